@@ -1,0 +1,48 @@
+# Helper functions: one library per folder, gathered from its sources.
+
+# lx_glob_sources(<out-var> <dir> [EXCLUDE <subdir>...] [RECURSE])
+function(lx_glob_sources out dir)
+    cmake_parse_arguments(A "RECURSE" "" "EXCLUDE" ${ARGN})
+    if(A_RECURSE)
+        file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+    else()
+        file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+    endif()
+    foreach(ex IN LISTS A_EXCLUDE)
+        list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
+    endforeach()
+    set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# lx_add_library(<name> SOURCES ... LINK ...): a static library of our own code.
+function(lx_add_library name)
+    cmake_parse_arguments(A "" "" "SOURCES;LINK" ${ARGN})
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${name} PRIVATE ${LX_WARNINGS})
+    target_compile_definitions(${name} PUBLIC QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
+                               QT_NO_KEYWORDS)
+    target_link_libraries(${name} PUBLIC ${A_LINK})
+endfunction()
+
+# lx_add_program(<name> LIBRARY <lib> [SOURCES ...]): programs/<name>/main.cpp linked to <lib>.
+function(lx_add_program name)
+    cmake_parse_arguments(A "" "LIBRARY" "SOURCES" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE ${LX_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${A_LIBRARY})
+endfunction()
+
+# lx_add_test(<name> SOURCES ... LINK ...): a GoogleTest executable with the shared test main.
+function(lx_add_test name)
+    cmake_parse_arguments(A "" "" "SOURCES;LINK" ${ARGN})
+    if(NOT A_SOURCES)
+        return()
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE ${LX_WARNINGS})
+    target_link_libraries(${name} PRIVATE lx_test_support ${A_LINK})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+                         PROPERTIES TIMEOUT 60
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LX_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()
