@@ -1,0 +1,34 @@
+#pragma once
+
+// Code pages: 8-bit and multi-byte encodings by their Windows number, through ICU.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace lx::text {
+
+// The code pages the suite names: 1250-1258, 874, 932, 936, 949, 950, 437, 850, 20127 (ASCII),
+// 28591 (Latin-1), 65001 (UTF-8), 1200 (UTF-16 LE), 1201 (UTF-16 BE).
+bool IsKnownCodePage(int codePage);
+
+// Decodes bytes of the code page. Bytes the page does not map become U+FFFD; *undecodable
+// (optional) counts them. An unknown page decodes as Windows-1252.
+QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodable = nullptr);
+
+// Encodes text in the code page. Characters the page lacks become "?"; *lossy (optional) is
+// set true when that happened.
+QByteArray EncodeCodePage(QStringView text, int codePage, bool *lossy = nullptr);
+
+// True when bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(QByteArrayView bytes);
+// True when every byte is below 0x80.
+bool IsPlainAscii(QByteArrayView bytes);
+
+// A byte-order mark at the start of bytes.
+enum class Bom { None, Utf8, Utf16LE, Utf16BE };
+Bom DetectBom(QByteArrayView bytes);
+int BomLength(Bom bom);
+
+} // namespace lx::text
