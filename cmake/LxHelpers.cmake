@@ -17,6 +17,11 @@ endfunction()
 # lx_add_library(<name> SOURCES ... LINK ...): a static library of our own code.
 function(lx_add_library name)
     cmake_parse_arguments(A "" "" "SOURCES;LINK" ${ARGN})
+    set(cpps ${A_SOURCES})
+    list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+    if(NOT cpps)
+        return()
+    endif()
     add_library(${name} STATIC ${A_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_compile_options(${name} PRIVATE ${LX_WARNINGS})
@@ -45,4 +50,42 @@ function(lx_add_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                          PROPERTIES TIMEOUT 60
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LX_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# lx_existing_targets(<out-var> <target>...): the named targets that exist.
+function(lx_existing_targets out)
+    set(found)
+    foreach(t IN LISTS ARGN)
+        if(TARGET ${t})
+            list(APPEND found ${t})
+        endif()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# lx_layer(<name> LINK ...): lx_<name> from this folder's sources (without ui/), and
+# lx_<name>_ui from ui/ when it has sources (links widgets).
+function(lx_layer name)
+    cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+    lx_existing_targets(links ${A_LINK})
+    lx_glob_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}" RECURSE EXCLUDE ui)
+    lx_add_library(lx_${name} SOURCES ${srcs} LINK ${links})
+    lx_glob_sources(ui_srcs "${CMAKE_CURRENT_SOURCE_DIR}/ui" RECURSE)
+    if(ui_srcs)
+        lx_existing_targets(ui_links lx_${name} lx_platform_widgets ${A_LINK})
+        lx_add_library(lx_${name}_ui SOURCES ${ui_srcs} LINK ${ui_links} Qt6::Widgets)
+    endif()
+endfunction()
+
+# lx_program_folder(<name> LINK ...): programs/<name>: the library lx_<name> of every source
+# but main.cpp, and the program <name> from main.cpp.
+function(lx_program_folder name)
+    cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+    lx_existing_targets(links ${A_LINK})
+    lx_glob_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}" RECURSE)
+    list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+    lx_add_library(lx_${name} SOURCES ${srcs} LINK ${links} Qt6::Widgets)
+    if(TARGET lx_${name} AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
+        lx_add_program(${name} LIBRARY lx_${name} SOURCES main.cpp)
+    endif()
 endfunction()
