@@ -1,0 +1,90 @@
+#include "platform/text/char_types.h"
+
+#include <unicode/uchar.h>
+
+#include <memory>
+
+namespace lx::text {
+
+std::uint16_t CharTypeOfCodePoint(char32_t codePoint)
+{
+    const auto c = static_cast<UChar32>(codePoint);
+    const auto gc = static_cast<UCharCategory>(u_charType(c));
+    if (gc == U_UNASSIGNED)
+        return 0;
+    std::uint16_t k = C1_DEFINED;
+    if (u_isUUppercase(c))
+        k |= C1_UPPER;
+    if (u_isULowercase(c))
+        k |= C1_LOWER;
+    if (gc == U_DECIMAL_DIGIT_NUMBER)
+        k |= C1_DIGIT;
+    if (u_isUWhiteSpace(c))
+        k |= C1_SPACE;
+    if (u_ispunct(c) || (U_GET_GC_MASK(c) & U_GC_S_MASK) != 0)
+        k |= C1_PUNCT;
+    if (u_iscntrl(c))
+        k |= C1_CNTRL;
+    if (u_isblank(c))
+        k |= C1_BLANK;
+    if (u_hasBinaryProperty(c, UCHAR_HEX_DIGIT))
+        k |= C1_XDIGIT;
+    if (u_isUAlphabetic(c) || gc == U_NON_SPACING_MARK || gc == U_COMBINING_SPACING_MARK)
+        k |= C1_ALPHA;
+    return k;
+}
+
+const CharTypeTable &CharTypesOfLocale(std::uint32_t /*lcid*/)
+{
+    static const std::unique_ptr<CharTypeTable> table = [] {
+        auto t = std::make_unique<CharTypeTable>();
+        for (char32_t c = 0; c < 65536; ++c)
+            (*t)[c] = CharTypeOfCodePoint(c);
+        return t;
+    }();
+    return *table;
+}
+
+void GetStringTypes(std::uint32_t lcid, QStringView text, std::uint16_t *kinds)
+{
+    const CharTypeTable &table = CharTypesOfLocale(lcid);
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        kinds[i] = table[c];
+        // High surrogate followed by a low one: both units take the pair's flags.
+        if ((c & 0xFC00) == 0xD800 && i + 1 < n && (s[i + 1] & 0xFC00) == 0xDC00) {
+            const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            kinds[i] = kinds[i + 1] = CharTypeOfCodePoint(cp);
+            ++i;
+        }
+    }
+}
+
+QString CategoryText(char32_t codePoint)
+{
+    const char *name = u_getPropertyValueName(UCHAR_GENERAL_CATEGORY,
+                                              u_charType(static_cast<UChar32>(codePoint)),
+                                              U_LONG_PROPERTY_NAME);
+    QString out = QString::fromLatin1(name ? name : "Unassigned");
+    out.remove(QLatin1Char('_'));
+    return out;
+}
+
+bool IsUnicodeLetter(char32_t codePoint)
+{
+    return (CharTypeOfCodePoint(codePoint) & C1_ALPHA) != 0;
+}
+
+bool IsUnicodeDigit(char32_t codePoint)
+{
+    return u_charType(static_cast<UChar32>(codePoint)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool IsUnicodePunctuation(char32_t codePoint)
+{
+    return u_ispunct(static_cast<UChar32>(codePoint)) != 0;
+}
+
+} // namespace lx::text

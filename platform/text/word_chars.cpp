@@ -1,0 +1,121 @@
+#include "platform/text/word_chars.h"
+
+#include "platform/text/char_types.h"
+
+#include <algorithm>
+
+namespace lx::text {
+namespace {
+
+constexpr char16_t kApostrophe = u'\'';
+constexpr char16_t kRightQuote = u'\u2019';
+
+bool isNumberSeparator(char16_t c)
+{
+    switch (c) {
+    case u'.':
+    case u',':
+    case u'\u066B':
+    case u'\u066C':
+    case u'\u00A0':
+    case u'\u202F':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middle,
+                       bool allowAtEnd, bool allowAtStart)
+{
+    if (middle.isEmpty() || text.isEmpty())
+        return;
+    // The neighbours' kinds before any change: a middle character that became a letter must
+    // not pull its neighbour along.
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    char16_t lo = 0xFFFF, hi = 0;
+    for (const QChar m : middle) {
+        lo = std::min(lo, m.unicode());
+        hi = std::max(hi, m.unicode());
+    }
+    auto isMiddle = [&](char16_t c) {
+        if (c < lo || c > hi)
+            return false;
+        for (const QChar m : middle)
+            if (m.unicode() == c)
+                return true;
+        return false;
+    };
+    bool prevLetter = false;     // the unit before i, before any change
+    std::uint16_t cur = kinds[0];
+    for (qsizetype i = 0; i < n; ++i) {
+        const std::uint16_t next = i + 1 < n ? kinds[i + 1] : 0;
+        const bool curLetter = (cur & C1_ALPHA) != 0;
+        if (!curLetter && isMiddle(s[i])) {
+            const bool nextLetter = (next & C1_ALPHA) != 0;
+            if ((prevLetter && nextLetter) || (allowAtEnd && prevLetter) ||
+                (allowAtStart && nextLetter))
+                kinds[i] = std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK | C1_CNTRL)) |
+                                         C1_ALPHA);
+        }
+        prevLetter = curLetter;
+        cur = next;
+    }
+}
+
+void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text,
+                                std::uint16_t *kinds)
+{
+    if (!separatorsInNumbers)
+        return;
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    bool prevDigit = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const std::uint16_t cur = kinds[i];
+        if (prevDigit && i + 1 < n && isNumberSeparator(s[i]) && (cur & C1_DIGIT) == 0 &&
+            (kinds[i + 1] & C1_DIGIT) != 0) {
+            kinds[i] = std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK)) | C1_DIGIT);
+            prevDigit = false; // its kind before the change
+            continue;
+        }
+        prevDigit = (cur & C1_DIGIT) != 0;
+    }
+}
+
+QString CheckForCurlyApostrophes(QStringView middle)
+{
+    QString out = middle.toString();
+    const bool straight = out.contains(QChar(kApostrophe));
+    const bool curly = out.contains(QChar(kRightQuote));
+    if (straight && !curly)
+        out.append(QChar(kRightQuote));
+    else if (curly && !straight)
+        out.append(QChar(kApostrophe));
+    return out;
+}
+
+QString TenWideCharTostring(QStringView units)
+{
+    const QStringView ten = units.first(std::min<qsizetype>(units.size(), 10));
+    const qsizetype zero = ten.indexOf(QChar(0));
+    return (zero < 0 ? ten : ten.first(zero)).toString();
+}
+
+QString TenWideCharTostring(const char16_t (&units)[10])
+{
+    return TenWideCharTostring(QStringView(units, 10));
+}
+
+QString MiddleCharsOf(QStringView tenChars, bool hyphenBreaks)
+{
+    QString middle = TenWideCharTostring(tenChars);
+    if (!hyphenBreaks)
+        middle.append(QLatin1Char('-'));
+    return CheckForCurlyApostrophes(middle);
+}
+
+} // namespace lx::text
