@@ -1,0 +1,541 @@
+#include "programs/glyphcensus/char_census.h"
+
+#include "platform/resources/resources.h"
+#include "platform/text/char_types.h"
+#include "platform/text/locales.h"
+#include "platform/text/word_chars.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+#include <unistd.h>
+
+using namespace lx::text;
+using glyphcensus::ByteSource;
+using glyphcensus::TextEncoding;
+
+namespace {
+
+constexpr std::uint16_t kMiddleMark = 0x8000;
+constexpr std::uint16_t kSurrogateMark = 0x4000;
+constexpr std::size_t kUnits = 65536;
+constexpr int kPositionRows = 12; // 0 non-letters, 1 to 10 positions, 11 beyond the tenth
+
+// Units counted between two looks at the yield routine and the stop flag.
+constexpr qsizetype kYieldUnits = 65536;
+constexpr unsigned kYieldStarts = 4096;
+
+bool isHigh(char16_t c)
+{
+    return (c & 0xFC00) == 0xD800;
+}
+
+bool isLow(char16_t c)
+{
+    return (c & 0xFC00) == 0xDC00;
+}
+
+char32_t pairOf(char16_t hi, char16_t lo)
+{
+    return 0x10000 + ((char32_t(hi) - 0xD800) << 10) + (char32_t(lo) - 0xDC00);
+}
+
+// Upper-cases text code point by code point (full case mapping, so ß becomes SS), keeping lone
+// surrogates as they are (QString::toUpper would turn them into U+FFFD only sometimes).
+QString upperCased(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (isHigh(c) && i + 1 < n && isLow(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (isHigh(c) || isLow(c)) {
+            out += text.sliced(start, i - start).toString().toUpper();
+            out += QChar(c);
+            start = i + 1;
+        }
+    }
+    out += text.sliced(start).toString().toUpper();
+    return out;
+}
+
+std::int64_t halfPhysicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return std::int64_t(1) << 31;
+    return std::int64_t(pages) * pageSize / 2;
+}
+
+} // namespace
+
+CharCensus::CharCensus()
+    : character_data(new std::int64_t[kUnits]),
+      word_position_data(new std::int64_t[kUnits * kPositionRows]),
+      m_budget(halfPhysicalMemory())
+{
+    PrepareRun();
+}
+
+CharCensus::~CharCensus() = default;
+
+void CharCensus::PrepareRun()
+{
+    std::memset(character_data.get(), 0, kUnits * sizeof(std::int64_t));
+    std::memset(word_position_data.get(), 0, kUnits * kPositionRows * sizeof(std::int64_t));
+    last_text.clear();
+    unicode_texts = unicode_reversed_texts = UTF8_Texts = files_processed = 0;
+    CharGramTree.Clear();
+    CharGramList.Clear();
+    CharDataList.Clear();
+    m_stop = false;
+    m_budgetExceeded = false;
+    m_middle = MiddleCharsOf(li.middle_chars, li.hyphen_breaks);
+    buildFastKinds();
+}
+
+void CharCensus::buildFastKinds()
+{
+    const CharTypeTable &table = CharTypesOfLocale(li.lcid);
+    m_fastKinds.assign(table.begin(), table.end());
+    for (std::size_t c = 0xD800; c <= 0xDFFF; ++c)
+        m_fastKinds[c] |= kSurrogateMark;
+    for (const QChar m : m_middle)
+        if ((table[m.unicode()] & C1_ALPHA) == 0)
+            m_fastKinds[m.unicode()] |= kMiddleMark;
+}
+
+std::int64_t CharCensus::PositionCount(int position, char16_t unit) const
+{
+    if (position < 1 || position > 10)
+        return 0;
+    return word_position_data[(std::size_t(position) << 16) | unit];
+}
+
+void CharCensus::yieldNow()
+{
+    m_yield();
+}
+
+bool CharCensus::isMiddle(char16_t c) const
+{
+    for (const QChar m : m_middle)
+        if (m.unicode() == c)
+            return true;
+    return false;
+}
+
+bool CharCensus::AnalyseBuffer(QByteArrayView bytes)
+{
+    glyphcensus::BufferSource source(bytes);
+    return analyseSource(source) != SourceResult::Stopped;
+}
+
+CharCensus::FileOutcome CharCensus::AnalyseFile(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        return FileOutcome::FailedToRead;
+    glyphcensus::FileSource source(fileName, [this] {
+        yieldNow();
+        return !m_stop;
+    });
+    if (!source.open())
+        return FileOutcome::FailedToRead;
+    if (source.size() == 0)
+        return FileOutcome::Empty;
+    switch (analyseSource(source)) {
+    case SourceResult::Counted:
+        ++files_processed;
+        return FileOutcome::Analysed;
+    case SourceResult::Stopped:
+        return FileOutcome::Stopped;
+    case SourceResult::ReadError:
+        break;
+    }
+    return FileOutcome::FailedToRead;
+}
+
+CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
+{
+    if (m_stop)
+        return SourceResult::Stopped;
+    if (source.size() < 3)
+        return SourceResult::Counted;
+    TextEncoding encoding;
+    const int codePage = LCIDToCodePage(li.lcid, fallback_code_page);
+    if (!glyphcensus::DetectTextEncoding(source, m_blockBytes, codePage, true, encoding, [this] {
+            yieldNow();
+            return m_stop;
+        }))
+        return m_stop ? SourceResult::Stopped : SourceResult::ReadError;
+    switch (encoding.signature) {
+    case TextEncoding::Signature::Utf8:
+        ++UTF8_Texts;
+        break;
+    case TextEncoding::Signature::Utf16BE:
+        ++unicode_reversed_texts;
+        ++unicode_texts;
+        break;
+    case TextEncoding::Signature::Utf16LE:
+        ++unicode_texts;
+        break;
+    case TextEncoding::Signature::None:
+        if (encoding.utf8WithoutSignature)
+            ++UTF8_Texts;
+        break;
+    }
+
+    std::int64_t cutAt = -1;
+    if (!header_to_cut.isEmpty() && !findHeader(source, encoding, cutAt))
+        return m_stop ? SourceResult::Stopped : SourceResult::ReadError;
+
+    beginText();
+    // The text resumes at the marker's second character.
+    m_skipUnits = cutAt >= 0 ? cutAt + 1 : 0;
+    const bool read = glyphcensus::DecodeText(source, encoding, m_blockBytes, m_pieceBytes,
+                                              [this](QStringView units) {
+                                                  return takeDecoded(units);
+                                              });
+    if (!m_caseCarry.isEmpty()) {
+        const QString rest = m_caseCarry;
+        m_caseCarry.clear();
+        pushUnits(rest);
+    }
+    if (!m_stop)
+        CountLastText(true);
+    m_window.clear();
+    m_done = 0;
+    return read || m_stop ? SourceResult::Counted : SourceResult::ReadError;
+}
+
+bool CharCensus::findHeader(ByteSource &source, const TextEncoding &encoding, std::int64_t &cutAt)
+{
+    cutAt = -1;
+    QString carry;
+    std::int64_t base = 0; // the text position of carry's first unit
+    const qsizetype keep = header_to_cut.size() - 1;
+    const bool read = glyphcensus::DecodeText(
+        source, encoding, m_blockBytes, m_pieceBytes, [&](QStringView units) {
+            QString text = carry;
+            text += units;
+            const qsizetype at = text.indexOf(header_to_cut);
+            if (at >= 0) {
+                cutAt = base + at;
+                return false;
+            }
+            const qsizetype kept = std::min(keep, text.size());
+            base += text.size() - kept;
+            carry = text.right(kept);
+            yieldNow();
+            return !m_stop;
+        });
+    return read && !m_stop;
+}
+
+void CharCensus::beginText()
+{
+    last_text.clear();
+    m_window.clear();
+    m_done = 0;
+    m_atTextStart = true;
+    m_position = 0;
+    m_skipUnits = 0;
+    m_caseCarry.clear();
+}
+
+bool CharCensus::takeDecoded(QStringView units)
+{
+    if (m_skipUnits > 0) {
+        const qsizetype drop = qsizetype(std::min<std::int64_t>(m_skipUnits, units.size()));
+        units = units.sliced(drop);
+        m_skipUnits -= drop;
+    }
+    if (units.isEmpty())
+        return !m_stop;
+    if (case_insensitive) {
+        // Upper-casing works on whole code points: a high surrogate at the end of a piece
+        // waits for its low half.
+        QString piece = m_caseCarry;
+        piece += units;
+        m_caseCarry.clear();
+        if (isHigh(piece.back().unicode())) {
+            m_caseCarry = piece.back();
+            piece.chop(1);
+        }
+        pushUnits(upperCased(piece));
+    } else {
+        pushUnits(units);
+    }
+    return !m_stop;
+}
+
+void CharCensus::pushUnits(QStringView units)
+{
+    if (last_text.size() < m_lastTextLimit)
+        last_text.append(units.first(std::min(units.size(), m_lastTextLimit - last_text.size())));
+    m_window.append(units);
+    CountLastText(false);
+}
+
+void CharCensus::ClassifyLastText()
+{
+    const qsizetype n = m_window.size();
+    fwchar_kinds.resize(std::size_t(n) + 2);
+    GetStringTypes(li.lcid, m_window, fwchar_kinds.data());
+    fwchar_kinds[std::size_t(n)] = 0;
+    fwchar_kinds[std::size_t(n) + 1] = 0;
+    HandleMiddleCharsInNumbers(li.separators_in_numbers, m_window, fwchar_kinds.data());
+    HandleMiddleChars(m_window, fwchar_kinds.data(), m_middle, li.allow_at_end,
+                      li.allow_at_start);
+}
+
+void CharCensus::CountLastText(bool textEnds)
+{
+    // Units held back: their kinds (and a chargram's end) depend on units still to come. A
+    // unit's kind looks one unit further on, and a surrogate pair one more.
+    const qsizetype n = m_window.size();
+    const qsizetype hold =
+        textEnds ? 0 : (analysis == TMyAnalysis::chargrams ? qsizetype(chargram_length) + 2 : 2);
+    const qsizetype countEnd = n - hold;
+    if (countEnd <= m_done)
+        return;
+    if (analysis == TMyAnalysis::chargrams) {
+        ClassifyLastText();
+        countChargrams(m_done, countEnd);
+    } else {
+        countCharacters(m_done, countEnd);
+    }
+    if (textEnds)
+        return;
+    // Keep three counted units as context: the last one's kind needs the one before it, and
+    // that one's its surrogate partner.
+    const qsizetype carryStart = std::max<qsizetype>(0, countEnd - 3);
+    if (carryStart > 0) {
+        m_window.remove(0, carryStart);
+        m_atTextStart = false;
+    }
+    m_done = countEnd - carryStart;
+}
+
+std::uint16_t CharCensus::originalKind(qsizetype i) const
+{
+    const qsizetype n = m_window.size();
+    if (i < 0 || i >= n)
+        return 0;
+    const char16_t *w = reinterpret_cast<const char16_t *>(m_window.constData());
+    const char16_t c = w[i];
+    if (isHigh(c) && i + 1 < n && isLow(w[i + 1]))
+        return CharTypeOfCodePoint(pairOf(c, w[i + 1]));
+    if (isLow(c) && i > 0 && isHigh(w[i - 1]))
+        return CharTypeOfCodePoint(pairOf(w[i - 1], c));
+    return CharTypesOfLocale(li.lcid)[c];
+}
+
+std::uint16_t CharCensus::exactKind(qsizetype i) const
+{
+    // The rules of HandleMiddleChars for one unit, on the kinds before any change.
+    std::uint16_t k = originalKind(i);
+    if ((k & C1_ALPHA) == 0 && isMiddle(m_window.at(i).unicode())) {
+        const bool prev = (originalKind(i - 1) & C1_ALPHA) != 0;
+        const bool next = (originalKind(i + 1) & C1_ALPHA) != 0;
+        if ((prev && next) || (li.allow_at_end && prev) || (li.allow_at_start && next))
+            k = std::uint16_t((k & ~(C1_PUNCT | C1_SPACE | C1_BLANK | C1_CNTRL)) | C1_ALPHA);
+    }
+    return k;
+}
+
+void CharCensus::countCharacters(qsizetype from, qsizetype to)
+{
+    // The hot loop: one table look-up and two increments per unit. Middle characters and
+    // surrogates are marked in the table and take the exact path, which gives the same kinds
+    // as ClassifyLastText.
+    const char16_t *w = reinterpret_cast<const char16_t *>(m_window.constData());
+    const std::uint16_t *kinds = m_fastKinds.data();
+    std::int64_t *counts = character_data.get();
+    std::int64_t *positions = word_position_data.get();
+    unsigned p = m_position;
+    for (qsizetype chunk = from; chunk < to; chunk += kYieldUnits) {
+        const qsizetype end = std::min(to, chunk + kYieldUnits);
+        for (qsizetype i = chunk; i < end; ++i) {
+            const unsigned c = w[i];
+            unsigned k = kinds[c];
+            if (k & (kMiddleMark | kSurrogateMark)) [[unlikely]]
+                k = exactKind(i);
+            ++counts[c];
+            const unsigned letter = (k >> 8) & 1u;
+            p = (p < 11 ? p + 1 : 11) * letter;
+            ++positions[(std::size_t(p) << 16) | c];
+        }
+        yieldNow();
+        if (m_stop)
+            break;
+    }
+    m_position = p;
+}
+
+void CharCensus::countChargrams(qsizetype from, qsizetype to)
+{
+    const qsizetype n = m_window.size();
+    const qsizetype L = std::max(1, chargram_length);
+    const char16_t *w = reinterpret_cast<const char16_t *>(m_window.constData());
+    const std::uint16_t *k = fwchar_kinds.data();
+    const bool spaces = allow_spaces_in_chargrams;
+    auto isWord = [&](qsizetype j) { return (k[j] & C1_ALPHA) != 0 || (spaces && w[j] == u' '); };
+    qsizetype nextBreak = -1; // the first unit from i on that is not a word unit
+    unsigned tick = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        if ((++tick % kYieldStarts) == 0) {
+            yieldNow();
+            if (m_stop)
+                return;
+        }
+        if (!isWord(i))
+            continue;
+        if (nextBreak < i) {
+            nextBreak = i;
+            while (nextBreak < n && isWord(nextBreak))
+                ++nextBreak;
+        }
+        if (nextBreak - i < L)
+            continue;
+        TInitialMedialFinal position;
+        if ((i == 0 && m_atTextStart) || (i > 0 && !isWord(i - 1)) || w[i] == u' ')
+            position = word_initial;
+        else if (i + L >= n || (k[i + L] & C1_ALPHA) == 0 || w[i + L - 1] == u' ')
+            position = word_final;
+        else
+            position = word_medial;
+        m_key.resize(L);
+        char16_t *key = reinterpret_cast<char16_t *>(m_key.data());
+        for (qsizetype j = 0; j < L; ++j)
+            key[j] = w[i + j] == u' ' ? u'_' : w[i + j];
+        if (CharGramTree.CountChargram(m_key, position) && CharGramTree.BytesUsed() > m_budget) {
+            m_budgetExceeded = true;
+            m_stop = true;
+            return;
+        }
+    }
+}
+
+void CharCensus::FillCharacterRows()
+{
+    CharDataList.Clear();
+    ThrottledYield yield;
+    std::int64_t total = 0;
+    for (std::size_t c = 0; c < kUnits; ++c) {
+        const std::int64_t freq = character_data[c];
+        if (c >= 32)
+            total += freq;
+        if (freq == 0 && c != 9 && c != 13)
+            continue;
+        yield();
+        TCharDataRec rec;
+        rec.code_number = std::int32_t(c);
+        rec.freq = freq;
+        switch (c) {
+        case 9:
+            rec.code_name = lx::Res(u"_LXTab");
+            break;
+        case 10:
+            rec.code_name = lx::Res(u"_LXLineFeed");
+            break;
+        case 13:
+            rec.code_name = lx::Res(u"_LXCarriageReturn");
+            break;
+        case 32:
+            rec.code_name = lx::Res(u"_LXSpace");
+            break;
+        default:
+            // A surrogate code unit alone is not a character: it is shown as U+FFFD so that
+            // copied and saved rows stay well-formed text.
+            rec.code_name = QChar(isHigh(char16_t(c)) || isLow(char16_t(c)) ? char16_t(0xFFFD) : char16_t(c));
+            break;
+        }
+        if (c < 32 && c != 9 && c != 10 && c != 13)
+            rec.replacement = QStringLiteral(" ");
+        else
+            rec.replacement = rec.code_name;
+        const auto cp = char32_t(c);
+        if (IsUnicodeLetter(cp)) {
+            rec.charkind = c_letter;
+            for (int pos = 1; pos <= 10; ++pos)
+                rec.word_positions[std::size_t(pos - 1)] =
+                    word_position_data[(std::size_t(pos) << 16) | c];
+        } else if (IsUnicodeDigit(cp)) {
+            rec.charkind = c_digit;
+        } else if (IsUnicodePunctuation(cp)) {
+            rec.charkind = c_punct;
+        } else {
+            rec.charkind = c_other;
+            rec.wd_class = CategoryText(cp);
+        }
+        CharDataList.AddRow(rec);
+    }
+    CharDataList.total_characters = total;
+}
+
+qsizetype CharCensus::FillChargramRows()
+{
+    CharGramList.Clear();
+    CharGramTree.CharGramList = &CharGramList;
+    CharGramTree.Traverse();
+    return CharGramList.Count();
+}
+
+QString CharCensus::EncodingSummaryText() const
+{
+    if (files_processed == 1) {
+        QString s = lx::Res(u"_LXAnsi");
+        if (unicode_texts > 0)
+            s = lx::Res(u"_LXUnicode");
+        if (unicode_reversed_texts > 0)
+            s = lx::Res(u"_LXUnicodeBigEndian");
+        if (UTF8_Texts > 0)
+            s = lx::Res(u"_LXUTF8");
+        return s;
+    }
+    QStringList parts;
+    auto entry = [](QStringView id, std::int64_t n) {
+        return lx::Res(id) + QStringLiteral(": ") + QString::number(n);
+    };
+    const std::int64_t ansi = files_processed - unicode_texts - UTF8_Texts;
+    if (ansi > 0)
+        parts << entry(u"_LXAnsi", ansi);
+    if (unicode_texts > 0) {
+        if (unicode_reversed_texts == 0) {
+            parts << entry(u"_LXUnicode", unicode_texts);
+        } else {
+            parts << entry(u"_LXUnicode", unicode_texts - unicode_reversed_texts);
+            parts << entry(u"_LXUnicodeBigEndian", unicode_reversed_texts);
+        }
+    }
+    if (UTF8_Texts > 0)
+        parts << entry(u"_LXUTF8", UTF8_Texts);
+    return parts.join(QStringLiteral("; "));
+}
+
+QString CharCensus::ResultsLabelText(const QString &fileName) const
+{
+    if (files_processed == 1)
+        return fileName;
+    return lx::FormatRes(u"_LXBasedOnNmanyFiles", {files_processed});
+}
+
+QString CharCensus::CharactersTotalText() const
+{
+    return lx::FormatRes(u"_LXNManyX",
+                         {double(CharDataList.total_characters), lx::Res(u"_LXCharacters")});
+}
+
+QString CharCensus::ChargramsTotalText() const
+{
+    return lx::FormatRes(u"_LXNManyX",
+                         {double(CharGramList.Count()), lx::Res(u"_LXChargrams")});
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// glyphcensus's counting core: it decodes the texts of a run, classifies every UTF-16 code
+// unit and counts either the code units (with the letters at the first ten word positions) or
+// the chargrams, and builds the rows that the grids, the copy and the conversion work from.
+// It takes bytes from any source (a file, a zip member in memory) and holds no widgets.
+//
+// A text passes through in windows of decoded units: each window keeps a few units of the one
+// before it as context and holds back the last units whose kinds depend on what follows, so the
+// counts are the same however a file is cut into blocks and pieces.
+
+#include "programs/glyphcensus/char_grams.h"
+#include "programs/glyphcensus/char_profile.h"
+#include "programs/glyphcensus/text_source.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+enum class TMyAnalysis { characters, chargrams };
+
+// What the counting reads of the language part of the text settings.
+struct TCensusLanguage
+{
+    bool allow_at_end = false;   // mid-word characters may also end a word
+    bool allow_at_start = false; // ... or start one
+    std::uint32_t lcid = 0x0409;
+    bool hyphen_breaks = true;   // hyphens separate words
+    QString middle_chars;        // the (up to ten) characters allowed inside words
+    bool separators_in_numbers = false; // the number-middle flag of the text settings
+};
+
+class CharCensus
+{
+public:
+    // Analysed: counted (on a stop part-way, as far as it got); Stopped: the stop came before
+    // any of it was counted.
+    enum class FileOutcome { Analysed, Empty, FailedToRead, Stopped };
+
+    CharCensus();
+    ~CharCensus();
+    CharCensus(const CharCensus &) = delete;
+    CharCensus &operator=(const CharCensus &) = delete;
+
+    // Settings of a run; set them before PrepareRun.
+    TCensusLanguage li;
+    TMyAnalysis analysis = TMyAnalysis::characters;
+    int chargram_length = 3;                 // 2 to 1000
+    bool allow_spaces_in_chargrams = false;
+    QString header_to_cut;                   // empty: nothing is cut
+    bool case_insensitive = false;           // upper-case the texts first
+    int fallback_code_page = 1252;           // for locales without an 8-bit code page
+
+    // Clears the tables, counters, last text, chargram tree and lists for a new run.
+    void PrepareRun();
+
+    // Decodes, cuts, upper-cases, classifies and counts one text in memory. A text of fewer
+    // than 3 bytes is not analysed. Returns true (the text counts as processed) unless the run
+    // was stopped before any of it was counted. The caller counts it in files_processed.
+    bool AnalyseBuffer(QByteArrayView bytes);
+    // The same for a file, read whole up to the block size and in blocks beyond it; on
+    // Analysed, files_processed grows by one. A read error part-way keeps what was counted.
+    FileOutcome AnalyseFile(const QString &fileName);
+
+    // The steps of counting, for the current window of the text (see above): the kinds of its
+    // units, and the counting of every unit that can be counted (textEnds: all of them).
+    void ClassifyLastText();
+    void CountLastText(bool textEnds);
+
+    // After a run: rebuilds CharDataList and total_characters from the tables.
+    void FillCharacterRows();
+    // After a chargram run: walks the tree into CharGramList; the number of rows.
+    qsizetype FillChargramRows();
+
+    // The encoding summary (LabelFileInfo) and the results label (LabelResults; for a single
+    // file, the file name given).
+    QString EncodingSummaryText() const;
+    QString ResultsLabelText(const QString &fileName) const;
+    // The total label after FillCharacterRows / FillChargramRows.
+    QString CharactersTotalText() const;
+    QString ChargramsTotalText() const;
+
+    // Stop: no further piece of text is counted until the next PrepareRun.
+    void RequestStop() { m_stop = true; }
+    bool StopRequested() const { return m_stop; }
+    // The chargram table passed its memory budget: the run stopped there.
+    bool ChargramBudgetExceeded() const { return m_budgetExceeded; }
+
+    // Injectable sizes (tests use small ones): the file block bound, the decoding piece, the
+    // chargram memory budget (default: half the physical memory), the kept last text.
+    void setBlockBytes(qint64 bytes) { m_blockBytes = std::max<qint64>(1, bytes); }
+    void setPieceBytes(qint64 bytes) { m_pieceBytes = std::max<qint64>(1, bytes); }
+    void setChargramMemoryBudget(std::int64_t bytes) { m_budget = bytes; }
+    void setLastTextLimit(qsizetype units) { m_lastTextLimit = units; }
+
+    // Counts per code unit, and per word position (1 to 10) and code unit.
+    std::int64_t CharacterCount(char16_t unit) const { return character_data[unit]; }
+    std::int64_t PositionCount(int position, char16_t unit) const;
+    const std::int64_t *character_data_table() const { return character_data.get(); }
+
+    // The kinds of the current window after ClassifyLastText (length + 2 words).
+    const std::vector<std::uint16_t> &fwchar_kinds_of_window() const { return fwchar_kinds; }
+
+    // The text of the last file (after cut and upper-casing), at most the last-text limit.
+    QString last_text;
+    std::int64_t unicode_texts = 0;
+    std::int64_t unicode_reversed_texts = 0;
+    std::int64_t UTF8_Texts = 0;
+    std::int64_t files_processed = 0;
+
+    TCharDataList CharDataList;
+    TCharGramList CharGramList;
+    TCharGramTree CharGramTree;
+
+private:
+    enum class SourceResult { Counted, ReadError, Stopped };
+    SourceResult analyseSource(glyphcensus::ByteSource &source);
+    bool findHeader(glyphcensus::ByteSource &source, const glyphcensus::TextEncoding &encoding,
+                    std::int64_t &cutAt);
+    void beginText();
+    bool takeDecoded(QStringView units);
+    void pushUnits(QStringView units);
+    void buildFastKinds();
+    std::uint16_t exactKind(qsizetype i) const;
+    std::uint16_t originalKind(qsizetype i) const;
+    void countCharacters(qsizetype from, qsizetype to);
+    void countChargrams(qsizetype from, qsizetype to);
+    bool isMiddle(char16_t c) const;
+    void yieldNow();
+
+    std::unique_ptr<std::int64_t[]> character_data;     // 65,536 counters
+    std::unique_ptr<std::int64_t[]> word_position_data; // 12 rows of 65,536: row 0 non-letters,
+                                                        // 1 to 10 the positions, 11 beyond
+    std::vector<std::uint16_t> fwchar_kinds;
+
+    // The run's classification: the locale's table with two marks for the exact path
+    // (0x8000 a middle character, 0x4000 a surrogate).
+    std::vector<std::uint16_t> m_fastKinds;
+    QString m_middle;
+
+    // The current text.
+    QString m_window;
+    qsizetype m_done = 0;         // window units already counted (context)
+    bool m_atTextStart = true;    // the window begins with the text's first unit
+    unsigned m_position = 0;      // word position of the last counted unit (0: no letter)
+    std::int64_t m_skipUnits = 0; // decoded units still to drop (header cut)
+    QString m_caseCarry;          // a high surrogate held back for upper-casing
+    QString m_key;
+
+    ThrottledYield m_yield;
+    bool m_stop = false;
+    bool m_budgetExceeded = false;
+    qint64 m_blockBytes = glyphcensus::kDefaultBlockBytes;
+    qint64 m_pieceBytes = glyphcensus::kDefaultPieceBytes;
+    std::int64_t m_budget;
+    qsizetype m_lastTextLimit = 8 * 1024 * 1024;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+// The character rows of a run: one row per UTF-16 code unit that occurred (tab and carriage
+// return always), with its kind, count and counts at the first word positions.
+
+#include "programs/glyphcensus/sort_yielding_list.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+enum TCharKind : std::uint8_t { c_letter, c_digit, c_punct, c_other, c_control };
+
+// Counts at word positions 1 to 10; index 0 is position 1.
+using TWordPositions = std::array<std::int64_t, 10>;
+
+struct TCharDataRec
+{
+    TCharKind charkind = c_letter;
+    QString code_name;   // the character, or the name text of tab, line feed, CR and space
+    QString replacement; // what a conversion puts in its place
+    QString wd_class;    // c_other rows: the Unicode category name
+    std::int32_t code_number = 0;
+    std::int64_t freq = 0;
+    TWordPositions word_positions{};
+};
+
+class TCharDataList;
+
+class TCharDataHolder
+{
+public:
+    TCharDataHolder(const TCharDataRec &rec, TCharDataList *APatrao) : data(rec), fPatrao(APatrao)
+    {
+    }
+
+    TCharDataRec data;
+    TCharDataList *fPatrao;
+};
+
+// Sort keys (values of currentsort).
+enum TCharSortKey : int {
+    csCode = 0,
+    csName = 1,
+    csKind = 2,
+    csFreq = 3,
+    csFreq2 = 4,
+    csColumnValue = 5, // the value chosen by the last header click: 0 freq, 1 to 8 positions
+};
+
+class TCharDataList : public T3SortYieldingList<TCharDataHolder>
+{
+public:
+    void Clear() override;
+    void AddRow(const TCharDataRec &rec);
+
+    // Writes every row's unquoted text, one a line, as UTF-16 LE with a byte-order mark.
+    // Throws when the file cannot be written.
+    bool SavedToText(const QString &fileName) const;
+
+    // Sorts for a click on header column k of the characters grid (0 code, 1 character,
+    // 2 replacement, 3 type, 4 percentage, 5 frequency, 6 to 13 positions 1 to 8).
+    void SortForHeaderColumn(int column);
+
+    std::int64_t total_characters = 0;
+    int column_value = 0; // 0 freq, 1 to 8 position counts
+
+protected:
+    int CompareKey(int key, const TCharDataHolder &a, const TCharDataHolder &b) const override;
+};
+
+// The percentage of freq in total (freq × 100 when the total is 0).
+double CharPercentValue(std::int64_t freq, std::int64_t total);
+// "%.2n %%" of that percentage.
+QString CharPercentText(std::int64_t freq, std::int64_t total);
+// The type cell: letter, digit, punctuation, the category name, or empty for c_control.
+QString CharKindText(const TCharDataRec &rec);
+// One row's fields joined by tabs. quoted: the clipboard form, where a character above 32
+// stands inside single quotes with a blank on each side.
+QString CharDataRowText(const TCharDataRec &rec, std::int64_t total, bool quoted);
