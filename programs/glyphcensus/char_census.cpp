@@ -23,8 +23,8 @@ constexpr std::size_t kUnits = 65536;
 constexpr int kPositionRows = 12; // 0 non-letters, 1 to 10 positions, 11 beyond the tenth
 
 // Units counted between two looks at the yield routine and the stop flag.
-constexpr qsizetype kYieldUnits = 65536;
-constexpr unsigned kYieldStarts = 4096;
+constexpr qsizetype kYieldUnits = 16384;
+constexpr unsigned kYieldStarts = 1024;
 
 bool isHigh(char16_t c)
 {
@@ -197,6 +197,8 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
         return m_stop ? SourceResult::Stopped : SourceResult::ReadError;
 
     beginText();
+    // Room for the kept text at once: growing it later would copy it all in one go.
+    last_text.reserve(qsizetype(std::min<std::int64_t>(source.size(), m_lastTextLimit)));
     // The text resumes at the marker's second character.
     m_skipUnits = cutAt >= 0 ? cutAt + 1 : 0;
     const bool read = glyphcensus::DecodeText(source, encoding, m_blockBytes, m_pieceBytes,

@@ -142,9 +142,12 @@ void TCharGramTree::growIndex()
     std::vector<Slot> old = std::move(m_index);
     m_index.assign(old.size() * 2, Slot{});
     const std::size_t mask = m_index.size() - 1;
+    std::size_t moved = 0;
     for (const Slot &s : old) {
         if (!s.rec)
             continue;
+        if ((++moved & 0xFFFF) == 0)
+            m_yield(); // a large index takes a while
         std::size_t at = s.hash & mask;
         while (m_index[at].rec)
             at = (at + 1) & mask;

@@ -90,6 +90,7 @@ private:
     void resetIndex();
     void growIndex();
 
+    ThrottledYield m_yield;
     std::vector<Slot> m_index;
     std::size_t m_used = 0;
     std::int64_t m_bytes = 0;

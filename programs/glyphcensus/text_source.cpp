@@ -8,7 +8,7 @@ using lx::text::StreamDecoder;
 
 namespace {
 // Bytes read or checked between two calls of the go-on or stop routine.
-constexpr qint64 kReadPart = qint64(16) << 20;
+constexpr qint64 kReadPart = qint64(1) << 20;
 } // namespace
 
 bool BufferSource::read(qint64 offset, qint64 maxBytes, QByteArrayView &out)

@@ -1,0 +1,169 @@
+// A run's control: stopping, yielding, the chargram memory budget, files that cannot be read.
+
+#include "tests/programs/glyphcensus/census_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <random>
+
+#include <unistd.h>
+
+using namespace censustest;
+
+namespace {
+
+// Installs a yield routine for the test's lifetime.
+class YieldHook
+{
+public:
+    explicit YieldHook(std::function<void()> hook) { Global_YieldProcessProc = std::move(hook); }
+    ~YieldHook() { Global_YieldProcessProc = nullptr; }
+};
+
+QByteArray words(qsizetype bytes)
+{
+    QByteArray out;
+    out.reserve(bytes);
+    while (out.size() < bytes)
+        out += "lorem ipsum dolor sit amet, ";
+    return out;
+}
+
+} // namespace
+
+TEST(CensusRun, StopEndsTheTextAtOnceAndTheRunAfterIt)
+{
+    CharCensus census;
+    census.PrepareRun();
+    // Stop at the first yield once counting has begun.
+    YieldHook hook([&] {
+        if (census.CharacterCount(u'l') > 0)
+            census.RequestStop();
+    });
+    const QByteArray text = words(4 << 20);
+    EXPECT_TRUE(census.AnalyseBuffer(text)); // counted as far as it got
+    std::int64_t counted = 0;
+    for (unsigned c = 0; c < 65536; ++c)
+        counted += census.CharacterCount(char16_t(c));
+    EXPECT_GT(counted, 0);
+    EXPECT_LT(counted, text.size() / 4);
+    EXPECT_FALSE(census.AnalyseBuffer(text));
+    census.PrepareRun();
+    EXPECT_FALSE(census.StopRequested());
+}
+
+// The counting yields every few milliseconds, not at every unit, and never lets more than
+// 100 ms pass without a yield.
+TEST(CensusRun, YieldsAreThrottled)
+{
+    for (auto mode : {TMyAnalysis::characters, TMyAnalysis::chargrams}) {
+        CharCensus census;
+        census.analysis = mode;
+        census.PrepareRun();
+        const QByteArray text = words(mode == TMyAnalysis::characters ? 8 << 20 : 1 << 20);
+        int yields = 0;
+        qint64 longestGap = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        YieldHook hook([&] {
+            ++yields;
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        ASSERT_TRUE(census.AnalyseBuffer(text));
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        EXPECT_GE(yields, 1);
+        EXPECT_LE(yields, clock.elapsed() / 20 + 2);
+        EXPECT_LT(longestGap, 100);
+    }
+}
+
+// With spaces allowed and long chargrams the table would grow with the text; past its budget
+// the run stops and keeps what it counted.
+TEST(CensusRun, ChargramBudgetStopsTheRun)
+{
+    CharCensus census;
+    census.analysis = TMyAnalysis::chargrams;
+    census.chargram_length = 200;
+    census.allow_spaces_in_chargrams = true;
+    census.setChargramMemoryBudget(1 << 20);
+    census.PrepareRun();
+    std::mt19937 rng(3);
+    QByteArray text;
+    for (int i = 0; i < 200000; ++i)
+        text += "abcdefgh "[rng() % 9];
+    EXPECT_TRUE(census.AnalyseBuffer(text));
+    EXPECT_TRUE(census.ChargramBudgetExceeded());
+    EXPECT_TRUE(census.StopRequested());
+    EXPECT_GT(census.CharGramTree.BytesUsed(), 1 << 20);
+    EXPECT_LT(census.CharGramTree.BytesUsed(), (1 << 20) + 4096);
+    const qsizetype rows = census.FillChargramRows();
+    EXPECT_GT(rows, 1000);
+    EXPECT_EQ(census.CharGramList.total_chargrams, rows); // all distinct, once each
+    census.PrepareRun();
+    EXPECT_FALSE(census.ChargramBudgetExceeded());
+    EXPECT_EQ(census.CharGramTree.Count(), 0);
+}
+
+TEST(CensusRun, FilesThatCannotBeAnalysed)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    CharCensus census;
+    census.PrepareRun();
+    using O = CharCensus::FileOutcome;
+    EXPECT_EQ(census.AnalyseFile(dir.filePath(QStringLiteral("missing.txt"))), O::FailedToRead);
+    EXPECT_EQ(census.AnalyseFile(dir.path()), O::FailedToRead);
+    EXPECT_EQ(census.AnalyseFile(write("empty.txt", {})), O::Empty);
+    EXPECT_EQ(census.files_processed, 0);
+    EXPECT_EQ(census.AnalyseFile(write("two.txt", "ab")), O::Analysed);
+    EXPECT_EQ(census.files_processed, 1);
+    EXPECT_EQ(census.CharacterCount(u'a'), 0);
+    if (geteuid() != 0) {
+        const QString locked = write("locked.txt", "abc");
+        QFile::setPermissions(locked, {});
+        EXPECT_EQ(census.AnalyseFile(locked), O::FailedToRead);
+    }
+    EXPECT_EQ(census.AnalyseFile(write("ok.txt", "abc")), O::Analysed);
+    EXPECT_EQ(census.files_processed, 2);
+}
+
+TEST(ChargramRows, TotalsTextsAndSorting)
+{
+    CharCensus census;
+    census.analysis = TMyAnalysis::chargrams;
+    census.PrepareRun();
+    ASSERT_TRUE(census.AnalyseBuffer("cat cat scat"));
+    ASSERT_EQ(census.FillChargramRows(), 3); // cat/I, sca/I, cat/F
+    EXPECT_EQ(census.CharGramList.total_chargrams, 4);
+    const TCharGramRec &first = census.CharGramList.Get(0).data;
+    EXPECT_EQ(ChargramRowText(first, 4), QStringLiteral("cat\t2\t") + ChargramPercentText(2, 4) +
+                                             u'\t' + WordPositionText(word_initial));
+
+    auto order = [&] {
+        std::string out;
+        for (qsizetype i = 0; i < census.CharGramList.Count(); ++i) {
+            const TCharGramRec &r = census.CharGramList.Get(i).data;
+            out += r.chargram.toStdString() + "IMF"[r.word_position] + std::to_string(r.freq) + " ";
+        }
+        return out;
+    };
+    census.CharGramList.SortForHeaderColumn(1); // chargram, toggled to descending
+    EXPECT_EQ(order(), "scaI1 catI2 catF1 ");
+    census.CharGramList.SortForHeaderColumn(1); // ascending
+    EXPECT_EQ(order(), "catI2 catF1 scaI1 ");
+    census.CharGramList.SortForHeaderColumn(2); // frequency, descending
+    EXPECT_EQ(order(), "catI2 catF1 scaI1 ");
+    census.CharGramList.SortForHeaderColumn(4); // position, ascending, then frequency
+    EXPECT_EQ(order(), "catI2 scaI1 catF1 ");
+}
