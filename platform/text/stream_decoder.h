@@ -16,14 +16,20 @@ namespace lx::text {
 class Utf8Checker
 {
 public:
+    // Where the processor has AVX2, long runs are checked 32 bytes at a time.
     void feed(QByteArrayView bytes);
     // True when every byte fed so far is well-formed and no sequence is left open.
     bool valid() const { return m_valid && m_need == 0; }
     // False once an ill-formed byte was fed (an open sequence at the end is not yet one).
     bool wellFormedSoFar() const { return m_valid; }
+    // Every byte so far below 0x80 (of a well-formed stream).
     bool plainAscii() const { return m_ascii; }
 
 private:
+    // Checks bytes one at a time from the current state; returns where it stopped: at the end,
+    // at an error, or (untilBoundary) at the first character boundary.
+    qsizetype feedScalar(const std::uint8_t *s, qsizetype n, bool untilBoundary);
+
     bool m_valid = true;
     bool m_ascii = true;
     int m_need = 0;              // continuation bytes still expected

@@ -20,7 +20,7 @@ namespace {
 constexpr std::uint16_t kMiddleMark = 0x8000;
 constexpr std::uint16_t kSurrogateMark = 0x4000;
 constexpr std::size_t kUnits = 65536;
-constexpr int kPositionRows = 12; // 0 non-letters, 1 to 10 positions, 11 beyond the tenth
+constexpr std::size_t kSlots = 16; // counters per unit (see m_counts)
 
 // Units counted between two looks at the yield routine and the stop flag.
 constexpr qsizetype kYieldUnits = 16384;
@@ -77,8 +77,7 @@ std::int64_t halfPhysicalMemory()
 } // namespace
 
 CharCensus::CharCensus()
-    : character_data(new std::int64_t[kUnits]),
-      word_position_data(new std::int64_t[kUnits * kPositionRows]),
+    : m_counts(new std::int64_t[kUnits * kSlots]),
       m_budget(halfPhysicalMemory())
 {
     PrepareRun();
@@ -88,8 +87,7 @@ CharCensus::~CharCensus() = default;
 
 void CharCensus::PrepareRun()
 {
-    std::memset(character_data.get(), 0, kUnits * sizeof(std::int64_t));
-    std::memset(word_position_data.get(), 0, kUnits * kPositionRows * sizeof(std::int64_t));
+    std::memset(m_counts.get(), 0, kUnits * kSlots * sizeof(std::int64_t));
     last_text.clear();
     unicode_texts = unicode_reversed_texts = UTF8_Texts = files_processed = 0;
     CharGramTree.Clear();
@@ -112,11 +110,20 @@ void CharCensus::buildFastKinds()
             m_fastKinds[m.unicode()] |= kMiddleMark;
 }
 
+std::int64_t CharCensus::CharacterCount(char16_t unit) const
+{
+    const std::int64_t *slots = m_counts.get() + std::size_t(unit) * kSlots;
+    std::int64_t n = 0;
+    for (int s = 0; s <= 11; ++s)
+        n += slots[s];
+    return n;
+}
+
 std::int64_t CharCensus::PositionCount(int position, char16_t unit) const
 {
     if (position < 1 || position > 10)
         return 0;
-    return word_position_data[(std::size_t(position) << 16) | unit];
+    return m_counts[std::size_t(unit) * kSlots + std::size_t(position)];
 }
 
 void CharCensus::yieldNow()
@@ -142,9 +149,9 @@ CharCensus::FileOutcome CharCensus::AnalyseFile(const QString &fileName)
 {
     if (!QFileInfo(fileName).isFile())
         return FileOutcome::FailedToRead;
-    glyphcensus::FileSource source(fileName, [this] {
+    glyphcensus::FileSource source(fileName, &m_readBuffer, [this] {
         yieldNow();
-        return !m_stop;
+        return !stopping();
     });
     if (!source.open())
         return FileOutcome::FailedToRead;
@@ -170,11 +177,44 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
         return SourceResult::Counted;
     TextEncoding encoding;
     const int codePage = LCIDToCodePage(li.lcid, fallback_code_page);
-    if (!glyphcensus::DetectTextEncoding(source, m_blockBytes, codePage, true, encoding, [this] {
-            yieldNow();
-            return m_stop;
-        }))
+    // Characters are counted as the text is read, so a large text without a mark can be taken
+    // for UTF-8 on its first block and checked on the way (one read instead of two); should
+    // it turn out not to be UTF-8, what was counted is taken back.
+    const bool mayGuess = analysis == TMyAnalysis::characters && header_to_cut.isEmpty();
+    if (!glyphcensus::DetectTextEncoding(
+            source, m_blockBytes, codePage, true, encoding,
+            [this] {
+                yieldNow();
+                return m_stop;
+            },
+            mayGuess))
         return m_stop ? SourceResult::Stopped : SourceResult::ReadError;
+
+    if (encoding.tentative) {
+        lx::text::Utf8Checker verify;
+        const TextRun run = countText(source, encoding, -1, &verify, 1, -1);
+        if (run.result != SourceResult::Counted || m_stop)
+            return run.result; // a stop keeps what was counted, as it was read
+        if (run.completed && verify.valid()) {
+            if (!verify.plainAscii()) {
+                ++UTF8_Texts;
+                return SourceResult::Counted;
+            }
+            if (asciiTransparent(codePage))
+                return SourceResult::Counted; // plain ASCII reads the same in the code page
+        }
+        // Not UTF-8 after all.
+        m_ignoreStop = true;
+        const TextRun back = countText(source, encoding, -1, nullptr, -1,
+                                       run.completed ? -1 : run.pieces);
+        m_ignoreStop = false;
+        if (back.result == SourceResult::ReadError)
+            return back.result;
+        encoding.kind = lx::text::StreamDecoder::Kind::CodePage;
+        encoding.utf8WithoutSignature = false;
+        encoding.tentative = false;
+    }
+
     switch (encoding.signature) {
     case TextEncoding::Signature::Utf8:
         ++UTF8_Texts;
@@ -195,26 +235,77 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
     std::int64_t cutAt = -1;
     if (!header_to_cut.isEmpty() && !findHeader(source, encoding, cutAt))
         return m_stop ? SourceResult::Stopped : SourceResult::ReadError;
+    return countText(source, encoding, cutAt, nullptr, 1, -1).result;
+}
 
+CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding &encoding,
+                                          std::int64_t cutAt, lx::text::Utf8Checker *verify,
+                                          int delta, qsizetype pieces)
+{
+    TextRun run;
     beginText();
+    m_delta = delta;
     // Room for the kept text at once: growing it later would copy it all in one go.
     last_text.reserve(qsizetype(std::min<std::int64_t>(source.size(), m_lastTextLimit)));
     // The text resumes at the marker's second character.
     m_skipUnits = cutAt >= 0 ? cutAt + 1 : 0;
-    const bool read = glyphcensus::DecodeText(source, encoding, m_blockBytes, m_pieceBytes,
-                                              [this](QStringView units) {
-                                                  return takeDecoded(units);
-                                              });
-    if (!m_caseCarry.isEmpty()) {
-        const QString rest = m_caseCarry;
-        m_caseCarry.clear();
-        pushUnits(rest);
+    glyphcensus::TextReader reader(source, encoding, m_blockBytes, m_pieceBytes, verify);
+    QString piece;
+    bool ended = false;
+    while (!stopping()) {
+        if (pieces >= 0 && run.pieces == pieces)
+            break;
+        if (m_skipUnits == 0 && !case_insensitive) {
+            // Decoded straight into the window.
+            const qsizetype before = m_window.size();
+            if (!reader.next(m_window)) {
+                ended = true;
+                break;
+            }
+            ++run.pieces;
+            unitsAdded(before);
+        } else {
+            piece.resize(0);
+            if (!reader.next(piece)) {
+                ended = true;
+                break;
+            }
+            ++run.pieces;
+            takeDecoded(piece);
+        }
+        if (verify && !verify->wellFormedSoFar())
+            break;
     }
-    if (!m_stop)
-        CountLastText(true);
+    run.completed = ended && !reader.failed() && !stopping();
+    if (run.completed || (pieces < 0 && !verify)) {
+        if (!m_caseCarry.isEmpty()) {
+            const QString rest = m_caseCarry;
+            m_caseCarry.clear();
+            pushUnits(rest);
+        }
+        if (!stopping())
+            CountLastText(true);
+    }
     m_window.clear();
     m_done = 0;
-    return read || m_stop ? SourceResult::Counted : SourceResult::ReadError;
+    m_delta = 1;
+    run.result = !reader.failed() || m_stop ? SourceResult::Counted : SourceResult::ReadError;
+    return run;
+}
+
+bool CharCensus::asciiTransparent(int codePage)
+{
+    if (codePage != m_transparentPage) {
+        QByteArray ascii(128, Qt::Uninitialized);
+        for (int b = 0; b < 128; ++b)
+            ascii[b] = char(b);
+        lx::text::StreamDecoder decoder(lx::text::StreamDecoder::Kind::CodePage, codePage);
+        QString text;
+        decoder.decode(ascii, true, text);
+        m_transparent = text == QString::fromLatin1(ascii);
+        m_transparentPage = codePage;
+    }
+    return m_transparent;
 }
 
 bool CharCensus::findHeader(ByteSource &source, const TextEncoding &encoding, std::int64_t &cutAt)
@@ -280,9 +371,17 @@ bool CharCensus::takeDecoded(QStringView units)
 
 void CharCensus::pushUnits(QStringView units)
 {
-    if (last_text.size() < m_lastTextLimit)
-        last_text.append(units.first(std::min(units.size(), m_lastTextLimit - last_text.size())));
+    const qsizetype before = m_window.size();
     m_window.append(units);
+    unitsAdded(before);
+}
+
+void CharCensus::unitsAdded(qsizetype from)
+{
+    if (last_text.size() < m_lastTextLimit) {
+        const QStringView added = QStringView(m_window).sliced(from);
+        last_text.append(added.first(std::min(added.size(), m_lastTextLimit - last_text.size())));
+    }
     CountLastText(false);
 }
 
@@ -355,31 +454,64 @@ std::uint16_t CharCensus::exactKind(qsizetype i) const
 
 void CharCensus::countCharacters(qsizetype from, qsizetype to)
 {
-    // The hot loop: one table look-up and two increments per unit. Middle characters and
-    // surrogates are marked in the table and take the exact path, which gives the same kinds
-    // as ClassifyLastText.
-    const char16_t *w = reinterpret_cast<const char16_t *>(m_window.constData());
-    const std::uint16_t *kinds = m_fastKinds.data();
-    std::int64_t *counts = character_data.get();
-    std::int64_t *positions = word_position_data.get();
-    unsigned p = m_position;
     for (qsizetype chunk = from; chunk < to; chunk += kYieldUnits) {
-        const qsizetype end = std::min(to, chunk + kYieldUnits);
-        for (qsizetype i = chunk; i < end; ++i) {
-            const unsigned c = w[i];
-            unsigned k = kinds[c];
-            if (k & (kMiddleMark | kSurrogateMark)) [[unlikely]]
-                k = exactKind(i);
-            ++counts[c];
-            const unsigned letter = (k >> 8) & 1u;
-            p = (p < 11 ? p + 1 : 11) * letter;
-            ++positions[(std::size_t(p) << 16) | c];
-        }
+        countChunk(chunk, std::min(to, chunk + kYieldUnits));
         yieldNow();
-        if (m_stop)
+        if (stopping())
             break;
     }
-    m_position = p;
+}
+
+void CharCensus::countChunk(qsizetype from, qsizetype to)
+{
+    // The hot loop: one table look-up and one increment per unit, at the counter of (unit,
+    // word position). The word position is the distance from the last unit that was not a
+    // letter (at most 11; 0 for a non-letter), so the only value carried from unit to unit is
+    // that unit's index, through a conditional move: word ends are too frequent to predict.
+    // Middle characters and surrogates are marked in the table and take the exact path, which
+    // gives the same kinds as ClassifyLastText.
+    const char16_t *w = reinterpret_cast<const char16_t *>(m_window.constData());
+    const std::uint16_t *kinds = m_fastKinds.data();
+    std::int64_t *counts = m_counts.get();
+    qsizetype lastBreak = from - 1 - qsizetype(m_position);
+    const qsizetype eleven = 11;
+    const std::int64_t delta = m_delta;
+    auto count = [&](qsizetype i) __attribute__((always_inline))
+    {
+        const unsigned c = w[i];
+        unsigned k = kinds[c];
+        if (k & (kMiddleMark | kSurrogateMark)) [[unlikely]]
+            k = exactKind(i);
+        qsizetype position;
+#if defined(__x86_64__)
+        // lastBreak = letter ? lastBreak : i; position = min(i - lastBreak, 11).
+        asm("test %[alpha], %[k]\n\tcmovz %[i], %[last]"
+            : [last] "+r"(lastBreak)
+            : [k] "r"(k), [i] "r"(i), [alpha] "i"(C1_ALPHA)
+            : "cc");
+        position = i - lastBreak;
+        asm("cmp %[eleven], %[p]\n\tcmovg %[eleven], %[p]"
+            : [p] "+r"(position)
+            : [eleven] "r"(eleven)
+            : "cc");
+#else
+        const qsizetype letterMask = -qsizetype((k >> 8) & 1u);
+        lastBreak = (lastBreak & letterMask) | (i & ~letterMask);
+        position = std::min(i - lastBreak, eleven);
+#endif
+        counts[std::size_t(c) * kSlots + std::size_t(position)] += delta;
+    };
+    qsizetype i = from;
+    for (; i + 4 <= to; i += 4) {
+        count(i);
+        count(i + 1);
+        count(i + 2);
+        count(i + 3);
+    }
+    for (; i < to; ++i)
+        count(i);
+    if (to > from)
+        m_position = unsigned(std::min<qsizetype>(to - 1 - lastBreak, 11));
 }
 
 void CharCensus::countChargrams(qsizetype from, qsizetype to)
@@ -432,7 +564,7 @@ void CharCensus::FillCharacterRows()
     ThrottledYield yield;
     std::int64_t total = 0;
     for (std::size_t c = 0; c < kUnits; ++c) {
-        const std::int64_t freq = character_data[c];
+        const std::int64_t freq = CharacterCount(char16_t(c));
         if (c >= 32)
             total += freq;
         if (freq == 0 && c != 9 && c != 13)
@@ -469,7 +601,7 @@ void CharCensus::FillCharacterRows()
             rec.charkind = c_letter;
             for (int pos = 1; pos <= 10; ++pos)
                 rec.word_positions[std::size_t(pos - 1)] =
-                    word_position_data[(std::size_t(pos) << 16) | c];
+                    m_counts[c * kSlots + std::size_t(pos)];
         } else if (IsUnicodeDigit(cp)) {
             rec.charkind = c_digit;
         } else if (IsUnicodePunctuation(cp)) {

@@ -97,9 +97,8 @@ public:
     void setLastTextLimit(qsizetype units) { m_lastTextLimit = units; }
 
     // Counts per code unit, and per word position (1 to 10) and code unit.
-    std::int64_t CharacterCount(char16_t unit) const { return character_data[unit]; }
+    std::int64_t CharacterCount(char16_t unit) const;
     std::int64_t PositionCount(int position, char16_t unit) const;
-    const std::int64_t *character_data_table() const { return character_data.get(); }
 
     // The kinds of the current window after ClassifyLastText (length + 2 words).
     const std::vector<std::uint16_t> &fwchar_kinds_of_window() const { return fwchar_kinds; }
@@ -117,23 +116,41 @@ public:
 
 private:
     enum class SourceResult { Counted, ReadError, Stopped };
+    struct TextRun
+    {
+        SourceResult result = SourceResult::Counted;
+        bool completed = false;  // the text was read to its end
+        qsizetype pieces = 0;    // decoded pieces counted
+    };
     SourceResult analyseSource(glyphcensus::ByteSource &source);
+    // Counts the text once (delta 1) or takes a count back (delta -1): at most pieces decoded
+    // pieces (-1: all, and the units held back at the end); with verify, stops at the first
+    // piece whose bytes are not well-formed UTF-8.
+    TextRun countText(glyphcensus::ByteSource &source, const glyphcensus::TextEncoding &encoding,
+                      std::int64_t cutAt, lx::text::Utf8Checker *verify, int delta,
+                      qsizetype pieces);
+    // Whether the code page reads bytes below 0x80 as ASCII.
+    bool asciiTransparent(int codePage);
+    bool stopping() const { return m_stop && !m_ignoreStop; }
     bool findHeader(glyphcensus::ByteSource &source, const glyphcensus::TextEncoding &encoding,
                     std::int64_t &cutAt);
     void beginText();
     bool takeDecoded(QStringView units);
     void pushUnits(QStringView units);
+    void unitsAdded(qsizetype from);
     void buildFastKinds();
     std::uint16_t exactKind(qsizetype i) const;
     std::uint16_t originalKind(qsizetype i) const;
     void countCharacters(qsizetype from, qsizetype to);
+    void countChunk(qsizetype from, qsizetype to);
     void countChargrams(qsizetype from, qsizetype to);
     bool isMiddle(char16_t c) const;
     void yieldNow();
 
-    std::unique_ptr<std::int64_t[]> character_data;     // 65,536 counters
-    std::unique_ptr<std::int64_t[]> word_position_data; // 12 rows of 65,536: row 0 non-letters,
-                                                        // 1 to 10 the positions, 11 beyond
+    // The two count tables in one, sixteen counters per code unit (two cache lines), so that
+    // counting a unit is one increment: [0] not a letter, [1] to [10] word positions 1 to 10,
+    // [11] beyond the tenth letter; [12] to [15] unused. A unit's count is their sum.
+    std::unique_ptr<std::int64_t[]> m_counts;
     std::vector<std::uint16_t> fwchar_kinds;
 
     // The run's classification: the locale's table with two marks for the exact path
@@ -149,8 +166,13 @@ private:
     std::int64_t m_skipUnits = 0; // decoded units still to drop (header cut)
     QString m_caseCarry;          // a high surrogate held back for upper-casing
     QString m_key;
+    QByteArray m_readBuffer; // file blocks, reused from file to file
 
     ThrottledYield m_yield;
+    std::int64_t m_delta = 1;      // 1 counting, -1 taking a count back
+    bool m_ignoreStop = false;     // taking back must not stop half-way
+    int m_transparentPage = 0;
+    bool m_transparent = true;
     bool m_stop = false;
     bool m_budgetExceeded = false;
     qint64 m_blockBytes = glyphcensus::kDefaultBlockBytes;

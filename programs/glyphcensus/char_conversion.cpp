@@ -44,7 +44,7 @@ bool ConvertFile(const QString &fileName, const TCharDataList &conversion, int c
             map[std::size_t(unit)] = int(i);
     }
     ThrottledYield yield;
-    glyphcensus::FileSource source(fileName, [&] {
+    glyphcensus::FileSource source(fileName, nullptr, [&] {
         yield();
         return true;
     });

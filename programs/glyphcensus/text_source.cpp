@@ -21,7 +21,7 @@ bool BufferSource::read(qint64 offset, qint64 maxBytes, QByteArrayView &out)
 
 bool FileSource::open()
 {
-    if (!m_file.open(QIODevice::ReadOnly))
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     m_size = m_file.size();
     return true;
@@ -30,23 +30,34 @@ bool FileSource::open()
 bool FileSource::read(qint64 offset, qint64 maxBytes, QByteArrayView &out)
 {
     const qint64 want = std::min(maxBytes, m_size - offset);
-    if (want < 0 || !m_file.seek(offset))
+    if (want < 0)
         return false;
-    if (m_block.size() < want)
-        m_block.resize(want);
+    if (offset >= m_heldAt && offset + want <= m_heldAt + m_heldBytes) {
+        out = QByteArrayView(m_buffer->constData() + (offset - m_heldAt), want);
+        return true;
+    }
+    m_heldAt = -1;
+    if (!m_file.seek(offset))
+        return false;
+    if (m_buffer->size() < want)
+        m_buffer->resize(want);
+    char *data = m_buffer->data();
     qint64 got = 0;
     while (got < want) {
-        const qint64 n = m_file.read(m_block.data() + got, std::min(want - got, kReadPart));
+        const qint64 n = m_file.read(data + got, std::min(want - got, kReadPart));
         if (n <= 0 || (m_goOn && !m_goOn()))
             return false;
         got += n;
     }
-    out = QByteArrayView(m_block.constData(), want);
+    m_heldAt = offset;
+    m_heldBytes = want;
+    out = QByteArrayView(data, want);
     return true;
 }
 
 bool DetectTextEncoding(ByteSource &source, qint64 blockBytes, int codePage, bool keepUtf8Mark,
-                        TextEncoding &encoding, const std::function<bool()> &stop)
+                        TextEncoding &encoding, const std::function<bool()> &stop,
+                        bool firstBlockOnly)
 {
     encoding = TextEncoding{};
     encoding.codePage = codePage;
@@ -70,6 +81,19 @@ bool DetectTextEncoding(ByteSource &source, qint64 blockBytes, int codePage, boo
         return true;
     }
     lx::text::Utf8Checker checker;
+    blockBytes = std::max<qint64>(1, blockBytes);
+    if (firstBlockOnly && source.size() > blockBytes) {
+        QByteArrayView block;
+        if (!source.read(0, blockBytes, block))
+            return false;
+        checker.feed(block);
+        if (checker.wellFormedSoFar()) {
+            encoding.kind = StreamDecoder::Kind::Utf8;
+            encoding.utf8WithoutSignature = true;
+            encoding.tentative = true;
+        }
+        return !(stop && stop());
+    }
     for (qint64 at = 0; at < source.size() && checker.wellFormedSoFar(); at += blockBytes) {
         QByteArrayView block;
         if (!source.read(at, blockBytes, block))
@@ -87,39 +111,69 @@ bool DetectTextEncoding(ByteSource &source, qint64 blockBytes, int codePage, boo
     return true;
 }
 
+TextReader::TextReader(ByteSource &source, const TextEncoding &encoding, qint64 blockBytes,
+                       qint64 pieceBytes, lx::text::Utf8Checker *verify)
+    : m_source(source), m_encoding(encoding), m_verify(verify),
+      m_decoder(encoding.kind, encoding.codePage),
+      m_blockBytes(std::max<qint64>(1, blockBytes)),
+      m_pieceBytes(std::max<qint64>(1, pieceBytes)), m_blockAt(encoding.start - m_blockBytes)
+{
+}
+
+bool TextReader::next(QString &out)
+{
+    while (!m_done) {
+        if (m_pieceAt >= m_block.size() && !m_lastBlock) {
+            // The next block.
+            m_blockAt += m_blockBytes;
+            if (m_blockAt >= m_source.size()) {
+                m_lastBlock = true;
+                m_block = {};
+            } else {
+                if (!m_source.read(m_blockAt, m_blockBytes, m_block)) {
+                    m_failed = m_done = true;
+                    return false;
+                }
+                m_lastBlock = m_blockAt + m_block.size() >= m_source.size();
+                if (m_verify)
+                    m_verify->feed(m_block);
+                if (m_encoding.stopAtZero) {
+                    if (const void *zero =
+                            std::memchr(m_block.data(), 0, std::size_t(m_block.size()))) {
+                        m_block = m_block.first(static_cast<const char *>(zero) - m_block.data());
+                        m_lastBlock = true;
+                    }
+                }
+            }
+            m_pieceAt = 0;
+        }
+        const QByteArrayView piece =
+            m_block.sliced(m_pieceAt, std::min(m_pieceBytes, m_block.size() - m_pieceAt));
+        m_pieceAt += piece.size();
+        const bool last = m_lastBlock && m_pieceAt >= m_block.size();
+        const qsizetype before = out.size();
+        m_decoder.decode(piece, last, out);
+        if (last)
+            m_done = true;
+        if (out.size() > before)
+            return true;
+    }
+    return false;
+}
+
 bool DecodeText(ByteSource &source, const TextEncoding &encoding, qint64 blockBytes,
                 qint64 pieceBytes, const std::function<bool(QStringView)> &sink)
 {
-    StreamDecoder decoder(encoding.kind, encoding.codePage);
+    TextReader reader(source, encoding, blockBytes, pieceBytes);
     QString units;
-    const qint64 size = source.size();
-    pieceBytes = std::max<qint64>(1, pieceBytes);
-    blockBytes = std::max<qint64>(1, blockBytes);
-    for (qint64 at = encoding.start; at < size; at += blockBytes) {
-        QByteArrayView block;
-        if (!source.read(at, blockBytes, block))
-            return false;
-        bool last = at + block.size() >= size;
-        if (encoding.stopAtZero) {
-            if (const void *zero = std::memchr(block.data(), 0, std::size_t(block.size()))) {
-                block = block.first(static_cast<const char *>(zero) - block.data());
-                last = true;
-            }
-        }
-        for (qint64 p = 0; p < block.size() || (last && p == 0); p += pieceBytes) {
-            const QByteArrayView piece = block.sliced(p, std::min(pieceBytes, block.size() - p));
-            const bool lastPiece = last && p + piece.size() >= block.size();
-            units.resize(0);
-            decoder.decode(piece, lastPiece, units);
-            if (!units.isEmpty() && !sink(units))
-                return true;
-            if (block.isEmpty())
-                break;
-        }
-        if (last)
+    for (;;) {
+        units.resize(0);
+        if (!reader.next(units))
             break;
+        if (!sink(units))
+            return true;
     }
-    return true;
+    return !reader.failed();
 }
 
 } // namespace glyphcensus

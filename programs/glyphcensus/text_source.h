@@ -16,8 +16,10 @@
 
 namespace glyphcensus {
 
-// Files up to this size are read whole; larger ones in blocks of this size.
-inline constexpr qint64 kDefaultBlockBytes = qint64(1) << 30;
+// Files up to this size are read whole; larger ones in blocks of this size, into one buffer
+// that stays in the processor's cache (reading a large file whole costs more in copying and
+// page faults than reading it twice in small blocks: detecting UTF-8 reads it once first).
+inline constexpr qint64 kDefaultBlockBytes = qint64(1) << 20;
 // Decoded text is handled in pieces of this many bytes, so the working set stays in cache.
 inline constexpr qint64 kDefaultPieceBytes = 256 * 1024;
 
@@ -42,13 +44,16 @@ private:
     QByteArrayView m_bytes;
 };
 
-// A file read in blocks into one reused buffer. Large blocks are read in parts; between two
-// parts goOn (when given) may yield, and stops the read by answering false.
+// A file read in blocks into a buffer (the caller's, to reuse it from file to file, or its
+// own). Large blocks are read in parts; between two parts goOn (when given) may yield, and
+// stops the read by answering false. Reading the block just read again costs nothing, so a
+// file that fits in one block is read once however many times it is gone through.
 class FileSource final : public ByteSource
 {
 public:
-    explicit FileSource(const QString &fileName, std::function<bool()> goOn = {})
-        : m_file(fileName), m_goOn(std::move(goOn))
+    explicit FileSource(const QString &fileName, QByteArray *buffer = nullptr,
+                        std::function<bool()> goOn = {})
+        : m_file(fileName), m_buffer(buffer ? buffer : &m_own), m_goOn(std::move(goOn))
     {
     }
     [[nodiscard]] bool open();
@@ -57,9 +62,12 @@ public:
 
 private:
     QFile m_file;
+    QByteArray m_own;
+    QByteArray *m_buffer;
     std::function<bool()> m_goOn;
     qint64 m_size = 0;
-    QByteArray m_block;
+    qint64 m_heldAt = -1; // the block in the buffer
+    qint64 m_heldBytes = 0;
 };
 
 // How a text is decoded.
@@ -72,21 +80,52 @@ struct TextEncoding
     qint64 start = 0;         // bytes before the text (a byte-order mark that is dropped)
     bool stopAtZero = false;  // the text ends at the first zero byte
     bool utf8WithoutSignature = false;
+    // UTF-8 judged on the first block only: the rest must be checked while it is decoded.
+    bool tentative = false;
 };
 
 // Decides the encoding: a byte-order mark (UTF-8, UTF-16 either order); without one, UTF-8
 // when the bytes are well-formed UTF-8 and not plain ASCII, else codePage. For UTF-8 the
 // mark stays part of the text (as U+FEFF) and the text ends at the first zero byte when
 // keepUtf8Mark is set; otherwise the mark is dropped. A UTF-16 mark is always dropped.
-// Reads the whole source once when there is no mark. False on a read error or when stop()
-// answered true.
+// Reads the whole source once when there is no mark; with firstBlockOnly, a source larger than
+// one block is judged on its first block (tentative UTF-8 when that is well-formed). False on
+// a read error or when stop() answered true.
 [[nodiscard]] bool DetectTextEncoding(ByteSource &source, qint64 blockBytes, int codePage,
                                       bool keepUtf8Mark, TextEncoding &encoding,
-                                      const std::function<bool()> &stop = {});
+                                      const std::function<bool()> &stop = {},
+                                      bool firstBlockOnly = false);
 
-// Decodes the text in pieces of about pieceBytes, handing each piece's code units to sink in
-// order; the pieces joined are the whole text, wherever the blocks and pieces are cut. sink
-// answers false to stop. False on a read error.
+// Reads and decodes a text piece by piece; the pieces joined are the whole text, wherever the
+// blocks and pieces are cut.
+class TextReader
+{
+public:
+    // verify (optional) is fed every block's bytes as they are read.
+    TextReader(ByteSource &source, const TextEncoding &encoding, qint64 blockBytes,
+               qint64 pieceBytes, lx::text::Utf8Checker *verify = nullptr);
+    // Appends the next piece's code units to out. False at the end of the text, or on a read
+    // error (then failed() is true).
+    bool next(QString &out);
+    bool failed() const { return m_failed; }
+
+private:
+    ByteSource &m_source;
+    const TextEncoding m_encoding;
+    lx::text::Utf8Checker *m_verify;
+    lx::text::StreamDecoder m_decoder;
+    const qint64 m_blockBytes;
+    const qint64 m_pieceBytes;
+    qint64 m_blockAt;         // the file offset of the current block
+    QByteArrayView m_block;   // its bytes (cut at a zero byte when the text ends there)
+    qint64 m_pieceAt = 0;     // the next piece within the block
+    bool m_lastBlock = false;
+    bool m_done = false;
+    bool m_failed = false;
+};
+
+// Decodes the whole text, handing each piece's code units to sink in order; sink answers
+// false to stop. False on a read error.
 [[nodiscard]] bool DecodeText(ByteSource &source, const TextEncoding &encoding, qint64 blockBytes,
                               qint64 pieceBytes, const std::function<bool(QStringView)> &sink);
 

@@ -116,19 +116,54 @@ TEST(Utf8Checker, LongAsciiRunsAndAnOpenSequence)
 TEST(StreamDecoder, RandomUtf8AnyCut)
 {
     std::mt19937 rng(11);
-    const char *pieces[] = {"a", "bc", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                            "0123456789abcdefghij", "\xC0\xAF", "\xE2\x82", "\xFF", "\x80"};
-    for (int round = 0; round < 500; ++round) {
+    // Long runs of ASCII and two-byte characters take the block-wise path where there is one.
+    const char *pieces[] = {"a", "bc", "\xC3\xA9", "\xD0\x96", "0123456789abcdefghij",
+                            "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xE2\x82",
+                            "\xFF", "\x80", "\xC2"};
+    for (int round = 0; round < 1000; ++round) {
         QByteArray bytes;
-        const int n = int(rng() % 12);
+        const int n = int(rng() % (round % 4 == 0 ? 12 : 80));
         const bool wellFormed = round % 2 == 0;
         for (int i = 0; i < n; ++i)
-            bytes += pieces[rng() % (wellFormed ? 6 : std::size(pieces))];
+            bytes += pieces[rng() % (wellFormed ? (round % 3 ? 5 : 7) : std::size(pieces))];
         const QString whole = decodeInPieces(Kind::Utf8, 0, bytes, 1 << 20);
         if (wellFormed) {
             ASSERT_EQ(whole, QString::fromUtf8(bytes));
         }
         for (qsizetype piece = 1; piece <= 5; ++piece)
             ASSERT_EQ(decodeInPieces(Kind::Utf8, 0, bytes, piece), whole) << bytes.toHex().constData();
+    }
+}
+
+// Long inputs take the block-wise check where the processor has one: it must agree with the
+// byte-wise check on every kind of fault, at every place, cut anywhere.
+TEST(Utf8Checker, LongInputsAgreeWithTheWholeBufferCheck)
+{
+    std::mt19937 rng(99);
+    const char *good[] = {"a", "0123456789", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                          "\xED\x9F\xBF", "\xEF\xBF\xBD", "\xF4\x8F\xBF\xBF"};
+    const char *bad[] = {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82",
+                         "\xFF", "\xF5\x80\x80\x80", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xC2",
+                         "\xF0\x9F\x98"};
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        const int n = 60 + int(rng() % 200);
+        for (int i = 0; i < n; ++i)
+            bytes += good[rng() % std::size(good)];
+        if (round % 2 == 0)
+            bytes.insert(qsizetype(rng() % bytes.size()), bad[rng() % std::size(bad)]);
+        if (round % 5 == 0)
+            bytes.chop(qsizetype(rng() % 3));
+        Utf8Checker whole;
+        whole.feed(bytes);
+        ASSERT_EQ(whole.valid(), IsValidUtf8(bytes)) << bytes.toHex().constData();
+        if (whole.valid()) {
+            ASSERT_EQ(whole.plainAscii(), IsPlainAscii(bytes));
+        }
+        Utf8Checker cut;
+        const qsizetype at = qsizetype(rng() % bytes.size());
+        cut.feed(QByteArrayView(bytes).first(at));
+        cut.feed(QByteArrayView(bytes).sliced(at));
+        ASSERT_EQ(cut.valid(), whole.valid()) << bytes.toHex().constData() << " cut at " << at;
     }
 }

@@ -244,3 +244,42 @@ TEST(CensusReference, CountsGrowOverTheFilesOfARun)
     census.PrepareRun();
     EXPECT_EQ(census.CharacterCount(u'b'), 0);
 }
+
+// A text larger than a block is taken for UTF-8 on its first block and checked as it is read;
+// one that turns out otherwise is counted again from its code page, as if judged whole.
+TEST(CensusReference, ATextThatIsNotUtf8AfterAllIsCountedAgain)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.txt"));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool utf8;
+    } texts[] = {
+        {"utf8_throughout", QByteArray("l'homme caf\xC3\xA9 don't ") + QByteArray(40, 'x') +
+                                QByteArray(" \xC3\xA9t\xC3\xA9"), true},
+        {"latin1_later", QByteArray("l'homme caf\xC3\xA9 don't ") + QByteArray(40, 'x') +
+                             QByteArray(" \xE9t\xE9 fin"), false},
+        {"ascii_throughout", QByteArray("l'homme don't ") + QByteArray(40, 'x'), false},
+        {"cut_sequence_at_the_end", QByteArray("caf\xC3\xA9 ") + QByteArray(40, 'y') + "\xC3",
+         false},
+    };
+    CharCensus judgedWhole, guessed;
+    judgedWhole.setBlockBytes(1 << 20);
+    guessed.setBlockBytes(8);
+    for (const auto &t : texts) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(t.bytes);
+        f.close();
+        for (CharCensus *c : {&judgedWhole, &guessed}) {
+            c->li.middle_chars = QStringLiteral("'");
+            c->PrepareRun();
+            ASSERT_EQ(c->AnalyseFile(file), CharCensus::FileOutcome::Analysed) << t.name;
+            EXPECT_EQ(c->UTF8_Texts, t.utf8 ? 1 : 0) << t.name;
+        }
+        EXPECT_EQ(dumpCharacters(guessed), dumpCharacters(judgedWhole)) << t.name;
+        EXPECT_EQ(guessed.last_text, judgedWhole.last_text) << t.name;
+    }
+}
