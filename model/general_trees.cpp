@@ -56,9 +56,8 @@ anything *rebalance(anything *n)
 
 // Seed characters: the Latin table (all 19 indices) and, for indices 0 to 6, the tables of
 // languages with other scripts, by primary language.
-constexpr char16_t kLatinSeeds[19] = {0x4D, 0x46, 0x53, 0x43, 0x55, 0xC0, 0x7D,
-                                      0x50, 0xE0, 0x4A, 0x54, 0x6D, 0x66, 0x73,
-                                      0x63, 0x75, 0x70, 0x6A, 0x74};
+constexpr char16_t kLatinSeeds[19] = {0x4D, 0x46, 0x53, 0x43, 0x55, 0xC0, 0x7D, 0x50, 0xE0, 0x4A,
+                                      0x54, 0x6D, 0x66, 0x73, 0x63, 0x75, 0x70, 0x6A, 0x74};
 
 struct ScriptSeeds
 {
@@ -118,10 +117,9 @@ void DeletePAnsichar(void *text)
 
 TBase_Tree::TBase_Tree(void *owner, TCompare2FunctOfObject compare) : fOwner(owner)
 {
-    fCompareFunctOfObject = compare ? std::move(compare)
-                                    : TCompare2FunctOfObject([](const void *, const void *) {
-                                          return 0;
-                                      });
+    fCompareFunctOfObject =
+        compare ? std::move(compare)
+                : TCompare2FunctOfObject([](const void *, const void *) { return 0; });
     // The callbacks call the virtual operations at call time, so a derived tree's overrides
     // take effect once it is constructed.
     DoFoundMatchFunction = [this](anything_ptr &n) { Do_Found_Match(n); };
@@ -246,8 +244,7 @@ anything_ptr TBase_Tree::WhereIsApproxMatch(const void *item)
     return nullptr;
 }
 
-template <typename Visit>
-void TBase_Tree::walk(Visit &&visit)
+template <typename Visit> void TBase_Tree::walk(Visit &&visit)
 {
     // Explicit stack: the tree is balanced, so it stays shallow.
     std::vector<anything_ptr> stack;
@@ -337,10 +334,9 @@ std::int64_t TBase_Tree::BuildPtrArray(const TFilterItOut &filter, const TDo_Som
 void TBase_Tree::SortBuiltArray()
 {
     if (fBuiltPtrArray.size() > 1)
-        std::stable_sort(fBuiltPtrArray.begin(), fBuiltPtrArray.end(),
-                         [this](const void *a, const void *b) {
-                             return fCompareFunctOfObject(a, b) < 0;
-                         });
+        std::stable_sort(
+            fBuiltPtrArray.begin(), fBuiltPtrArray.end(),
+            [this](const void *a, const void *b) { return fCompareFunctOfObject(a, b) < 0; });
 }
 
 void TBase_Tree::SortBuiltArray(const TCompare2FunctOfObject &compare)
@@ -361,10 +357,9 @@ void TBase_Tree::TraverseReordering(const TCompare2FunctOfObject &compare,
         fReorderPtrArray[std::size_t(going - 1)] = node->this_;
     });
     if (fReorderPtrArray.size() > 1)
-        std::stable_sort(fReorderPtrArray.begin(), fReorderPtrArray.end(),
-                         [this](const void *a, const void *b) {
-                             return fCompareFunctOfObject(a, b) < 0;
-                         });
+        std::stable_sort(
+            fReorderPtrArray.begin(), fReorderPtrArray.end(),
+            [this](const void *a, const void *b) { return fCompareFunctOfObject(a, b) < 0; });
     DoInOrderFunction = callback;
     TraverseArray(fReorderPtrArray);
 }
@@ -436,9 +431,8 @@ TLXGeneralTree::TLXGeneralTree(void *owner, TCompare2FunctOfObject compare)
 void TLXGeneralTree::SetTreeInUnicode(bool value)
 {
     TBase_Tree::SetTreeInUnicode(value);
-    SetTreeCompareFunctionOfObj([this](const void *a, const void *b) {
-        return CompareItems(a, b);
-    });
+    SetTreeCompareFunctionOfObj(
+        [this](const void *a, const void *b) { return CompareItems(a, b); });
     newfunct = value ? MyNewPChar : MyNewPAnsichar;
     deletefunct = value ? DeletePChar : DeletePAnsichar;
 }

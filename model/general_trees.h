@@ -37,9 +37,9 @@ using Tarray_of_anything_ptr = std::vector<anything_ptr>;
 // matching delete routine.
 using TNewFunct = void *(*)(const void *text);
 using TDeleteFunct = void (*)(void *text);
-void *MyNewPChar(const void *text);      // UTF-16
+void *MyNewPChar(const void *text); // UTF-16
 void DeletePChar(void *text);
-void *MyNewPAnsichar(const void *text);  // 8-bit
+void *MyNewPAnsichar(const void *text); // 8-bit
 void DeletePAnsichar(void *text);
 
 class TBase_Tree
@@ -142,8 +142,7 @@ protected:
     anything current;
 
 private:
-    template <typename Visit>
-    void walk(Visit &&visit);
+    template <typename Visit> void walk(Visit &&visit);
     void deleteAll(bool callBack);
 
     void *fOwner;

@@ -99,7 +99,7 @@ QByteArray generateFrench(const QString &wordList)
                 sentence += u',';
         }
         const double end = rng.unit();
-        sentence += end < 0.80 ? QStringLiteral(".")
+        sentence += end < 0.80   ? QStringLiteral(".")
                     : end < 0.88 ? QStringLiteral(" ?")
                     : end < 0.95 ? QStringLiteral(" !")
                                  : QString(QChar(0x2026));
@@ -163,8 +163,7 @@ struct Times
     double cpu = 1e30;
 };
 
-template <typename Run>
-Times bestSeconds(int repeat, Run run)
+template <typename Run> Times bestSeconds(int repeat, Run run)
 {
     Times best;
     for (int i = 0; i < repeat; ++i) {
@@ -172,8 +171,9 @@ Times bestSeconds(int repeat, Run run)
         const double c0 = threadSeconds();
         run();
         best.cpu = std::min(best.cpu, threadSeconds() - c0);
-        best.wall = std::min(
-            best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        best.wall =
+            std::min(best.wall,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     return best;
 }
@@ -290,7 +290,8 @@ int main(int argc, char **argv)
             dump << "G\t" << r.chargram.toStdString() << '\t' << "IMF"[r.word_position] << '\t'
                  << r.freq << '\n';
         }
-        std::printf("%lld distinct chargrams\n", static_cast<long long>(census.CharGramList.Count()));
+        std::printf("%lld distinct chargrams\n",
+                    static_cast<long long>(census.CharGramList.Count()));
     }
 
     if (!oracle)

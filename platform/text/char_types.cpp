@@ -1,8 +1,7 @@
 #include "platform/text/char_types.h"
 
-#include <unicode/uchar.h>
-
 #include <memory>
+#include <unicode/uchar.h>
 
 namespace lx::text {
 
@@ -64,9 +63,8 @@ void GetStringTypes(std::uint32_t lcid, QStringView text, std::uint16_t *kinds)
 
 QString CategoryText(char32_t codePoint)
 {
-    const char *name = u_getPropertyValueName(UCHAR_GENERAL_CATEGORY,
-                                              u_charType(static_cast<UChar32>(codePoint)),
-                                              U_LONG_PROPERTY_NAME);
+    const char *name = u_getPropertyValueName(
+        UCHAR_GENERAL_CATEGORY, u_charType(static_cast<UChar32>(codePoint)), U_LONG_PROPERTY_NAME);
     QString out = QString::fromLatin1(name ? name : "Unassigned");
     out.remove(QLatin1Char('_'));
     return out;

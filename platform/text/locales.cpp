@@ -7,6 +7,7 @@ namespace {
 
 // Locales that ICU knows an LCID for, with the code page of their script (Windows' default
 // ANSI code page of the locale; 0 where the script has none).
+// clang-format off
 constexpr LocaleRow kLocales[] = {
     {0x0001, "ar", 1256}, {0x0002, "bg", 1251}, {0x0003, "ca", 1252},
     {0x0004, "zh_Hans", 936}, {0x0005, "cs", 1250}, {0x0006, "da", 1252},
@@ -126,6 +127,7 @@ constexpr LocaleRow kLocales[] = {
     {0x7C14, "nb", 1252}, {0x7C1A, "sr", 1250}, {0x7C2E, "dsb", 1252},
     {0x7C43, "uz_Latn", 1254}, {0x7C59, "sd_Arab", 1256}, {0x7C67, "ff_Latn", 1252},
 };
+// clang-format on
 
 } // namespace
 
@@ -136,8 +138,9 @@ std::span<const LocaleRow> LocaleTable()
 
 const LocaleRow *FindLocale(std::uint32_t lcid)
 {
-    const auto *it = std::lower_bound(std::begin(kLocales), std::end(kLocales), lcid,
-                                      [](const LocaleRow &r, std::uint32_t v) { return r.lcid < v; });
+    const auto *it =
+        std::lower_bound(std::begin(kLocales), std::end(kLocales), lcid,
+                         [](const LocaleRow &r, std::uint32_t v) { return r.lcid < v; });
     return it != std::end(kLocales) && it->lcid == lcid ? it : nullptr;
 }
 

@@ -1,8 +1,7 @@
 #include "platform/text/stream_decoder.h"
 
-#include <unicode/ucnv.h>
-
 #include <cstring>
+#include <unicode/ucnv.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,9 +22,9 @@ namespace {
 // Checks n bytes (a multiple of 32) that begin at a character boundary. Sequences left open
 // at the end are not judged here. Returns false on an ill-formed sequence; *highBits gets the
 // bytes' high bits or-ed together.
-__attribute__((target("avx2"))) bool avx2Utf8(const std::uint8_t *s, qsizetype n,
-                                              bool *highBits)
+__attribute__((target("avx2"))) bool avx2Utf8(const std::uint8_t *s, qsizetype n, bool *highBits)
 {
+    // clang-format off
     constexpr char TOO_SHORT = 1 << 0, TOO_LONG = 1 << 1, OVERLONG_3 = 1 << 2,
                    TOO_LARGE = 1 << 3, SURROGATE = 1 << 4, OVERLONG_2 = 1 << 5,
                    TOO_LARGE_1000 = 1 << 6, OVERLONG_4 = 1 << 6, TWO_CONTS = char(1 << 7);
@@ -55,6 +54,7 @@ __attribute__((target("avx2"))) bool avx2Utf8(const std::uint8_t *s, qsizetype n
     const __m256i maxValue = _mm256_setr_epi8(
         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
         -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1), char(0xE0 - 1), char(0xC0 - 1));
+    // clang-format on
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     __m256i prev = _mm256_setzero_si256();
     __m256i error = _mm256_setzero_si256();
@@ -74,11 +74,11 @@ __attribute__((target("avx2"))) bool avx2Utf8(const std::uint8_t *s, qsizetype n
         const __m256i prev1 = _mm256_alignr_epi8(in, shifted, 15);
         const __m256i prev2 = _mm256_alignr_epi8(in, shifted, 14);
         const __m256i prev3 = _mm256_alignr_epi8(in, shifted, 13);
-        const __m256i b1h = _mm256_shuffle_epi8(
-            byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
+        const __m256i b1h =
+            _mm256_shuffle_epi8(byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble));
         const __m256i b1l = _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, nibble));
-        const __m256i b2h = _mm256_shuffle_epi8(
-            byte2High, _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble));
+        const __m256i b2h =
+            _mm256_shuffle_epi8(byte2High, _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble));
         const __m256i special = _mm256_and_si256(_mm256_and_si256(b1h, b1l), b2h);
         const __m256i must23 =
             _mm256_or_si256(_mm256_subs_epu8(prev2, _mm256_set1_epi8(char(0xE0 - 0x80))),
@@ -148,11 +148,12 @@ __attribute__((target("ssse3"))) void ssse3TwoByteBlocks(const std::uint8_t *s, 
         const unsigned high = unsigned(_mm_movemask_epi8(v));
         // Continuation bytes 10xxxxxx; leads of two bytes C2 to DF; anything from C0 up that
         // is not such a lead (C0, C1, longer sequences, F5 to FF).
-        const unsigned cont = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, c0), c80)));
+        const unsigned cont =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, c0), c80)));
         const __m128i sv = _mm_sub_epi8(v, _mm_set1_epi8(char(0xC2 - 0x80)));
         // 0xC2..0xDF map to 0x80..0x9D: the only bytes below -98 (signed) after the shift.
-        const unsigned lead = unsigned(_mm_movemask_epi8(
-            _mm_cmplt_epi8(sv, _mm_set1_epi8(char(0x9E)))));
+        const unsigned lead =
+            unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(sv, _mm_set1_epi8(char(0x9E)))));
         const unsigned leads = lead & high & ~cont;
         const unsigned others = high & ~cont & ~leads;
         unsigned lastLead = leads & 0x8000; // its second byte is in the next block
@@ -163,8 +164,8 @@ __attribute__((target("ssse3"))) void ssse3TwoByteBlocks(const std::uint8_t *s, 
         const __m128i next = _mm_srli_si128(v, 1);
         const __m128i pairsLo = _mm_unpacklo_epi8(v, next);
         const __m128i pairsHi = _mm_unpackhi_epi8(v, next);
-        const __m128i leadBytes = _mm_cmpeq_epi8(
-            _mm_and_si128(v, _mm_set1_epi8(char(0xE0))), c0); // 110xxxxx
+        const __m128i leadBytes =
+            _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xE0))), c0); // 110xxxxx
         const __m128i leadLo = _mm_unpacklo_epi8(leadBytes, leadBytes);
         const __m128i leadHi = _mm_unpackhi_epi8(leadBytes, leadBytes);
         auto units = [&](__m128i pairs, __m128i isLead) {
@@ -199,11 +200,11 @@ qsizetype Utf8Checker::feedScalar(const std::uint8_t *s, qsizetype n, bool until
         if (m_need == 0) {
             if (untilBoundary)
                 return i;
-            // ASCII runs, sixteen bytes at a time, up to the next byte above 0x7F.
+                // ASCII runs, sixteen bytes at a time, up to the next byte above 0x7F.
 #if defined(__SSE2__)
             while (i + 16 <= n) {
-                const int mask = _mm_movemask_epi8(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
+                const int mask =
+                    _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
                 if (mask != 0) {
                     i += __builtin_ctz(unsigned(mask));
                     break;
@@ -325,17 +326,28 @@ namespace {
 const char *icuNameOf(int codePage)
 {
     switch (codePage) {
-    case 874: return "windows-874-2000";
-    case 932: return "windows-932";
-    case 936: return "windows-936-2000";
-    case 949: return "windows-949-2000";
-    case 950: return "windows-950-2000";
-    case 437: return "ibm-437";
-    case 850: return "ibm-850";
-    case 20127: return "US-ASCII";
-    case 28591: return "ISO-8859-1";
-    case 65001: return "UTF-8";
-    default: break;
+    case 874:
+        return "windows-874-2000";
+    case 932:
+        return "windows-932";
+    case 936:
+        return "windows-936-2000";
+    case 949:
+        return "windows-949-2000";
+    case 950:
+        return "windows-950-2000";
+    case 437:
+        return "ibm-437";
+    case 850:
+        return "ibm-850";
+    case 20127:
+        return "US-ASCII";
+    case 28591:
+        return "ISO-8859-1";
+    case 65001:
+        return "UTF-8";
+    default:
+        break;
     }
     if (codePage >= 1250 && codePage <= 1258) {
         static const char *const names[] = {"windows-1250", "windows-1251", "windows-1252",

@@ -32,8 +32,8 @@ private:
 
     bool m_valid = true;
     bool m_ascii = true;
-    int m_need = 0;              // continuation bytes still expected
-    std::uint8_t m_lo = 0x80;    // the range of the next continuation byte
+    int m_need = 0;           // continuation bytes still expected
+    std::uint8_t m_lo = 0x80; // the range of the next continuation byte
     std::uint8_t m_hi = 0xBF;
 };
 

@@ -27,8 +27,8 @@ bool isNumberSeparator(char16_t c)
 
 } // namespace
 
-void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middle,
-                       bool allowAtEnd, bool allowAtStart)
+void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middle, bool allowAtEnd,
+                       bool allowAtStart)
 {
     if (middle.isEmpty() || text.isEmpty())
         return;
@@ -49,7 +49,7 @@ void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middl
                 return true;
         return false;
     };
-    bool prevLetter = false;     // the unit before i, before any change
+    bool prevLetter = false; // the unit before i, before any change
     std::uint16_t cur = kinds[0];
     for (qsizetype i = 0; i < n; ++i) {
         const std::uint16_t next = i + 1 < n ? kinds[i + 1] : 0;
@@ -58,16 +58,15 @@ void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middl
             const bool nextLetter = (next & C1_ALPHA) != 0;
             if ((prevLetter && nextLetter) || (allowAtEnd && prevLetter) ||
                 (allowAtStart && nextLetter))
-                kinds[i] = std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK | C1_CNTRL)) |
-                                         C1_ALPHA);
+                kinds[i] =
+                    std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK | C1_CNTRL)) | C1_ALPHA);
         }
         prevLetter = curLetter;
         cur = next;
     }
 }
 
-void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text,
-                                std::uint16_t *kinds)
+void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text, std::uint16_t *kinds)
 {
     if (!separatorsInNumbers)
         return;

@@ -33,10 +33,9 @@
 
 namespace lx::text {
 
-void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middle,
-                       bool allowAtEnd, bool allowAtStart);
-void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text,
-                                std::uint16_t *kinds);
+void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middle, bool allowAtEnd,
+                       bool allowAtStart);
+void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text, std::uint16_t *kinds);
 QString CheckForCurlyApostrophes(QStringView middle);
 
 // The characters of a fixed ten-unit field: up to the first zero unit.

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 
 #include <cstring>
-
 #include <unistd.h>
 
 using namespace lx::text;
@@ -77,8 +76,7 @@ std::int64_t halfPhysicalMemory()
 } // namespace
 
 CharCensus::CharCensus()
-    : m_counts(new std::int64_t[kUnits * kSlots]),
-      m_budget(halfPhysicalMemory())
+    : m_counts(new std::int64_t[kUnits * kSlots]), m_budget(halfPhysicalMemory())
 {
     PrepareRun();
 }
@@ -205,8 +203,8 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
         }
         // Not UTF-8 after all.
         m_ignoreStop = true;
-        const TextRun back = countText(source, encoding, -1, nullptr, -1,
-                                       run.completed ? -1 : run.pieces);
+        const TextRun back =
+            countText(source, encoding, -1, nullptr, -1, run.completed ? -1 : run.pieces);
         m_ignoreStop = false;
         if (back.result == SourceResult::ReadError)
             return back.result;
@@ -393,8 +391,7 @@ void CharCensus::ClassifyLastText()
     fwchar_kinds[std::size_t(n)] = 0;
     fwchar_kinds[std::size_t(n) + 1] = 0;
     HandleMiddleCharsInNumbers(li.separators_in_numbers, m_window, fwchar_kinds.data());
-    HandleMiddleChars(m_window, fwchar_kinds.data(), m_middle, li.allow_at_end,
-                      li.allow_at_start);
+    HandleMiddleChars(m_window, fwchar_kinds.data(), m_middle, li.allow_at_end, li.allow_at_start);
 }
 
 void CharCensus::CountLastText(bool textEnds)
@@ -589,7 +586,8 @@ void CharCensus::FillCharacterRows()
         default:
             // A surrogate code unit alone is not a character: it is shown as U+FFFD so that
             // copied and saved rows stay well-formed text.
-            rec.code_name = QChar(isHigh(char16_t(c)) || isLow(char16_t(c)) ? char16_t(0xFFFD) : char16_t(c));
+            rec.code_name =
+                QChar(isHigh(char16_t(c)) || isLow(char16_t(c)) ? char16_t(0xFFFD) : char16_t(c));
             break;
         }
         if (c < 32 && c != 9 && c != 10 && c != 13)
@@ -600,8 +598,7 @@ void CharCensus::FillCharacterRows()
         if (IsUnicodeLetter(cp)) {
             rec.charkind = c_letter;
             for (int pos = 1; pos <= 10; ++pos)
-                rec.word_positions[std::size_t(pos - 1)] =
-                    m_counts[c * kSlots + std::size_t(pos)];
+                rec.word_positions[std::size_t(pos - 1)] = m_counts[c * kSlots + std::size_t(pos)];
         } else if (IsUnicodeDigit(cp)) {
             rec.charkind = c_digit;
         } else if (IsUnicodePunctuation(cp)) {
@@ -670,6 +667,5 @@ QString CharCensus::CharactersTotalText() const
 
 QString CharCensus::ChargramsTotalText() const
 {
-    return lx::FormatRes(u"_LXNManyX",
-                         {double(CharGramList.Count()), lx::Res(u"_LXChargrams")});
+    return lx::FormatRes(u"_LXNManyX", {double(CharGramList.Count()), lx::Res(u"_LXChargrams")});
 }

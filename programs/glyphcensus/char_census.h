@@ -28,8 +28,8 @@ struct TCensusLanguage
     bool allow_at_end = false;   // mid-word characters may also end a word
     bool allow_at_start = false; // ... or start one
     std::uint32_t lcid = 0x0409;
-    bool hyphen_breaks = true;   // hyphens separate words
-    QString middle_chars;        // the (up to ten) characters allowed inside words
+    bool hyphen_breaks = true;          // hyphens separate words
+    QString middle_chars;               // the (up to ten) characters allowed inside words
     bool separators_in_numbers = false; // the number-middle flag of the text settings
 };
 
@@ -48,11 +48,11 @@ public:
     // Settings of a run; set them before PrepareRun.
     TCensusLanguage li;
     TMyAnalysis analysis = TMyAnalysis::characters;
-    int chargram_length = 3;                 // 2 to 1000
+    int chargram_length = 3; // 2 to 1000
     bool allow_spaces_in_chargrams = false;
-    QString header_to_cut;                   // empty: nothing is cut
-    bool case_insensitive = false;           // upper-case the texts first
-    int fallback_code_page = 1252;           // for locales without an 8-bit code page
+    QString header_to_cut;         // empty: nothing is cut
+    bool case_insensitive = false; // upper-case the texts first
+    int fallback_code_page = 1252; // for locales without an 8-bit code page
 
     // Clears the tables, counters, last text, chargram tree and lists for a new run.
     void PrepareRun();
@@ -119,8 +119,8 @@ private:
     struct TextRun
     {
         SourceResult result = SourceResult::Counted;
-        bool completed = false;  // the text was read to its end
-        qsizetype pieces = 0;    // decoded pieces counted
+        bool completed = false; // the text was read to its end
+        qsizetype pieces = 0;   // decoded pieces counted
     };
     SourceResult analyseSource(glyphcensus::ByteSource &source);
     // Counts the text once (delta 1) or takes a count back (delta -1): at most pieces decoded
@@ -169,8 +169,8 @@ private:
     QByteArray m_readBuffer; // file blocks, reused from file to file
 
     ThrottledYield m_yield;
-    std::int64_t m_delta = 1;      // 1 counting, -1 taking a count back
-    bool m_ignoreStop = false;     // taking back must not stop half-way
+    std::int64_t m_delta = 1;  // 1 counting, -1 taking a count back
+    bool m_ignoreStop = false; // taking back must not stop half-way
     int m_transparentPage = 0;
     bool m_transparent = true;
     bool m_stop = false;

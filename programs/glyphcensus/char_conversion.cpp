@@ -71,8 +71,8 @@ bool ConvertFile(const QString &fileName, const TCharDataList &conversion, int c
                     converted += conversion.Get(row).data.replacement;
             }
             const qint64 bytes = converted.size() * qint64(sizeof(char16_t));
-            ok = ok && out.write(reinterpret_cast<const char *>(converted.constData()), bytes) ==
-                           bytes;
+            ok = ok &&
+                 out.write(reinterpret_cast<const char *>(converted.constData()), bytes) == bytes;
             yield();
             return ok;
         });

@@ -11,8 +11,7 @@
 #include <memory>
 #include <vector>
 
-template <typename Holder>
-class T3SortYieldingList
+template <typename Holder> class T3SortYieldingList
 {
 public:
     virtual ~T3SortYieldingList() = default;
@@ -58,8 +57,7 @@ protected:
 };
 
 // Three-way comparison of two values.
-template <typename T>
-int CompareValues(const T &a, const T &b)
+template <typename T> int CompareValues(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }

@@ -74,8 +74,8 @@ bool DetectTextEncoding(ByteSource &source, qint64 blockBytes, int codePage, boo
     }
     if (head.size() >= 2 && ((h[0] == 0xFF && h[1] == 0xFE) || (h[0] == 0xFE && h[1] == 0xFF))) {
         const bool le = h[0] == 0xFF;
-        encoding.signature = le ? TextEncoding::Signature::Utf16LE
-                                : TextEncoding::Signature::Utf16BE;
+        encoding.signature =
+            le ? TextEncoding::Signature::Utf16LE : TextEncoding::Signature::Utf16BE;
         encoding.kind = le ? StreamDecoder::Kind::Utf16LE : StreamDecoder::Kind::Utf16BE;
         encoding.start = 2;
         return true;
@@ -114,8 +114,7 @@ bool DetectTextEncoding(ByteSource &source, qint64 blockBytes, int codePage, boo
 TextReader::TextReader(ByteSource &source, const TextEncoding &encoding, qint64 blockBytes,
                        qint64 pieceBytes, lx::text::Utf8Checker *verify)
     : m_source(source), m_encoding(encoding), m_verify(verify),
-      m_decoder(encoding.kind, encoding.codePage),
-      m_blockBytes(std::max<qint64>(1, blockBytes)),
+      m_decoder(encoding.kind, encoding.codePage), m_blockBytes(std::max<qint64>(1, blockBytes)),
       m_pieceBytes(std::max<qint64>(1, pieceBytes)), m_blockAt(encoding.start - m_blockBytes)
 {
 }

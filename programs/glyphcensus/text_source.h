@@ -77,8 +77,8 @@ struct TextEncoding
     Signature signature = Signature::None;
     lx::text::StreamDecoder::Kind kind = lx::text::StreamDecoder::Kind::CodePage;
     int codePage = 1252;
-    qint64 start = 0;         // bytes before the text (a byte-order mark that is dropped)
-    bool stopAtZero = false;  // the text ends at the first zero byte
+    qint64 start = 0;        // bytes before the text (a byte-order mark that is dropped)
+    bool stopAtZero = false; // the text ends at the first zero byte
     bool utf8WithoutSignature = false;
     // UTF-8 judged on the first block only: the rest must be checked while it is decoded.
     bool tentative = false;
@@ -116,9 +116,9 @@ private:
     lx::text::StreamDecoder m_decoder;
     const qint64 m_blockBytes;
     const qint64 m_pieceBytes;
-    qint64 m_blockAt;         // the file offset of the current block
-    QByteArrayView m_block;   // its bytes (cut at a zero byte when the text ends there)
-    qint64 m_pieceAt = 0;     // the next piece within the block
+    qint64 m_blockAt;       // the file offset of the current block
+    QByteArrayView m_block; // its bytes (cut at a zero byte when the text ends there)
+    qint64 m_pieceAt = 0;   // the next piece within the block
     bool m_lastBlock = false;
     bool m_done = false;
     bool m_failed = false;

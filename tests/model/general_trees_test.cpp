@@ -1,9 +1,8 @@
 #include "model/general_trees.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -130,8 +129,8 @@ TEST(GeneralTree, BuildPtrArrayLeavesOutSeedsAndFiltered)
 
     const TFilterItOut noF = [](anything_ptr &n) { return WordTree::key(n)[0] == 'f'; };
     std::vector<std::string> visited;
-    EXPECT_EQ(tree.BuildPtrArray(noF, [&](anything_ptr &n) { visited.push_back(WordTree::key(n)); }),
-              4);
+    EXPECT_EQ(
+        tree.BuildPtrArray(noF, [&](anything_ptr &n) { visited.push_back(WordTree::key(n)); }), 4);
     EXPECT_EQ(visited, (std::vector<std::string>{"apple", "date", "kiwi", "pear"}));
 }
 
@@ -154,13 +153,15 @@ TEST(GeneralTree, TraverseReorderingAndCopyFrom)
     for (const char *w : {"bb", "a", "ccc"})
         tree.add(w);
     std::vector<std::string> order;
-    tree.TraverseReordering(byLengthDesc, [&](anything_ptr &n) { order.push_back(WordTree::key(n)); });
+    tree.TraverseReordering(byLengthDesc,
+                            [&](anything_ptr &n) { order.push_back(WordTree::key(n)); });
     EXPECT_EQ(order, (std::vector<std::string>{"ccc", "bb", "a"}));
 
     WordTree source, target;
     for (const char *w : {"x", "y"})
         source.add(w);
-    target.CopyFrom(source, true, [&](anything_ptr &n) { target.add(WordTree::key(n)); }, true);
+    target.CopyFrom(
+        source, true, [&](anything_ptr &n) { target.add(WordTree::key(n)); }, true);
     EXPECT_EQ(target.Count(), 2);
     EXPECT_EQ(source.Count(), 0);
     EXPECT_EQ(source.deleted, 2);
@@ -205,10 +206,10 @@ TEST(GeneralTree, YieldsAreThrottled)
 TEST(GeneralTree, SeedKeys)
 {
     const QString tail = QString::fromUtf16(u"_\u00A3");
-    EXPECT_EQ(TBase_Tree::GetASeedW(3, 0x0408), QChar(0x03F3) + tail);          // Greek table
-    EXPECT_EQ(TBase_Tree::GetASeedW(10, 0x0408), QStringLiteral("T") + tail);  // Latin beyond 6
-    EXPECT_EQ(TBase_Tree::GetASeedW(0, 0x0419), QChar(0x0485) + tail);          // Russian
-    EXPECT_EQ(TBase_Tree::GetASeedW(0, 0x0422), QChar(0x0485) + tail);          // Ukrainian
+    EXPECT_EQ(TBase_Tree::GetASeedW(3, 0x0408), QChar(0x03F3) + tail);        // Greek table
+    EXPECT_EQ(TBase_Tree::GetASeedW(10, 0x0408), QStringLiteral("T") + tail); // Latin beyond 6
+    EXPECT_EQ(TBase_Tree::GetASeedW(0, 0x0419), QChar(0x0485) + tail);        // Russian
+    EXPECT_EQ(TBase_Tree::GetASeedW(0, 0x0422), QChar(0x0485) + tail);        // Ukrainian
     EXPECT_EQ(TBase_Tree::GetASeedW(0, 0x0409), QStringLiteral("M") + tail);
     EXPECT_EQ(TBase_Tree::GetASeedA(5), QByteArray("\xC0_\xA3"));
     EXPECT_EQ(TBase_Tree::GetASeedW(19, 0x0409), QString());

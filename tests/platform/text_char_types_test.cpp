@@ -1,13 +1,12 @@
 #include "platform/text/char_types.h"
 
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 #include <unicode/uloc.h>
 #include <unicode/ulocdata.h>
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
-
-#include <set>
-#include <string>
 
 using namespace lx::text;
 

@@ -2,7 +2,6 @@
 #include "platform/text/stream_decoder.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 
@@ -38,7 +37,10 @@ const DecodeRow kDecodeRows[] = {
      u"a\u00E9\u20AC\U0001F600z"},
     {"utf8_mark_is_kept", Kind::Utf8, 0, QByteArray("\xEF\xBB\xBFx"), u"\uFEFFx"},
     {"utf8_open_sequence_at_end", Kind::Utf8, 0, QByteArray("ab\xE2\x82"), u"ab\uFFFD"},
-    {"utf8_ill_formed_byte", Kind::Utf8, 0, QByteArray("a\xFF" "b"), u"a\uFFFDb"},
+    {"utf8_ill_formed_byte", Kind::Utf8, 0,
+     QByteArray("a\xFF"
+                "b"),
+     u"a\uFFFDb"},
     {"utf8_cut_sequence_then_ascii", Kind::Utf8, 0, QByteArray("\xE2\x82x"), u"\uFFFDx"},
     {"utf8_surrogate_encoding_rejected", Kind::Utf8, 0, QByteArray("\xED\xA0\x80"),
      u"\uFFFD\uFFFD\uFFFD"},
@@ -47,12 +49,14 @@ const DecodeRow kDecodeRows[] = {
      u"0123456789abcdefghijklmnopqrstuvwxyz\u00E9"},
     {"utf8_zero_byte_is_text", Kind::Utf8, 0, QByteArray("a\0b", 3), std::u16string(u"a\0b", 3)},
     {"utf16le_odd_byte_dropped", Kind::Utf16LE, 0, QByteArray("A\0B\0C", 5), u"AB"},
-    {"utf16le_lone_surrogate_kept", Kind::Utf16LE, 0, QByteArray("\x00\xD8" "A\0", 4),
+    {"utf16le_lone_surrogate_kept", Kind::Utf16LE, 0,
+     QByteArray("\x00\xD8"
+                "A\0",
+                4),
      std::u16string{char16_t(0xD800), u'A'}},
     {"utf16be", Kind::Utf16BE, 0, QByteArray("\0A\x20\xAC", 4), u"A\u20AC"},
     {"cp1252", Kind::CodePage, 1252, QByteArray("caf\xE9 \x80"), u"caf\u00E9 \u20AC"},
-    {"cp932_double_bytes", Kind::CodePage, 932, QByteArray("a\x82\xA0\x93\xFA"),
-     u"a\u3042\u65E5"},
+    {"cp932_double_bytes", Kind::CodePage, 932, QByteArray("a\x82\xA0\x93\xFA"), u"a\u3042\u65E5"},
     {"cp1251", Kind::CodePage, 1251, QByteArray("\xC0\xE1"), u"\u0410\u0431"},
 };
 
@@ -67,7 +71,8 @@ TEST_P(StreamDecode, AnyCutGivesTheSameText)
     // Not fromUtf16, which would drop a leading byte-order mark.
     const QString expected(reinterpret_cast<const QChar *>(row.expected.data()),
                            qsizetype(row.expected.size()));
-    for (qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5), qsizetype(1000)})
+    for (qsizetype piece :
+         {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5), qsizetype(1000)})
         EXPECT_EQ(decodeInPieces(row.kind, row.codePage, row.bytes, piece), expected)
             << "pieces of " << piece;
 }
@@ -81,8 +86,17 @@ INSTANTIATE_TEST_SUITE_P(Table, StreamDecode, testing::ValuesIn(kDecodeRows),
 TEST(Utf8Checker, AgreesWithTheWholeBufferCheck)
 {
     std::mt19937 rng(7);
-    const char *pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF",
-                            "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82", "\xFF", "z"};
+    const char *pieces[] = {"a",
+                            "\xC3\xA9",
+                            "\xE2\x82\xAC",
+                            "\xF0\x9F\x98\x80",
+                            "\xC0\xAF",
+                            "\xED\xA0\x80",
+                            "\xF4\x90\x80\x80",
+                            "\x80",
+                            "\xE2\x82",
+                            "\xFF",
+                            "z"};
     for (int round = 0; round < 2000; ++round) {
         QByteArray bytes;
         const int n = int(rng() % 6);
@@ -117,9 +131,18 @@ TEST(StreamDecoder, RandomUtf8AnyCut)
 {
     std::mt19937 rng(11);
     // Long runs of ASCII and two-byte characters take the block-wise path where there is one.
-    const char *pieces[] = {"a", "bc", "\xC3\xA9", "\xD0\x96", "0123456789abcdefghij",
-                            "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF", "\xE2\x82",
-                            "\xFF", "\x80", "\xC2"};
+    const char *pieces[] = {"a",
+                            "bc",
+                            "\xC3\xA9",
+                            "\xD0\x96",
+                            "0123456789abcdefghij",
+                            "\xE2\x82\xAC",
+                            "\xF0\x9F\x98\x80",
+                            "\xC0\xAF",
+                            "\xE2\x82",
+                            "\xFF",
+                            "\x80",
+                            "\xC2"};
     for (int round = 0; round < 1000; ++round) {
         QByteArray bytes;
         const int n = int(rng() % (round % 4 == 0 ? 12 : 80));
@@ -131,7 +154,8 @@ TEST(StreamDecoder, RandomUtf8AnyCut)
             ASSERT_EQ(whole, QString::fromUtf8(bytes));
         }
         for (qsizetype piece = 1; piece <= 5; ++piece)
-            ASSERT_EQ(decodeInPieces(Kind::Utf8, 0, bytes, piece), whole) << bytes.toHex().constData();
+            ASSERT_EQ(decodeInPieces(Kind::Utf8, 0, bytes, piece), whole)
+                << bytes.toHex().constData();
     }
 }
 
@@ -140,11 +164,17 @@ TEST(StreamDecoder, RandomUtf8AnyCut)
 TEST(Utf8Checker, LongInputsAgreeWithTheWholeBufferCheck)
 {
     std::mt19937 rng(99);
-    const char *good[] = {"a", "0123456789", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                          "\xED\x9F\xBF", "\xEF\xBF\xBD", "\xF4\x8F\xBF\xBF"};
-    const char *bad[] = {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82",
-                         "\xFF", "\xF5\x80\x80\x80", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xC2",
-                         "\xF0\x9F\x98"};
+    const char *good[] = {"a",
+                          "0123456789",
+                          "\xC3\xA9",
+                          "\xE2\x82\xAC",
+                          "\xF0\x9F\x98\x80",
+                          "\xED\x9F\xBF",
+                          "\xEF\xBF\xBD",
+                          "\xF4\x8F\xBF\xBF"};
+    const char *bad[] = {"\xC0\xAF",         "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80",
+                         "\xE2\x82",         "\xFF",         "\xF5\x80\x80\x80", "\xE0\x9F\xBF",
+                         "\xF0\x8F\xBF\xBF", "\xC2",         "\xF0\x9F\x98"};
     for (int round = 0; round < 3000; ++round) {
         QByteArray bytes;
         const int n = 60 + int(rng() % 200);

@@ -2,7 +2,6 @@
 #include "platform/text/word_chars.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -15,7 +14,9 @@ std::string shape(const QString &text, const std::vector<std::uint16_t> &kinds)
 {
     std::string out;
     for (qsizetype i = 0; i < text.size(); ++i)
-        out += (kinds[std::size_t(i)] & C1_ALPHA) ? 'L' : (kinds[std::size_t(i)] & C1_DIGIT) ? 'D' : '.';
+        out += (kinds[std::size_t(i)] & C1_ALPHA)   ? 'L'
+               : (kinds[std::size_t(i)] & C1_DIGIT) ? 'D'
+                                                    : '.';
     return out;
 }
 

@@ -5,12 +5,11 @@
 #include "platform/text/word_chars.h"
 #include "tests/programs/glyphcensus/census_support.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
 #include <map>
 #include <random>
 
@@ -127,11 +126,12 @@ enum class Encoding { Utf16LE, Utf16BE, Utf8Mark, Utf8, Cp1252 };
 
 QString randomText(std::mt19937 &rng, Encoding e)
 {
-    std::vector<std::u16string> parts = {u"a", u"b", u"e", u"'", u"-", u" ", u" ", u".", u"3",
-                                         u"don't", u"l'", u"\t", u"\r\n", u"\u00E9", u"\u00DF"};
+    std::vector<std::u16string> parts = {u"a",  u"b",  u"e",    u"'",      u"-",
+                                         u" ",  u" ",  u".",    u"3",      u"don't",
+                                         u"l'", u"\t", u"\r\n", u"\u00E9", u"\u00DF"};
     if (e != Encoding::Cp1252) {
-        parts.push_back(u"\U0001D400");  // a letter outside the BMP
-        parts.push_back(u"e\u0301");     // a combining mark
+        parts.push_back(u"\U0001D400"); // a letter outside the BMP
+        parts.push_back(u"e\u0301");    // a combining mark
         parts.push_back(u"\u2019");
     }
     if (e == Encoding::Utf16LE || e == Encoding::Utf16BE)
@@ -257,10 +257,14 @@ TEST(CensusReference, ATextThatIsNotUtf8AfterAllIsCountedAgain)
         QByteArray bytes;
         bool utf8;
     } texts[] = {
-        {"utf8_throughout", QByteArray("l'homme caf\xC3\xA9 don't ") + QByteArray(40, 'x') +
-                                QByteArray(" \xC3\xA9t\xC3\xA9"), true},
-        {"latin1_later", QByteArray("l'homme caf\xC3\xA9 don't ") + QByteArray(40, 'x') +
-                             QByteArray(" \xE9t\xE9 fin"), false},
+        {"utf8_throughout",
+         QByteArray("l'homme caf\xC3\xA9 don't ") + QByteArray(40, 'x') +
+             QByteArray(" \xC3\xA9t\xC3\xA9"),
+         true},
+        {"latin1_later",
+         QByteArray("l'homme caf\xC3\xA9 don't ") + QByteArray(40, 'x') +
+             QByteArray(" \xE9t\xE9 fin"),
+         false},
         {"ascii_throughout", QByteArray("l'homme don't ") + QByteArray(40, 'x'), false},
         {"cut_sequence_at_the_end", QByteArray("caf\xC3\xA9 ") + QByteArray(40, 'y') + "\xC3",
          false},

@@ -3,9 +3,9 @@
 #include "platform/resources/resources.h"
 #include "tests/programs/glyphcensus/census_support.h"
 
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 using namespace censustest;
 
@@ -136,7 +136,8 @@ TEST(CharRowTexts, SavedToTextWritesUtf16Rows)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
-    const QString text(reinterpret_cast<const QChar *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    const QString text(reinterpret_cast<const QChar *>(bytes.constData() + 2),
+                       (bytes.size() - 2) / 2);
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 2);
     EXPECT_TRUE(text.startsWith(QStringLiteral("55\t7\t")));
     EXPECT_THROW(list.SavedToText(dir.filePath(QStringLiteral("no/such/folder/x.txt"))),
@@ -214,8 +215,8 @@ TEST(EncodingSummary, OneFileAndSeveral)
     c.UTF8_Texts = 2;
     EXPECT_EQ(c.EncodingSummaryText(),
               QStringLiteral("%1: 2; %2: 2; %3: 1; %4: 2")
-                  .arg(lx::Res(u"_LXAnsi"), lx::Res(u"_LXUnicode"),
-                       lx::Res(u"_LXUnicodeBigEndian"), lx::Res(u"_LXUTF8")));
+                  .arg(lx::Res(u"_LXAnsi"), lx::Res(u"_LXUnicode"), lx::Res(u"_LXUnicodeBigEndian"),
+                       lx::Res(u"_LXUTF8")));
     EXPECT_EQ(c.ResultsLabelText(QStringLiteral("a.txt")),
               lx::FormatRes(u"_LXBasedOnNmanyFiles", {std::int64_t(7)}));
 }

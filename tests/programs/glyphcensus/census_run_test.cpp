@@ -2,14 +2,12 @@
 
 #include "tests/programs/glyphcensus/census_support.h"
 
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
 #include <random>
-
 #include <unistd.h>
 
 using namespace censustest;

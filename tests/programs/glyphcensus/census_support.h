@@ -62,8 +62,8 @@ inline std::string dumpChargrams(CharCensus &census)
     std::string out;
     for (qsizetype i = 0; i < census.CharGramList.Count(); ++i) {
         const TCharGramRec &r = census.CharGramList.Get(i).data;
-        out += (out.empty() ? "" : " ") + r.chargram.toStdString() + "/" +
-               "IMF"[r.word_position] + "=" + std::to_string(r.freq);
+        out += (out.empty() ? "" : " ") + r.chargram.toStdString() + "/" + "IMF"[r.word_position] +
+               "=" + std::to_string(r.freq);
     }
     return out;
 }

@@ -3,12 +3,11 @@
 #include "programs/glyphcensus/char_conversion.h"
 #include "tests/programs/glyphcensus/census_support.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace censustest;
@@ -89,7 +88,8 @@ TEST(Conversion, WritesTheReplacementsAsUtf16)
     } sources[] = {
         {"ansi.txt", QByteArray("ab\t\xE9\r\n")},
         {"utf8.txt", QByteArray("ab\t\xC3\xA9\r\n")},
-        {"utf8mark.txt", QByteArray("\xEF\xBB\xBF" "ab\t\xC3\xA9\r\n")},
+        {"utf8mark.txt", QByteArray("\xEF\xBB\xBF"
+                                    "ab\t\xC3\xA9\r\n")},
         {"utf16be.txt", utf16be(QStringLiteral("ab\t\u00E9\r\n"))},
     };
     for (const auto &s : sources) {
@@ -133,7 +133,6 @@ TEST(Conversion, FailuresLeaveEverythingAsItWas)
     EXPECT_FALSE(ConvertFile(blocked, conversion, 1252));
     EXPECT_EQ(readAll(blocked), QByteArray("abc"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("b.txt")});
-
 }
 
 TEST(Conversion, UnwritableFolderLeavesTheSource)
