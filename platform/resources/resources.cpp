@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <limits>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
