@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -105,14 +107,24 @@ public:
     const QString &runtimeDir() const { return m_runtimeDir; }
 
 private:
+    // Sets up on first use, and again when LANTROVEX_HOME has changed (tests move it).
     void ensureOpen()
     {
-        if (!m_session.isOpen())
+        if (!m_session.isOpen() || !sameHome())
             openAt(lx::SuiteConfigDir(), lx::SuiteRuntimeDir());
+    }
+
+    bool sameHome() const
+    {
+        const char *home = std::getenv("LANTROVEX_HOME");
+        return home ? m_homeSet && m_home == home : !m_homeSet;
     }
 
     void openAt(const QString &configDir, const QString &runtimeDir)
     {
+        const char *home = std::getenv("LANTROVEX_HOME");
+        m_homeSet = home != nullptr;
+        m_home = home ? home : "";
         m_configDir = configDir;
         m_runtimeDir = runtimeDir;
         m_settingsPath = configDir + QStringLiteral("/settings.dat");
@@ -152,6 +164,8 @@ private:
 
     std::recursive_mutex m_mutex;
     SessionMap m_session;
+    std::string m_home;
+    bool m_homeSet = false;
     QString m_configDir;
     QString m_runtimeDir;
     QString m_settingsPath;
@@ -600,7 +614,6 @@ void SetMenuShortcut(int tag, int which, std::uint16_t shortcut)
     if (!validTag(tag) || which != 0)
         return;
     changeSettings([&](PersistentSettings &s) {
-        // The record is packed: its words are copied, never bound to a reference.
         if (s.shortcuts.shortcut[tag] == shortcut)
             return false;
         s.shortcuts.shortcut[tag] = shortcut;

@@ -18,9 +18,9 @@
 
 // Start, windows and session state.
 // Maps the shared state for this process (creating defaults when none exist or the stored state
-// is damaged, with a logged line). Every other call sets sharing up on first use. Calling it
-// again reads the stored settings again, and moves to other folders when the suite's folders
-// have changed (LANTROVEX_HOME).
+// is damaged, with a logged line). Every other call sets sharing up on first use, and again when
+// LANTROVEX_HOME has changed. Calling it again reads the stored settings again, and moves to
+// other folders when the suite's folders have changed.
 void SetupPivotlibSharing();
 // Releases this process's view of the shared state; the next call sets it up again.
 void ClosePivotlibSharing();

@@ -2,7 +2,8 @@
 
 // Byte-exact records of the settings library: packed, little-endian, sizes checked. Fields that
 // other parts of the suite read or write have names; every other byte is reserved and carried
-// unchanged.
+// unchanged. Records that hold wider fields are aligned as a whole, so that each such field,
+// lying at an offset that suits its width, may be read through a reference.
 
 #include <bit>
 #include <cstddef>
@@ -13,9 +14,9 @@ static_assert(std::endian::native == std::endian::little,
 
 #pragma pack(push, 1)
 
-// The progress state handed to the controller (832 bytes). The messages are UTF-16,
-// zero-terminated, at most 200 characters.
-struct tProgressParams
+// The fields of the progress state. The messages are UTF-16, zero-terminated, at most 200
+// characters.
+struct alignas(4) tProgressFields
 {
     std::int32_t reserved0;
     std::int32_t this_percent;
@@ -27,14 +28,31 @@ struct tProgressParams
     char16_t short_message[201];
     char16_t long_message[201];
 };
+static_assert(sizeof(tProgressFields) == 832);
+static_assert(offsetof(tProgressFields, this_percent) == 4);
+static_assert(offsetof(tProgressFields, overall_percent) == 8);
+static_assert(offsetof(tProgressFields, centre_x) == 12);
+static_assert(offsetof(tProgressFields, centre_y) == 16);
+static_assert(offsetof(tProgressFields, running_words) == 24);
+static_assert(offsetof(tProgressFields, short_message) == 28);
+static_assert(offsetof(tProgressFields, long_message) == 430);
+
+#pragma pack(pop)
+
+// The progress state handed to the controller (832 bytes), as raw bytes or by field. (Not
+// packed itself: both members are 832 bytes, so nothing is padded.)
+struct alignas(4) tProgressParams
+{
+    union {
+        std::uint8_t bytes[832];
+        tProgressFields fields;
+    };
+};
 static_assert(sizeof(tProgressParams) == 832);
-static_assert(offsetof(tProgressParams, this_percent) == 4);
-static_assert(offsetof(tProgressParams, overall_percent) == 8);
-static_assert(offsetof(tProgressParams, centre_x) == 12);
-static_assert(offsetof(tProgressParams, centre_y) == 16);
-static_assert(offsetof(tProgressParams, running_words) == 24);
-static_assert(offsetof(tProgressParams, short_message) == 28);
-static_assert(offsetof(tProgressParams, long_message) == 430);
+static_assert(alignof(tProgressParams) == 4);
+static_assert(offsetof(tProgressParams, fields) == 0);
+
+#pragma pack(push, 1)
 
 // Match-list settings of a tool (108 bytes); byte 104: match list on.
 struct TMatchListSettings108
@@ -48,7 +66,7 @@ static_assert(offsetof(TMatchListSettings108, match_list_on) == 104);
 
 // A language's font: character set, point size, UTF-16 name (zero-terminated, up to 100
 // characters) (204 bytes).
-struct TLangFont204
+struct alignas(2) TLangFont204
 {
     std::uint8_t charset;
     std::uint8_t size;
@@ -58,7 +76,7 @@ static_assert(sizeof(TLangFont204) == 204);
 
 // The language record that begins the text settings and that is kept per favourite language
 // (1,040 bytes). Texts are UTF-16 and zero-terminated.
-struct Tfixed_lang_details32
+struct alignas(4) Tfixed_lang_details32
 {
     // The mid-word characters may also end a word.
     std::uint8_t allow_at_end;
@@ -100,7 +118,7 @@ static_assert(offsetof(Tfixed_lang_details32, name) == 936);
 
 // Tags whose text is ignored: six opening and six closing UTF-16 characters; a zero opening
 // character ends the list (24 bytes).
-struct TIgnore_tag
+struct alignas(2) TIgnore_tag
 {
     char16_t opening[6];
     char16_t closing[6];
@@ -109,7 +127,7 @@ static_assert(sizeof(TIgnore_tag) == 24);
 
 // A text-segment marker of the text settings (204 bytes): up to 100 UTF-16 characters of
 // marker text and the "automatic" flag.
-struct TTextSegmentMarker204
+struct alignas(2) TTextSegmentMarker204
 {
     char16_t text[100];
     std::uint8_t reserved200;
@@ -120,7 +138,7 @@ static_assert(sizeof(TTextSegmentMarker204) == 204);
 static_assert(offsetof(TTextSegmentMarker204, auto_process) == 201);
 
 // The current text settings (3,028 bytes); the first 1,040 bytes are the language record.
-struct TTextsett_rec32
+struct alignas(4) TTextsett_rec32
 {
     Tfixed_lang_details32 lang;
     // Word-list tag treatment, 0 to 3 (also read as the affix flag).
@@ -146,6 +164,7 @@ struct TTextsett_rec32
     std::uint8_t kwicker_tag_handling[3028 - 2712];
 };
 static_assert(sizeof(TTextsett_rec32) == 3028);
+static_assert(alignof(TTextsett_rec32) == 4);
 static_assert(offsetof(TTextsett_rec32, lang) == 0);
 static_assert(offsetof(TTextsett_rec32, vocabler_tag_treatment) == 1040);
 static_assert(offsetof(TTextsett_rec32, unicode_conversion) == 1041);
@@ -168,7 +187,7 @@ static_assert(sizeof(TMenuCheckStates225) == 225);
 
 // The shortcuts of the menu tags 0 to 224 (225 16-bit words: virtual-key code plus Shift 8192,
 // Ctrl 16384, Alt 32768; 0 none) (450 bytes).
-struct TMenuShortcuts225
+struct alignas(2) TMenuShortcuts225
 {
     std::uint16_t shortcut[225];
 };

@@ -1,3 +1,4 @@
+#include "platform/settings_library/settings_file.h"
 #include "tests/platform/settings_fixture.h"
 
 #include <QDir>
@@ -75,8 +76,8 @@ TEST_F(SettingsTest, DefaultsOfAFirstStart)
     tProgressParams progress;
     std::memset(&progress, 0xAB, sizeof progress);
     GetProgressParams(&progress);
-    EXPECT_EQ(progress.this_percent, 0);
-    EXPECT_EQ(progress.short_message[0], 0);
+    EXPECT_EQ(progress.fields.this_percent, 0);
+    EXPECT_EQ(progress.fields.short_message[0], 0);
 }
 
 // Every persistent setting survives a restart of sharing (a new process reads the file).
@@ -237,11 +238,11 @@ TEST_F(SettingsTest, WindowListAndSessionState)
     EXPECT_EQ(GetShellWnd(), 0u);
 
     tProgressParams progress{};
-    progress.this_percent = 40;
-    progress.overall_percent = 7;
-    progress.running_words = 123456;
-    std::memcpy(progress.short_message, u"Reading", 7 * sizeof(char16_t));
-    progress.long_message[199] = u'z';
+    progress.fields.this_percent = 40;
+    progress.fields.overall_percent = 7;
+    progress.fields.running_words = 123456;
+    std::memcpy(progress.fields.short_message, u"Reading", 7 * sizeof(char16_t));
+    progress.fields.long_message[199] = u'z';
     SetProgressParams(progress);
     tProgressParams back{};
     GetProgressParams(&back);
@@ -261,18 +262,39 @@ TEST_F(SettingsTest, WindowListAndSessionState)
     EXPECT_GT(AllocateWindowHandle(), c);
 }
 
-// Sharing follows the suite's folders: a new home is a new, empty state.
-TEST_F(SettingsTest, SetupMovesWithTheSuiteFolders)
+// Sharing follows the suite's home: a new home is a new, empty state, without a new set-up.
+TEST_F(SettingsTest, SharingFollowsTheSuiteHome)
 {
     SetLogging(true);
     SetShellWnd(AllocateWindowHandle());
     {
         lxtest::SuiteHome other;
-        SetupPivotlibSharing();
         EXPECT_FALSE(GetLogging());
         EXPECT_EQ(GetShellWnd(), 0u);
+        SetCurrentTMSStyle(3);
     }
-    SetupPivotlibSharing();
     EXPECT_TRUE(GetLogging());
     EXPECT_NE(GetShellWnd(), 0u);
+    EXPECT_EQ(GetCurrentTMSStyle(), 0);
+}
+
+TEST(SettingsFile, HeaderAndRoundTrip)
+{
+    lxsettings::PersistentSettings s = lxsettings::DefaultSettings();
+    s.logFile = QStringLiteral("/tmp/ünï.log");
+    s.shortcuts.shortcut[224] = 0xFFFF;
+    const QByteArray file = lxsettings::SerialiseSettings(s);
+    // Magic, version 1, payload length, then the payload's CRC-32.
+    EXPECT_EQ(file.left(12), QByteArray("LXPIVOTS\x01\x00\x00\x00", 12));
+    const QByteArray length = file.mid(12, 4);
+    const quint32 n = quint8(length[0]) | quint8(length[1]) << 8 | quint8(length[2]) << 16 |
+                      quint32(quint8(length[3])) << 24;
+    EXPECT_EQ(n, quint32(file.size() - 20));
+
+    lxsettings::PersistentSettings back;
+    QString why;
+    ASSERT_TRUE(lxsettings::ParseSettings(file, &back, &why)) << why.toStdString();
+    EXPECT_EQ(back.logFile, s.logFile);
+    EXPECT_EQ(back.shortcuts.shortcut[224], 0xFFFF);
+    EXPECT_EQ(lxsettings::SerialiseSettings(back), file);
 }

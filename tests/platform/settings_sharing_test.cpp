@@ -32,7 +32,7 @@ void childSetAndWait()
     SetShellWnd(shell);
     SetLXShellInitialised(true);
     tProgressParams progress{};
-    progress.running_words = 42;
+    progress.fields.running_words = 42;
     SetProgressParams(progress);
     std::cout << "ready " << shell << std::endl;
     std::string line;
@@ -130,7 +130,7 @@ TEST_F(SettingsTest, SecondProcessSeesChangesAtOnceAndItsWindowsGoWithIt)
     EXPECT_TRUE(GetLXShellInitialised());
     tProgressParams progress;
     GetProgressParams(&progress);
-    EXPECT_EQ(progress.running_words, 42);
+    EXPECT_EQ(progress.fields.running_words, 42);
 
     child->closeWriteChannel();
     ASSERT_TRUE(child->waitForFinished(20000));
