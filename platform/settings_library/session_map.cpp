@@ -122,10 +122,16 @@ void SessionMap::open(const QString &dir, QString *problem)
         return;
     }
     const auto size = static_cast<std::size_t>(st.st_size);
-    // Grow, never shrink: another process may map the first kFileSize bytes.
-    if (size < kFileSize && ::posix_fallocate(m_fd, 0, static_cast<off_t>(kFileSize)) != 0) {
-        goPrivate(m_path + QStringLiteral(" cannot be sized"));
-        return;
+    // Grow, never shrink: another process may map the first kFileSize bytes. Space is reserved
+    // where the file system can, so that a full disk cannot fault a later write to the mapping.
+    if (size < kFileSize) {
+        const int reserved = ::posix_fallocate(m_fd, 0, static_cast<off_t>(kFileSize));
+        const bool sized = reserved == 0 || (reserved == EOPNOTSUPP &&
+                                             ::ftruncate(m_fd, static_cast<off_t>(kFileSize)) == 0);
+        if (!sized) {
+            goPrivate(m_path + QStringLiteral(" cannot be sized"));
+            return;
+        }
     }
     void *p = ::mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
     if (p == MAP_FAILED) {
