@@ -140,6 +140,7 @@ TMinimalPairsWork::~TMinimalPairsWork() = default;
 
 QList<word_and_freq> &TMinimalPairsWork::length_lists(int length)
 {
+    Q_ASSERT(length >= 1 && length <= max_word_length);
     const auto i = static_cast<std::size_t>(std::clamp(length, 1, max_word_length));
     m_index[i].reset();
     return m_lists[i];
@@ -257,8 +258,7 @@ bool TMinimalPairsWork::FindMinimalPairsOfWord(int min_word_length, const word_a
                 prefixHashes(longer, m_hashes);
                 for (qsizetype p = 0; p < longer.size(); ++p)
                     if (firstOfRun(longer, p))
-                        index.lookUp(index.exact, deletionHash(longer, m_hashes, p),
-                                     m_candidates);
+                        index.lookUp(index.exact, deletionHash(longer, m_hashes, p), m_candidates);
             }
         }
         std::sort(m_candidates.begin(), m_candidates.end());

@@ -42,8 +42,8 @@ enum rule_code : std::uint8_t {
     rule_anagram = 3,
     rule_none = 4,
 };
-inline constexpr std::array<QStringView, 5> rule_names{u"Insert", u"Swap", u"1-letter",
-                                                       u"Anag.", u"U"};
+inline constexpr std::array<QStringView, 5> rule_names{u"Insert", u"Swap", u"1-letter", u"Anag.",
+                                                       u"U"};
 
 // The finder's state: the run settings the main form copies in before each run, the 100
 // length lists the form fills and sorts, and the working state of the word being handled.

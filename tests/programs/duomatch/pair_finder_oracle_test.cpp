@@ -5,7 +5,6 @@
 #include "tests/programs/duomatch/reference_pair_finder.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 using duomatch::TMinimalPairsWork;
@@ -29,13 +28,12 @@ struct OracleRow
 
 const OracleRow kRows[] = {
     {"all_rules", 1, u"abcd", 7, 1, u"", true, true, true, true, true, true, u',', 1},
-    {"defaults_end_letter_s", 2, u"abcs", 7, 1, u"s", true, true, true, false, true, true, u',',
-     3},
+    {"defaults_end_letter_s", 2, u"abcs", 7, 1, u"s", true, true, true, false, true, true, u',', 3},
     {"start_two_anagrams", 3, u"abc", 6, 2, u"", true, true, true, true, true, true, u' ', 1},
-    {"start_three_end_letters", 4, u"abcd", 7, 3, u"cd", true, true, true, true, false, true,
-     u'\t', 2},
-    {"start_beyond_short_words", 5, u"ab", 6, 5, u"b", true, true, true, true, true, false,
-     u',', 1},
+    {"start_three_end_letters", 4, u"abcd", 7, 3, u"cd", true, true, true, true, false, true, u'\t',
+     2},
+    {"start_beyond_short_words", 5, u"ab", 6, 5, u"b", true, true, true, true, true, false, u',',
+     1},
     {"insertions_only", 6, u"abcde", 8, 1, u"e", true, false, false, false, true, true, u',', 1},
     {"swaps_only", 7, u"abc", 7, 1, u"", false, true, false, false, true, true, u',', 1},
     {"one_letter_only", 8, u"abcd", 7, 2, u"", false, false, true, false, true, true, u',', 1},
@@ -131,8 +129,7 @@ TEST_P(PairFinderOracle, AgreesLineForLineWithReference)
         finder.length_lists(int(w.w.size())).append(w);
 
     const QStringList fast = runFast(finder, row.minWordLength);
-    const QStringList expected =
-        duomatchtest::ReferencePairFinder(finder).run(row.minWordLength);
+    const QStringList expected = duomatchtest::ReferencePairFinder(finder).run(row.minWordLength);
 
     ASSERT_GT(expected.size(), 20) << "the generated list should give many lines";
     ASSERT_EQ(fast.size(), expected.size());
@@ -154,7 +151,8 @@ TEST(PairFinderOracleReuse, IndexesFollowNewSettingsAndLists)
     for (const int start : {1, 2, 1}) {
         finder.match_start = start;
         finder.one_letter_wanted = start == 1;
-        EXPECT_EQ(runFast(finder, 1), duomatchtest::ReferencePairFinder(finder).run(1)) << "start " << start;
+        EXPECT_EQ(runFast(finder, 1), duomatchtest::ReferencePairFinder(finder).run(1))
+            << "start " << start;
     }
     finder.ClearLengthLists();
     row.seed = 99;
