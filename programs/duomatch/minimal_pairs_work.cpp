@@ -39,13 +39,21 @@ std::uint64_t letterValue(QChar c)
     return std::uint64_t{c.unicode()} + 1;
 }
 
-// kBase^k for every key length a list can produce, grown on demand.
-const std::uint64_t &power(qsizetype k)
+// kBase^k; keys are at most 100 letters long, longer ones are computed on demand.
+std::uint64_t power(qsizetype k)
 {
-    static std::vector<std::uint64_t> powers{1};
-    while (static_cast<qsizetype>(powers.size()) <= k)
-        powers.push_back(mulMod(powers.back(), kBase));
-    return powers[static_cast<std::size_t>(k)];
+    static const std::vector<std::uint64_t> table = [] {
+        std::vector<std::uint64_t> t{1};
+        while (t.size() <= std::size_t(max_word_length) + 1)
+            t.push_back(mulMod(t.back(), kBase));
+        return t;
+    }();
+    if (k < qsizetype(table.size()))
+        return table[std::size_t(k)];
+    std::uint64_t p = table.back();
+    for (qsizetype i = qsizetype(table.size()) - 1; i < k; ++i)
+        p = mulMod(p, kBase);
+    return p;
 }
 
 // prefix[i] is the hash of the first i letters of s.
