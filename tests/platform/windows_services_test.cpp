@@ -262,6 +262,37 @@ TEST(PostMessageW, FlushSendsWhatWaitsOrGivesUpAtTheTimeout)
         EXPECT_EQ(seen[i], i);
 }
 
+// A handler that runs long and yields sees the messages that arrive meanwhile, as a Stop
+// request would arrive during a long run.
+TEST(WindowEndpoint, MessagesArriveInsideAHandlersYield)
+{
+    lxtest::SuiteHome home;
+    lx::WindowEndpoint endpoint(701);
+    QList<std::uint32_t> order;
+    endpoint.onMessage = [&](std::uint32_t msg, std::uint32_t, std::uint32_t) {
+        order.append(msg);
+        if (msg == 1) {
+            const QDeadlineTimer deadline(5000);
+            while (!order.contains(2u) && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            order.append(99); // the end of the long handler
+        }
+    };
+    RawSocket sender;
+    const QString path = lx::WindowSocketPath(701);
+    ASSERT_TRUE(sender.sendTo(path, lx::EncodeWindowMessage({1, 0, 0})));
+    ASSERT_TRUE(sender.sendTo(path, lx::EncodeWindowMessage({2, 0, 0})));
+    ASSERT_TRUE(lx::PostMessageW(701, 3, 0, 0)); // through the event queue
+    const QDeadlineTimer deadline(5000);
+    while (order.size() < 4 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The event queue and the socket are two senders: only the long handler's end is fixed.
+    ASSERT_EQ(order.size(), 4);
+    EXPECT_GT(order.indexOf(2u), order.indexOf(1u));
+    EXPECT_TRUE(order.contains(3u));
+    EXPECT_EQ(order.last(), 99u);
+}
+
 TEST(NamedMutex, HeldOnceAcquiredInThisProcess)
 {
     lxtest::SuiteHome home;
