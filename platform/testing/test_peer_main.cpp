@@ -2,7 +2,7 @@
 // window as the controller's, writes "ready <handle>" on standard output and records every
 // message posted to it until SIGTERM (or SIGINT) or the end of its lifetime.
 //
-//   lx_test_peer [--record FILE] [--lifetime-ms N] [--handle N] [--no-register]
+//   lx_test_peer [--record FILE] [--lifetime-ms N] [--handle N]
 //
 // Without arguments (started as the controller's program file) the record file and lifetime
 // come from LX_TEST_PEER_RECORD and LX_TEST_PEER_LIFETIME_MS. The lifetime defaults to 60 s,
@@ -44,8 +44,6 @@ bool parseArguments(const QStringList &args, lxtest::PeerOptions *options, int *
             *lifetimeMs = args[++i].toInt(&ok);
         } else if (arg == QLatin1String("--handle") && hasValue) {
             options->handle = args[++i].toUInt(&ok);
-        } else if (arg == QLatin1String("--no-register")) {
-            options->registerAsController = false;
         } else {
             ok = false;
         }
