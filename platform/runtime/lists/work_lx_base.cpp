@@ -165,6 +165,10 @@ TLXBaseDataClass::TLXBaseDataClass(TLXBaseHolder *holder, TLXEntryClass entryCla
       m_listKind(listKind), m_toolSignature(toolSignature)
 {
     m_headings.SetListType(listKind);
+    // A new list sorts its main words ascending; its version is 0.
+    for (TSortLevelRec &level : m_block.levels)
+        level = TSortLevelRec{1, 1, 0};
+    m_block.main_sort_by_word = 1;
 }
 
 TLXBaseDataClass::~TLXBaseDataClass() = default;
