@@ -8,10 +8,9 @@
 
 #include <QFile>
 
-#include <zip.h>
-
 #include <limits>
 #include <new>
+#include <zip.h>
 
 TLXBaseLemmaMatchCapableList::TLXBaseLemmaMatchCapableList(TLXBaseHolder *holder,
                                                            TLXEntryClass entryClass,
@@ -68,8 +67,8 @@ bool TLXBaseLemmaMatchCapableList::SaveToStream(QIODevice &s)
         SetVersionNumber(std::max(GetVersionNumber(), lxversion::CommonListPart));
         const auto bytes = SortBlockToBytes(block);
         const std::uint8_t unicode = GetTextFormat() == lxformat::Unicode ? 1 : 0;
-        ok = ok && lx::writeBytes(s, bytes.data(), qint64(bytes.size())) && lx::writeLE(s, unicode)
-            && lx::writeLE<std::uint8_t>(s, 0);
+        ok = ok && lx::writeBytes(s, bytes.data(), qint64(bytes.size())) &&
+             lx::writeLE(s, unicode) && lx::writeLE<std::uint8_t>(s, 0);
 
         ThrottledYield yield;
         std::int32_t stored = 0;
@@ -139,9 +138,9 @@ bool TLXBaseLemmaMatchCapableList::ReadFromStream(QIODevice &s)
 
         const lx::ModelHooks &hooks = lx::modelHooks();
         const bool hidden = lx::modelProgressHidden();
-        if (ok && !hidden && hooks.progressInTool && hooks.progressInTool()
-            && OnGetCentreOfMainForm() && hooks.showProgressAtShell
-            && n >= progress_show_in_Shell_thresholds(ListType()))
+        if (ok && !hidden && hooks.progressInTool && hooks.progressInTool() &&
+            OnGetCentreOfMainForm() && hooks.showProgressAtShell &&
+            n >= progress_show_in_Shell_thresholds(ListType()))
             hooks.showProgressAtShell(OnGetCentreOfMainForm()());
 
         ThrottledYield yield;
@@ -178,8 +177,8 @@ bool TLXBaseLemmaMatchCapableList::ReadFromStream(QIODevice &s)
             Add(std::move(e));
         }
         index_being_read = -1;
-        if (global_panic_state == 0 && SortBlock().saved_by_this_format == 0
-            && ListType() != lxlist::KeyWordDatabase && ListType() != lxlist::TextStatistics)
+        if (global_panic_state == 0 && SortBlock().saved_by_this_format == 0 &&
+            ListType() != lxlist::KeyWordDatabase && ListType() != lxlist::TextStatistics)
             DoAlphabeticalAscendingSort();
     } catch (const std::bad_alloc &) {
         ok = false;

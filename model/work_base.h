@@ -80,9 +80,9 @@ public:
 class TLXYoungerSister : public TLXBaseLemmaMatchCapableList
 {
 public:
-    TLXYoungerSister(TLXBaseHolder *holder, TLXEldestSister *elderSister,
-                     TLXEntryClass entryClass, std::int32_t toolSignature,
-                     TLantrovexList listKind, TGrid_alternatives gridAlternative);
+    TLXYoungerSister(TLXBaseHolder *holder, TLXEldestSister *elderSister, TLXEntryClass entryClass,
+                     std::int32_t toolSignature, TLantrovexList listKind,
+                     TGrid_alternatives gridAlternative);
 
     TLXEldestSister *ElderSister() const { return fElderSister; }
     bool HasElderSister() const { return fHasElderSister; }

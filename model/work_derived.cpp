@@ -118,8 +118,8 @@ TLantrovexList_set TLantrovexholder::ModifiedListKinds() const
     TLantrovexList_set kinds;
     for (int i = 0; i < fLXBaseLists.Count(); ++i) {
         const TLXBaseLemmaMatchCapableList *list = fLXBaseLists.Items(i);
-        if (list && list->ListType() < kinds.size()
-            && DoesListModifiedMatter(list->Modifications()))
+        if (list && list->ListType() < kinds.size() &&
+            DoesListModifiedMatter(list->Modifications()))
             kinds.set(list->ListType());
     }
     return kinds;
@@ -218,8 +218,8 @@ void TLantrovexholder::CopyUnicodeSettingsFrom(const TLantrovexholder &another)
 bool TLantrovexholder::MergeWith(TLantrovexholder &another, const QString &anothersFilename)
 {
     CopyUnicodeSettingsFrom(another);
-    fNotes.append(lx::FormatRes(u"_LXMergedWith", {anothersFilename}) + QLatin1Char(' ')
-                  + QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    fNotes.append(lx::FormatRes(u"_LXMergedWith", {anothersFilename}) + QLatin1Char(' ') +
+                  QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     fNotes.append(another.fNotes);
     return true;
 }
@@ -355,8 +355,8 @@ void TLantrovexholder::WarnAboutMixedFormats()
         return;
     lx::BoxRequest box;
     box.caption = lx::Res(u"_LXUnicode");
-    box.text = lx::Res(u"_LXConvertIntoUnicode") + QLatin1Char('\n') + QLatin1Char('(')
-        + lx::FormatRes(u"_LXMIxedFormats", {TotalLXFormatStrs()}) + QLatin1Char(')');
+    box.text = lx::Res(u"_LXConvertIntoUnicode") + QLatin1Char('\n') + QLatin1Char('(') +
+               lx::FormatRes(u"_LXMIxedFormats", {TotalLXFormatStrs()}) + QLatin1Char(')');
     box.icon = lx::BoxIcon::Warning;
     box.helpContext = 1242;
     lx::ShowBox(box);
@@ -366,8 +366,8 @@ void TLantrovexholder::WarnTooManyFilesInZipfile(std::int32_t n)
 {
     lx::BoxRequest box;
     box.caption = lx::Res(u"_LXZipping");
-    box.text = lx::FormatRes(u"_LXNTotalFilesToProcess", {double(n)}) + QStringLiteral(": ")
-        + lx::Res(u"_LXZipFileWillBeInSections");
+    box.text = lx::FormatRes(u"_LXNTotalFilesToProcess", {double(n)}) + QStringLiteral(": ") +
+               lx::Res(u"_LXZipFileWillBeInSections");
     box.icon = lx::BoxIcon::Warning;
     box.buttons = lx::bbOk | lx::bbCancel;
     box.helpContext = 1780;
@@ -376,14 +376,15 @@ void TLantrovexholder::WarnTooManyFilesInZipfile(std::int32_t n)
 
 QString TLantrovexholder::FileInfoFilename(const QTime &now) const
 {
-    const QString ending = QStringLiteral("(%1)_FileInfo.txt").arg(now.toString(QStringLiteral("HHmm")));
+    const QString ending =
+        QStringLiteral("(%1)_FileInfo.txt").arg(now.toString(QStringLiteral("HHmm")));
     auto withEnding = [&](const QString &name) {
         const QFileInfo info(name);
         const QString base = info.completeBaseName();
         const QString dir = info.path();
         return dir == QLatin1String(".") && !name.startsWith(QLatin1String("./"))
-            ? base + ending
-            : QDir(dir).filePath(base + ending);
+                   ? base + ending
+                   : QDir(dir).filePath(base + ending);
     };
     if (!OpenedFilename.isEmpty() && QFileInfo::exists(OpenedFilename))
         return withEnding(OpenedFilename);
@@ -393,7 +394,8 @@ QString TLantrovexholder::FileInfoFilename(const QTime &now) const
     return QDir(folder).filePath(QFileInfo(withEnding(SuggestedFilename)).fileName());
 }
 
-QString TLantrovexholder::CopyFilenamesInfoToNotepad(const QList<std::pair<QString, bool>> &TextFiles)
+QString
+TLantrovexholder::CopyFilenamesInfoToNotepad(const QList<std::pair<QString, bool>> &TextFiles)
 {
     QStringList found;
     QStringList missing;
@@ -429,8 +431,9 @@ QString TLantrovexholder::CopyFilenamesInfoToNotepad(const QList<std::pair<QStri
     return name;
 }
 
-TIntegerAndBooleanRec TLantrovexholder::TryToGetClientHeightOrWidth(
-    std::int32_t aScreenMax, bool is_height, std::int32_t screenPixelsPerInch) const
+TIntegerAndBooleanRec
+TLantrovexholder::TryToGetClientHeightOrWidth(std::int32_t aScreenMax, bool is_height,
+                                              std::int32_t screenPixelsPerInch) const
 {
     TIntegerAndBooleanRec r;
     if (CheckHeight() <= 0 || CheckWidth() <= 0)

@@ -32,19 +32,19 @@ namespace lxtextsett {
 inline constexpr int AllowAtEnd = 0;
 inline constexpr int AllowAtStart = 1;
 inline constexpr int SavedFlag = 2;
-inline constexpr int LCID = 4;                  // int32
+inline constexpr int LCID = 4; // int32
 inline constexpr int HyphensSeparate = 45;
-inline constexpr int SymbolsAsCharacters = 50;  // 10 UTF-16 characters
-inline constexpr int FontRecord = 330;          // 204 bytes; size byte at 331, name at 332
+inline constexpr int SymbolsAsCharacters = 50; // 10 UTF-16 characters
+inline constexpr int FontRecord = 330;         // 204 bytes; size byte at 331, name at 332
 inline constexpr int FontRecordSize = 204;
-inline constexpr int LanguageName = 936;        // zero-ended UTF-16
+inline constexpr int LanguageName = 936; // zero-ended UTF-16
 inline constexpr int LanguagePartSize = 1040;
 inline constexpr int VocablerTagTreatment = 1040; // 0 to 3
 inline constexpr int TagsToIgnoreInForce = 1046;
 inline constexpr int NumbersIncluded = 1047;
 inline constexpr int TagsToIgnore = 1048;
-inline constexpr int SegmentMarkers = 1072;     // eight 204-byte entries
-inline constexpr int MaxLimit = 2704;           // int32; 0 or below: no limit
+inline constexpr int SegmentMarkers = 1072; // eight 204-byte entries
+inline constexpr int MaxLimit = 2704;       // int32; 0 or below: no limit
 inline constexpr int TagDisplay = 2708;
 inline constexpr int KwickerTagHandling = 2712;
 } // namespace lxtextsett
@@ -69,15 +69,15 @@ struct T1ChosenFileAlteredFields
     std::uint8_t copied_to_temp;       // 0
     std::uint8_t converted_to_unicode; // 1
     std::uint8_t spare2[14];
-    std::int64_t text_size;            // 16
-    std::uint8_t is_html;              // 24: began with a markup tag
-    std::uint8_t from_zip;             // 25
-    std::uint8_t detector_byte;        // 26
-    std::uint8_t big_endian;           // 27
-    std::int32_t detector_value;       // 28
-    std::uint8_t working_format;       // 32
-    std::uint8_t detected_format;      // 33
-    std::uint8_t selection_outcome;    // 34: 1 criteria met, 2 not met
+    std::int64_t text_size;         // 16
+    std::uint8_t is_html;           // 24: began with a markup tag
+    std::uint8_t from_zip;          // 25
+    std::uint8_t detector_byte;     // 26
+    std::uint8_t big_endian;        // 27
+    std::int32_t detector_value;    // 28
+    std::uint8_t working_format;    // 32
+    std::uint8_t detected_format;   // 33
+    std::uint8_t selection_outcome; // 34: 1 criteria met, 2 not met
     std::uint8_t spare35[5];
 };
 #pragma pack(pop)
@@ -322,9 +322,18 @@ public:
     const TMyStreamableStringlist &MainNotes() const { return fNotes; }
     const TLantrovexHolderExtraStuffHolder &ExtraStuff() const { return LantrovexExtraStuff; }
     TTextTagHandler *TextTagHandler() const { return fTextTagHandler; }
-    const TOnMainListEntriesKnown &OnMainListEntriesKnown() const { return fOnMainListEntriesKnown; }
-    void SetOnMainListEntriesKnown(TOnMainListEntriesKnown e) { fOnMainListEntriesKnown = std::move(e); }
-    const TGetCentreOfMainFormEvent &OnGetCentreOfMainForm() const { return fOnGetCentreOfMainForm; }
+    const TOnMainListEntriesKnown &OnMainListEntriesKnown() const
+    {
+        return fOnMainListEntriesKnown;
+    }
+    void SetOnMainListEntriesKnown(TOnMainListEntriesKnown e)
+    {
+        fOnMainListEntriesKnown = std::move(e);
+    }
+    const TGetCentreOfMainFormEvent &OnGetCentreOfMainForm() const
+    {
+        return fOnGetCentreOfMainForm;
+    }
     const TMessageStringEvent &OnDudFile() const { return fOnDudFile; }
 
     // The 192-byte colour block, kept and written unchanged.

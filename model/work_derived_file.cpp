@@ -1,9 +1,8 @@
 // The saved-file container of a result holder: the signature header, the extra-stuff record
 // and the building blocks that derived holders compose their bodies from.
 
-#include "model/work_derived.h"
-
 #include "model/model_hooks.h"
+#include "model/work_derived.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/streams.h"
@@ -18,8 +17,7 @@
 
 namespace {
 
-template <typename T, typename U>
-void putBits(std::uint8_t *at, T value)
+template <typename T, typename U> void putBits(std::uint8_t *at, T value)
 {
     U bits;
     static_assert(sizeof(T) == sizeof(U));
@@ -27,8 +25,7 @@ void putBits(std::uint8_t *at, T value)
     qToLittleEndian<U>(bits, at);
 }
 
-template <typename T, typename U>
-T getBits(const std::uint8_t *at)
+template <typename T, typename U> T getBits(const std::uint8_t *at)
 {
     const U bits = qFromLittleEndian<U>(at);
     T value;
@@ -111,7 +108,8 @@ TLantrovexHolderExtraStuff ExtraStuffFromBytes(const std::uint8_t *p)
 bool TLantrovexHolderExtraStuffHolder::SaveToStream(QIODevice &s) const
 {
     const auto bytes = ExtraStuffToBytes(data);
-    return lx::writeBytes(s, bytes.data(), qint64(bytes.size())) && WriteAString(s, parent_filename);
+    return lx::writeBytes(s, bytes.data(), qint64(bytes.size())) &&
+           WriteAString(s, parent_filename);
 }
 
 bool TLantrovexHolderExtraStuffHolder::ReadFromStream(QIODevice &s)
@@ -243,8 +241,8 @@ bool TLantrovexholder::ReadTextSettings(QIODevice &s)
         return false;
     TTextsett_rec32 current{};
     GetTextSettings(&current);
-    if (lx::getInt32(recordBytes(current), lxtextsett::LCID)
-        == lx::getInt32(recordBytes(rec), lxtextsett::LCID))
+    if (lx::getInt32(recordBytes(current), lxtextsett::LCID) ==
+        lx::getInt32(recordBytes(rec), lxtextsett::LCID))
         std::memcpy(recordBytes(rec) + lxtextsett::FontRecord,
                     recordBytes(current) + lxtextsett::FontRecord, lxtextsett::FontRecordSize);
     SetTextSettings(rec);
@@ -271,7 +269,8 @@ bool TLantrovexholder::SLSettingsSaved(QIODevice &s, TLX_salienta_settings_type3
     lx::putInt32(b, lxsalsett::SettingsVersion,
                  std::max(lx::getInt32(b, lxsalsett::SettingsVersion), 7));
     const std::int64_t wanted = lx::getInt32(b, lxsalsett::MaxWanted);
-    const std::int64_t magnitude = std::min<std::int64_t>(wanted < 0 ? -wanted : wanted, 0x7FFFFFFF);
+    const std::int64_t magnitude =
+        std::min<std::int64_t>(wanted < 0 ? -wanted : wanted, 0x7FFFFFFF);
     lx::putInt32(b, lxsalsett::MaxWanted, magnitude == 0 ? -1 : std::int32_t(-magnitude));
     b[lxsalsett::SavedFlag] = 1;
     return lx::writeBytes(s, b, sizeof ASett);
@@ -316,8 +315,9 @@ bool TLantrovexholder::SLSettingsRead(QIODevice &s, TLX_salienta_settings_type32
     }
     if (!fellShort) {
         const std::int64_t wanted = lx::getInt32(ASett.bytes, lxsalsett::MaxWanted);
-        lx::putInt32(ASett.bytes, lxsalsett::MaxWanted,
-                     std::int32_t(std::min<std::int64_t>(wanted < 0 ? -wanted : wanted, 0x7FFFFFFF)));
+        lx::putInt32(
+            ASett.bytes, lxsalsett::MaxWanted,
+            std::int32_t(std::min<std::int64_t>(wanted < 0 ? -wanted : wanted, 0x7FFFFFFF)));
     }
     return ok;
 }

@@ -23,55 +23,55 @@ constexpr std::int32_t kThreshold = 20000;
 // One row per list kind, in kind order. Fixed forever: the signature texts are in every saved
 // file of the suite.
 constexpr std::array<ListKindRow, lxlist::count> kListKinds{{
-    {"LANTROVEX WORD LIST", "word list", "lst", 0, kThreshold},                     // 0
-    {"LANTROVEX KEY WORDS", "key words", "sla", 2, kThreshold},                     // 1
-    {"LANTROVEX KEY WORD DATABASE", "key-word database", "sdb", 2, kThreshold},     // 2
-    {"LANTROVEX LIST 3", "list 3", "lst", 0, kThreshold},                           // 3
+    {"LANTROVEX WORD LIST", "word list", "lst", 0, kThreshold},                       // 0
+    {"LANTROVEX KEY WORDS", "key words", "sla", 2, kThreshold},                       // 1
+    {"LANTROVEX KEY WORD DATABASE", "key-word database", "sdb", 2, kThreshold},       // 2
+    {"LANTROVEX LIST 3", "list 3", "lst", 0, kThreshold},                             // 3
     {"LANTROVEX DETAILED CONSISTENCY", "detailed consistency", "lst", 0, kThreshold}, // 4
-    {"LANTROVEX LIST 5", "collocates", "cnc", 1, kThreshold},                       // 5
-    {"LANTROVEX LIST 6", "key-word plot details", "sla", 2, kThreshold},            // 6
-    {"LANTROVEX LIST 7", "list 7", "lxl", 0, kThreshold},                           // 7
-    {"LANTROVEX LIST 8", "list 8", "lxl", 0, kThreshold},                           // 8
-    {"LANTROVEX LIST 9", "list 9", "lxl", 0, kThreshold},                           // 9
-    {"LANTROVEX CONCORDANCE", "concordance", "cnc", 1, kThreshold},                 // 10
-    {"LANTROVEX KEY WORD PLOT", "key-word plot", "sla", 2, kThreshold},             // 11
-    {"LANTROVEX CONCORDANCE PLOT", "concordance plot", "cnc", 1, kThreshold},       // 12
-    {"LANTROVEX PATTERNS", "patterns", "cnc", 1, kThreshold},                       // 13
-    {"LANTROVEX CLUSTERS", "clusters", "cnc", 1, kThreshold},                       // 14
-    {"LANTROVEX ASSOCIATES", "associates", "sdb", 2, kThreshold},                   // 15
-    {"LANTROVEX CLUMPS", "clumps", "sdb", 2, kThreshold},                           // 16
-    {"LANTROVEX FILE NAMES", "file names", "cnc", 1, kThreshold},                   // 17
-    {"LANTROVEX LINKS", "links", "sla", 2, kThreshold},                             // 18
-    {"LANTROVEX STATISTICS", "statistics", "stats", 0, kThreshold},                 // 19
-    {"LANTROVEX LIST 20", "concordance plot details", "cnc", 1, kThreshold},        // 20
-    {"LANTROVEX LIST 21", "consistency relations", "lst", 0, kThreshold},           // 21
+    {"LANTROVEX LIST 5", "collocates", "cnc", 1, kThreshold},                         // 5
+    {"LANTROVEX LIST 6", "key-word plot details", "sla", 2, kThreshold},              // 6
+    {"LANTROVEX LIST 7", "list 7", "lxl", 0, kThreshold},                             // 7
+    {"LANTROVEX LIST 8", "list 8", "lxl", 0, kThreshold},                             // 8
+    {"LANTROVEX LIST 9", "list 9", "lxl", 0, kThreshold},                             // 9
+    {"LANTROVEX CONCORDANCE", "concordance", "cnc", 1, kThreshold},                   // 10
+    {"LANTROVEX KEY WORD PLOT", "key-word plot", "sla", 2, kThreshold},               // 11
+    {"LANTROVEX CONCORDANCE PLOT", "concordance plot", "cnc", 1, kThreshold},         // 12
+    {"LANTROVEX PATTERNS", "patterns", "cnc", 1, kThreshold},                         // 13
+    {"LANTROVEX CLUSTERS", "clusters", "cnc", 1, kThreshold},                         // 14
+    {"LANTROVEX ASSOCIATES", "associates", "sdb", 2, kThreshold},                     // 15
+    {"LANTROVEX CLUMPS", "clumps", "sdb", 2, kThreshold},                             // 16
+    {"LANTROVEX FILE NAMES", "file names", "cnc", 1, kThreshold},                     // 17
+    {"LANTROVEX LINKS", "links", "sla", 2, kThreshold},                               // 18
+    {"LANTROVEX STATISTICS", "statistics", "stats", 0, kThreshold},                   // 19
+    {"LANTROVEX LIST 20", "concordance plot details", "cnc", 1, kThreshold},          // 20
+    {"LANTROVEX LIST 21", "consistency relations", "lst", 0, kThreshold},             // 21
     {"LANTROVEX CONSISTENCY RELATIONS", "detailed consistency relations", "lst", 0,
-     kThreshold},                                                                   // 22
-    {"LANTROVEX INDEX", "index", "tokens", 0, kThreshold},                          // 23
-    {"LANTROVEX LINK CLUSTERS", "link clusters", "sla", 2, kThreshold},             // 24
-    {"", "none", "lxl", 0, kThreshold},                                             // 25
-    {"LANTROVEX TIMELINE", "timeline", "cnc", 1, kThreshold},                       // 26
-    {"LANTROVEX LIST 27", "list 27", "lxl", 0, kThreshold},                         // 27
-    {"LANTROVEX RELATIONSHIPS", "relationships", "lst", 0, kThreshold},             // 28
-    {"LANTROVEX LIST 29", "list 29", "lst", 0, kThreshold},                         // 29
-    {"LANTROVEX LIST 30", "list 30", "lxl", 0, kThreshold},                         // 30
-    {"LANTROVEX LIST 31", "list 31", "lxl", 0, kThreshold},                         // 31
-    {"LANTROVEX LIST 32", "list 32", "lxl", 0, kThreshold},                         // 32
-    {"LANTROVEX LIST 33", "list 33", "lxl", 0, kThreshold},                         // 33
-    {"LANTROVEX LIST 34", "list 34", "lxl", 0, kThreshold},                         // 34
-    {"LANTROVEX LIST 35", "list 35", "lxl", 0, kThreshold},                         // 35
-    {"LANTROVEX LIST 36", "list 36", "lxl", 0, kThreshold},                         // 36
-    {"LANTROVEX LIST 37", "list 37", "lxl", 0, kThreshold},                         // 37
-    {"LANTROVEX LIST 38", "list 38", "lxl", 0, kThreshold},                         // 38
-    {"LANTROVEX LIST 39", "list 39", "lxl", 0, kThreshold},                         // 39
-    {"LANTROVEX LIST 40", "list 40", "lxl", 0, kThreshold},                         // 40
-    {"LANTROVEX LIST 41", "list 41", "lxl", 0, kThreshold},                         // 41
-    {"LANTROVEX LIST 42", "list 42", "lxl", 0, kThreshold},                         // 42
-    {"LANTROVEX LIST 43", "list 43", "lxl", 0, kThreshold},                         // 43
-    {"LANTROVEX LIST 44", "list 44", "lxl", 0, kThreshold},                         // 44
-    {"LANTROVEX LIST 45", "list 45", "lxl", 0, kThreshold},                         // 45
-    {"LANTROVEX LIST 46", "list 46", "lxl", 0, kThreshold},                         // 46
-    {"LANTROVEX LIST 47", "list 47", "lxl", 0, kThreshold},                         // 47
+     kThreshold},                                                       // 22
+    {"LANTROVEX INDEX", "index", "tokens", 0, kThreshold},              // 23
+    {"LANTROVEX LINK CLUSTERS", "link clusters", "sla", 2, kThreshold}, // 24
+    {"", "none", "lxl", 0, kThreshold},                                 // 25
+    {"LANTROVEX TIMELINE", "timeline", "cnc", 1, kThreshold},           // 26
+    {"LANTROVEX LIST 27", "list 27", "lxl", 0, kThreshold},             // 27
+    {"LANTROVEX RELATIONSHIPS", "relationships", "lst", 0, kThreshold}, // 28
+    {"LANTROVEX LIST 29", "list 29", "lst", 0, kThreshold},             // 29
+    {"LANTROVEX LIST 30", "list 30", "lxl", 0, kThreshold},             // 30
+    {"LANTROVEX LIST 31", "list 31", "lxl", 0, kThreshold},             // 31
+    {"LANTROVEX LIST 32", "list 32", "lxl", 0, kThreshold},             // 32
+    {"LANTROVEX LIST 33", "list 33", "lxl", 0, kThreshold},             // 33
+    {"LANTROVEX LIST 34", "list 34", "lxl", 0, kThreshold},             // 34
+    {"LANTROVEX LIST 35", "list 35", "lxl", 0, kThreshold},             // 35
+    {"LANTROVEX LIST 36", "list 36", "lxl", 0, kThreshold},             // 36
+    {"LANTROVEX LIST 37", "list 37", "lxl", 0, kThreshold},             // 37
+    {"LANTROVEX LIST 38", "list 38", "lxl", 0, kThreshold},             // 38
+    {"LANTROVEX LIST 39", "list 39", "lxl", 0, kThreshold},             // 39
+    {"LANTROVEX LIST 40", "list 40", "lxl", 0, kThreshold},             // 40
+    {"LANTROVEX LIST 41", "list 41", "lxl", 0, kThreshold},             // 41
+    {"LANTROVEX LIST 42", "list 42", "lxl", 0, kThreshold},             // 42
+    {"LANTROVEX LIST 43", "list 43", "lxl", 0, kThreshold},             // 43
+    {"LANTROVEX LIST 44", "list 44", "lxl", 0, kThreshold},             // 44
+    {"LANTROVEX LIST 45", "list 45", "lxl", 0, kThreshold},             // 45
+    {"LANTROVEX LIST 46", "list 46", "lxl", 0, kThreshold},             // 46
+    {"LANTROVEX LIST 47", "list 47", "lxl", 0, kThreshold},             // 47
 }};
 
 constexpr bool signaturesFit()
@@ -89,9 +89,9 @@ const ListKindRow *rowOf(TLantrovexList kind)
     return kind < kListKinds.size() ? &kListKinds[kind] : nullptr;
 }
 
-constexpr std::array<const char *, lxformat::count> kFormatNames{{
-    "not known", "ANSI", "ANSI (language code page)", "UTF-8", "Unicode", "format 5",
-    "format 6", "zipped", "Unicode big-endian"}};
+constexpr std::array<const char *, lxformat::count> kFormatNames{
+    {"not known", "ANSI", "ANSI (language code page)", "UTF-8", "Unicode", "format 5", "format 6",
+     "zipped", "Unicode big-endian"}};
 
 } // namespace
 
@@ -232,7 +232,8 @@ bool readMainFileRec(TLX_MainFile_rec &rec, int wantedTool)
         return false;
     bool known = false;
     for (int tool = 0; tool < lxtool::count; ++tool) {
-        if (h.signature == CurrentSignature(tool_type(tool)) && (wantedTool < 0 || wantedTool == tool))
+        if (h.signature == CurrentSignature(tool_type(tool)) &&
+            (wantedTool < 0 || wantedTool == tool))
             known = true;
     }
     if (!known)

@@ -104,8 +104,8 @@ bool WriteUnknownLengthPointer(QIODevice &s, const QString &text, bool unicode)
     if (unicode)
         return WriteAString(s, text);
     const QByteArray bytes = text.toLatin1();
-    return lx::writeLE<std::int32_t>(s, static_cast<std::int32_t>(bytes.size()))
-        && lx::writeBytes(s, bytes.constData(), bytes.size());
+    return lx::writeLE<std::int32_t>(s, static_cast<std::int32_t>(bytes.size())) &&
+           lx::writeBytes(s, bytes.constData(), bytes.size());
 }
 
 bool ReadUnknownLengthPointer(QIODevice &s, QString &text, bool unicode)

@@ -25,16 +25,14 @@ qint64 bytesRemaining(const QIODevice &s);
 // Moves the position n bytes on; false when fewer than n remain.
 [[nodiscard]] bool skipBytes(QIODevice &s, qint64 n);
 
-template <typename T>
-[[nodiscard]] bool writeLE(QIODevice &s, T value)
+template <typename T> [[nodiscard]] bool writeLE(QIODevice &s, T value)
 {
     static_assert(std::is_integral_v<T> || std::is_floating_point_v<T>);
     const T le = qToLittleEndian(value);
     return writeBytes(s, &le, sizeof(T));
 }
 
-template <typename T>
-[[nodiscard]] bool readLE(QIODevice &s, T &value)
+template <typename T> [[nodiscard]] bool readLE(QIODevice &s, T &value)
 {
     static_assert(std::is_integral_v<T> || std::is_floating_point_v<T>);
     T le{};

@@ -28,16 +28,16 @@ static_assert(sizeof(TGeneralPlotSettings) == 60);
 static_assert(sizeof(TLX_salienta_settings_type32) == 2664);
 
 namespace lxsalsett {
-inline constexpr int SavedFlag = 2;         // byte: 1 when saved
-inline constexpr int OldFontRecord = 8;     // font record of the version-5 layout
-inline constexpr int FontRecord = 330;      // 204-byte font record
+inline constexpr int SavedFlag = 2;     // byte: 1 when saved
+inline constexpr int OldFontRecord = 8; // font record of the version-5 layout
+inline constexpr int FontRecord = 330;  // 204-byte font record
 inline constexpr int FontRecordSize = 204;
-inline constexpr int MaxWanted = 1048;      // int32, stored negative
+inline constexpr int MaxWanted = 1048;       // int32, stored negative
 inline constexpr int SettingsVersion = 1592; // int32
 inline constexpr int V4Size = 1212;
-inline constexpr int V4Marker = 640;        // int32 of a version-4 record: 0 or more
+inline constexpr int V4Marker = 640; // int32 of a version-4 record: 0 or more
 inline constexpr int V5OldSize = 2256;
-inline constexpr int V5OldMarker = 1184;    // int32 of an old version-5 record: 3
+inline constexpr int V5OldMarker = 1184; // int32 of an old version-5 record: 3
 } // namespace lxsalsett
 
 // The first byte of the tag preferences: replace tags with their descriptions.

@@ -9,9 +9,8 @@
 #include <QDir>
 #include <QFile>
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 using lxtest::TestHolder;
 
@@ -123,7 +122,8 @@ TEST_F(HolderFile, RoundTripOfAHolderWithListsNotesAndSettings)
     EXPECT_EQ(lx::getInt32(back.keyWordSettings.bytes, lxsalsett::MaxWanted), 1); // 0 saved as -1
     EXPECT_EQ(lx::getInt32(back.keyWordSettings.bytes, lxsalsett::SettingsVersion), 7);
     // Same locale as the current settings: the current font replaces the saved one.
-    EXPECT_EQ(textAt(back.TextSettings(), lxtextsett::FontRecord + 2), QStringLiteral("Current Font"));
+    EXPECT_EQ(textAt(back.TextSettings(), lxtextsett::FontRecord + 2),
+              QStringLiteral("Current Font"));
     EXPECT_EQ(recordBytes(back.TextSettings())[lxtextsett::SavedFlag], 1);
     EXPECT_EQ(lx::getInt32(recordBytes(back.TextSettings()), lxtextsett::MaxLimit), 500);
     for (int i = 0; i < back.LXBaseLists().Count(); ++i)
@@ -142,10 +142,10 @@ TEST_F(HolderFile, SavedFileLayout)
     EXPECT_EQ(b[16], char(list_signature32(lxlist::WordList).size()));
     EXPECT_EQ(b.mid(17, 19), list_signature32(lxlist::WordList));
     EXPECT_EQ(b[56], 9);
-    EXPECT_EQ(lx::getInt32(b.constData(), 57), 19);   // holder version
-    EXPECT_EQ(lx::getInt32(b.constData(), 113), 3);   // main_list_count
-    EXPECT_EQ(lx::getInt32(b.constData(), 117), 77);  // Saved_RelativeEntropyBasis
-    EXPECT_EQ(lx::getInt32(b.constData(), 521), 17);  // parent name: 17 UTF-16 units
+    EXPECT_EQ(lx::getInt32(b.constData(), 57), 19);  // holder version
+    EXPECT_EQ(lx::getInt32(b.constData(), 113), 3);  // main_list_count
+    EXPECT_EQ(lx::getInt32(b.constData(), 117), 77); // Saved_RelativeEntropyBasis
+    EXPECT_EQ(lx::getInt32(b.constData(), 521), 17); // parent name: 17 UTF-16 units
     EXPECT_EQ(b.mid(525, 4), QByteArray("c\0o\0", 4));
     ASSERT_EQ(h.blocks.value(1).first, QStringLiteral("notes"));
     EXPECT_EQ(h.blocks.value(1).second, 521 + 4 + 34);
@@ -270,18 +270,24 @@ const FileDamage kFileDamage[] = {
     {"cut_in_colours", [](QByteArray &b, const auto &k) { b.truncate(k["colours"] + 191); }},
     {"cut_in_keyword_settings", [](QByteArray &b, const auto &k) { b.truncate(k["end"] - 1); }},
     {"wrong_marker", [](QByteArray &b, const auto &) { b[56] = 0; }},
-    {"wrong_tool_signature", [](QByteArray &b, const auto &) { lx::putInt32(b.data(), 0, CurrentSignature(2)); }},
-    {"foreign_file", [](QByteArray &b, const auto &) { b = QByteArray("%PDF-1.4\n") + QByteArray(600, 'x'); }},
+    {"wrong_tool_signature",
+     [](QByteArray &b, const auto &) { lx::putInt32(b.data(), 0, CurrentSignature(2)); }},
+    {"foreign_file",
+     [](QByteArray &b, const auto &) { b = QByteArray("%PDF-1.4\n") + QByteArray(600, 'x'); }},
     {"unknown_list_type_without_marker",
      [](QByteArray &b, const auto &) {
          b[17] = 'Q';
          b[56] = 0;
      }},
-    {"huge_parent_name", [](QByteArray &b, const auto &) { lx::putInt32(b.data(), 521, 0x7FFFFFFF); }},
+    {"huge_parent_name",
+     [](QByteArray &b, const auto &) { lx::putInt32(b.data(), 521, 0x7FFFFFFF); }},
     {"negative_parent_name", [](QByteArray &b, const auto &) { lx::putInt32(b.data(), 521, -1); }},
-    {"huge_note_count", [](QByteArray &b, const auto &k) { lx::putInt32(b.data(), k["notes"], 0x7FFFFFF0); }},
-    {"huge_note_length", [](QByteArray &b, const auto &k) { lx::putInt32(b.data(), k["notes"] + 4, 0x3FFFFFFF); }},
-    {"huge_entry_count", [](QByteArray &b, const auto &k) { lx::putInt32(b.data(), k["main"] + 10, 0x7FFFFFFF); }},
+    {"huge_note_count",
+     [](QByteArray &b, const auto &k) { lx::putInt32(b.data(), k["notes"], 0x7FFFFFF0); }},
+    {"huge_note_length",
+     [](QByteArray &b, const auto &k) { lx::putInt32(b.data(), k["notes"] + 4, 0x3FFFFFFF); }},
+    {"huge_entry_count",
+     [](QByteArray &b, const auto &k) { lx::putInt32(b.data(), k["main"] + 10, 0x7FFFFFFF); }},
     {"broken_list_mark", [](QByteArray &b, const auto &k) { b[k["main"]] = 0; }},
 };
 
@@ -302,7 +308,8 @@ TEST_F(HolderFile, EveryTruncationOfTheBodyFails)
         QBuffer in(&cut);
         in.open(QIODevice::ReadOnly);
         TestHolder back;
-        EXPECT_FALSE(back.StartReadFromStream(in) && back.ReadWholeFromStream(in)) << "cut at " << n;
+        EXPECT_FALSE(back.StartReadFromStream(in) && back.ReadWholeFromStream(in))
+            << "cut at " << n;
     }
     QByteArray whole = bytes;
     QBuffer in(&whole);
@@ -356,12 +363,16 @@ TEST_F(HolderFile, OldRecordsAndMarkersAreReadByTheirVersion)
         // Version 17: 20 bytes follow in place of the parent name.
         TLantrovexholder h({}, {}, settings, nullptr, nullptr);
         qint64 end = 0;
-        EXPECT_TRUE(readBase(h, headerAndExtra(lxlist::WordList, 9, extraWithVersion(17) + QByteArray(25, 'x')), &end));
+        EXPECT_TRUE(readBase(
+            h, headerAndExtra(lxlist::WordList, 9, extraWithVersion(17) + QByteArray(25, 'x')),
+            &end));
         EXPECT_EQ(end, 57 + 464 + 20);
         EXPECT_EQ(h.LantrovexHolderVersionNumber(), 17);
         EXPECT_EQ(h.LantrovexHolderMainListCount(), 4);
         TLantrovexholder shortOne({}, {}, settings, nullptr, nullptr);
-        EXPECT_FALSE(readBase(shortOne, headerAndExtra(lxlist::WordList, 9, extraWithVersion(17) + QByteArray(19, 'x'))));
+        EXPECT_FALSE(
+            readBase(shortOne, headerAndExtra(lxlist::WordList, 9,
+                                              extraWithVersion(17) + QByteArray(19, 'x'))));
     }
     {
         // Version 18: a parent name follows.
@@ -370,15 +381,18 @@ TEST_F(HolderFile, OldRecordsAndMarkersAreReadByTheirVersion)
         name.open(QIODevice::WriteOnly);
         ASSERT_TRUE(WriteAString(name, QStringLiteral("base")));
         qint64 end = 0;
-        EXPECT_TRUE(readBase(h, headerAndExtra(lxlist::WordList, 9, extraWithVersion(18) + name.data()), &end));
+        EXPECT_TRUE(readBase(
+            h, headerAndExtra(lxlist::WordList, 9, extraWithVersion(18) + name.data()), &end));
         EXPECT_EQ(end, 57 + 464 + 12);
         EXPECT_EQ(h.ExtraStuffParentFilename(), QStringLiteral("base"));
     }
     {
         // List kind 25 (no signature text) only with the marker and a whole record.
         TLantrovexholder h({}, {}, settings, nullptr, nullptr);
-        EXPECT_FALSE(readBase(h, headerAndExtra(lxlist::NoList, 0, extraWithVersion(19) + QByteArray(4, '\0'))));
-        EXPECT_TRUE(readBase(h, headerAndExtra(lxlist::NoList, 9, extraWithVersion(19) + QByteArray(4, '\0'))));
+        EXPECT_FALSE(readBase(
+            h, headerAndExtra(lxlist::NoList, 0, extraWithVersion(19) + QByteArray(4, '\0'))));
+        EXPECT_TRUE(readBase(
+            h, headerAndExtra(lxlist::NoList, 9, extraWithVersion(19) + QByteArray(4, '\0'))));
         EXPECT_EQ(h.ListType(), lxlist::NoList);
     }
 }
@@ -386,7 +400,8 @@ TEST_F(HolderFile, OldRecordsAndMarkersAreReadByTheirVersion)
 TEST_F(HolderFile, TextSettingsOfAnotherLocaleKeepTheirFont)
 {
     TestHolder h(settingsWith(1049, QStringLiteral("Saved Font")));
-    lx::putInt32(recordBytes(const_cast<TTextsett_rec32 &>(h.TextSettings())), lxtextsett::MaxLimit, 0);
+    lx::putInt32(recordBytes(const_cast<TTextsett_rec32 &>(h.TextSettings())), lxtextsett::MaxLimit,
+                 0);
     QBuffer buf;
     buf.open(QIODevice::ReadWrite);
     ASSERT_TRUE(h.SavedTextSettings(buf));
@@ -394,7 +409,8 @@ TEST_F(HolderFile, TextSettingsOfAnotherLocaleKeepTheirFont)
     buf.seek(0);
     TestHolder back;
     ASSERT_TRUE(back.ReadTextSettings(buf));
-    EXPECT_EQ(textAt(back.TextSettings(), lxtextsett::FontRecord + 2), QStringLiteral("Saved Font"));
+    EXPECT_EQ(textAt(back.TextSettings(), lxtextsett::FontRecord + 2),
+              QStringLiteral("Saved Font"));
     EXPECT_EQ(lx::getInt32(recordBytes(back.TextSettings()), lxtextsett::MaxLimit), 2147483647);
     EXPECT_EQ(recordBytes(back.TextSettings())[lxtextsett::SavedFlag], 1);
 }
@@ -426,7 +442,8 @@ QByteArray oldV5Stream()
     return b;
 }
 
-class KeyWordsSettingsByVersion : public HolderFile, public ::testing::WithParamInterface<KeyWordsRow>
+class KeyWordsSettingsByVersion : public HolderFile,
+                                  public ::testing::WithParamInterface<KeyWordsRow>
 {
 };
 

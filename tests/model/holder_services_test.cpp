@@ -8,12 +8,10 @@
 #include <QFile>
 #include <QTime>
 
-#include <gtest/gtest.h>
-
-#include <zip.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <zip.h>
 
 using lxtest::TestHolder;
 
@@ -120,7 +118,8 @@ TEST_P(ClientSize, FromTheSavedHeader)
     c.height = r.height;
     c.width = r.width;
     h.SetCheck(c);
-    const TIntegerAndBooleanRec got = h.TryToGetClientHeightOrWidth(r.screenMax, r.isHeight, r.screenDpi);
+    const TIntegerAndBooleanRec got =
+        h.TryToGetClientHeightOrWidth(r.screenMax, r.isHeight, r.screenDpi);
     EXPECT_EQ(got.valid, r.valid);
     if (r.valid) {
         EXPECT_EQ(got.value, r.value);
@@ -155,7 +154,8 @@ TEST_F(HolderServices, ZippedEntriesCountOneByOne)
 {
     TestHolder h;
     h.TotalFilesToProcess = 3;
-    h.CheckAllFnamesForZippedEntries({home.file(QStringLiteral("a.txt")), home.file(QStringLiteral("b.txt")),
+    h.CheckAllFnamesForZippedEntries({home.file(QStringLiteral("a.txt")),
+                                      home.file(QStringLiteral("b.txt")),
                                       makeZip(home.file(QStringLiteral("five.ZIP")), 5)});
     EXPECT_EQ(h.TotalFilesToProcess, 7);
     h.CheckAllFnamesForZippedEntries({home.file(QStringLiteral("missing.zip"))});
@@ -213,16 +213,17 @@ TEST_F(HolderServices, FileInfoTextListsFoundThenMissingNames)
     open.close();
     QString edited;
     lx::modelHooks().tryToEdit = [&](const QString &name, const QString &) { edited = name; };
-    const QString name = h.CopyFilenamesInfoToNotepad(
-        {{QStringLiteral("x.txt"), true}, {QStringLiteral("y.txt"), false}, {QStringLiteral("z.txt"), true}});
+    const QString name = h.CopyFilenamesInfoToNotepad({{QStringLiteral("x.txt"), true},
+                                                       {QStringLiteral("y.txt"), false},
+                                                       {QStringLiteral("z.txt"), true}});
     ASSERT_FALSE(name.isEmpty());
     EXPECT_EQ(edited, name);
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
-                                            (bytes.size() - 2) / 2);
+    const QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[1], QStringLiteral("1\tx.txt"));
@@ -284,7 +285,8 @@ TEST_F(HolderServices, SettingsChangeTakesTheLibrarysTextSettings)
     h.main.GridHeadings().At(2)->visible = false;
     h.UpdateSettingsFromTextbuf(lxholder::TagSettingsChanged, &h.main, h.main.ListType());
     EXPECT_EQ(h.tag_colours_changed, 0);
-    EXPECT_EQ(h.main.GridHeadings().GetDatum(2).visible, GetDefaultColumnVisible(h.main.ListType(), 2));
+    EXPECT_EQ(h.main.GridHeadings().GetDatum(2).visible,
+              GetDefaultColumnVisible(h.main.ListType(), 2));
 }
 
 TEST_F(HolderServices, GridHeadingsAreResetFromTheBaseHeadings)
@@ -299,7 +301,8 @@ TEST_F(HolderServices, GridHeadingsAreResetFromTheBaseHeadings)
     h.ResetAllGridHeadings();
     ASSERT_EQ(h.further.GridHeadings().Count(), 3);
     EXPECT_EQ(h.further.GridHeadings().GetDatum(1).text, QStringLiteral("Word"));
-    EXPECT_EQ(h.further.GridHeadings().GetDatum(1).pixel_size, GetBaseHeadingsWidth(current_tool_var));
+    EXPECT_EQ(h.further.GridHeadings().GetDatum(1).pixel_size,
+              GetBaseHeadingsWidth(current_tool_var));
     EXPECT_EQ(h.further.GridHeadings().GetDatum(0).output_case, 3);
     EXPECT_EQ(h.main.GridHeadings().Count(), 1); // kinds without base headings get one column
 }

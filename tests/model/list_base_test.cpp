@@ -4,12 +4,10 @@
 
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <zip.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
+#include <zip.h>
 
 using lxtest::TestEldest;
 using lxtest::TestYounger;
@@ -78,21 +76,24 @@ TEST(ListBase, DoASortKeepsColumnStateOnlyForAClickedColumn)
     list.current_sort_column = 7;
     list.SetColumnSortStateAscending(1, tbFalse);
     list.DoASort(-1, 0, list.Count() - 1);
-    EXPECT_EQ(list.Words(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(list.Words(),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(list.current_sort_column, 7);
     EXPECT_EQ(list.GetColumnSortState(1), tbFalse);
     EXPECT_EQ(progress.percents.value(0), 0);
 
     ASSERT_TRUE(list.Set1Sort(0, 2, false));
     list.DoASort(2, 0, list.Count() - 1);
-    EXPECT_EQ(list.Words(), (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
+    EXPECT_EQ(list.Words(),
+              (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
     EXPECT_EQ(list.current_sort_column, 2);
     EXPECT_EQ(list.GetColumnSortState(2), tbTrue);
     EXPECT_EQ(list.SortBlock().whole_list_ascending, 0); // level 0 is not by word
 
     ASSERT_TRUE(list.Set1Sort(0, 2, true)); // toggles to descending
     list.DoASort(2, 0, list.Count() - 1);
-    EXPECT_EQ(list.Words(), (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}));
+    EXPECT_EQ(list.Words(),
+              (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}));
     EXPECT_EQ(list.GetColumnSortState(2), tbFalse);
 
     list.DoASort(5, 0, list.Count() - 1); // no level sorts on column 5
@@ -134,8 +135,8 @@ TEST(ListBase, FindWordBySearchAgreesWithAScan)
         }
         return -1;
     };
-    const QStringList probes{QStringLiteral("a"), QStringLiteral("abc"), QStringLiteral("ABC"),
-                             QStringLiteral("fff"), QStringLiteral("zz"), QString(),
+    const QStringList probes{QStringLiteral("a"),   QStringLiteral("abc"), QStringLiteral("ABC"),
+                             QStringLiteral("fff"), QStringLiteral("zz"),  QString(),
                              QStringLiteral("bad"), QStringLiteral("E")};
     for (bool sorted : {false, true}) {
         if (sorted)

@@ -45,9 +45,9 @@ TEST(ListStream, EmptyListIsBaseDataBlockAndTwoFlags)
     ASSERT_EQ(bytes.size(), kEntriesStartAt);
     EXPECT_EQ(lx::getInt32(bytes.constData(), kEntriesAt), 0);
     EXPECT_EQ(lx::getInt32(bytes.constData(), kBlockAt + 12), 1); // version 0 saved as 1
-    EXPECT_EQ(bytes[kBlockAt + 17], 1);                            // saved by this format
-    EXPECT_EQ(bytes[kEntriesStartAt - 2], 0);                      // not UTF-16
-    EXPECT_EQ(bytes[kEntriesStartAt - 1], 0);                      // reserved
+    EXPECT_EQ(bytes[kBlockAt + 17], 1);                           // saved by this format
+    EXPECT_EQ(bytes[kEntriesStartAt - 2], 0);                     // not UTF-16
+    EXPECT_EQ(bytes[kEntriesStartAt - 1], 0);                     // reserved
 
     TestEldest back(nullptr);
     ASSERT_TRUE(readInto(back, bytes));
@@ -85,8 +85,8 @@ TEST(ListStream, RoundTripKeepsEntriesJoinsCategoriesAndSortState)
     ASSERT_TRUE(first.ReadFromStream(probe));
     std::uint8_t privateFlag = 9, joinedFlag = 9;
     std::int32_t joined = 0;
-    ASSERT_TRUE(lx::readLE(probe, privateFlag) && lx::readLE(probe, joinedFlag)
-                && lx::readLE(probe, joined));
+    ASSERT_TRUE(lx::readLE(probe, privateFlag) && lx::readLE(probe, joinedFlag) &&
+                lx::readLE(probe, joined));
     EXPECT_EQ(privateFlag, 1); // joining made the private object
     EXPECT_EQ(joinedFlag, 0);
 
@@ -163,7 +163,8 @@ TEST(ListStream, EntriesNotForSavingLeaveNoTraceAndTheCountIsCorrected)
 
     TestEldest back(nullptr);
     ASSERT_TRUE(readInto(back, bytes));
-    EXPECT_EQ(back.Words(), (QStringList{QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4")}));
+    EXPECT_EQ(back.Words(),
+              (QStringList{QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4")}));
 }
 
 struct KindRow
@@ -186,9 +187,10 @@ TEST_P(OldFormatOrder, ListsSavedWithoutFlag17AreSortedUnlessKind2Or19)
     bytes[kBlockAt + 17] = 0;
     TestEldest back(nullptr, GetParam().kind);
     ASSERT_TRUE(readInto(back, bytes));
-    EXPECT_EQ(back.Words(), GetParam().sortedAfterReading
-                                ? (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
-                                : (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(back.Words(),
+              GetParam().sortedAfterReading
+                  ? (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+                  : (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 const KindRow kKinds[] = {
@@ -307,7 +309,8 @@ const DamageRow kListDamage[] = {
     {"negative_entry_count", [](QByteArray &b) { lx::putInt32(b.data(), kEntriesAt, -1); }},
     {"huge_entry_count", [](QByteArray &b) { lx::putInt32(b.data(), kEntriesAt, 0x7FFFFFFF); }},
     {"entry_count_one_too_many", [](QByteArray &b) { lx::putInt32(b.data(), kEntriesAt, 3); }},
-    {"huge_word_length", [](QByteArray &b) { lx::putInt32(b.data(), kEntriesStartAt, 0x40000000); }},
+    {"huge_word_length",
+     [](QByteArray &b) { lx::putInt32(b.data(), kEntriesStartAt, 0x40000000); }},
     // "be" (4 + 4 bytes), its frequency (4): then the private flag.
     {"private_flag_not_0_or_1", [](QByteArray &b) { b[kEntriesStartAt + 12] = 7; }},
     {"huge_joined_count",

@@ -48,8 +48,7 @@ inline TLXEntryClass wordEntryClass()
 }
 
 // Sort systems of the test lists: 0 the word, 2 the frequency.
-template <class Base>
-class WordListOf : public Base
+template <class Base> class WordListOf : public Base
 {
 public:
     using Base::Base;
@@ -98,7 +97,8 @@ class TestYounger : public WordListOf<TLXYoungerSister>
 {
 public:
     TestYounger(TLXBaseHolder *holder, TLXEldestSister *elder, TLantrovexList kind = 14)
-        : WordListOf<TLXYoungerSister>(holder, elder, wordEntryClass(), CurrentSignature(0), kind, 0)
+        : WordListOf<TLXYoungerSister>(holder, elder, wordEntryClass(), CurrentSignature(0), kind,
+                                       0)
     {
     }
 };
@@ -107,8 +107,7 @@ public:
 class TestHolder : public TLantrovexholder
 {
 public:
-    explicit TestHolder(const TTextsett_rec32 &settings = {},
-                        TOnMainListEntriesKnown known = {})
+    explicit TestHolder(const TTextsett_rec32 &settings = {}, TOnMainListEntriesKnown known = {})
         : TLantrovexholder({}, std::move(known), settings, nullptr, nullptr), main(this),
           further(this, &main)
     {
@@ -138,21 +137,20 @@ public:
             blocks.append({QString::fromLatin1(name), s.pos()});
             return failAfter != QString::fromLatin1(name);
         };
-        return mark("extra") && TLantrovexholder::SaveToStream(s) && mark("notes")
-            && MainNotes().SaveToStream(s) && mark("text") && SavedTextSettings(s)
-            && mark("main") && main.SaveToStream(s) && mark("further") && further.SaveToStream(s)
-            && mark("colours") && SavedColours(s) && mark("keywords")
-            && SLSettingsSaved(s, keyWordSettings) && mark("end");
+        return mark("extra") && TLantrovexholder::SaveToStream(s) && mark("notes") &&
+               MainNotes().SaveToStream(s) && mark("text") && SavedTextSettings(s) &&
+               mark("main") && main.SaveToStream(s) && mark("further") && further.SaveToStream(s) &&
+               mark("colours") && SavedColours(s) && mark("keywords") &&
+               SLSettingsSaved(s, keyWordSettings) && mark("end");
     }
 
     bool ReadWholeFromStream(QIODevice &s) override
     {
         main.Clear();
         further.Clear();
-        return TLantrovexholder::ReadWholeFromStream(s) && MainNotes().ReadFromStream(s)
-            && ReadTextSettings(s) && main.ReadFromStream(s) && further.ReadFromStream(s)
-            && ReadColours(s, LantrovexHolderVersionNumber())
-            && SLSettingsRead(s, keyWordSettings);
+        return TLantrovexholder::ReadWholeFromStream(s) && MainNotes().ReadFromStream(s) &&
+               ReadTextSettings(s) && main.ReadFromStream(s) && further.ReadFromStream(s) &&
+               ReadColours(s, LantrovexHolderVersionNumber()) && SLSettingsRead(s, keyWordSettings);
     }
 
     TestEldest main;

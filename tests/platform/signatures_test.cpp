@@ -5,9 +5,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -23,16 +22,16 @@ TEST(Signatures, HeaderGoldenBytes)
     const auto b = CheckSignatureToBytes(h);
 
     const std::uint8_t expected[57] = {
-        'L', 'X', 0, 0x1A,      // tool 0's signature
-        0xA0, 0xFF, 0xFF, 0xFF, // -96 pixels per inch
-        0x58, 0x02, 0, 0,       // height 600
-        0x04, 0x03, 0x02, 0x01, // width
-        19,                     // length of the signature text
-        'L', 'A', 'N', 'T', 'R', 'O', 'V', 'E', 'X', ' ', // text, 19 characters
-        'W', 'O', 'R', 'D', ' ', 'L', 'I', 'S', 'T',      //
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                     // 20 zero bytes
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                     //
-        9,                                                // byte 56: the container marker
+        'L',  'X',  0,    0x1A,                               // tool 0's signature
+        0xA0, 0xFF, 0xFF, 0xFF,                               // -96 pixels per inch
+        0x58, 0x02, 0,    0,                                  // height 600
+        0x04, 0x03, 0x02, 0x01,                               // width
+        19,                                                   // length of the signature text
+        'L',  'A',  'N',  'T',  'R', 'O', 'V', 'E', 'X', ' ', // text, 19 characters
+        'W',  'O',  'R',  'D',  ' ', 'L', 'I', 'S', 'T',      //
+        0,    0,    0,    0,    0,   0,   0,   0,   0,   0,   // 20 zero bytes
+        0,    0,    0,    0,    0,   0,   0,   0,   0,   0,   //
+        9,                                                    // byte 56: the container marker
     };
     EXPECT_EQ(std::memcmp(b.data(), expected, 57), 0);
 

@@ -15,8 +15,7 @@
 // CompareWithBase measures an item against them (below 0: the item sorts before the base).
 // Levels are compared in turn; a descending level reverses its result. Items equal on every
 // level keep their order, so the result is that of a stable sort.
-template <class T>
-class T3SortYieldingList
+template <class T> class T3SortYieldingList
 {
 public:
     static constexpr int MaxSortLevels = 3;
@@ -74,7 +73,8 @@ public:
             return;
         auto first = m_items.begin() + from;
         auto last = m_items.begin() + to + 1;
-        auto filled = std::stable_partition(first, last, [](const auto &p) { return p != nullptr; });
+        auto filled =
+            std::stable_partition(first, last, [](const auto &p) { return p != nullptr; });
         const int n = static_cast<int>(filled - first);
         if (n < 2)
             return;

@@ -14,8 +14,7 @@ const std::vector<std::unique_ptr<TLXBaseListObject>> &noJoins()
     return none;
 }
 
-template <typename T>
-int compareValues(T a, T b)
+template <typename T> int compareValues(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -72,8 +71,8 @@ void TLXBaseListObject::ZeroTheDataRec()
 
 bool TLXBaseListObject::IsDuplicateOf(const TLXBaseListObject &other) const
 {
-    return MainWordOnly() == other.MainWordOnly() && MainWordPrefix() == other.MainWordPrefix()
-        && MainWordSuffix() == other.MainWordSuffix();
+    return MainWordOnly() == other.MainWordOnly() && MainWordPrefix() == other.MainWordPrefix() &&
+           MainWordSuffix() == other.MainWordSuffix();
 }
 
 TNumberDisplayAndSinglesRec TLXBaseListObject::GetAValueAsSingle(int, int) const
@@ -305,9 +304,9 @@ TGrid_head32 TLXBaseDataClass::OneGridHeading(int column, TGrid_alternatives) co
 bool TLXBaseDataClass::SaveToStream(QIODevice &s)
 {
     m_stored.SetEntries(Count());
-    return lx::writeLE(s, kBaseDataMark) && lx::writeLE<std::uint8_t>(s, m_listKind)
-        && lx::writeLE<std::uint8_t>(s, m_gridAlternative) && lx::writeLE(s, m_stringKind)
-        && lx::writeLE<std::uint8_t>(s, 0) && lx::writeLE(s, m_lcid) && m_stored.SaveToStream(s);
+    return lx::writeLE(s, kBaseDataMark) && lx::writeLE<std::uint8_t>(s, m_listKind) &&
+           lx::writeLE<std::uint8_t>(s, m_gridAlternative) && lx::writeLE(s, m_stringKind) &&
+           lx::writeLE<std::uint8_t>(s, 0) && lx::writeLE(s, m_lcid) && m_stored.SaveToStream(s);
 }
 
 bool TLXBaseDataClass::ReadFromStream(QIODevice &s)
@@ -315,9 +314,9 @@ bool TLXBaseDataClass::ReadFromStream(QIODevice &s)
     std::uint16_t mark = 0;
     std::uint8_t kind = 0, alt = 0, stringKind = 0, spare = 0;
     std::int32_t lcid = 0;
-    if (!(lx::readLE(s, mark) && mark == kBaseDataMark && lx::readLE(s, kind)
-          && lx::readLE(s, alt) && lx::readLE(s, stringKind) && lx::readLE(s, spare)
-          && lx::readLE(s, lcid) && m_stored.ReadFromStream(s)))
+    if (!(lx::readLE(s, mark) && mark == kBaseDataMark && lx::readLE(s, kind) &&
+          lx::readLE(s, alt) && lx::readLE(s, stringKind) && lx::readLE(s, spare) &&
+          lx::readLE(s, lcid) && m_stored.ReadFromStream(s)))
         return false;
     if (kind >= lxlist::count || m_stored.Entries() < 0)
         return false;
@@ -519,7 +518,8 @@ int TLXBaseDataClass::CopiedMatchesToSetColumn(const QList<std::int32_t> &indice
     return n;
 }
 
-void TLXBaseDataClass::AddItemsToUndoList(TUnOrReDoActions action, const QList<std::int32_t> &indices)
+void TLXBaseDataClass::AddItemsToUndoList(TUnOrReDoActions action,
+                                          const QList<std::int32_t> &indices)
 {
     m_undoSteps.append(TUndoStep{action, indices});
 }
@@ -658,8 +658,8 @@ int TLXSister::Find_PosWord(const QString &pattern, bool ignoreCase, bool anchor
 int TLXSister::Find_Word(const QString &word, bool ignoreCase) const
 {
     const TListSortBlock &b = SortBlock();
-    const bool sorted = b.whole_list_ascending && b.main_sort_by_word && SortSystem(0) == 0
-        && SortLevelAscending(0) && !ignoreCase;
+    const bool sorted = b.whole_list_ascending && b.main_sort_by_word && SortSystem(0) == 0 &&
+                        SortLevelAscending(0) && !ignoreCase;
     if (sorted) {
         int lo = 0;
         int hi = Count();

@@ -208,8 +208,8 @@ private:
 };
 
 // Makes a new entry of a list's entry class.
-using TLXEntryClass =
-    std::function<std::unique_ptr<TLXBaseListObject>(TLXBaseDataClass *list, TLXBaseHolder *holder)>;
+using TLXEntryClass = std::function<std::unique_ptr<TLXBaseListObject>(TLXBaseDataClass *list,
+                                                                       TLXBaseHolder *holder)>;
 
 // The base of every result list.
 class TLXBaseDataClass : public T3SortYieldingList<TLXBaseListObject>
