@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -99,6 +100,40 @@ TEST(ListBase, DoASortKeepsColumnStateOnlyForAClickedColumn)
     list.DoASort(5, 0, list.Count() - 1); // no level sorts on column 5
     EXPECT_EQ(list.GetColumnSortState(5), tbUnknown);
     EXPECT_EQ(std::memcmp(&list.LastSortBlock(), &list.SortBlock(), sizeof(TListSortBlock)), 0);
+}
+
+TEST(ListBase, SortLevelsAgreeWithAStableSortReference)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> pick(0, 9);
+    TestEldest list(nullptr);
+    struct Row
+    {
+        QString word;
+        int freq;
+        int id;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 2500; ++i) {
+        const QString w = QString(QChar(u'a' + pick(rng))) + QChar(u'a' + pick(rng) % 3);
+        const int f = pick(rng);
+        list.AddWord(w, f);
+        list.Get(i)->SetCategoryString(QString::number(i));
+        rows.push_back(Row{w, f, i});
+    }
+    // Level 0: frequency descending; level 1: word ascending; ties keep their order.
+    ASSERT_TRUE(list.Set1Sort(0, 2, false));
+    ASSERT_TRUE(list.Set1Sort(0, 2, true));
+    ASSERT_TRUE(list.Set1Sort(1, 1, false));
+    EXPECT_EQ(list.GetSortLevelsAvailable(), 1);
+    list.DoASort(2, 0, list.Count() - 1);
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        if (a.freq != b.freq)
+            return a.freq > b.freq;
+        return Compare2Strings(a.word, b.word) < 0;
+    });
+    for (int i = 0; i < list.Count(); ++i)
+        ASSERT_EQ(list.Get(i)->GetCategory(), QString::number(rows[size_t(i)].id)) << "at " << i;
 }
 
 TEST(ListBase, WholeListAscendingOnlyForAFullAlphabeticalSort)
