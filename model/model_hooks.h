@@ -1,7 +1,8 @@
 #pragma once
 
 // How the result model reaches the tool's progress reporter, its menus and the user's editor.
-// The framework installs these at start; an unset hook does nothing (and answers "hidden").
+// An unset progress hook goes to the tool's progress reporter (global_progress) when there is
+// one; other unset hooks do nothing. Tests install hooks to watch what the model reports.
 
 #include <QPoint>
 #include <QString>
@@ -29,9 +30,11 @@ struct ModelHooks
 // The process-wide hooks.
 ModelHooks &modelHooks();
 
-// Convenience calls that do nothing while the hook is unset.
+// The calls the model makes; hidden when there is neither a hook nor a reporter.
 void modelThisPercent(int percent);
 void modelShortMessage(const QString &text);
 bool modelProgressHidden();
+bool modelProgressInTool();
+void modelShowProgressAtShell(QPoint centre);
 
 } // namespace lx

@@ -37,11 +37,6 @@ WorkDerivedUnit &unit()
     return u;
 }
 
-std::int32_t textSettingsLCID(const TTextsett_rec32 &rec)
-{
-    return lx::getInt32(recordBytes(rec), lxtextsett::LCID);
-}
-
 } // namespace
 
 int TLXBaseListList::Add(TLXBaseLemmaMatchCapableList *p,
@@ -70,7 +65,7 @@ TLantrovexholder::TLantrovexholder(TGetCentreOfMainFormEvent aOnCentreOfMainForm
     NewTabsheetMade = false;
     global_panic_state = 0;
     SetTextSettings(aTextSettings);
-    SetLCID(textSettingsLCID(ftextsettings));
+    SetLCID(ftextsettings.lang.lcid);
     fTextTagHandler = aTextTagHandler;
     TextTranslateTagHandler = aTextTranslateTagHandler;
 }
@@ -249,42 +244,39 @@ void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag,
 void TLantrovexholder::SetTextSettings(const TTextsett_rec32 &rec)
 {
     ftextsettings = rec;
-    std::uint8_t *b = recordBytes(ftextsettings);
-    if (lx::getInt32(b, lxtextsett::MaxLimit) <= 0)
-        lx::putInt32(b, lxtextsett::MaxLimit, std::numeric_limits<std::int32_t>::max());
+    if (ftextsettings.max_texts <= 0)
+        ftextsettings.max_texts = std::numeric_limits<std::int32_t>::max();
 }
 
 Tfixed_lang_details32 TLantrovexholder::TextSettings_Language() const
 {
-    Tfixed_lang_details32 lang{};
-    std::memcpy(&lang, recordBytes(ftextsettings), sizeof lang);
-    return lang;
+    return ftextsettings.lang;
 }
 
 void TLantrovexholder::SetTextSettings_Language(const Tfixed_lang_details32 &lang)
 {
-    std::memcpy(recordBytes(ftextsettings), &lang, sizeof lang);
+    ftextsettings.lang = lang;
     SetLXBaseListsLCIDToTextSettingsLCID();
 }
 
 std::uint8_t TLantrovexholder::TextSettings_TagDisplay() const
 {
-    return recordBytes(ftextsettings)[lxtextsett::TagDisplay];
+    return ftextsettings.tag_display;
 }
 
 void TLantrovexholder::SetTextSettingsTagDisplay(std::uint8_t how)
 {
-    recordBytes(ftextsettings)[lxtextsett::TagDisplay] = how;
+    ftextsettings.tag_display = how;
 }
 
 std::uint8_t TLantrovexholder::TextSettings_VocablerTagTreatment() const
 {
-    return recordBytes(ftextsettings)[lxtextsett::VocablerTagTreatment];
+    return ftextsettings.vocabler_tag_treatment;
 }
 
 void TLantrovexholder::SetLXBaseListsLCIDToTextSettingsLCID()
 {
-    const std::int32_t lcid = textSettingsLCID(ftextsettings);
+    const std::int32_t lcid = ftextsettings.lang.lcid;
     SetLCID(lcid);
     for (int i = 0; i < fLXBaseLists.Count(); ++i) {
         if (TLXBaseLemmaMatchCapableList *list = fLXBaseLists.Items(i))

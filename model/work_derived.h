@@ -3,6 +3,7 @@
 // The holder of one tool result: its lists, notes, text settings, the bookkeeping of the source
 // files read, and the saved-file container that begins with the 57-byte signature header.
 
+#include "framework/lantro_minimal_progress.h"
 #include "model/work_base.h"
 #include "platform/runtime/lists/lxbaseholderunit.h"
 #include "platform/runtime/signatures.h"
@@ -26,28 +27,6 @@
 
 class TTextTagHandler;
 class TTagsToTranslateList;
-
-// Offsets in the text-settings record that the holder reads or writes.
-namespace lxtextsett {
-inline constexpr int AllowAtEnd = 0;
-inline constexpr int AllowAtStart = 1;
-inline constexpr int SavedFlag = 2;
-inline constexpr int LCID = 4; // int32
-inline constexpr int HyphensSeparate = 45;
-inline constexpr int SymbolsAsCharacters = 50; // 10 UTF-16 characters
-inline constexpr int FontRecord = 330;         // 204 bytes; size byte at 331, name at 332
-inline constexpr int FontRecordSize = 204;
-inline constexpr int LanguageName = 936; // zero-ended UTF-16
-inline constexpr int LanguagePartSize = 1040;
-inline constexpr int VocablerTagTreatment = 1040; // 0 to 3
-inline constexpr int TagsToIgnoreInForce = 1046;
-inline constexpr int NumbersIncluded = 1047;
-inline constexpr int TagsToIgnore = 1048;
-inline constexpr int SegmentMarkers = 1072; // eight 204-byte entries
-inline constexpr int MaxLimit = 2704;       // int32; 0 or below: no limit
-inline constexpr int TagDisplay = 2708;
-inline constexpr int KwickerTagHandling = 2712;
-} // namespace lxtextsett
 
 #pragma pack(push, 1)
 // The saved part of the holder's extra-stuff record (464 bytes); the parent file name follows
@@ -151,8 +130,6 @@ private:
 
 using TOnMainListEntriesKnown = std::function<void(std::int32_t entries)>;
 using TMessageStringEvent = std::function<void(const QString &text)>;
-using TShowProgressNOutOfandMessageProc =
-    std::function<void(std::int32_t n, std::int32_t out_of, QString &msg)>;
 // The list kinds 0 to 47.
 using TLantrovexList_set = std::bitset<48>;
 // Counters 0 to 15 of the files read: 0 to 8 per text format, 9 copied to the temporary
@@ -383,13 +360,3 @@ void ClearLatestHitSample();
 // Each measure's sum of squared deviations becomes the standard deviation sqrt(s / (n - 1)),
 // or 0 when n is 1 or less.
 void FinaliseStandardDeviations(TStandardDeviationsBlock &block);
-
-// Byte access to records held as raw bytes.
-inline std::uint8_t *recordBytes(TTextsett_rec32 &rec)
-{
-    return reinterpret_cast<std::uint8_t *>(&rec);
-}
-inline const std::uint8_t *recordBytes(const TTextsett_rec32 &rec)
-{
-    return reinterpret_cast<const std::uint8_t *>(&rec);
-}

@@ -15,6 +15,10 @@
 #include <cstring>
 #include <new>
 
+// The settings records are written and read as they lie in memory, which is their
+// little-endian file layout.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+
 namespace {
 
 template <typename T, typename U> void putBits(std::uint8_t *at, T value)
@@ -137,7 +141,7 @@ bool TLantrovexholder::StartSaveToFile(QIODevice &s, const QString &, std::int32
     fCheck.width = cwidth;
     SetListSignature(fCheck, MainFile.list_type);
     const bool ok = WriteCheckSignature(s, fCheck);
-    recordBytes(ftextsettings)[lxtextsett::SavedFlag] = 1;
+    ftextsettings.lang.saved = 1;
     SourceTextFilename = lx::Res(u"_LXNone");
     SetLantrovexHolderVersionNumber(lxholder::SavedVersion);
     return ok;
@@ -230,7 +234,7 @@ bool TLantrovexholder::ReadWholeFromStream(QIODevice &s)
 
 bool TLantrovexholder::SavedTextSettings(QIODevice &s)
 {
-    recordBytes(ftextsettings)[lxtextsett::SavedFlag] = 1;
+    ftextsettings.lang.saved = 1;
     return lx::writeBytes(s, &ftextsettings, sizeof ftextsettings);
 }
 
@@ -241,10 +245,8 @@ bool TLantrovexholder::ReadTextSettings(QIODevice &s)
         return false;
     TTextsett_rec32 current{};
     GetTextSettings(&current);
-    if (lx::getInt32(recordBytes(current), lxtextsett::LCID) ==
-        lx::getInt32(recordBytes(rec), lxtextsett::LCID))
-        std::memcpy(recordBytes(rec) + lxtextsett::FontRecord,
-                    recordBytes(current) + lxtextsett::FontRecord, lxtextsett::FontRecordSize);
+    if (current.lang.lcid == rec.lang.lcid)
+        rec.lang.font = current.lang.font;
     SetTextSettings(rec);
     return true;
 }

@@ -7,7 +7,6 @@
 namespace {
 struct ModelSettingsState
 {
-    QHash<int, bool> checked;
     QHash<int, QString> lastMainFile;
 };
 
@@ -27,16 +26,6 @@ void GetPlotSettings(TGeneralPlotSettings *rec)
 {
     if (rec)
         std::memset(rec, 0, sizeof *rec);
-}
-
-bool GetMenuItemChecked(int tag)
-{
-    return state().checked.value(tag, false);
-}
-
-void SetMenuItemChecked(int tag, bool checked)
-{
-    state().checked.insert(tag, checked);
 }
 
 bool GetNoPromptAfterSort()

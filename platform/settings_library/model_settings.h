@@ -43,9 +43,6 @@ inline constexpr int V5OldMarker = 1184; // int32 of an old version-5 record: 3
 // The first byte of the tag preferences: replace tags with their descriptions.
 std::uint8_t GetTagPreferences();
 void GetPlotSettings(TGeneralPlotSettings *rec);
-// Check state of a menu tag (0 to 224), shared by all tools.
-bool GetMenuItemChecked(int tag);
-void SetMenuItemChecked(int tag, bool checked);
 // Whether a re-sort alone does not count as a change worth a prompt.
 bool GetNoPromptAfterSort();
 void SetLastMainToolFileName(tool_type tool, const QString &fileName);

@@ -16,23 +16,18 @@ using lxtest::TestHolder;
 
 namespace {
 
-void putText(TTextsett_rec32 &rec, int offset, const QString &text)
+QString fontOf(const TTextsett_rec32 &rec)
 {
-    std::memcpy(recordBytes(rec) + offset, text.utf16(), size_t(text.size()) * 2);
-}
-
-QString textAt(const TTextsett_rec32 &rec, int offset)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(recordBytes(rec) + offset));
+    return QString::fromUtf16(rec.lang.font.name);
 }
 
 TTextsett_rec32 settingsWith(std::int32_t lcid, const QString &font)
 {
     TTextsett_rec32 rec{};
-    lx::putInt32(recordBytes(rec), lxtextsett::LCID, lcid);
-    putText(rec, lxtextsett::FontRecord + 2, font);
-    putText(rec, lxtextsett::LanguageName, QStringLiteral("English"));
-    lx::putInt32(recordBytes(rec), lxtextsett::MaxLimit, 500);
+    rec.lang.lcid = lcid;
+    std::memcpy(rec.lang.font.name, font.utf16(), size_t(font.size()) * 2);
+    std::memcpy(rec.lang.name, u"English", 14);
+    rec.max_texts = 500;
     return rec;
 }
 
@@ -122,10 +117,9 @@ TEST_F(HolderFile, RoundTripOfAHolderWithListsNotesAndSettings)
     EXPECT_EQ(lx::getInt32(back.keyWordSettings.bytes, lxsalsett::MaxWanted), 1); // 0 saved as -1
     EXPECT_EQ(lx::getInt32(back.keyWordSettings.bytes, lxsalsett::SettingsVersion), 7);
     // Same locale as the current settings: the current font replaces the saved one.
-    EXPECT_EQ(textAt(back.TextSettings(), lxtextsett::FontRecord + 2),
-              QStringLiteral("Current Font"));
-    EXPECT_EQ(recordBytes(back.TextSettings())[lxtextsett::SavedFlag], 1);
-    EXPECT_EQ(lx::getInt32(recordBytes(back.TextSettings()), lxtextsett::MaxLimit), 500);
+    EXPECT_EQ(fontOf(back.TextSettings()), QStringLiteral("Current Font"));
+    EXPECT_EQ(back.TextSettings().lang.saved, 1);
+    EXPECT_EQ(back.TextSettings().max_texts, 500);
     for (int i = 0; i < back.LXBaseLists().Count(); ++i)
         EXPECT_EQ(back.LXBaseLists().Items(i)->Modifications(), 0);
 }
@@ -400,19 +394,23 @@ TEST_F(HolderFile, OldRecordsAndMarkersAreReadByTheirVersion)
 TEST_F(HolderFile, TextSettingsOfAnotherLocaleKeepTheirFont)
 {
     TestHolder h(settingsWith(1049, QStringLiteral("Saved Font")));
-    lx::putInt32(recordBytes(const_cast<TTextsett_rec32 &>(h.TextSettings())), lxtextsett::MaxLimit,
-                 0);
     QBuffer buf;
     buf.open(QIODevice::ReadWrite);
     ASSERT_TRUE(h.SavedTextSettings(buf));
     EXPECT_EQ(buf.size(), 3028);
+    EXPECT_EQ(h.TextSettings().lang.saved, 1);
+    // A record whose limit is 0 is held as no limit.
+    TTextsett_rec32 unlimited = h.TextSettings();
+    unlimited.max_texts = 0;
+    buf.write(reinterpret_cast<const char *>(&unlimited), sizeof unlimited);
     buf.seek(0);
     TestHolder back;
     ASSERT_TRUE(back.ReadTextSettings(buf));
-    EXPECT_EQ(textAt(back.TextSettings(), lxtextsett::FontRecord + 2),
-              QStringLiteral("Saved Font"));
-    EXPECT_EQ(lx::getInt32(recordBytes(back.TextSettings()), lxtextsett::MaxLimit), 2147483647);
-    EXPECT_EQ(recordBytes(back.TextSettings())[lxtextsett::SavedFlag], 1);
+    EXPECT_EQ(fontOf(back.TextSettings()), QStringLiteral("Saved Font"));
+    EXPECT_EQ(back.TextSettings().max_texts, 500);
+    ASSERT_TRUE(back.ReadTextSettings(buf));
+    EXPECT_EQ(back.TextSettings().max_texts, 2147483647);
+    EXPECT_FALSE(back.ReadTextSettings(buf)); // nothing left
 }
 
 struct KeyWordsRow

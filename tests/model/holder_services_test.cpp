@@ -30,14 +30,14 @@ TEST_F(HolderServices, ConstructionTakesSettingsAndResetsThePanicState)
     global_panic_state = 2;
     Global_Busy_Dont_Show_Data = true;
     TTextsett_rec32 settings{};
-    lx::putInt32(recordBytes(settings), lxtextsett::LCID, 1031);
+    settings.lang.lcid = 1031;
     {
         TestHolder h(settings);
         EXPECT_EQ(global_panic_state, 0);
         EXPECT_FALSE(Global_Busy_Dont_Show_Data);
         EXPECT_EQ(h.GetLCID(), 1031);
         // A limit of 0 is held as no limit.
-        EXPECT_EQ(lx::getInt32(recordBytes(h.TextSettings()), lxtextsett::MaxLimit), 2147483647);
+        EXPECT_EQ(h.TextSettings().max_texts, 2147483647);
         EXPECT_EQ(h.LantrovexHolderVersionNumber(), 0);
         h.SetLantrovexHolderVersionNumber(19);
         h.SetLantrovexHolderVersionNumber(5); // only grows
@@ -61,7 +61,7 @@ TEST_F(HolderServices, MenuTagsOutsideTheMenuAreNeverPassedOn)
     h.TryToSetAMenuItemChecked(224, false);
 
     TTextsett_rec32 settings{};
-    recordBytes(settings)[lxtextsett::VocablerTagTreatment] = 2;
+    settings.vocabler_tag_treatment = 2;
     h.SetTextSettings(settings);
     QList<bool> redone;
     lx::modelHooks().redoMenuItemsCheckStates = [&](bool b) { redone.append(b); };
@@ -274,11 +274,11 @@ TEST_F(HolderServices, SettingsChangeTakesTheLibrarysTextSettings)
 {
     TestHolder h;
     TTextsett_rec32 current{};
-    lx::putInt32(recordBytes(current), lxtextsett::LCID, 2057);
+    current.lang.lcid = 2057;
     SetTextSettings(current);
     h.tag_colours_changed = 1;
     h.UpdateSettingsFromTextbuf(1);
-    EXPECT_EQ(lx::getInt32(recordBytes(h.TextSettings()), lxtextsett::LCID), 2057);
+    EXPECT_EQ(h.TextSettings().lang.lcid, 2057);
     EXPECT_EQ(h.tag_colours_changed, 1);
     for (int i = 0; i < 4; ++i)
         h.main.GridHeadings().Add(TGrid_head32{});
