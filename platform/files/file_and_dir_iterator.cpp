@@ -4,11 +4,10 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <sys/stat.h>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -80,7 +79,9 @@ TFileAndDirSearchRec TFolderful::record(const Item &item, bool withStat) const
     r.Name = item.name;
     r.Path = m_path / lx::files::PathFromName(item.name);
     if (withStat) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(r.Path.c_str(), &st) == 0) {
             r.Size = st.st_size;
             r.Time = fromMs(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
@@ -144,9 +145,11 @@ int TFileAndDirIterator::IterateFindingFiles()
     while (!pending.empty() && !shouldStop()) {
         auto [dir, path] = std::move(pending.back());
         pending.pop_back();
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
-            || !seen.emplace(st.st_dev, st.st_ino).second)
+        struct stat st
+        {
+        };
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            !seen.emplace(st.st_dev, st.st_ino).second)
             continue;
 
         TFolderful folder;
@@ -185,8 +188,9 @@ void TFileAndDirIterator::listFolder(TFolderful &folder,
     std::error_code ec;
     fs::directory_iterator it(folder.m_path, fs::directory_options::skip_permission_denied, ec);
     if (ec) {
-        AddToLogFile(QStringLiteral("cannot list folder %1: %2")
-                         .arg(lx::files::DisplayName(folder.m_dir), QString::fromStdString(ec.message())));
+        AddToLogFile(
+            QStringLiteral("cannot list folder %1: %2")
+                .arg(lx::files::DisplayName(folder.m_dir), QString::fromStdString(ec.message())));
         return;
     }
     ThrottledYield yield;
@@ -199,15 +203,19 @@ void TFileAndDirIterator::listFolder(TFolderful &folder,
         const bool hidden = leaf.startsWith(u'.');
         // The entry's own type comes from the directory listing where the file system gives
         // it; a symbolic link is followed only to learn whether it leads to a regular file.
+        // (directory_entry's is_* tests use that cached type; symlink_status() would not.)
         std::error_code tec;
-        fs::file_type type = entry.symlink_status(tec).type();
+        fs::file_type type = fs::file_type::unknown;
+        if (entry.is_symlink(tec)) {
+            if (entry.is_regular_file(tec))
+                type = fs::file_type::regular; // links to folders are not followed
+        } else if (entry.is_directory(tec)) {
+            type = fs::file_type::directory;
+        } else if (entry.is_regular_file(tec)) {
+            type = fs::file_type::regular;
+        }
         if (tec)
             continue;
-        if (type == fs::file_type::symlink) {
-            type = entry.status(tec).type();
-            if (tec || type != fs::file_type::regular)
-                continue; // links to folders are not followed; dangling links are no files
-        }
         if (type == fs::file_type::directory) {
             if (SubFolders && (!hidden || AcceptHiddenFolders) && m_folderMasks.matches(leaf))
                 dirs.emplace_back(folder.m_dir + leaf + u'/', entry.path());
@@ -224,8 +232,9 @@ void TFileAndDirIterator::listFolder(TFolderful &folder,
             candidates.push_back({leaf, false});
     }
     if (ec)
-        AddToLogFile(QStringLiteral("error listing folder %1: %2")
-                         .arg(lx::files::DisplayName(folder.m_dir), QString::fromStdString(ec.message())));
+        AddToLogFile(
+            QStringLiteral("error listing folder %1: %2")
+                .arg(lx::files::DisplayName(folder.m_dir), QString::fromStdString(ec.message())));
 
     if (SortByName) {
         std::sort(candidates.begin(), candidates.end(),
@@ -270,9 +279,10 @@ void TFileAndDirIterator::addZipMembers(TFolderful &folder, const QString &archi
             continue;
         const qint64 size = zip.uncompressedSize(i);
         if (size > MaxZipMemberSize) {
-            AddToLogFile(QStringLiteral("zip member skipped, %1 bytes: %2/%3")
-                             .arg(size)
-                             .arg(lx::files::DisplayName(archiveName), lx::files::DisplayName(path)));
+            AddToLogFile(
+                QStringLiteral("zip member skipped, %1 bytes: %2/%3")
+                    .arg(size)
+                    .arg(lx::files::DisplayName(archiveName), lx::files::DisplayName(path)));
             continue;
         }
         TFolderful::Item item;
@@ -311,7 +321,8 @@ bool TFileAndDirIterator::ProcessAllFilesFound()
             ++m_filesDone;
             if (OnProcessingAFile)
                 OnProcessingAFile(folder.record(item, true));
-            const int percent = static_cast<int>(qint64(m_filesDone) * 100 / std::max(1, m_filesFound));
+            const int percent =
+                static_cast<int>(qint64(m_filesDone) * 100 / std::max(1, m_filesFound));
             if (percent != lastPercent) {
                 lastPercent = percent;
                 if (OnFilesProgress && OnFilesProgress(percent))

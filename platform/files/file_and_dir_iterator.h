@@ -56,8 +56,8 @@ private:
     friend class TFileAndDirIterator;
     struct Item
     {
-        QString name;      // relative to the folder; "archive.zip/member/path" for a member
-        qint64 size = -1;  // members only
+        QString name;     // relative to the folder; "archive.zip/member/path" for a member
+        qint64 size = -1; // members only
         qint64 mtimeMs = 0;
         int zipIndex = 0;
         int archiveLen = 0; // length of the archive's own name inside name, for a member
@@ -137,7 +137,8 @@ public:
 
 private:
     bool shouldStop() const;
-    void listFolder(TFolderful &folder, std::vector<std::pair<QString, std::filesystem::path>> &subDirs);
+    void listFolder(TFolderful &folder,
+                    std::vector<std::pair<QString, std::filesystem::path>> &subDirs);
     void addZipMembers(TFolderful &folder, const QString &archiveLeaf);
 
     std::vector<TFolderful> m_folders;

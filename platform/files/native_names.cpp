@@ -1,10 +1,9 @@
 #include "platform/files/native_names.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace lx::files {
 namespace {
@@ -31,18 +30,18 @@ int validSequence(QByteArrayView bytes, qsizetype i, char32_t *cp)
         *cp = ((c & 0x1Fu) << 6) | (b(i + 1) & 0x3Fu);
         return 2;
     }
-    if (c >= 0xE0 && c <= 0xEF && left >= 3 && isContinuation(b(i + 1))
-        && isContinuation(b(i + 2))) {
+    if (c >= 0xE0 && c <= 0xEF && left >= 3 && isContinuation(b(i + 1)) &&
+        isContinuation(b(i + 2))) {
         const char32_t v = ((c & 0x0Fu) << 12) | ((b(i + 1) & 0x3Fu) << 6) | (b(i + 2) & 0x3Fu);
         if (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF))
             return 0;
         *cp = v;
         return 3;
     }
-    if (c >= 0xF0 && c <= 0xF4 && left >= 4 && isContinuation(b(i + 1))
-        && isContinuation(b(i + 2)) && isContinuation(b(i + 3))) {
-        const char32_t v = ((c & 0x07u) << 18) | ((b(i + 1) & 0x3Fu) << 12)
-                           | ((b(i + 2) & 0x3Fu) << 6) | (b(i + 3) & 0x3Fu);
+    if (c >= 0xF0 && c <= 0xF4 && left >= 4 && isContinuation(b(i + 1)) &&
+        isContinuation(b(i + 2)) && isContinuation(b(i + 3))) {
+        const char32_t v = ((c & 0x07u) << 18) | ((b(i + 1) & 0x3Fu) << 12) |
+                           ((b(i + 2) & 0x3Fu) << 6) | (b(i + 3) & 0x3Fu);
         if (v < 0x10000 || v > 0x10FFFF)
             return 0;
         *cp = v;
@@ -85,7 +84,8 @@ QString NameFromNative(QByteArrayView bytes)
         char32_t cp = 0;
         const int n = validSequence(bytes, i, &cp);
         if (n == 0) {
-            out.append(QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[i]))));
+            out.append(
+                QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[i]))));
             ++i;
             continue;
         }
@@ -128,7 +128,8 @@ QByteArray NativeFromName(QStringView name)
 std::filesystem::path PathFromName(QStringView name)
 {
     const QByteArray native = NativeFromName(name);
-    return std::filesystem::path(std::string(native.constData(), static_cast<size_t>(native.size())));
+    return std::filesystem::path(
+        std::string(native.constData(), static_cast<size_t>(native.size())));
 }
 
 QString NameFromPath(const std::filesystem::path &path)
@@ -170,7 +171,9 @@ bool FileExists(QStringView name)
 {
     if (name.isEmpty())
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(NativeFromName(name).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -178,7 +181,9 @@ bool DirExists(QStringView name)
 {
     if (name.isEmpty())
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(NativeFromName(name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -191,7 +196,9 @@ bool ReadFileBytes(QStringView name, QByteArray &out, qint64 maxBytes)
     const int fd = ::open(NativeFromName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st
+    {
+    };
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
     if (ok) {
         out.resize(static_cast<qsizetype>(st.st_size));

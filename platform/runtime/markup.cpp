@@ -94,21 +94,28 @@ qint64 searchSpansAt(QStringView text, const QList<qint64> &startPositions, qsiz
 
 QString markupOnly(QStringView text)
 {
-    QString out;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype lt = text.indexOf(u'<', from);
-        if (lt < 0)
-            break;
-        const qsizetype gt = text.indexOf(u'>', lt + 1);
-        if (gt < 0)
-            break;
-        if (out.isEmpty())
-            out.reserve(text.size() - lt);
-        out.append(text.mid(lt, gt + 1 - lt));
-        from = gt + 1;
-    }
-    out.squeeze();
+    // Two passes: the first measures, so the result is allocated once at its exact size.
+    const auto forEachTag = [text](auto &&visit) {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype lt = text.indexOf(u'<', from);
+            if (lt < 0)
+                return;
+            const qsizetype gt = text.indexOf(u'>', lt + 1);
+            if (gt < 0)
+                return;
+            visit(text.mid(lt, gt + 1 - lt));
+            from = gt + 1;
+        }
+    };
+    qsizetype length = 0;
+    forEachTag([&length](QStringView tag) { length += tag.size(); });
+    QString out(length, Qt::Uninitialized);
+    QChar *at = out.data();
+    forEachTag([&at](QStringView tag) {
+        std::copy(tag.begin(), tag.end(), at);
+        at += tag.size();
+    });
     return out;
 }
 
@@ -118,8 +125,8 @@ QString closingTag(QStringView tag)
         return QStringLiteral("-->");
     if (tag.startsWith(u"<![CDATA["))
         return QStringLiteral("]]>");
-    if (!tag.startsWith(u'<') || isOffTag(tag) || tag.startsWith(u"<!") || tag.startsWith(u"<?")
-        || tag.endsWith(u"/>"))
+    if (!tag.startsWith(u'<') || isOffTag(tag) || tag.startsWith(u"<!") || tag.startsWith(u"<?") ||
+        tag.endsWith(u"/>"))
         return {};
     const QStringView name = tagName(tag);
     if (name.isEmpty())
@@ -250,7 +257,8 @@ QString openWithoutClose(QStringView openTag, QStringView closeTag, QStringView 
     for (const Open &o : unclosed) {
         if (isInComment && isInComment(inner.left(o.at)))
             continue;
-        found.append(flattenedControls(inner.mid(o.at, std::min<qsizetype>(o.length, std::max(0, width)))));
+        found.append(
+            flattenedControls(inner.mid(o.at, std::min<qsizetype>(o.length, std::max(0, width)))));
         if (found.size() >= wanted)
             break;
     }

@@ -5,10 +5,9 @@
 #include <QList>
 #include <QStringList>
 
-#include <zip.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <zip.h>
 
 namespace lx::zip {
 
@@ -117,8 +116,8 @@ qint64 ZipArchive::uncompressedSize(qint64 index) const
         return -1;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0
-        || !(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(INT64_MAX))
+    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(INT64_MAX))
         return -1;
     return static_cast<qint64>(st.size);
 }
@@ -193,8 +192,7 @@ bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
         return fail(QStringLiteral("out of memory"));
     if (!data.isEmpty())
         std::memcpy(copy, data.constData(), static_cast<size_t>(data.size()));
-    zip_source_t *src =
-        zip_source_buffer(m_zip, copy, static_cast<zip_uint64_t>(data.size()), 1);
+    zip_source_t *src = zip_source_buffer(m_zip, copy, static_cast<zip_uint64_t>(data.size()), 1);
     if (!src) {
         std::free(copy);
         return fail(QStringLiteral("cannot add the entry"));
@@ -224,8 +222,7 @@ bool ZipArchive::setComment(const QString &comment)
     if (utf8.size() > 65535)
         return fail(QStringLiteral("comment too long"));
     if (zip_set_archive_comment(m_zip, utf8.isEmpty() ? nullptr : utf8.constData(),
-                                static_cast<zip_uint16_t>(utf8.size()))
-        != 0)
+                                static_cast<zip_uint16_t>(utf8.size())) != 0)
         return fail(QStringLiteral("cannot set the comment"));
     return true;
 }

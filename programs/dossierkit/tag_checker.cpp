@@ -33,8 +33,9 @@ void TStringListWithPositionsList::ensureSorted() const
     m_sorted.reserve(m_map.size());
     for (auto &entry : const_cast<Map &>(m_map))
         m_sorted.push_back(&entry);
-    std::sort(m_sorted.begin(), m_sorted.end(),
-              [](const Map::value_type *a, const Map::value_type *b) { return a->first < b->first; });
+    std::sort(
+        m_sorted.begin(), m_sorted.end(),
+        [](const Map::value_type *a, const Map::value_type *b) { return a->first < b->first; });
     m_dirty = false;
 }
 
@@ -53,9 +54,9 @@ QList<qint64> &TStringListWithPositionsList::Positions(int i)
 int TStringListWithPositionsList::IndexOf(const QString &tag) const
 {
     ensureSorted();
-    const auto it = std::lower_bound(
-        m_sorted.begin(), m_sorted.end(), tag,
-        [](const Map::value_type *e, const QString &t) { return e->first < t; });
+    const auto it =
+        std::lower_bound(m_sorted.begin(), m_sorted.end(), tag,
+                         [](const Map::value_type *e, const QString &t) { return e->first < t; });
     if (it == m_sorted.end() || (*it)->first != tag)
         return -1;
     return static_cast<int>(it - m_sorted.begin());
@@ -125,8 +126,8 @@ void TTagChecker::CheckUppercaseTags(QStringView text)
         QList<qint64> &starts = UPPER_taglist.Positions(i);
         std::sort(starts.begin(), starts.end());
         std::sort(ends->begin(), ends->end());
-        mk::searchSpansAt(markup_only, starts, tag.size(), *ends, closing.size(),
-                          kSpanContextWidth, callback, goOn);
+        mk::searchSpansAt(markup_only, starts, tag.size(), *ends, closing.size(), kSpanContextWidth,
+                          callback, goOn);
     }
 }
 
@@ -134,7 +135,9 @@ void TTagChecker::CheckWholeText(QStringView text, QStringView on, QStringView o
 {
     mk::searchSpans(
         text, on, off, kSpanContextWidth,
-        [this](QStringView c, QStringView s, int p, qint64 pos) { return DoWholeTextCheck(c, s, p, pos); },
+        [this](QStringView c, QStringView s, int p, qint64 pos) {
+            return DoWholeTextCheck(c, s, p, pos);
+        },
         [this] { return keepGoing(); });
 }
 
@@ -142,8 +145,8 @@ bool TTagChecker::DoThisAndMaybeQuit(QStringView context, QStringView span, int 
                                      qint64 position)
 {
     if (processing_stage == 0) {
-        if (span.startsWith(u'<') && span.endsWith(u'>') && mk::isAllUppercase(span)
-            && !mk::hasPercent(span))
+        if (span.startsWith(u'<') && span.endsWith(u'>') && mk::isAllUppercase(span) &&
+            !mk::hasPercent(span))
             UPPER_taglist.AddOne(span.toString(), position);
     } else if (processing_stage == 2) {
         const int code = MisMatchedTags(span);
@@ -157,7 +160,8 @@ bool TTagChecker::DoWholeTextCheck(QStringView context, QStringView span, int pe
 {
     if (span.size() < max_tag_length || !problem_reporter)
         return true;
-    return !problem_reporter(T2StringsAnd2IntegersRec{100, percent, span.toString(), context.toString()});
+    return !problem_reporter(
+        T2StringsAnd2IntegersRec{100, percent, span.toString(), context.toString()});
 }
 
 void TTagChecker::CheckThroughTagsOf(int i, const QString &closing)
@@ -173,18 +177,18 @@ void TTagChecker::CheckThroughTagsOf(int i, const QString &closing)
     if (opens.size() == closes->size())
         return;
     const QString &tag = UPPER_taglist.Strings(i);
-    const QString first = tag + QStringLiteral(" (") + QString::number(opens.size())
-                          + QStringLiteral(") ") + closing + QStringLiteral(" (")
-                          + QString::number(closes->size()) + u')';
+    const QString first = tag + QStringLiteral(" (") + QString::number(opens.size()) +
+                          QStringLiteral(") ") + closing + QStringLiteral(" (") +
+                          QString::number(closes->size()) + u')';
     QString second;
     qint64 previousClose = -1;
     const qsizetype n = std::min(opens.size(), closes->size());
     for (qsizetype k = 0; k < n; ++k) {
         if (opens[k] < previousClose) {
-            second = QStringLiteral("Off: ") + QString::number(previousClose)
-                     + QStringLiteral(" before On: ") + QString::number(opens[k])
-                     + QStringLiteral(" context: ")
-                     + mk::precedingContext(markup_only, kTagContextWidth, opens[k]);
+            second = QStringLiteral("Off: ") + QString::number(previousClose) +
+                     QStringLiteral(" before On: ") + QString::number(opens[k]) +
+                     QStringLiteral(" context: ") +
+                     mk::precedingContext(markup_only, kTagContextWidth, opens[k]);
             break;
         }
         previousClose = (*closes)[k];
@@ -210,9 +214,9 @@ int TTagChecker::MisMatchedTags(QStringView span)
         bad_tag_to_report = inner.toString();
         return 100;
     }
-    const QString found = mk::openWithoutClose(
-        opening, closing, inner, 1, 1, kSpanContextWidth,
-        [this](QStringView before) { return CheckIsComment(before); });
+    const QString found =
+        mk::openWithoutClose(opening, closing, inner, 1, 1, kSpanContextWidth,
+                             [this](QStringView before) { return CheckIsComment(before); });
     if (found.isEmpty())
         return -1;
     bad_tag_to_report = lx::Res(u"_LXContextColonOpenQuotes");

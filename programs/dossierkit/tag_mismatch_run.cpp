@@ -48,17 +48,16 @@ QString FindingText(const T2StringsAnd2IntegersRec &finding)
     using lx::markup::flattenedControls;
     switch (finding.code) {
     case 100:
-        return QStringLiteral("*** too long: ") + flattenedControls(finding.first)
-               + QStringLiteral(" ***");
+        return QStringLiteral("*** too long: ") + flattenedControls(finding.first) +
+               QStringLiteral(" ***");
     case 200:
-        return QStringLiteral("*** unmatched tag(s): ") + flattenedControls(finding.first)
-               + QStringLiteral(" (context ") + flattenedControls(finding.second)
-               + QStringLiteral(") from about ") + QString::number(finding.percent)
-               + QStringLiteral("% ***");
+        return QStringLiteral("*** unmatched tag(s): ") + flattenedControls(finding.first) +
+               QStringLiteral(" (context ") + flattenedControls(finding.second) +
+               QStringLiteral(") from about ") + QString::number(finding.percent) +
+               QStringLiteral("% ***");
     case 300:
-        return QStringLiteral("*** different counts of ") + flattenedControls(finding.first)
-               + QStringLiteral(" and ") + flattenedControls(finding.second)
-               + QStringLiteral(" ***");
+        return QStringLiteral("*** different counts of ") + flattenedControls(finding.first) +
+               QStringLiteral(" and ") + flattenedControls(finding.second) + QStringLiteral(" ***");
     default:
         return {};
     }

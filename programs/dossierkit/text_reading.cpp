@@ -78,7 +78,10 @@ bool ReadTextWithCRLF(const TFileAndDirSearchRec &file, QString &text, int fallb
     } else if (!lx::files::ReadFileBytes(file.FullName, bytes, kMaxTextFileBytes)) {
         return false;
     }
-    text = JoinLinesWithCRLF(DecodeTextBytes(bytes, fallbackCodePage));
+    QString decoded = DecodeTextBytes(bytes, fallbackCodePage);
+    bytes =
+        QByteArray(); // large texts: do not hold the bytes, the decoded and the joined text at once
+    text = JoinLinesWithCRLF(decoded);
     return true;
 }
 

@@ -2,7 +2,6 @@
 #include "platform/files/native_names.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -73,7 +72,8 @@ class Masks : public ::testing::TestWithParam<MaskRow>
 TEST_P(Masks, Match)
 {
     const MaskRow &row = GetParam();
-    EXPECT_EQ(lx::files::FileMaskList(QString::fromUtf16(row.masks)).matches(QString::fromUtf16(row.file)),
+    EXPECT_EQ(lx::files::FileMaskList(QString::fromUtf16(row.masks))
+                  .matches(QString::fromUtf16(row.file)),
               row.matches);
 }
 

@@ -8,14 +8,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <gtest/gtest.h>
-#include <zip.h>
-
-#include <sys/stat.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
+#include <zip.h>
 
 namespace fs = std::filesystem;
 
@@ -101,29 +99,62 @@ struct WalkerRow
 };
 
 const WalkerRow kWalkerRows[] = {
-    {"star_dot_star_takes_names_without_dot", {"README", "a.txt"}, u"*.*", false, false,
+    {"star_dot_star_takes_names_without_dot",
+     {"README", "a.txt"},
+     u"*.*",
+     false,
+     false,
      "a.txt|README"},
     {"mask_ignores_case", {"a.txt", "b.doc", "C.TxT"}, u"*.TXT", false, false, "a.txt|C.TxT"},
     {"question_mark_is_one_character",
      {"baby12.doll", "baby1.doll", "baby123.doll", "baby12.dolls", "babyxy.doll"},
-     u"baby??.doll", false, false, "baby12.doll|babyxy.doll"},
-    {"mask_list", {"a.txt", "b.XML", "c.htm", "d.doc"}, u" *.txt ; *.xml;", false, false,
+     u"baby??.doll",
+     false,
+     false,
+     "baby12.doll|babyxy.doll"},
+    {"mask_list",
+     {"a.txt", "b.XML", "c.htm", "d.doc"},
+     u" *.txt ; *.xml;",
+     false,
+     false,
      "a.txt|b.XML"},
-    {"name_without_wildcards", {"one.txt", "one.txt.bak", "two.txt"}, u"ONE.TXT", false, false,
+    {"name_without_wildcards",
+     {"one.txt", "one.txt.bak", "two.txt"},
+     u"ONE.TXT",
+     false,
+     false,
      "one.txt"},
-    {"dot_names_are_hidden", {".hidden", ".dir/x.txt", "vis/.h.txt", "vis/y.txt"}, u"*.*", true,
-     false, "vis/y.txt"},
+    {"dot_names_are_hidden",
+     {".hidden", ".dir/x.txt", "vis/.h.txt", "vis/y.txt"},
+     u"*.*",
+     true,
+     false,
+     "vis/y.txt"},
     {"symlink_loop_walked_once",
      {"top.txt", "a/x.txt", "a/loop -> ..", "a/self -> .", "lnk.txt -> top.txt",
       "dangling.txt -> nowhere"},
-     u"*.*", true, false, "lnk.txt|top.txt|a/x.txt"},
-    {"order_files_then_sorted_sub_folders", {"b/2.txt", "a/1.txt", "B.txt", "a.txt", "c/", "a/z/3.txt"},
-     u"*.*", true, false, "a.txt|B.txt|a/1.txt|a/z/3.txt|b/2.txt"},
+     u"*.*",
+     true,
+     false,
+     "lnk.txt|top.txt|a/x.txt"},
+    {"order_files_then_sorted_sub_folders",
+     {"b/2.txt", "a/1.txt", "B.txt", "a.txt", "c/", "a/z/3.txt"},
+     u"*.*",
+     true,
+     false,
+     "a.txt|B.txt|a/1.txt|a/z/3.txt|b/2.txt"},
     {"sub_folders_off", {"x.txt", "a/y.txt"}, u"*.*", false, false, "x.txt"},
     {"zip_members_with_indexes",
      {"a.txt", "z.zip: m2.txt, dir/, sub/m1.txt, .hid.txt, ../../evil.txt, notes.doc", "b.txt"},
-     u"*.txt", false, true, "a.txt|b.txt|z.zip/evil.txt#5|z.zip/m2.txt#1|z.zip/sub/m1.txt#3"},
-    {"zip_reading_off_lists_archive", {"z.zip: m.txt", "a.txt"}, u"*.*", false, false,
+     u"*.txt",
+     false,
+     true,
+     "a.txt|b.txt|z.zip/evil.txt#5|z.zip/m2.txt#1|z.zip/sub/m1.txt#3"},
+    {"zip_reading_off_lists_archive",
+     {"z.zip: m.txt", "a.txt"},
+     u"*.*",
+     false,
+     false,
      "a.txt|z.zip"},
     {"damaged_zip_skipped", {"bad.zip!", "a.txt"}, u"*.*", false, true, "a.txt"},
     {"non_utf8_name", {"caf\xE9.txt", "ok.txt"}, u"*.txt", false, false, "caf\xE9.txt|ok.txt"},
@@ -147,7 +178,9 @@ TEST_P(WalkerTable, FindsTheRightFilesInOrder)
     w.ReadZips = row.readZips;
     const int found = w.IterateFindingFiles();
     EXPECT_EQ(listing(w, dir.path() + u'/'), row.expected);
-    EXPECT_EQ(found, row.expected.empty() ? 0 : 1 + int(std::count(row.expected.begin(), row.expected.end(), '|')));
+    EXPECT_EQ(found, row.expected.empty()
+                         ? 0
+                         : 1 + int(std::count(row.expected.begin(), row.expected.end(), '|')));
 }
 
 INSTANTIATE_TEST_SUITE_P(Walker, WalkerTable, ::testing::ValuesIn(kWalkerRows),
@@ -207,9 +240,9 @@ TEST_F(WalkerRun, ProcessesFolderByFolderWithEvents)
     };
     ASSERT_TRUE(w.ProcessAllFilesFound());
     const std::vector<std::string> expected{
-        "folder / 2",      "file /a.txt",          "file /b.txt",           "folder /s1/ 1",
-        "file /s1/c.txt",  "folder /s1/deep/ 1",   "file /s1/deep/d.txt",   "folder /s2/ 0",
-        "folder /s3/ 1",   "file /s3/e.txt"};
+        "folder / 2",     "file /a.txt",        "file /b.txt",         "folder /s1/ 1",
+        "file /s1/c.txt", "folder /s1/deep/ 1", "file /s1/deep/d.txt", "folder /s2/ 0",
+        "folder /s3/ 1",  "file /s3/e.txt"};
     EXPECT_EQ(events, expected);
     EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(percents, (std::vector<int>{20, 40, 60, 80, 100}));
@@ -358,7 +391,8 @@ TEST(Walker, PipesAndOtherSpecialFilesAreNeverTaken)
     ASSERT_EQ(w.IterateFindingFiles(), 1);
     EXPECT_EQ(w.fGetOneFolderful(0)->fGetAFullname(0), dir.path() + QStringLiteral("/real.txt"));
     QByteArray bytes;
-    EXPECT_FALSE(lx::files::ReadFileBytes(dir.path() + QStringLiteral("/pipe.txt"), bytes, 100)); // no hang
+    EXPECT_FALSE(
+        lx::files::ReadFileBytes(dir.path() + QStringLiteral("/pipe.txt"), bytes, 100)); // no hang
 }
 
 } // namespace

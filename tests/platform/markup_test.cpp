@@ -1,7 +1,6 @@
 #include "platform/runtime/markup.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace lx::markup;
@@ -59,10 +58,10 @@ TEST(Markup, SpanContextAndPercentage)
     int percent = -1;
     const QString text = QStringLiteral("0123456789<t>") + QString(87, u'x'); // 100 characters
     searchSpans(text, u"<", u">", 4, [&](QStringView c, QStringView, int p, qint64) {
-                    context = c.toString();
-                    percent = p;
-                    return true;
-                });
+        context = c.toString();
+        percent = p;
+        return true;
+    });
     EXPECT_EQ(context, QStringLiteral("6789"));
     EXPECT_EQ(percent, 10); // position 11 of 100
 }
@@ -73,10 +72,11 @@ TEST(Markup, PercentageOfLongTextsHasNoOverflow)
     QString text(30'000'000, u'x');
     text.replace(25'000'000, 3, QStringLiteral("<a>"));
     int percent = -1;
-    const qint64 hits = searchSpans(text, u"<", u">", 80, [&](QStringView, QStringView, int p, qint64) {
-        percent = p;
-        return true;
-    });
+    const qint64 hits =
+        searchSpans(text, u"<", u">", 80, [&](QStringView, QStringView, int p, qint64) {
+            percent = p;
+            return true;
+        });
     EXPECT_EQ(hits, 1);
     EXPECT_EQ(percent, 83);
 }
@@ -86,8 +86,8 @@ TEST(Markup, SpansAtKnownPositionsMatchTheSearch)
     const QString text = QStringLiteral("<P>a<P>b</P>c</P><Q/><P>d</P><P>e");
     const auto collect = [](QStringList &out) {
         return [&out](QStringView c, QStringView span, int p, qint64 pos) {
-            out.append(c.toString() + u'/' + span.toString() + u'/' + QString::number(p) + u'/'
-                       + QString::number(pos));
+            out.append(c.toString() + u'/' + span.toString() + u'/' + QString::number(p) + u'/' +
+                       QString::number(pos));
             return false;
         };
     };

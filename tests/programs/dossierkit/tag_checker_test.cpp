@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <utility>
@@ -57,9 +56,9 @@ struct TagRow
     std::vector<std::u16string> lines;
 };
 
-const std::u16string kUnmatchedDivB =
-    u"\t*** unmatched tag(s): " + lx::Res(u"_LXContextColonOpenQuotes").toStdU16String()
-    + u"<DIV></DIV>\" (<B>) (context ) from about 0% ***";
+const std::u16string kUnmatchedDivB = u"\t*** unmatched tag(s): " +
+                                      lx::Res(u"_LXContextColonOpenQuotes").toStdU16String() +
+                                      u"<DIV></DIV>\" (<B>) (context ) from about 0% ***";
 
 const TagRow kTagRows[] = {
     {"span_2_every_tag_two_findings_four_lines",
@@ -80,8 +79,8 @@ const TagRow kTagRows[] = {
      {u"@a.txt",
       u"\t*** different counts of <Q> (3) </Q> (2) and Off: 7 before On: 4 context: <Q> ***",
       u"@a.txt",
-      u"\t*** unmatched tag(s): " + lx::Res(u"_LXContextColonOpenQuotes").toStdU16String()
-          + u"<Q></Q>\" (<Q>) (context ) from about 0% ***"}},
+      u"\t*** unmatched tag(s): " + lx::Res(u"_LXContextColonOpenQuotes").toStdU16String() +
+          u"<Q></Q>\" (<Q>) (context ) from about 0% ***"}},
     {"lower_case_and_percent_tags_not_collected",
      {{"a.txt", "<p>a<p>b</p><P%>c<P%>d</P%>"}},
      {u"{{", u"}}", 2, true},
@@ -98,10 +97,7 @@ const TagRow kTagRows[] = {
      {{"a.txt", "<DIV><!-- x><B> --></DIV>"}},
      {u"{{", u"}}", 200, true},
      {u"@a.txt", kUnmatchedDivB}},
-    {"uppercase_off_checks_only_spans",
-     {{"a.txt", "<P>a</P><P>b"}},
-     {u"{{", u"}}", 2, false},
-     {}},
+    {"uppercase_off_checks_only_spans", {{"a.txt", "<P>a</P><P>b"}}, {u"{{", u"}}", 2, false}, {}},
     {"one_huge_tag",
      {{"a.txt", "<" + std::string(1'000'000, 'A') + ">"}},
      {u"<", u">", 200, true},
@@ -158,8 +154,8 @@ TEST(TagCheck, SecondRunReportsOnlyItsOwnFolder)
     run.FindMismatches(walker, one.path(), QStringLiteral("*.txt"));
     ASSERT_EQ(run.tag_mismatches.size(), 2);
     run.FindMismatches(walker, two.path(), QStringLiteral("*.txt"));
-    EXPECT_EQ(run.tag_mismatches,
-              QStringList({two.filePath(QStringLiteral("b.txt")), QStringLiteral("\t*** too long: <bb> ***")}));
+    EXPECT_EQ(run.tag_mismatches, QStringList({two.filePath(QStringLiteral("b.txt")),
+                                               QStringLiteral("\t*** too long: <bb> ***")}));
 }
 
 TEST(TagCheck, UnreadableTextGetsALineAndTheRunGoesOn)
@@ -220,8 +216,8 @@ TEST(TagReport, GoldenBytes)
         name, {QStringLiteral("a\u00E9"), QStringLiteral("\t\u20AC")}));
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray expected("\xFF\xFE"                  // byte-order mark, UTF-16 LE
-                              "a\x00\xE9\x00\r\x00\n\x00" // "a", "é", CR LF
+    const QByteArray expected("\xFF\xFE"                    // byte-order mark, UTF-16 LE
+                              "a\x00\xE9\x00\r\x00\n\x00"   // "a", "é", CR LF
                               "\t\x00\xAC\x20\r\x00\n\x00", // tab, "€", CR LF
                               18);
     EXPECT_EQ(f.readAll(), expected);
@@ -242,10 +238,10 @@ TEST(TagReport, ReportOfARunIsOneFindingPerTwoLines)
     QFile f(report);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
-                                            (bytes.size() - 2) / 2);
-    EXPECT_EQ(text, dir.filePath(QStringLiteral("t.txt")) + QStringLiteral("\r\n")
-                        + QStringLiteral("\t*** different counts of <P> (2) </P> (1) and  ***\r\n"));
+    const QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_EQ(text, dir.filePath(QStringLiteral("t.txt")) + QStringLiteral("\r\n") +
+                        QStringLiteral("\t*** different counts of <P> (2) </P> (1) and  ***\r\n"));
 }
 
 TEST(TagReport, UnwritableFileFails)
@@ -262,9 +258,20 @@ struct DecodeRow
 };
 
 const DecodeRow kDecodeRows[] = {
-    {"utf8_bom", "\xEF\xBB\xBF" "a\xC3\xA9", u"a\u00E9\r\n"},
-    {"utf16le_bom", std::string("\xFF\xFE" "a\x00\xE9\x00", 6), u"a\u00E9\r\n"},
-    {"utf16be_bom", std::string("\xFE\xFF\x00" "a\x00\xE9", 6), u"a\u00E9\r\n"},
+    {"utf8_bom",
+     "\xEF\xBB\xBF"
+     "a\xC3\xA9",
+     u"a\u00E9\r\n"},
+    {"utf16le_bom",
+     std::string("\xFF\xFE"
+                 "a\x00\xE9\x00",
+                 6),
+     u"a\u00E9\r\n"},
+    {"utf16be_bom",
+     std::string("\xFE\xFF\x00"
+                 "a\x00\xE9",
+                 6),
+     u"a\u00E9\r\n"},
     {"utf8_without_bom", "caf\xC3\xA9", u"caf\u00E9\r\n"},
     {"code_page_1252", "\x80 caf\xE9", u"\u20AC caf\u00E9\r\n"},
     {"every_line_end", "a\rb\nc\r\nd", u"a\r\nb\r\nc\r\nd\r\n"},
