@@ -21,6 +21,12 @@ QStringView contextBefore(QStringView text, qsizetype at, int width)
     return text.mid(from, at - from);
 }
 
+// indexOf for a needle of any length; one character goes through the fast character search.
+qsizetype find(QStringView text, QStringView needle, qsizetype from)
+{
+    return needle.size() == 1 ? text.indexOf(needle.front(), from) : text.indexOf(needle, from);
+}
+
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
@@ -46,10 +52,10 @@ qint64 searchSpans(QStringView text, QStringView start, QStringView end, int wid
     qint64 hits = 0;
     qsizetype from = 0;
     for (;;) {
-        const qsizetype s = text.indexOf(start, from);
+        const qsizetype s = find(text, start, from);
         if (s < 0)
             break;
-        const qsizetype e = text.indexOf(end, s + start.size());
+        const qsizetype e = find(text, end, s + start.size());
         if (e < 0)
             break;
         if (keepGoing && !keepGoing())
@@ -227,12 +233,14 @@ QString openWithoutClose(QStringView openTag, QStringView closeTag, QStringView 
             break;
         from = gt + 1;
         const QStringView tag = inner.mid(lt, gt + 1 - lt);
-        if (tag.startsWith(u"<!") || tag.startsWith(u"<?") || tag.endsWith(u"/>"))
+        // Character tests rather than startsWith: this loop sees every tag of the pair.
+        const QChar second = tag.size() > 2 ? tag[1] : QChar();
+        if (second == u'!' || second == u'?' || tag[tag.size() - 2] == u'/')
             continue;
         const QStringView name = tagName(tag);
         if (name.isEmpty())
             continue;
-        if (!isOffTag(tag)) {
+        if (second != u'/') {
             stack.push_back({name, lt, tag.size()});
             ++openCount[name];
             continue;

@@ -22,7 +22,8 @@ struct T2StringsAnd2IntegersRec
     QString second;
 };
 
-// Receives each finding; true asks the whole-text search to treat the finding as the last.
+// Receives each finding. Its result only decides DoWholeTextCheck's; the searches go on
+// either way (the workbench's report writer returns false).
 using TProblemReporter = std::function<bool(const T2StringsAnd2IntegersRec &)>;
 
 // Sorted tags, each with the ascending list of its positions (from 1) without duplicates.
