@@ -3,6 +3,8 @@
 // The tag checker of the Tags page: one checker per source text. It reports spans between the
 // user's start and end texts that are too long, all-uppercase tags whose opening and closing
 // forms occur a different number of times, and uppercase tag pairs with unclosed tags between.
+// While it searches it yields to the message loop every few milliseconds, and a Stop (global
+// panic state above 0) ends its searches.
 
 #include <QList>
 #include <QString>
