@@ -215,8 +215,8 @@ QWidget *TFormFileUtilities::setupComparePage()
     g->addWidget(ui.ElFileNameEditCompare2, 1, 1, 1, 2);
     g->addWidget(ui.ElCheckGroupCompareResults, 2, 1, Qt::AlignLeft);
     g->addWidget(ui.LabelMatchPercent, 2, 2);
-    g->addLayout(buttonRow({ui.ButtonCompare, ui.ButtonDeleteFile1, ui.ButtonDeleteFile2}), 3, 0,
-                 1, 3);
+    g->addLayout(buttonRow({ui.ButtonCompare, ui.ButtonDeleteFile1, ui.ButtonDeleteFile2}), 3, 0, 1,
+                 3);
     g->setRowStretch(4, 1);
     return p;
 }
@@ -229,7 +229,8 @@ QWidget *TFormFileUtilities::setupDatesPage()
         named<QLabel>(p, QStringLiteral("LabelDatesFolder"), tr("Folder to process"));
     ui.ElFolderNameEditTimeDate =
         input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditTimeDate")));
-    ui.LabelDatesResults = named<QLabel>(p, QStringLiteral("LabelDatesResults"), tr("Results file"));
+    ui.LabelDatesResults =
+        named<QLabel>(p, QStringLiteral("LabelDatesResults"), tr("Results file"));
     ui.AdvFileNameEditDatesResults =
         input(named<TFileOrFolderEdit>(p, QStringLiteral("AdvFileNameEditDatesResults")));
     ui.AdvFileNameEditDatesResults->setKind(TFileOrFolderEdit::Kind::SaveFile);
@@ -253,11 +254,10 @@ QWidget *TFormFileUtilities::setupDatesPage()
     g->addWidget(ui.AdvFileNameEditDatesResults, 1, 1, 1, 2);
     g->addWidget(ui.AdvOfficeCheckBoxDatesSubFolders, 2, 1);
     g->addWidget(ui.LabelDatesMask, 3, 0);
-    g->addWidget(ui.AdvEditDatesMask, 3, 1);
-    g->addWidget(ui.AdvOfficeRadioGroupCentury, 3, 2, 2, 1, Qt::AlignTop);
-    g->addLayout(
-        buttonRow({ui.AdvGlowButtonMakeDatesTimesList, ui.AdvGlowButtonShowDatesTimes}), 5, 0, 1,
-        3);
+    g->addWidget(ui.AdvEditDatesMask, 3, 1, Qt::AlignLeft);
+    g->addWidget(ui.AdvOfficeRadioGroupCentury, 4, 1, Qt::AlignLeft);
+    g->addLayout(buttonRow({ui.AdvGlowButtonMakeDatesTimesList, ui.AdvGlowButtonShowDatesTimes}), 5,
+                 0, 1, 3);
     g->setRowStretch(6, 1);
     return p;
 }
@@ -276,8 +276,8 @@ QWidget *TFormFileUtilities::setupHighlighterPage()
     ui.AdvFileNameEditHighlightWords =
         input(named<TFileOrFolderEdit>(p, QStringLiteral("AdvFileNameEditHighlightWords")));
     ui.AdvFileNameEditHighlightWords->setKind(TFileOrFolderEdit::Kind::OpenFile);
-    ui.AdvGlowButtonHighlight = named<QPushButton>(p, QStringLiteral("AdvGlowButtonHighlight"),
-                                                   tr("Load text && words"));
+    ui.AdvGlowButtonHighlight =
+        named<QPushButton>(p, QStringLiteral("AdvGlowButtonHighlight"), tr("Load text && words"));
     ui.AdvGlowButtonHighlighterEdit =
         named<QPushButton>(p, QStringLiteral("AdvGlowButtonHighlighterEdit"), tr("Edit"));
 
@@ -326,9 +326,8 @@ QWidget *TFormFileUtilities::setupLemmaPage()
     ui.AdvFileNameEditLemmaFile->setKind(TFileOrFolderEdit::Kind::SaveFile);
     ui.LabelLemmaHeadwordFreq =
         named<QLabel>(p, QStringLiteral("LabelLemmaHeadwordFreq"), tr("min. headword freq."));
-    ui.ElSpinEditLemmaHeadwordFreq =
-        input(setRange(named<QSpinBox>(p, QStringLiteral("ElSpinEditLemmaHeadwordFreq")), 1, 5000,
-                       2));
+    ui.ElSpinEditLemmaHeadwordFreq = input(
+        setRange(named<QSpinBox>(p, QStringLiteral("ElSpinEditLemmaHeadwordFreq")), 1, 5000, 2));
     ui.LabelLemmaMemberFreq =
         named<QLabel>(p, QStringLiteral("LabelLemmaMemberFreq"), tr("min. member freq."));
     ui.ElSpinEditLemmaMemberFreq = input(
@@ -387,8 +386,8 @@ QWidget *TFormFileUtilities::setupTagsPage()
         p, QStringLiteral("AdvOfficeCheckBoxUppercaseTags"), tr("check all uppercase tags")));
     ui.LabelTagComment = named<QLabel>(p, QStringLiteral("LabelTagComment"), tr("comment"));
     ui.AdvEditTagComment = input(named<QLineEdit>(p, QStringLiteral("AdvEditTagComment")));
-    ui.AdvGlowButtonTagMismatches = named<QPushButton>(
-        p, QStringLiteral("AdvGlowButtonTagMismatches"), tr("Find mismatches"));
+    ui.AdvGlowButtonTagMismatches =
+        named<QPushButton>(p, QStringLiteral("AdvGlowButtonTagMismatches"), tr("Find mismatches"));
 
     g->addWidget(ui.LabelTagsFolder, 0, 0);
     g->addWidget(ui.ElFolderNameEditTags, 0, 1, 1, 3);
@@ -440,21 +439,25 @@ QWidget *TFormFileUtilities::setupMovePage()
     ui.AdvOfficeRadioGroupMoveFilesTemplateUse->SetItems(
         {tr("as explained at left"), tr("Windows file-specifications")});
     ui.AdvOfficeRadioGroupMoveFilesTemplateUse->SetItemIndex(0);
-    ui.AdvGlowButtonMoveToSubFolders = named<QPushButton>(
-        p, QStringLiteral("AdvGlowButtonMoveToSubFolders"), tr("Copy/Move now"));
+    ui.AdvGlowButtonMoveToSubFolders =
+        named<QPushButton>(p, QStringLiteral("AdvGlowButtonMoveToSubFolders"), tr("Copy/Move now"));
 
+    // The examples stand at the left of the template use they explain.
+    auto *choices = new QHBoxLayout;
+    choices->addWidget(ui.AdvOfficeRadioGroupMoveFilesAction, 0, Qt::AlignTop);
+    choices->addSpacing(12);
+    choices->addWidget(ui.LabelMoveExamples, 0, Qt::AlignTop);
+    choices->addSpacing(12);
+    choices->addWidget(ui.AdvOfficeRadioGroupMoveFilesTemplateUse, 0, Qt::AlignTop);
+    choices->addStretch(1);
     g->addWidget(ui.LabelMoveSource, 0, 0);
     g->addWidget(ui.AdvDirectoryEditMoveSubFolders, 0, 1, 1, 2);
-    g->addWidget(ui.LabelMoveTemplate, 1, 0, Qt::AlignTop);
-    g->addWidget(ui.AdvEditMoveSubFoldersTemplate, 1, 1, Qt::AlignLeft | Qt::AlignTop);
-    g->addWidget(ui.AdvOfficeRadioGroupMoveFilesAction, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    g->addWidget(ui.LabelMoveTemplate, 1, 0);
+    g->addWidget(ui.AdvEditMoveSubFoldersTemplate, 1, 1, Qt::AlignLeft);
     g->addWidget(ui.LabelMoveDestination, 2, 0);
     g->addWidget(ui.MyOpenFolderDialogMoveFilesDestin, 2, 1, 1, 2);
-    // The examples stand at the left of the template use they explain.
-    g->addWidget(ui.LabelMoveExamples, 3, 1, Qt::AlignTop);
-    g->addWidget(ui.AdvOfficeRadioGroupMoveFilesTemplateUse, 3, 2, Qt::AlignLeft | Qt::AlignTop);
+    g->addLayout(choices, 3, 0, 1, 3);
     g->addLayout(buttonRow({ui.AdvGlowButtonMoveToSubFolders}), 4, 0, 1, 3);
-    g->setColumnStretch(1, 0);
     g->setColumnStretch(2, 1);
     g->setRowStretch(5, 1);
     return p;
@@ -473,10 +476,11 @@ QWidget *TFormFileUtilities::setupCountDeletePage()
         input(named<QLineEdit>(p, QStringLiteral("AdvEditDeleteFileSpecs"), QStringLiteral("*.*")));
     ui.AdvOfficeCheckBoxDeleteSubFolders = input(named<QCheckBox>(
         p, QStringLiteral("AdvOfficeCheckBoxDeleteSubFolders"), tr("in sub-folders too")));
-    ui.AdvOfficeCheckBoxDeleteRemoveSubFolders = input(
-        named<QCheckBox>(p, QStringLiteral("AdvOfficeCheckBoxDeleteRemoveSubFolders"),
-                         tr("remove sub-folders if empty")));
-    ui.AdvGlowButtonCount = named<QPushButton>(p, QStringLiteral("AdvGlowButtonCount"), tr("Count"));
+    ui.AdvOfficeCheckBoxDeleteRemoveSubFolders =
+        input(named<QCheckBox>(p, QStringLiteral("AdvOfficeCheckBoxDeleteRemoveSubFolders"),
+                               tr("remove sub-folders if empty")));
+    ui.AdvGlowButtonCount =
+        named<QPushButton>(p, QStringLiteral("AdvGlowButtonCount"), tr("Count"));
     ui.AdvGlowButtonDeleteNow =
         named<QPushButton>(p, QStringLiteral("AdvGlowButtonDeleteNow"), tr("Delete now"));
 
@@ -504,8 +508,8 @@ QWidget *TFormFileUtilities::setupRenamePage()
         input(named<QLineEdit>(p, QStringLiteral("ElEditRenameFindMask"), QStringLiteral("*.TXT")));
     ui.AdvOfficeCheckBoxRenameSubFolders = input(named<QCheckBox>(
         p, QStringLiteral("AdvOfficeCheckBoxRenameSubFolders"), tr("and sub-folders too")));
-    ui.LabelRenameMask = named<QLabel>(p, QStringLiteral("LabelRenameMask"),
-                                       tr("Mask for new name (e.g. SUN###)"));
+    ui.LabelRenameMask =
+        named<QLabel>(p, QStringLiteral("LabelRenameMask"), tr("Mask for new name (e.g. SUN###)"));
     ui.LabeledEditRenameMask = input(named<QLineEdit>(p, QStringLiteral("LabeledEditRenameMask")));
     ui.LabelRenameMask->setBuddy(ui.LabeledEditRenameMask);
     ui.LabelRenameStartNumber =
@@ -560,7 +564,8 @@ QWidget *TFormFileUtilities::setupSplitterPage()
 {
     QGridLayout *g = nullptr;
     QWidget *p = addPage(QStringLiteral("TabSheetSplitter"), tr("Splitter"), g);
-    ui.LabelSplitterSource = named<QLabel>(p, QStringLiteral("LabelSplitterSource"), tr("to split"));
+    ui.LabelSplitterSource =
+        named<QLabel>(p, QStringLiteral("LabelSplitterSource"), tr("to split"));
     ui.ElFolderNameEditSplitterSource =
         input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditSplitterSource")));
     ui.AdvOfficeRadioSplitFiles = input(
@@ -601,7 +606,8 @@ QWidget *TFormFileUtilities::setupSplitterPage()
     ui.AdvOfficeCheckBoxBracketFirstLine->setChecked(true);
     ui.LabelSplitterFolder = named<QLabel>(p, QStringLiteral("LabelSplitterFolder"));
     ui.ListBoxSplitterResults = named<QListWidget>(p, QStringLiteral("ListBoxSplitterResults"));
-    ui.ButtonSplitterOK = named<QPushButton>(p, QStringLiteral("ButtonSplitterOK"), tr("Split now"));
+    ui.ButtonSplitterOK =
+        named<QPushButton>(p, QStringLiteral("ButtonSplitterOK"), tr("Split now"));
 
     auto *sourceKind = new QHBoxLayout;
     sourceKind->addWidget(ui.AdvOfficeRadioSplitFiles);
@@ -718,7 +724,8 @@ QWidget *TFormFileUtilities::setupChunkerPage()
     ui.ElFileNameEditRestoreFirstChunk =
         input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFileNameEditRestoreFirstChunk")));
     ui.ElFileNameEditRestoreFirstChunk->setKind(TFileOrFolderEdit::Kind::OpenFile);
-    ui.LabelRestoreChunks = named<QLabel>(p, QStringLiteral("LabelRestoreChunks"), tr("restore to"));
+    ui.LabelRestoreChunks =
+        named<QLabel>(p, QStringLiteral("LabelRestoreChunks"), tr("restore to"));
     ui.ElFolderNameEditRestoreChunks =
         input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditRestoreChunks")));
     ui.CheckBoxDeleteChunks = input(named<QCheckBox>(p, QStringLiteral("CheckBoxDeleteChunks"),
@@ -956,7 +963,8 @@ void TFormFileUtilities::AdvOfficeRadioGroupMoveFilesActionClick()
 
 void TFormFileUtilities::StartBusy()
 {
-    global_panic_state = 0;
+    // A close asked for while the checks yielded stops the run at once.
+    global_panic_state = m_closeWhenDone ? 1 : 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_busy = true;
     if (global_progress) {

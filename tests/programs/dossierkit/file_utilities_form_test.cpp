@@ -28,7 +28,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <ostream>
 
@@ -166,7 +165,8 @@ const ControlRow kControlRows[] = {
     {"dates_results_label", "LabelDatesResults", u"Results file"},
     {"dates_mask", "AdvEditDatesMask", u"YYYY"},
     {"dates_sub_folders", "AdvOfficeCheckBoxDatesSubFolders", u"and sub-folders too [x]"},
-    {"dates_century", "AdvOfficeRadioGroupCentury", u"Century if two characters: 19th|20th|21st = -1"},
+    {"dates_century", "AdvOfficeRadioGroupCentury",
+     u"Century if two characters: 19th|20th|21st = -1"},
     {"dates_list", "AdvGlowButtonMakeDatesTimesList", u"Make list using Mask"},
     {"dates_show", "AdvGlowButtonShowDatesTimes", u"Show file Dates && Times"},
     {"highlighter_load", "AdvGlowButtonHighlight", u"Load text && words"},
@@ -268,8 +268,8 @@ TEST_F(DossierFormTest, TwelvePagesInOrderOpeningCentredOnDates)
     EXPECT_EQ(form->property("helpContext").toInt(), 4150);
     EXPECT_EQ(pages->currentWidget(), form->ui.TabSheetDates);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("dossierkit"));
-    EXPECT_TRUE(form->ui.AdvFileNameEditDatesResults->text().endsWith(
-        QStringLiteral("/dates_listed.txt")));
+    EXPECT_TRUE(
+        form->ui.AdvFileNameEditDatesResults->text().endsWith(QStringLiteral("/dates_listed.txt")));
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((form->geometry().center() - screenCentre).manhattanLength(), 4);
 }
@@ -294,7 +294,8 @@ TEST_F(DossierFormTest, PagesLayOutWithoutOverlapsOrCutCaptions)
                     << controls[j]->objectName().toStdString();
             const bool captioned = qobject_cast<QLabel *>(a) || qobject_cast<QAbstractButton *>(a);
             if (captioned) {
-                EXPECT_GE(a->width(), a->minimumSizeHint().width()) << a->objectName().toStdString();
+                EXPECT_GE(a->width(), a->minimumSizeHint().width())
+                    << a->objectName().toStdString();
                 EXPECT_GE(a->height(), a->minimumSizeHint().height())
                     << a->objectName().toStdString();
             }
@@ -426,8 +427,8 @@ TEST_F(DossierFormTest, StopWhileIdleThenATagsRunProcessesEveryFile)
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QByteArray bytes = report.readAll();
     EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
-                                            (bytes.size() - 2) / 2);
+    const QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     EXPECT_EQ(text, expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     EXPECT_EQ(opened, QStringList{results});
     EXPECT_EQ(bar->panelText(lx::spLongMessage), QStringLiteral("Done: 4"));
@@ -456,6 +457,28 @@ TEST_F(DossierFormTest, TagsRunThatCannotSaveItsReportSaysSo)
     EXPECT_TRUE(dialogs->boxes[0].text.contains(results));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(results));
+}
+
+TEST_F(DossierFormTest, ClosingDuringARunStopsItAndClosesAfterwards)
+{
+    const QString results = home.file(QStringLiteral("tags.txt"));
+    QFile f(home.file(QStringLiteral("a.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<a>");
+    f.close();
+    auto form = makeForm();
+    fillTagsPage(*form, home.path(), results);
+    Global_YieldProcessProc = [&] {
+        if (form->Running() && form->isVisible())
+            form->close();
+    };
+    form->AdvGlowButtonTagMismatchesClick();
+    Global_YieldProcessProc = nullptr;
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->TagMismatches.tag_mismatches.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(results));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
 }
 
 // Empty start, end or results file: the button does nothing.
