@@ -13,11 +13,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
@@ -123,9 +123,6 @@ void TFormChooseColsAndRows::setupUi()
     connect(ui.ElSpinEditColumnStart, &QSpinBox::valueChanged, this,
             [this] { ElSpinEditChange(ui.ElSpinEditColumnStart); });
     connect(ui.Button1, &QPushButton::clicked, this, [this] { button1Click(); });
-    // The OK button is the cancel button too: Esc confirms.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, ui.Button1, &QPushButton::click);
 }
 
 void TFormChooseColsAndRows::DoCreateStuff()
@@ -251,6 +248,16 @@ void TFormChooseColsAndRows::button1Click()
 {
     m_modalResult = lx::mrOk;
     close();
+}
+
+void TFormChooseColsAndRows::keyPressEvent(QKeyEvent *event)
+{
+    // The OK button is the cancel button too: Esc confirms.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ui.Button1->click();
+        return;
+    }
+    TTMSStyleableRepositoryForm::keyPressEvent(event);
 }
 
 void TFormChooseColsAndRows::hideEvent(QHideEvent *event)

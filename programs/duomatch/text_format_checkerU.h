@@ -63,6 +63,7 @@ protected:
     void DoShowStuff() override;
     void DoActivateStuff() override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setupUi();
