@@ -284,6 +284,9 @@ void TFormMinimalPairs::setupUi()
     panelLayout->addWidget(ui.LabelProgress);
     panelLayout->addStretch(1);
 
+    // Wide enough for the longest word length, so the pages do not shift during a run.
+    ui.PanelRight->setMinimumWidth(ui.LabelProgress->fontMetrics().horizontalAdvance(
+        lx::Res(u"_LXWordLength") + QStringLiteral(": 100")));
     auto *layout = new QHBoxLayout(central);
     layout->addWidget(ui.PageControl, 1);
     layout->addWidget(ui.PanelRight);
@@ -306,7 +309,7 @@ void TFormMinimalPairs::setupUi()
     ui.Timer1->start();
     ui.Timer2->start();
 
-    resize(640, 400);
+    resize(760, 420);
 }
 
 void TFormMinimalPairs::DoCreateStuff()
@@ -334,9 +337,13 @@ void TFormMinimalPairs::DoCreateStuff()
         bar->setPanelStyle(panel, lx::PanelStyle::Text);
         bar->setPanelText(panel, QString());
         bar->setPanelWidth(panel, width);
+        // The panel's label keeps the size it was first laid out with unless held to it.
+        bar->panelWidget(panel)->setFixedWidth(width);
     }
     if (m_wordPanel < 0)
         m_wordPanel = bar->addTextPanel(logicalDpiX() * 3 / 2);
+    // A long status text is cut rather than widening the form.
+    bar->panelWidget(lx::spLongMessage)->setMinimumWidth(1);
     m_run.work().word_panel = [bar, panel = m_wordPanel](const QString &word) {
         bar->setPanelText(panel, word);
     };
@@ -346,7 +353,11 @@ void TFormMinimalPairs::DoCreateStuff()
         return ChooseColumnsAndRows(name, first_row, word_column);
     };
     hooks.status_text = [this](const QString &text) { SetStatusPanelText(text); };
-    hooks.progress_bar2 = [this](int percent) { (void)SetStatusProgressBar2(percent); };
+    // The run yields every few milliseconds by itself; a yield on every change of the bar
+    // would cost more than the pair finding.
+    hooks.progress_bar2 = [bar](int percent) {
+        lx::PutAStatusbarProgressPercent(bar, percent, lx::spOverallBar);
+    };
     hooks.progress_label = [this](const QString &text) { ui.LabelProgress->setText(text); };
     hooks.lines_saved = [bar](int lines) {
         lx::PutAStatusbarInfo(bar, QString::number(lines), kLinesPanel);

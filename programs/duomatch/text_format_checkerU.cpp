@@ -179,6 +179,7 @@ bool TFormChooseColsAndRows::LoadedTheText()
     for (int r = 0; r < shown; ++r)
         for (int c = 0; c < columns; ++c)
             grid->setItem(r, c, new QTableWidgetItem(rows[r].value(c)));
+    grid->scrollToTop();
     redrawGrid();
     return true;
 }
