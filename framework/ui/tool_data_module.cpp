@@ -139,7 +139,12 @@ TDataModuleLantrovex *TDataModuleLantrovex::instance()
 
 bool TDataModuleLantrovex::HandleAHelpFileChoice(std::int32_t helpContext)
 {
-    switch (GetLXHelpAccessMode()) {
+    return ShowHelpInMode(GetLXHelpAccessMode(), helpContext);
+}
+
+bool TDataModuleLantrovex::ShowHelpInMode(int accessMode, std::int32_t helpContext)
+{
+    switch (accessMode) {
     case 0:
         if (helpOpeners().showLocalHelp)
             helpOpeners().showLocalHelp(ApplicationHelpFile(), helpContext);

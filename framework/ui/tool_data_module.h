@@ -279,6 +279,8 @@ public:
     // Help: mode 0 shows the local help for the context (true); mode 1 opens the help web page
     // (false); other modes do nothing (false).
     bool HandleAHelpFileChoice(std::int32_t helpContext);
+    // HandleAHelpFileChoice for a given access mode.
+    static bool ShowHelpInMode(int accessMode, std::int32_t helpContext);
     void HandleAppHelp();
     std::int32_t GetTheBestHelpContext(std::int32_t suggested);
 
