@@ -57,8 +57,7 @@ std::int32_t TCustomisableMenuItemsList::TagAt(int index) const
 void TCustomisableMenuItemsList::Sort(
     const std::function<int(const TMyMenuItemHolder &, const TMyMenuItemHolder &)> &compare)
 {
-    std::stable_sort(m_items.begin(), m_items.end(),
-                     [&](const TMyMenuItemHolder &a, const TMyMenuItemHolder &b) {
-                         return compare(a, b) < 0;
-                     });
+    std::stable_sort(
+        m_items.begin(), m_items.end(),
+        [&](const TMyMenuItemHolder &a, const TMyMenuItemHolder &b) { return compare(a, b) < 0; });
 }

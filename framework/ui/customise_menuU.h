@@ -37,8 +37,8 @@ public:
     std::int32_t TagAt(int index) const;
 
     // Sorts the holders by compare (negative, 0 or positive), keeping the order of equal ones.
-    void Sort(const std::function<int(const TMyMenuItemHolder &, const TMyMenuItemHolder &)>
-                  &compare);
+    void
+    Sort(const std::function<int(const TMyMenuItemHolder &, const TMyMenuItemHolder &)> &compare);
 
 private:
     QList<TMyMenuItemHolder> m_items;

@@ -52,8 +52,8 @@ struct MenuRow
 };
 
 using namespace lxmenu;
-#define LX_MENU_ROW(level, tag, name, caption, shortcut, flags, group, hint)                      \
-    MenuRow{level, tag, &TDataModuleLantrovex::Ui::name, #name, caption, shortcut, flags,      \
+#define LX_MENU_ROW(level, tag, name, caption, shortcut, flags, group, hint)                       \
+    MenuRow{level, tag, &TDataModuleLantrovex::Ui::name, #name, caption, shortcut, flags,          \
             group, hint},
 const MenuRow kMainMenuRows[] = {LX_MAIN_MENU_ITEMS(LX_MENU_ROW)};
 #undef LX_MENU_ROW
@@ -187,7 +187,6 @@ void TDataModuleLantrovex::SetMenuAndAppStylerToGLobalStyle()
     applyMenuStyleSheet();
 }
 
-
 void TDataModuleLantrovex::buildMainMenu()
 {
     m_mainMenu = std::make_unique<QMenuBar>();
@@ -227,8 +226,8 @@ void TDataModuleLantrovex::buildMainMenu()
         setMenuItemAutoCheck(item, row.flags & AC);
         if (row.flags & RI)
             setMenuItemRadio(item, row.group);
-        setMenuItemShowsCheck(item, (row.flags & (AC | RI)) ||
-                                        CheckableMenuItems().contains(row.tag));
+        setMenuItemShowsCheck(item,
+                              (row.flags & (AC | RI)) || CheckableMenuItems().contains(row.tag));
         if (row.flags & CH)
             setMenuItemChecked(item, true);
         ui.*row.field = item;

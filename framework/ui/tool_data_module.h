@@ -230,6 +230,15 @@ inline constexpr unsigned CH = 4; // checked
     X(0, -999, Help1, u"Help", u"", 0, 0, u"") \
     X(1, 144, LantrovexHelp1, u"Lantrovex Help", u"F1", 0, 0, u"") \
     X(1, 103, ContextHelp1, u"Context Help", u"", 0, 0, u"")
+
+// The data module's menu items, one field per item, named as the item.
+struct TDataModuleLantrovexUi
+{
+#define LX_DECLARE_MENU_ITEM(level, tag, name, caption, shortcut, flags, group, hint) \
+    QAction *name = nullptr;
+    LX_MAIN_MENU_ITEMS(LX_DECLARE_MENU_ITEM)
+#undef LX_DECLARE_MENU_ITEM
+};
 // clang-format on
 
 class TDataModuleLantrovex : public QObject
@@ -245,13 +254,7 @@ public:
     static TDataModuleLantrovex *instance();
 
     // One field per menu item, named as the item.
-    struct Ui
-    {
-#define LX_DECLARE_MENU_ITEM(level, tag, name, caption, shortcut, flags, group, hint)              \
-    QAction *name = nullptr;
-        LX_MAIN_MENU_ITEMS(LX_DECLARE_MENU_ITEM)
-#undef LX_DECLARE_MENU_ITEM
-    };
+    using Ui = TDataModuleLantrovexUi;
     Ui ui;
 
     // The main menu: its actions are the top-level items. It is never shown itself: a main

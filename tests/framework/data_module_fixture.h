@@ -12,7 +12,6 @@
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace lxtest {

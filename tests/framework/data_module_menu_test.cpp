@@ -1,8 +1,7 @@
 // The main menu as the data module builds it, and the customisable lists.
 
-#include "tests/framework/data_module_fixture.h"
-
 #include "platform/runtime/exit_flags.h"
+#include "tests/framework/data_module_fixture.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -45,8 +44,8 @@ const MenuItemRow kItems[] = {
     {"ReDo1", 83, u"Redo", u"", "Edit1", true, false, 0, false},
     {"Delete1", 12, u"Delete", u"", "OtherDeletes1", true, false, 0, false},
     {"Unmark1", 167, u"Unmark", u"Shift+Alt+F5", "Marking1", true, false, 0, false},
-    {"Mergemarkeditems1", 153, u"Merge marked items", u"Shift+Ctrl+F5", "Marking1", true, false,
-     0, false},
+    {"Mergemarkeditems1", 153, u"Merge marked items", u"Shift+Ctrl+F5", "Marking1", true, false, 0,
+     false},
     {"Checkvocabler1", 202, u"Check word list", u"", "Othersorts1", false, false, 0, false},
     {"Changefiledates1", 185, u"Change file-dates", u"", "Edit1", false, false, 0, false},
     {"Shrinkcurrentrow1", 200, u"Shrink current row", u"Ctrl+Alt+F8", "GrowShrinkentries1", true,
@@ -98,18 +97,18 @@ INSTANTIATE_TEST_SUITE_P(MainMenu, MenuItemTable, ::testing::ValuesIn(kItems),
 
 // Every item of the menu, in order, by tag.
 const std::int32_t kAllTags[] = {
-    -999, 8,    3,    146,  78,  26,   1,   -79, 2,    24,  28,  184, 147,  79,   113,  175, 4,
-    84,   5,    6,    89,   90,  95,   91,  -1,  -999, 82,  83,  22,  -12,  12,   13,   85,  76,
-    21,   198,  14,   15,   73,  -19,  19,  104, 20,   47,  48,  -18, 18,   167,  153,  10,  -10,
-    96,   99,   126,  127,  97,  98,   202, 11,  23,   -170, 170, 16,  17,   86,   185,  164, -999,
-    38,   40,   70,   9,    29,  -329, 30,  31,  199,  200, 32,  195, 33,   -344, 112,  101, -64,
-    219,  220,  221,  223,  -64, 77,   165, 138, 100,  117, 118, 119, 120,  121,  -16,  181, 87,
-    182,  183,  197,  154,  114, 166,  92,  -88, 108,  105, 106, 107, 196,  75,   186,  46,  55,
-    80,   131,  81,   -999, 50,  49,   51,  52,  130,  -45, 43,  45,  37,   42,   194,  67,  -34,
-    34,   150,  155,  160,  93,  211,  -25, 25,  193,  201, 41,  163, -7,   7,    209,  156, 157,
-    208,  151,  -38,  141,  142, 143,  53,  210, 44,   39,  58,  162, 179,  -999, 69,   66,  -177,
-    54,   180,  207,  -1,   185, -218, 176, 177, 178,  60,  61,  72,  62,   63,   65,   64,  71,
-    -999, 110,  111,  -999, 144, 103};
+    -999, 8,   3,   146,  78,  26,   1,   -79, 2,    24,   28,  184, 147, 79,   113, 175, 4,
+    84,   5,   6,   89,   90,  95,   91,  -1,  -999, 82,   83,  22,  -12, 12,   13,  85,  76,
+    21,   198, 14,  15,   73,  -19,  19,  104, 20,   47,   48,  -18, 18,  167,  153, 10,  -10,
+    96,   99,  126, 127,  97,  98,   202, 11,  23,   -170, 170, 16,  17,  86,   185, 164, -999,
+    38,   40,  70,  9,    29,  -329, 30,  31,  199,  200,  32,  195, 33,  -344, 112, 101, -64,
+    219,  220, 221, 223,  -64, 77,   165, 138, 100,  117,  118, 119, 120, 121,  -16, 181, 87,
+    182,  183, 197, 154,  114, 166,  92,  -88, 108,  105,  106, 107, 196, 75,   186, 46,  55,
+    80,   131, 81,  -999, 50,  49,   51,  52,  130,  -45,  43,  45,  37,  42,   194, 67,  -34,
+    34,   150, 155, 160,  93,  211,  -25, 25,  193,  201,  41,  163, -7,  7,    209, 156, 157,
+    208,  151, -38, 141,  142, 143,  53,  210, 44,   39,   58,  162, 179, -999, 69,  66,  -177,
+    54,   180, 207, -1,   185, -218, 176, 177, 178,  60,   61,  72,  62,  63,   65,  64,  71,
+    -999, 110, 111, -999, 144, 103};
 
 TEST_F(DataModuleTest, MenuHoldsEveryItemInOrder)
 {
@@ -122,8 +121,10 @@ TEST_F(DataModuleTest, MenuHoldsEveryItemInOrder)
     QStringList menus;
     for (QAction *a : dm->MainMenuDModule()->actions())
         menus << menuItemCaption(a);
-    EXPECT_EQ(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"), QStringLiteral("Compute"),
-                                  QStringLiteral("Settings"), QStringLiteral("Windows"), QStringLiteral("Help")}));
+    EXPECT_EQ(menus,
+              (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
+                           QStringLiteral("Compute"), QStringLiteral("Settings"),
+                           QStringLiteral("Windows"), QStringLiteral("Help")}));
     // Every item can be found by name and is the one the data module's field holds.
     EXPECT_EQ(item("Stoplist1"), dm->ui.Stoplist1);
     EXPECT_EQ(item("Statusbar1"), dm->ui.Statusbar1);
@@ -143,7 +144,7 @@ TEST_F(DataModuleTest, CustomisableListsHoldTheCustomisableCommandsSorted)
     EXPECT_EQ(list.Count(), expected);
     EXPECT_EQ(list.Count(), 128);
     EXPECT_EQ(list.TagIndexOf(79), -1);
-    EXPECT_EQ(list.TagIndexOf(35), -1); // customisable, but no item has it
+    EXPECT_EQ(list.TagIndexOf(35), -1);  // customisable, but no item has it
     EXPECT_EQ(list.TagIndexOf(146), -1); // not customisable
 
     // Sorted by parent caption and caption, without case.
@@ -151,7 +152,7 @@ TEST_F(DataModuleTest, CustomisableListsHoldTheCustomisableCommandsSorted)
                                [](const TMyMenuItemHolder &a, const TMyMenuItemHolder &b) {
                                    return CompareMenuItemHolders(a, b) < 0;
                                }));
-    EXPECT_EQ(list.ItemAt(0), dm->ui.Followup1);            // "Associates" + "follow-up"
+    EXPECT_EQ(list.ItemAt(0), dm->ui.Followup1);                      // "Associates" + "follow-up"
     EXPECT_EQ(list.ItemAt(list.Count() - 1), dm->ui.TileVertically1); // "Windows" + ...
     EXPECT_EQ(dm->PopupItems().Count(), 0);
 }

@@ -97,10 +97,11 @@ TEST_F(DataModuleTest, RightClickItemsAreTheFirstTenKnownCaptions)
 {
     SetPopupMenuTagInUse(170); // Find: forgotten by the new choice
     const QStringList texts{
-        QStringLiteral("Copy:Ctrl+C"),   QStringLiteral("  Print...  "), QStringLiteral("Zap"),
-        QStringLiteral("no such thing"), QStringLiteral("Save:"),        QStringLiteral("Undo"),
-        QStringLiteral("Font"),          QStringLiteral("Layout"),       QStringLiteral("Refresh"),
-        QStringLiteral("Stop-, Lemma- & Matchlists"),
+        QStringLiteral("Copy:Ctrl+C"), QStringLiteral("  Print...  "),
+        QStringLiteral("Zap"),         QStringLiteral("no such thing"),
+        QStringLiteral("Save:"),       QStringLiteral("Undo"),
+        QStringLiteral("Font"),        QStringLiteral("Layout"),
+        QStringLiteral("Refresh"),     QStringLiteral("Stop-, Lemma- & Matchlists"),
         QStringLiteral("Ruler"), // eleventh and twelfth: not used
         QStringLiteral("Grow")};
     dm->SetRightClickMenuItems(&texts);
@@ -195,7 +196,7 @@ const char kChildVar[] = "LX_DATA_MODULE_CHILD_HOME";
 TEST(DataModuleChild, SetsShortcuts)
 {
     if (!qEnvironmentVariableIsSet(kChildVar))
-        GTEST_SKIP() << "run by DataModuleSharing only";
+        return;
     ASSERT_EQ(qEnvironmentVariable("LANTROVEX_HOME"), qEnvironmentVariable(kChildVar));
     lxtest::ScopedRecordingDialogs dialogs;
     TDataModuleLantrovex dm;
