@@ -13,6 +13,7 @@ namespace {
 
 constexpr char kTag[] = "tag";
 constexpr char kCaption[] = "caption";
+constexpr char kHotkeyStripped[] = "hotkeyStripped";
 constexpr char kShortCut[] = "shortcutWord";
 constexpr char kChecked[] = "itemChecked";
 constexpr char kAutoCheck[] = "autoCheck";
@@ -136,13 +137,18 @@ QString menuItemCaption(const QAction *item)
 void setMenuItemCaption(QAction *item, const QString &caption)
 {
     item->setProperty(kCaption, caption);
+    item->setProperty(kHotkeyStripped, false);
     item->setText(caption);
 }
 
 void stripMenuItemHotkey(QAction *item)
 {
+    // A stripped caption has no markers left: its ampersands are plain ones and stay.
+    if (item->property(kHotkeyStripped).toBool())
+        return;
     const QString plain = StripHotkey(menuItemCaption(item));
     item->setProperty(kCaption, plain);
+    item->setProperty(kHotkeyStripped, true);
     // Shown without a hotkey: every ampersand left is a plain one.
     QString shown = plain;
     shown.replace(QLatin1Char('&'), QLatin1String("&&"));

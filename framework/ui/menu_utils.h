@@ -31,7 +31,8 @@ QString menuItemCaption(const QAction *item);
 // A caption with "&" hotkey markers, shown as it stands.
 void setMenuItemCaption(QAction *item, const QString &caption);
 // Takes the hotkey marker out of the caption (StripHotkey). The item then shows its caption
-// without a hotkey and with every remaining "&" as a plain ampersand.
+// without a hotkey and with every remaining "&" as a plain ampersand. Stripping again does
+// nothing, so that "Stop-, Lemma- & Matchlists" keeps its ampersand.
 void stripMenuItemHotkey(QAction *item);
 
 // The shortcut word; the action's key sequence follows it (none when Qt has no such key).

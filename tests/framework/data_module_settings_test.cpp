@@ -89,8 +89,11 @@ TEST_F(DataModuleTest, ShortcutsAreReloadedFromTheLibrary)
     // Only the first item of a tag is reached.
     EXPECT_EQ(menuItemShortCut(dm->ui.Changefiledates1), kCtrlShiftN);
     EXPECT_EQ(menuItemShortCut(dm->ui.Ctrlkeyneeded1), 0);
-    // Headers keep theirs; the lists are rebuilt.
+    // The lists are rebuilt; captions already without hotkey stay as they are.
     EXPECT_EQ(dm->CustomisableItems().Count(), 128);
+    dm->UpdateAllMenuShortCutsFromTextbuf();
+    EXPECT_EQ(dm->TagToCustomisableMenuCaption(65), QStringLiteral("Stop-, Lemma- & Matchlists"));
+    EXPECT_EQ(dm->ui.Stoplist1->text(), QStringLiteral("Stop-, Lemma- && Matchlists"));
 }
 
 TEST_F(DataModuleTest, RightClickItemsAreTheFirstTenKnownCaptions)
