@@ -4,13 +4,14 @@
 #include "framework/ui/tool_data_module.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
+#include "platform/runtime/file_editing.h"
+#include "platform/runtime/signatures.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/filename_edit.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
-#include "platform/widgets/try_to_edit.h"
 #include "programs/duomatch/text_format_checkerU.h"
 
 #include <QCheckBox>
@@ -48,9 +49,6 @@ constexpr int kElapsedPanel = 1;
 constexpr int kLinesPanel = 2;
 constexpr int kTimeToGoPanel = 3;
 
-// The word-list tool, whose saved lists duomatch reads.
-constexpr tool_type kWordListTool = 0;
-
 int PanelIndexToPanelFunction(int panel)
 {
     return panel;
@@ -70,10 +68,9 @@ QString timeText(const QTime &time)
 // The file dialog's filter of the input: saved word lists, texts, everything.
 QString inputFilter()
 {
-    // Saved word lists are named after the word-list tool and end in ".lst".
-    const QString name = Tool_Name(kWordListTool);
-    const QString ext = QStringLiteral("lst");
-    return lx::Format(QStringLiteral("%s files (*.%s)|*.%s|"), {name, ext, ext}) +
+    const QString ext = DotlessDefaultExtFromListType(lxlist::WordList);
+    return lx::Format(QStringLiteral("%s files (*.%s)|*.%s|"),
+                      {ListSignature(lxlist::WordList), ext, ext}) +
            QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*|");
 }
 
@@ -133,7 +130,8 @@ void TFormMinimalPairs::setupUi()
 
     ui.GroupBoxResults =
         named<QGroupBox>(ui.TabSheetFiles, QStringLiteral("GroupBoxResults"), tr("Results"));
-    ui.LabelOutput = named<QLabel>(ui.GroupBoxResults, QStringLiteral("LabelOutput"), tr("save in:"));
+    ui.LabelOutput =
+        named<QLabel>(ui.GroupBoxResults, QStringLiteral("LabelOutput"), tr("save in:"));
     ui.ElFilenameEditOutput =
         named<lx::FileNameEdit>(ui.GroupBoxResults, QStringLiteral("ElFilenameEditOutput"));
     ui.ElFilenameEditOutput->setMode(lx::FileNameEdit::Mode::Save);
@@ -184,8 +182,8 @@ void TFormMinimalPairs::setupUi()
         box->setChecked(checked);
         return box;
     };
-    ui.CheckBoxInsertions = ruleBox("CheckBoxInsertions", tr("Insertions (abxcd v. abcd)"),
-                                    tr("insertion rule"), true);
+    ui.CheckBoxInsertions =
+        ruleBox("CheckBoxInsertions", tr("Insertions (abxcd v. abcd)"), tr("insertion rule"), true);
     ui.CheckBoxSwappedLetters =
         ruleBox("CheckBoxSwappedLetters", tr("Swapped letters (abcd v. acbd)"),
                 tr("swapped letters rule"), true);
@@ -266,11 +264,13 @@ void TFormMinimalPairs::setupUi()
     // Right-hand panel.
     ui.PanelRight = named<QWidget>(central, QStringLiteral("PanelRight"));
     setHelpContext(ui.PanelRight, kHelpPanel);
-    ui.ButtonCompute = named<QPushButton>(ui.PanelRight, QStringLiteral("ButtonCompute"), tr("Compute"));
+    ui.ButtonCompute =
+        named<QPushButton>(ui.PanelRight, QStringLiteral("ButtonCompute"), tr("Compute"));
     ui.ButtonCompute->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     ui.ButtonStop = named<QPushButton>(ui.PanelRight, QStringLiteral("ButtonStop"), tr("Stop"));
     ui.ButtonStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-    ui.ButtonResults = named<QPushButton>(ui.PanelRight, QStringLiteral("ButtonResults"), tr("Results"));
+    ui.ButtonResults =
+        named<QPushButton>(ui.PanelRight, QStringLiteral("ButtonResults"), tr("Results"));
     ui.ButtonResults->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     ui.ButtonResults->setEnabled(false);
     ui.LabelProgress = named<QLabel>(ui.PanelRight, QStringLiteral("LabelProgress"));
@@ -340,8 +340,11 @@ void TFormMinimalPairs::DoCreateStuff()
         // The panel's label keeps the size it was first laid out with unless held to it.
         bar->panelWidget(panel)->setFixedWidth(width);
     }
-    if (m_wordPanel < 0)
-        m_wordPanel = bar->addTextPanel(logicalDpiX() * 3 / 2);
+    if (m_wordPanel < 0) {
+        // A fixed width: the words change many times a second and must not move the panels.
+        m_wordPanel = bar->addTextPanel(logicalDpiX() * 7 / 4);
+        bar->panelWidget(m_wordPanel)->setFixedWidth(logicalDpiX() * 7 / 4);
+    }
     // A long status text is cut rather than widening the form.
     bar->panelWidget(lx::spLongMessage)->setMinimumWidth(1);
     m_run.work().word_panel = [bar, panel = m_wordPanel](const QString &word) {
@@ -462,8 +465,9 @@ void TFormMinimalPairs::ButtonStopClick()
 void TFormMinimalPairs::ButtonResultsClick()
 {
     const QFileInfo file(ui.ElFilenameEditOutput->text().trimmed());
+    // The absolute name: a name starting with "-" would reach the editor as an option.
     if (file.isFile())
-        (void)lx::TryToEdit(file.absoluteFilePath(), file.absolutePath());
+        TryToEdit(this, file.absoluteFilePath());
 }
 
 void TFormMinimalPairs::ButtonFactoryDefaultsClick()
@@ -533,8 +537,7 @@ TFormChooseColsAndRows *TFormMinimalPairs::picker()
     return m_ownPicker.get();
 }
 
-bool TFormMinimalPairs::ChooseColumnsAndRows(const QString &name, int &first_row,
-                                             int &word_column)
+bool TFormMinimalPairs::ChooseColumnsAndRows(const QString &name, int &first_row, int &word_column)
 {
     TFormChooseColsAndRows *p = picker();
     p->filename = name;
@@ -582,8 +585,8 @@ void TFormMinimalPairs::readInputs(QSettings &ini)
                            ui.CheckBoxInsertions, ui.CheckBoxSwappedLetters,
                            ui.CheckBox1LetterDifference, ui.CheckBoxAnagrams, ui.CheckBoxAllWords})
         check(box);
-    for (QSpinBox *box : {ui.SpinEditMinLength, ui.SpinEditStartMatch, ui.ElSpinEditMinFreq,
-                          ui.SpinEditMaxFreq})
+    for (QSpinBox *box :
+         {ui.SpinEditMinLength, ui.SpinEditStartMatch, ui.ElSpinEditMinFreq, ui.SpinEditMaxFreq})
         spin(box);
     const QString separator = ui.AdvComboBoxSeparator->objectName();
     if (ini.contains(separator)) {
@@ -605,8 +608,8 @@ void TFormMinimalPairs::writeFormSettings(QSettings &ini)
                            ui.CheckBoxInsertions, ui.CheckBoxSwappedLetters,
                            ui.CheckBox1LetterDifference, ui.CheckBoxAnagrams, ui.CheckBoxAllWords})
         ini.setValue(box->objectName(), box->isChecked());
-    for (QSpinBox *box : {ui.SpinEditMinLength, ui.SpinEditStartMatch, ui.ElSpinEditMinFreq,
-                          ui.SpinEditMaxFreq})
+    for (QSpinBox *box :
+         {ui.SpinEditMinLength, ui.SpinEditStartMatch, ui.ElSpinEditMinFreq, ui.SpinEditMaxFreq})
         ini.setValue(box->objectName(), box->value());
     ini.setValue(ui.AdvComboBoxSeparator->objectName(), ui.AdvComboBoxSeparator->currentIndex());
 }

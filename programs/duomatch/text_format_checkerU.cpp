@@ -90,7 +90,8 @@ void TFormChooseColsAndRows::setupUi()
     ui.ElSpinEditRowStart = lx::named<QSpinBox>(central, QStringLiteral("ElSpinEditRowStart"));
     ui.ElSpinEditRowStart->setRange(1, 10000000);
     ui.ElSpinEditRowStart->setValue(1);
-    ui.LabelToTheEnd = lx::named<QLabel>(central, QStringLiteral("LabelToTheEnd"), tr("to the end"));
+    ui.LabelToTheEnd =
+        lx::named<QLabel>(central, QStringLiteral("LabelToTheEnd"), tr("to the end"));
     ui.LabelColumn = lx::named<QLabel>(central, QStringLiteral("LabelColumn"), tr("Column"));
     ui.ElSpinEditColumnStart =
         lx::named<QSpinBox>(central, QStringLiteral("ElSpinEditColumnStart"));
@@ -211,8 +212,8 @@ void TFormChooseColsAndRows::ElSpinEditChange(QObject *sender)
 {
     if (sender == ui.ElSpinEditColumnStart)
         ui.Label4->setText(
-            (lx::Res(u"_LXAnd") + lx::Format(QStringLiteral("%d"),
-                                             {ui.ElSpinEditColumnStart->value() + 1}))
+            (lx::Res(u"_LXAnd") +
+             lx::Format(QStringLiteral("%d"), {ui.ElSpinEditColumnStart->value() + 1}))
                 .trimmed());
     redrawGrid();
 }

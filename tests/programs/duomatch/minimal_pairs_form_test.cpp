@@ -3,10 +3,10 @@
 
 #include "framework/ui/tool_data_module.h"
 #include "platform/resources/resources.h"
+#include "platform/runtime/file_editing.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/filename_edit.h"
 #include "platform/widgets/office_status_bar.h"
-#include "platform/widgets/try_to_edit.h"
 #include "programs/duomatch/minimal_pairsU.h"
 #include "programs/duomatch/text_format_checkerU.h"
 #include "tests/programs/duomatch/results_golden.h"
@@ -28,10 +28,11 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
-
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -88,44 +89,41 @@ private:
     int m_row, m_column;
 };
 
-// Records what the Results button asks to open instead of opening it.
+// Records what the Results button asks to open instead of opening it; no editor is set.
 class RecordingEditor
 {
 public:
-    RecordingEditor() : m_saved(lx::editorOpeners())
+    RecordingEditor() : m_saved(lx::openHooks())
     {
-        m_hadVisual = qEnvironmentVariableIsSet("VISUAL");
-        m_hadEditor = qEnvironmentVariableIsSet("EDITOR");
-        m_visual = qgetenv("VISUAL");
-        m_editor = qgetenv("EDITOR");
-        qunsetenv("VISUAL");
-        qunsetenv("EDITOR");
-        lx::editorOpeners().startDetached = [this](const QString &p, const QStringList &,
-                                                   const QString &) {
+        for (const char *name : kVariables) {
+            m_values.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                            : std::nullopt);
+            qunsetenv(name);
+        }
+        lx::openHooks().startDetached = [this](const QString &p, const QStringList &) {
             programs.append(p);
             return true;
         };
-        lx::editorOpeners().openUrl = [this](const QUrl &url) {
+        lx::openHooks().openUrl = [this](const QString &url) {
             urls.append(url);
             return true;
         };
     }
     ~RecordingEditor()
     {
-        lx::editorOpeners() = m_saved;
-        if (m_hadVisual)
-            qputenv("VISUAL", m_visual);
-        if (m_hadEditor)
-            qputenv("EDITOR", m_editor);
+        lx::openHooks() = m_saved;
+        for (int i = 0; i < 3; ++i)
+            if (m_values[i])
+                qputenv(kVariables[i], *m_values[i]);
     }
 
     QStringList programs;
-    QList<QUrl> urls;
+    QStringList urls;
 
 private:
-    lx::EditorOpeners m_saved;
-    bool m_hadVisual, m_hadEditor;
-    QByteArray m_visual, m_editor;
+    static constexpr const char *kVariables[3] = {"LANTROVEX_EDITOR", "VISUAL", "EDITOR"};
+    lx::OpenHooks m_saved;
+    QList<std::optional<QByteArray>> m_values;
 };
 
 class FormFixture : public ::testing::Test
@@ -178,7 +176,7 @@ struct ControlRow
     const char *name;
     const char16_t *caption; // text, title or page caption
     const char16_t *hint;
-    const char16_t *value;   // "on"/"off", a number, a text, or "index:items"
+    const char16_t *value; // "on"/"off", a number, a text, or "index:items"
     int minimum = 0, maximum = 0;
     bool enabled = true;
 };
@@ -368,7 +366,8 @@ TEST_F(FormFixture, ComputeThroughThePickerWritesTheGoldenFileAndResultsOpensIt)
     RecordingEditor editor;
     QTest::mouseClick(form->ui.ButtonResults, Qt::LeftButton);
     EXPECT_TRUE(editor.programs.isEmpty());
-    EXPECT_EQ(editor.urls, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(output).absoluteFilePath())});
+    EXPECT_EQ(editor.urls,
+              QStringList{QUrl::fromLocalFile(QFileInfo(output).absoluteFilePath()).toString()});
 }
 
 TEST_F(FormFixture, ClosingThePickerEndsTheRunSilently)

@@ -14,9 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -84,7 +83,12 @@ const GridRow kGrids[] = {
     {"five_lines_show_five", numberedLines(5), 5, 2, u"w1|1/w2|2"},
     {"widest_line_sets_the_columns", "a\tb\tc\nd\ne\tf\n", 3, 3, u"a|b|c/d||/e|f|"},
     {"lines_trimmed_fields_kept", "  a \t b\t\n", 1, 2, u"a | b"},
-    {"utf16_with_mark", QByteArray("\xFF\xFE" "a\0\t\0" "1\0", 8), 1, 2, u"a|1"},
+    {"utf16_with_mark",
+     QByteArray("\xFF\xFE"
+                "a\0\t\0"
+                "1\0",
+                8),
+     1, 2, u"a|1"},
     {"empty_file", "", 0, 1, u""},
 };
 
