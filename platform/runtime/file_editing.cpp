@@ -3,6 +3,7 @@
 #include "platform/runtime/logging.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -31,10 +32,12 @@ OpenHooks &openHooks()
 
 } // namespace lx
 
-void TryToEdit(QObject *, const QString &fileName)
+void TryToEdit(QObject *, const QString &name)
 {
-    if (fileName.isEmpty())
+    if (name.isEmpty())
         return;
+    // An absolute name, so that a name starting with "-" never reads as an editor option.
+    const QString fileName = QFileInfo(name).absoluteFilePath();
     QStringList command = lx::EditorCommand();
     if (!command.isEmpty()) {
         const QString program = command.takeFirst();
