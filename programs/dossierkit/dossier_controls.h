@@ -1,7 +1,7 @@
 #pragma once
 
 // The input controls of the workbench's pages: file-or-folder choosers, filter combo boxes,
-// radio groups and check groups, and the helper that makes a component under its design name.
+// radio groups and check groups.
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <type_traits>
 
 class QCheckBox;
 class QLineEdit;
@@ -19,21 +18,6 @@ class QRadioButton;
 class QToolButton;
 
 namespace dossierkit {
-
-// A new T owned by parent, with name as its objectName and caption as its text (buttons,
-// labels, check boxes, edits) or title (group boxes) when T has one.
-template <class T> T *named(QWidget *parent, const QString &name, const QString &caption = {})
-{
-    auto *w = new T(parent);
-    w->setObjectName(name);
-    if (!caption.isEmpty()) {
-        if constexpr (requires { w->setText(caption); })
-            w->setText(caption);
-        else if constexpr (requires { w->setTitle(caption); })
-            w->setTitle(caption);
-    }
-    return w;
-}
 
 // A file-or-folder chooser: a line edit with a browse button. It chooses a folder, a file to
 // open (which must exist) or a file to save.

@@ -9,6 +9,7 @@
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/dossierkit/dossier_controls.h"
 
@@ -36,11 +37,11 @@
 #include <algorithm>
 #include <array>
 
-using dossierkit::named;
 using dossierkit::TCheckGroup;
 using dossierkit::TFileOrFolderEdit;
 using dossierkit::TFilterComboBox;
 using dossierkit::TRadioGroup;
+using lx::named;
 
 namespace {
 
@@ -350,10 +351,14 @@ QWidget *TFormFileUtilities::setupLemmaPage()
     row(ui.LabelLemmaExtraAttributeContext, ui.AdvEditLemmaExtraAttributeContext);
     row(ui.LabelLemmaWordContext, ui.AdvEditLemmaWordContext);
     row(ui.LabelLemmaFilename, ui.AdvFileNameEditLemmaFile);
+    auto *freqs = new QHBoxLayout;
+    freqs->addWidget(ui.ElSpinEditLemmaHeadwordFreq);
+    freqs->addSpacing(12);
+    freqs->addWidget(ui.LabelLemmaMemberFreq);
+    freqs->addWidget(ui.ElSpinEditLemmaMemberFreq);
+    freqs->addStretch(1);
     g->addWidget(ui.LabelLemmaHeadwordFreq, r, 0);
-    g->addWidget(ui.ElSpinEditLemmaHeadwordFreq, r, 1, Qt::AlignLeft);
-    g->addWidget(ui.LabelLemmaMemberFreq, r, 2);
-    g->addWidget(ui.ElSpinEditLemmaMemberFreq, r++, 3, Qt::AlignLeft);
+    g->addLayout(freqs, r++, 1, 1, 3);
     g->addLayout(buttonRow({ui.AdvGlowButtonBuildLemmaFile}), r++, 0, 1, 4);
     g->addWidget(ui.LabelLemmaInfo, r++, 0, 1, 4);
     g->setRowStretch(r, 1);
