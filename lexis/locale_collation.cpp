@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 
@@ -80,20 +81,24 @@ bool TLocaleCollator::AppendSortKey(QStringView s, std::vector<std::uint8_t> &ke
 {
     if (!d->collator)
         return false;
-    const size_t at = keys.size();
-    int32_t room = int32_t(s.size()) * 4 + 16;
-    for (;;) {
-        keys.resize(at + size_t(room));
-        const int32_t needed =
-            ucol_getSortKey(d->collator, s.utf16(), int32_t(s.size()), keys.data() + at, room);
-        if (needed <= 0) {
-            keys.resize(at);
-            return false;
-        }
-        if (needed <= room) {
-            keys.resize(at + size_t(needed));
-            return true;
-        }
-        room = needed;
+    // Most keys fit the scratch buffer, so the list of keys grows only by what each one takes.
+    std::array<std::uint8_t, 256> scratch;
+    const auto *text = reinterpret_cast<const UChar *>(s.utf16());
+    int32_t needed = ucol_getSortKey(d->collator, text, int32_t(s.size()), scratch.data(),
+                                     int32_t(scratch.size()));
+    if (needed <= 0)
+        return false;
+    if (needed <= int32_t(scratch.size())) {
+        keys.insert(keys.end(), scratch.begin(), scratch.begin() + needed);
+        return true;
     }
+    const size_t at = keys.size();
+    keys.resize(at + size_t(needed));
+    needed = ucol_getSortKey(d->collator, text, int32_t(s.size()), keys.data() + at, needed);
+    if (needed <= 0 || at + size_t(needed) > keys.size()) {
+        keys.resize(at);
+        return false;
+    }
+    keys.resize(at + size_t(needed));
+    return true;
 }

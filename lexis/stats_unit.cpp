@@ -106,7 +106,7 @@ void TOne_text_stats_rec::AddToLengthCount(int length, std::int32_t n)
     const int at = lxstats::Lengths + 4 * std::clamp(length, 0, 50);
     const std::int64_t sum = std::int64_t(Int(at)) + n;
     SetInt(at, std::int32_t(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                      std::numeric_limits<std::int32_t>::max())));
+                                                     std::numeric_limits<std::int32_t>::max())));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -188,9 +188,8 @@ void TLXStatsList::ComputeTotalWordStats()
         if (const TLXBaseListObject *e = Get(i))
             sum += e->MainWordFrequency();
     }
-    Overall_stats.SetInt(lxstats::Tokens,
-                         std::int32_t(std::min<std::int64_t>(
-                             sum, std::numeric_limits<std::int32_t>::max())));
+    Overall_stats.SetInt(lxstats::Tokens, std::int32_t(std::min<std::int64_t>(
+                                              sum, std::numeric_limits<std::int32_t>::max())));
 }
 
 int TLXStatsList::OverallCount(TGrid_alternatives alt) const

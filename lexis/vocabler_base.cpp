@@ -12,7 +12,9 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QtEndian>
 
+#include <array>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -71,6 +73,34 @@ QString lookupKey(const TVocabler_entry_rec &r, bool ignoreCase)
            part(r.prefix) + part(r.word) + part(r.suffix);
 }
 
+// A text as WriteUnknownLengthPointer writes it, its length checked against what is left.
+bool readText(QIODevice &s, QString &text, bool unicode, const TLXVocabler *list)
+{
+    text.clear();
+    std::int32_t n = 0;
+    if (!lx::readLE(s, n) || n < 0)
+        return false;
+    const qint64 left = list ? list->BytesLeftToRead(s) : lx::bytesRemaining(s);
+    if (qint64(n) * (unicode ? 2 : 1) > left)
+        return false;
+    if (n == 0)
+        return true;
+    if (!unicode) {
+        QByteArray bytes(n, Qt::Uninitialized);
+        if (!lx::readBytes(s, bytes.data(), n))
+            return false;
+        text = QString::fromLatin1(bytes);
+        return true;
+    }
+    QString out(n, Qt::Uninitialized);
+    if (!lx::readBytes(s, out.data(), qint64(n) * 2))
+        return false;
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        qFromLittleEndian<char16_t>(out.utf16(), n, out.data());
+    text = std::move(out);
+    return true;
+}
+
 void addCounts(TVocabler_entry_rec &to, const TVocabler_entry_rec &from)
 {
     to.freq = saturatedAdd(to.freq, from.freq);
@@ -118,9 +148,7 @@ void TVocablerEntry::ZeroTheDataRec()
 
 void TVocablerEntry::ConvertEntryToUnicode(int codePage)
 {
-    auto convert = [codePage](QString &s) {
-        s = lx::text::DecodeCodePage(s.toLatin1(), codePage);
-    };
+    auto convert = [codePage](QString &s) { s = lx::text::DecodeCodePage(s.toLatin1(), codePage); };
     convert(data.word);
     convert(data.prefix);
     convert(data.suffix);
@@ -206,14 +234,46 @@ void TVocablerEntry::SetASuffixAsString(int row, int, const QString &text)
         e->data.suffix = InListWidth(text);
 }
 
+// The record is put together first and written in one piece: a list writes a great many.
 bool TVocablerEntry::SaveToStream(QIODevice &s) const
 {
     const TLXBaseDataClass *list = Owner();
     const bool unicode = !list || list->StringKind() == 4;
-    return lx::writeLE(s, data.n_texts) && lx::writeLE(s, data.freq) &&
-           lx::writeLE(s, data.dispersion) && WriteUnknownLengthPointer(s, data.word, unicode) &&
-           WriteUnknownLengthPointer(s, data.prefix, unicode) &&
-           WriteUnknownLengthPointer(s, data.suffix, unicode);
+    const QString *texts[] = {&data.word, &data.prefix, &data.suffix};
+    qsizetype size = 12;
+    for (const QString *t : texts) {
+        if (t->size() > std::numeric_limits<std::int32_t>::max() / 2)
+            return false;
+        size += 4 + t->size() * (unicode ? 2 : 1);
+    }
+    std::array<char, 512> small;
+    QByteArray large;
+    char *out = small.data();
+    if (size > qsizetype(small.size())) {
+        large.resize(size);
+        out = large.data();
+    }
+    char *p = out;
+    auto put32 = [&p](std::int32_t v) {
+        qToLittleEndian<std::int32_t>(v, p);
+        p += 4;
+    };
+    put32(data.n_texts);
+    put32(data.freq);
+    qToLittleEndian<float>(data.dispersion, p);
+    p += 4;
+    for (const QString *t : texts) {
+        put32(std::int32_t(t->size()));
+        if (unicode) {
+            qToLittleEndian<char16_t>(t->utf16(), t->size(), p);
+            p += t->size() * 2;
+        } else {
+            // 8-bit lists hold their bytes as the characters of those codes.
+            for (const QChar c : *t)
+                *p++ = c.unicode() <= 0xFF ? char(c.unicode()) : '?';
+        }
+    }
+    return lx::writeBytes(s, out, size);
 }
 
 bool TVocablerEntry::ReadFromStream(QIODevice &s)
@@ -232,11 +292,10 @@ bool TVocablerEntry::ReadFromStream(QIODevice &s)
         list->smallest_freq = std::min(list->smallest_freq, data.freq);
         list->largest_freq = std::max(list->largest_freq, data.freq);
     }
-    if (!ReadUnknownLengthPointer(s, data.word, unicode))
+    if (!readText(s, data.word, unicode, list))
         return false;
     if (version >= lxvocversion::Affixes)
-        return ReadUnknownLengthPointer(s, data.prefix, unicode) &&
-               ReadUnknownLengthPointer(s, data.suffix, unicode);
+        return readText(s, data.prefix, unicode, list) && readText(s, data.suffix, unicode, list);
     return true;
 }
 
@@ -305,6 +364,11 @@ TLXVocabler::~TLXVocabler() = default;
 int TLXVocabler::AddEntry(TVocabler_entry_rec rec)
 {
     return Add(std::make_unique<TVocablerEntry>(this, Holder(), std::move(rec)));
+}
+
+qint64 TLXVocabler::BytesLeftToRead(const QIODevice &s) const
+{
+    return m_readEnd >= 0 ? std::max<qint64>(0, m_readEnd - s.pos()) : lx::bytesRemaining(s);
 }
 
 T_WholeVocablerHolder *TLXVocabler::VocablerHolder() const
@@ -532,10 +596,12 @@ bool TLXVocabler::ReadFromStream(QIODevice &s)
                     fFreqNums[size_t(i)] = lx::getInt32(order.constData(), int(i) * 4);
             }
         }
+        m_readEnd = s.isSequential() ? -1 : s.size();
         ok = ok && TLXEldestSister::ReadFromStream(s);
     } catch (const std::bad_alloc &) {
         ok = false;
     }
+    m_readEnd = -1;
     if (StringKind() == 4)
         SetTextFormat(lxformat::Unicode);
     // Entries that carry a dispersion tell whether the list has dispersion data.
@@ -651,7 +717,8 @@ std::int64_t TLXVocabler::ImportDataFromStringList(const TWordFrequencyLines &li
     }
     if (holder) {
         holder->MainNotes().append(
-            lx::FormatRes(u"_LXImportedByUser", {lx::FormatRes(u"_LXXList", {lx::Res(u"_LXWord")})}) +
+            lx::FormatRes(u"_LXImportedByUser",
+                          {lx::FormatRes(u"_LXXList", {lx::Res(u"_LXWord")})}) +
             u' ' + lx::FormatDateTime(QStringLiteral("c"), QDateTime::currentDateTime()));
         holder->MainNotes().append(lx::FormatRes(
             u"_LXLanguageUsed", {QString::fromUtf16(holder->TextSettings().lang.name)}));

@@ -142,8 +142,10 @@ public:
     // The frequency plus the total frequency of the forms joined to the entry.
     std::int64_t FrequencyWithJoined() const;
 
-    // The entry's place among the sort keys while its list sorts; -1 otherwise.
+    // The entry's place among the sort keys while its list sorts (-1 otherwise), and the
+    // first eight bytes of its key, which settle most comparisons.
     int sort_slot = -1;
+    std::uint64_t sort_prefix = 0;
 
 private:
     TLXVocabler *List() const;
@@ -255,6 +257,8 @@ public:
 
     // The holder when it is a word-list holder.
     T_WholeVocablerHolder *VocablerHolder() const;
+    // Bytes left in the stream the list is reading (its size is asked once per read).
+    qint64 BytesLeftToRead(const QIODevice &s) const;
 
 private:
     struct Pivot
@@ -267,6 +271,7 @@ private:
     // Prepares the sort keys of the words of places from to to; false when there are none.
     void prepareSortKeys(int from, int to);
     void dropSortKeys();
+    void sortOneLevelDirectly(int column, int from, int to);
     int compareAlphabetical(const TVocablerEntry &e, const TVocablerEntry &base) const;
     double extraValueOf(const TVocablerEntry &e) const;
     TNumberDisplayAndSinglesRec valueOfEntry(int column, int row, const TVocablerEntry &e) const;
@@ -282,6 +287,7 @@ private:
     mutable int m_extraColumn = -1;
     int m_cloudCursor = 0;
     bool m_sawDispersion = false;
+    qint64 m_readEnd = -1;
 
     friend class TVocablerEntry;
 };

@@ -73,8 +73,9 @@ TLXEldestSister *T_WholeVocablerHolder::EldestSister() const
 
 TLXVocabler *T_WholeVocablerHolder::TempClusterVocabler(int i) const
 {
-    return i >= 0 && size_t(i) < fTempClusterVocablers.size() ? fTempClusterVocablers[size_t(i)].get()
-                                                              : nullptr;
+    return i >= 0 && size_t(i) < fTempClusterVocablers.size()
+               ? fTempClusterVocablers[size_t(i)].get()
+               : nullptr;
 }
 
 void T_WholeVocablerHolder::DeleteAllTaggedWords(bool mark)
@@ -126,16 +127,17 @@ void T_WholeVocablerHolder::UpdateSettingsFromTextbuf(std::int32_t aTag,
         return;
     GetVocablerSettings(&vocabler_settings);
     min_word_length = vocabler_settings.min_word_length;
-    max_word_length = vocabler_settings.max_word_length > 0 ? vocabler_settings.max_word_length : 50;
+    max_word_length =
+        vocabler_settings.max_word_length > 0 ? vocabler_settings.max_word_length : 50;
     if (fVLWords)
         fVLWords->case_option = vocabler_settings.case_sensitive;
 }
 
 void T_WholeVocablerHolder::WriteSettingsToLog(bool aResult, const QString &aProcedure)
 {
-    AddToLogFile(lx::Format(lx::Res(u"_LXSettings") + QStringLiteral(": %s success: %s"),
-                            {aProcedure, aResult ? QStringLiteral("True")
-                                                 : QStringLiteral("False")}));
+    AddToLogFile(
+        lx::Format(lx::Res(u"_LXSettings") + QStringLiteral(": %s success: %s"),
+                   {aProcedure, aResult ? QStringLiteral("True") : QStringLiteral("False")}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -206,8 +208,7 @@ bool T_WholeVocablerHolder::ReadWholeFromStream(QIODevice &s)
                 SetLXBaseListsLCIDToTextSettingsLCID();
                 lx::modelShortMessage(QString::fromUtf16(TextSettings().lang.name).left(50));
                 ok = fVLWords->ReadFromStream(s);
-                HasAllDataFields =
-                    !fVLWords->StoredListInfo().Has(lxstored::SomeDataFieldsMissing);
+                HasAllDataFields = !fVLWords->StoredListInfo().Has(lxstored::SomeDataFieldsMissing);
             }
             ok = ok && fStats->ReadFromStream(s);
             if (ok) {
@@ -239,8 +240,7 @@ bool T_WholeVocablerHolder::ReadWholeFromStream(QIODevice &s)
 
 // ---------------------------------------------------------------------------------------------
 
-bool T_WholeVocablerHolder::SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList,
-                                          const QString &fname)
+bool T_WholeVocablerHolder::SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const QString &fname)
 {
     if (!aList || aList->Count() == 0)
         return false;
@@ -248,8 +248,8 @@ bool T_WholeVocablerHolder::SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList,
     const TGridHeaderList &headings = aList->GridHeadings();
     QList<int> columns;
     for (int c = 0; c < headings.Count(); ++c) {
-        const bool selected = export_settings.export_all_columns ||
-                              export_settings.columns_to_export.contains(c);
+        const bool selected =
+            export_settings.export_all_columns || export_settings.columns_to_export.contains(c);
         if (selected && (headings.GetDatum(c).visible || export_settings.include_hidden_fields))
             columns.append(c);
     }
@@ -279,7 +279,8 @@ bool T_WholeVocablerHolder::SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList,
         }
         const int index =
             aList->Converted_Freq_Overall(aList->ConvertedForOverallCount(r, alt), alt);
-        lines.append(cells.join(u'\t') + (aList->GetDeleted(index) ? deleted : QStringLiteral("\t")));
+        lines.append(cells.join(u'\t') +
+                     (aList->GetDeleted(index) ? deleted : QStringLiteral("\t")));
     }
 
     QByteArray bytes;

@@ -13,11 +13,11 @@ struct TVocabler_settings_rec
     std::int16_t sttr_basis; // running words in one chunk of the standardised type/token ratio
     std::int16_t min_texts;  // a word must occur in at least this many texts
     std::uint8_t reserved4[12];
-    std::int32_t max_freq;         // largest frequency of a word
-    std::uint8_t case_sensitive;   // words keep their case; 0: text is capitalised first
-    std::uint8_t min_freq;         // smallest frequency of a word
-    std::uint8_t min_word_length;  // in characters
-    std::uint8_t max_word_length;  // in characters
+    std::int32_t max_freq;        // largest frequency of a word
+    std::uint8_t case_sensitive;  // words keep their case; 0: text is capitalised first
+    std::uint8_t min_freq;        // smallest frequency of a word
+    std::uint8_t min_word_length; // in characters
+    std::uint8_t max_word_length; // in characters
 };
 
 // The word-list index settings (3,352 bytes); the word list reads its 40-byte cluster block.

@@ -88,10 +88,20 @@ void TLXVocabler::prepareSortKeys(int from, int to)
                 continue;
             if (m_keys.size() > std::numeric_limits<std::uint32_t>::max() / 2)
                 throw std::bad_alloc();
+            const size_t at = m_keys.size();
             e->sort_slot = int(m_keyAt.size());
-            m_keyAt.push_back(std::uint32_t(m_keys.size()));
+            m_keyAt.push_back(std::uint32_t(at));
             if (!c.AppendSortKey(e->data.word, m_keys))
                 throw std::bad_alloc();
+            // Big-endian, so that the prefixes compare as the keys' first bytes do.
+            std::uint64_t prefix = 0;
+            bool ended = false;
+            for (size_t k = 0; k < 8; ++k) {
+                const std::uint8_t byte = ended ? 0 : m_keys[at + k];
+                ended = byte == 0;
+                prefix = (prefix << 8) | byte;
+            }
+            e->sort_prefix = prefix;
         }
         m_keysReady = true;
     } catch (const std::bad_alloc &) {
@@ -117,9 +127,16 @@ int TLXVocabler::compareAlphabetical(const TVocablerEntry &e, const TVocablerEnt
 {
     int c;
     if (m_keysReady && e.sort_slot >= 0 && base.sort_slot >= 0) {
-        const auto *keys = reinterpret_cast<const char *>(m_keys.data());
-        c = sign(std::strcmp(keys + m_keyAt[size_t(e.sort_slot)],
-                             keys + m_keyAt[size_t(base.sort_slot)]));
+        if (e.sort_prefix != base.sort_prefix) {
+            c = e.sort_prefix < base.sort_prefix ? -1 : 1;
+        } else if ((e.sort_prefix & 0xFF) == 0) {
+            // Both keys ended within the prefix (a key ends with its only zero byte).
+            c = 0;
+        } else {
+            const auto *keys = reinterpret_cast<const char *>(m_keys.data());
+            c = sign(std::strcmp(keys + m_keyAt[size_t(e.sort_slot)] + 8,
+                                 keys + m_keyAt[size_t(base.sort_slot)] + 8));
+        }
     } else {
         c = CompareWords(e.data.word, base.data.word);
     }
@@ -301,17 +318,108 @@ void TLXVocabler::DoASort(int column, int from, int to)
         alphabetical = alphabetical || SortSystem(level) == lxvocsort::Alphabetical;
     if (alphabetical)
         prepareSortKeys(from, to);
-    TLXEldestSister::DoASort(column, from, to);
+    const std::uint8_t kind = SortSystem(0);
+    const bool direct =
+        SortLevelsInUse() == 1 && std::min(to, Count() - 1) - std::max(from, 0) >= 16 &&
+        (kind == lxvocsort::Frequency || (kind == lxvocsort::Alphabetical && m_keysReady));
+    if (direct)
+        sortOneLevelDirectly(column, from, to);
+    else
+        TLXEldestSister::DoASort(column, from, to);
     dropSortKeys();
+}
+
+// The list base's sort by one level of word or frequency, made without visiting the entries
+// for every comparison: their keys lie side by side. The order is the one the list base gives
+// (ties keep their places), and so are the sort's other effects.
+void TLXVocabler::sortOneLevelDirectly(int column, int from, int to)
+{
+    ReportProgressPercent(0);
+    if (column >= 0)
+        current_sort_column = column;
+    TListSortBlock &block = SortBlock();
+    block.whole_list_ascending =
+        (block.main_sort_by_word && from <= 0 && to >= Count() - 1 && GetSortAscending(0)) ? 1 : 0;
+
+    from = std::max(from, 0);
+    to = std::min(to, Count() - 1);
+    auto first = m_items.begin() + from;
+    auto last = m_items.begin() + to + 1;
+    const auto filled =
+        std::stable_partition(first, last, [](const auto &p) { return p != nullptr; });
+    const int n = int(filled - first);
+
+    struct Rec
+    {
+        std::uint64_t key; // the key's first bytes, or the frequency biased to sort unsigned
+        std::int32_t pos;  // place before the sort
+    };
+    const bool alphabetical = SortSystem(0) == lxvocsort::Alphabetical;
+    std::vector<Rec> recs(static_cast<size_t>(n));
+    std::vector<TVocablerEntry *> entries(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        auto *e = static_cast<TVocablerEntry *>(m_items[size_t(from + i)].get());
+        entries[size_t(i)] = e;
+        recs[size_t(i)] = {alphabetical ? e->sort_prefix
+                                        : std::uint64_t(std::uint32_t(e->data.freq) ^ 0x80000000u),
+                           i};
+    }
+    const bool ascending = GetSortAscending(0);
+    const bool reverse = alphabetical && reversal_flag && !ascending;
+    const auto *keys = reinterpret_cast<const char *>(m_keys.data());
+    ThrottledYield yield;
+    std::uint32_t comparisons = 0;
+    auto levelCompare = [&](const Rec &a, const Rec &b) {
+        int c = a.key < b.key ? -1 : (b.key < a.key ? 1 : 0);
+        if (c == 0 && alphabetical) {
+            const TVocablerEntry &x = *entries[size_t(a.pos)];
+            const TVocablerEntry &y = *entries[size_t(b.pos)];
+            if ((a.key & 0xFF) != 0)
+                c = sign(std::strcmp(keys + m_keyAt[size_t(x.sort_slot)] + 8,
+                                     keys + m_keyAt[size_t(y.sort_slot)] + 8));
+            if (c == 0 && CanCompareAffix()) {
+                c = CompareWords(x.data.prefix, y.data.prefix);
+                if (c == 0)
+                    c = CompareWords(x.data.suffix, y.data.suffix);
+            }
+        }
+        return reverse ? -c : c;
+    };
+    std::sort(recs.begin(), recs.end(), [&](const Rec &a, const Rec &b) {
+        if (++comparisons % 65536 == 0)
+            yield();
+        const int c = levelCompare(a, b);
+        if (c != 0)
+            return ascending ? c < 0 : c > 0;
+        return a.pos < b.pos;
+    });
+    std::vector<std::unique_ptr<TLXBaseListObject>> sorted(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        sorted[size_t(i)] = std::move(m_items[size_t(from + recs[size_t(i)].pos)]);
+    std::move(sorted.begin(), sorted.end(), first);
+    AddModification(lxmod::Resorted);
+
+    SetLastSortBlock(SortBlock());
+    if (column >= 0) {
+        TtriBool state = tbUnknown;
+        for (int level = GetSortLevelsAvailable(); level >= 0; --level) {
+            if (SortBlock().levels[level].column == column) {
+                state = BooleanToTriBool(GetSortAscending(level));
+                break;
+            }
+        }
+        SetColumnSortStateAscending(column, state);
+    }
+    DoAnyFreqSorting();
 }
 
 QString TLXVocabler::SortKindName(std::uint8_t kind)
 {
     static const char16_t *const names[] = {
-        u"_LXAlphabetical", u"_LXCaseSensitive", u"_LXReverseAlphabetical",
-        u"_LXWordLength",   u"_LXPrefix",        u"_LXSuffix",
-        u"_LXConsistency",  u"_LXDispersion",    u"_LXSet",
-        u"_LXLemmas",       u"_LXComputed",      u"_LXFrequency",
+        u"_LXAlphabetical",    u"_LXCaseSensitive", u"_LXReverseAlphabetical",
+        u"_LXWordLength",      u"_LXPrefix",        u"_LXSuffix",
+        u"_LXConsistency",     u"_LXDispersion",    u"_LXSet",
+        u"_LXLemmas",          u"_LXComputed",      u"_LXFrequency",
         u"_LXRelativeEntropy", u"_LXNInCluster"};
     return kind <= lxvocsort::Last ? lx::Res(names[kind]) : QString();
 }
@@ -405,8 +513,8 @@ TNumberDisplayAndSinglesRec TLXVocabler::valueOfEntry(int column, int row,
     case Texts:
     case TextsPercent: {
         // A list made from one text counts each of its words in that text.
-        const std::int32_t texts = BasedOnOneTextFile() ? std::max(1, e.data.n_texts)
-                                                        : e.data.n_texts;
+        const std::int32_t texts =
+            BasedOnOneTextFile() ? std::max(1, e.data.n_texts) : e.data.n_texts;
         if (column == Texts) {
             r.value = float(texts);
             r.number = texts;
@@ -428,8 +536,7 @@ TNumberDisplayAndSinglesRec TLXVocabler::valueOfEntry(int column, int row,
         break;
     case Lemmas: {
         const std::int64_t joined = e.FrequencyWithJoined() - e.data.freq;
-        const bool starredCluster =
-            e.data.word.contains(u' ') && e.data.word.contains(u'*');
+        const bool starredCluster = e.data.word.contains(u' ') && e.data.word.contains(u'*');
         std::int64_t v = e.data.freq;
         if (!GetLemmaHeadWordFreqOnly())
             v = joined + (starredCluster ? 0 : e.data.freq);

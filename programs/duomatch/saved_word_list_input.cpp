@@ -49,8 +49,9 @@ QString SavedListAsTextForRun(const QString &input)
     const QString made = SavedListToTempText(input);
     if (!made.isEmpty())
         return made;
-    return QDir(tempFolder()).filePath(QStringLiteral("duomatch_unreadable_") +
-                                       QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return QDir(tempFolder())
+        .filePath(QStringLiteral("duomatch_unreadable_") +
+                  QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 } // namespace duomatch

@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, VocablerEntryRecord, ::testing::ValuesIn(kEnt
 TEST_F(VocablerList, EntryTextAccessors)
 {
     TLXVocabler list(nullptr);
-    const int i = list.AddEntry({3, 7, 0, QStringLiteral("done"), QStringLiteral("un"),
-                                 QStringLiteral("s")});
+    const int i =
+        list.AddEntry({3, 7, 0, QStringLiteral("done"), QStringLiteral("un"), QStringLiteral("s")});
     TVocablerEntry &e = *list.At(i);
     EXPECT_EQ(e.MainWordLength(), 7);
     EXPECT_EQ(e.GetAWordPlusAffixesAsString(0, lxcolkind::Word), QStringLiteral("undones"));
@@ -246,9 +246,9 @@ TEST_F(VocablerList, MergeAddsSharedWordsAndMovesNewOnes)
 
     // Not case-sensitive by default: "The" is "the".
     ASSERT_TRUE(mine.MergeWith(other));
-    EXPECT_EQ(wordsOf(mine), (QStringList{QStringLiteral("cat"), QStringLiteral("cat"),
-                                          QStringLiteral("dog"), QStringLiteral("dogs"),
-                                          QStringLiteral("the")}));
+    EXPECT_EQ(wordsOf(mine),
+              (QStringList{QStringLiteral("cat"), QStringLiteral("cat"), QStringLiteral("dog"),
+                           QStringLiteral("dogs"), QStringLiteral("the")}));
     const int the = mine.Find_WordStr(QStringLiteral("the"), false);
     ASSERT_GE(the, 0);
     EXPECT_EQ(mine.At(the)->data.freq, 15);
@@ -318,7 +318,9 @@ TEST_P(VocablerClusters, LeftOutAsTheIndexSettingsAsk)
 }
 
 const ClusterRow kClusterRows[] = {
-    {"KeepAll", 0, 0,
+    {"KeepAll",
+     0,
+     0,
      {QStringLiteral("of * the"), QStringLiteral("of the"), QStringLiteral("word")}},
     {"OmitPlainClusters", 1, 0, {QStringLiteral("of * the"), QStringLiteral("word")}},
     {"OmitStarredClusters", 0, 1, {QStringLiteral("of the"), QStringLiteral("word")}},
@@ -378,8 +380,8 @@ TEST_F(VocablerList, GridValuesAndTexts)
     EXPECT_EQ(list.DrawgridDataRec(lxvoccol::Lemmas, row, lxvoccol::PlainView).text,
               QStringLiteral("[50] go [3] goes [2] went"));
     EXPECT_DOUBLE_EQ(list.DrawgridDataRec(lxvoccol::Frequency, row, lxvoccol::PlainView).value, 55);
-    EXPECT_DOUBLE_EQ(list.DrawgridDataRec(lxvoccol::FrequencyPercent, row, lxvoccol::PlainView).value,
-                     5.5);
+    EXPECT_DOUBLE_EQ(
+        list.DrawgridDataRec(lxvoccol::FrequencyPercent, row, lxvoccol::PlainView).value, 5.5);
     EXPECT_DOUBLE_EQ(list.DrawgridDataRec(lxvoccol::Dispersion, row, lxvoccol::PlainView).value,
                      lxvoccol::NotApplicable);
     list.At(0)->SetCategoryString(QStringLiteral("verb"));

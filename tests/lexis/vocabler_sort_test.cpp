@@ -67,7 +67,8 @@ int referenceCompare(int kind, const TVocablerEntry &a, const TVocablerEntry &b,
         return c;
     }
     case 1:
-        return cmp(!x.word.isEmpty() && x.word[0].isUpper(), !y.word.isEmpty() && y.word[0].isUpper());
+        return cmp(!x.word.isEmpty() && x.word[0].isUpper(),
+                   !y.word.isEmpty() && y.word[0].isUpper());
     case 2:
         return coll(reversedText(x.word), reversedText(y.word));
     case 3:
@@ -101,13 +102,13 @@ void generate(TLXVocabler &list, int n, unsigned seed)
     auto pick = [&rng](const QStringList &from) {
         return from.at(int(rng() % unsigned(from.size())));
     };
-    const QStringList pieces = {QStringLiteral("a"),  QStringLiteral("A"),  QStringLiteral("b"),
+    const QStringList pieces = {QStringLiteral("a"),      QStringLiteral("A"), QStringLiteral("b"),
                                 QStringLiteral("\u00e9"), QStringLiteral("e"), QStringLiteral("ab"),
-                                QStringLiteral("Ba"), QStringLiteral("'"),  QStringLiteral(" ")};
+                                QStringLiteral("Ba"),     QStringLiteral("'"), QStringLiteral(" ")};
     const QStringList prefixes = {{}, {}, {}, QStringLiteral("un"), QStringLiteral("Un")};
     const QStringList suffixes = {{}, {}, QStringLiteral("s"), QStringLiteral("'s")};
-    const QStringList categories = {{}, QStringLiteral("x"), QStringLiteral("X"),
-                                    QStringLiteral("y")};
+    const QStringList categories = {
+        {}, QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("y")};
     const float dispersions[] = {0.0f, 0.25f, 0.5f};
     for (int i = 0; i < n + n / 8; ++i) {
         TVocabler_entry_rec rec;
@@ -179,7 +180,8 @@ TEST_P(VocablerSortOracle, AgreesWithAStableSort)
         std::stable_sort(expected.begin(), expected.end(),
                          [&](const TVocablerEntry *a, const TVocablerEntry *b) {
                              for (const Level &level : row.levels) {
-                                 const int c = referenceCompare(level.kind, *a, *b, row.affixes, coll);
+                                 const int c =
+                                     referenceCompare(level.kind, *a, *b, row.affixes, coll);
                                  if (c != 0)
                                      return level.ascending ? c < 0 : c > 0;
                              }

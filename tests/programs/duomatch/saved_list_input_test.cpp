@@ -35,11 +35,14 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 // Words that meet every rule, with frequencies inside and outside the run's limits.
 const QList<std::pair<QString, int>> kWords = {
-    {QStringLiteral("stare"), 4},  {QStringLiteral("start"), 9},  {QStringLiteral("starts"), 2},
-    {QStringLiteral("tears"), 3},  {QStringLiteral("taser"), 1},  {QStringLiteral("stair"), 6},
-    {QStringLiteral("saint"), 12}, {QStringLiteral("stain"), 5},  {QStringLiteral("satin"), 8},
-    {QStringLiteral("Stars"), 7},  {QStringLiteral("rates"), 10}, {QStringLiteral("r\u00e9sum\u00e9"), 2},
-    {QStringLiteral("resume"), 3}, {QStringLiteral("ab"), 5},     {QStringLiteral("strain"), 1},
+    {QStringLiteral("stare"), 4},  {QStringLiteral("start"), 9},
+    {QStringLiteral("starts"), 2}, {QStringLiteral("tears"), 3},
+    {QStringLiteral("taser"), 1},  {QStringLiteral("stair"), 6},
+    {QStringLiteral("saint"), 12}, {QStringLiteral("stain"), 5},
+    {QStringLiteral("satin"), 8},  {QStringLiteral("Stars"), 7},
+    {QStringLiteral("rates"), 10}, {QStringLiteral("r\u00e9sum\u00e9"), 2},
+    {QStringLiteral("resume"), 3}, {QStringLiteral("ab"), 5},
+    {QStringLiteral("strain"), 1},
 };
 
 class SavedListInput : public ::testing::Test
