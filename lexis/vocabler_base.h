@@ -275,6 +275,8 @@ private:
     int compareAlphabetical(const TVocablerEntry &e, const TVocablerEntry &base) const;
     double extraValueOf(const TVocablerEntry &e) const;
     TNumberDisplayAndSinglesRec valueOfEntry(int column, int row, const TVocablerEntry &e) const;
+    // A frequency as a percentage (or per million) of the holder's running words, when known.
+    TNumberDisplayAndSinglesRec frequencyPercent(std::int32_t freq) const;
     const TLocaleCollator &collator() const;
     std::int32_t holderLCID() const;
 

@@ -185,8 +185,6 @@ bool T_WholeVocablerHolder::SaveToStream(QIODevice &s)
         case lxlist::DetailedConsistency:
             // The detailed-consistency list is not part of this holder yet.
             return false;
-        case lxlist::Relationships:
-            return !HasIndexHandler();
         default:
             return true;
         }

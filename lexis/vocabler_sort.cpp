@@ -479,6 +479,25 @@ void TLXVocabler::DoAnyFreqSorting()
 // ---------------------------------------------------------------------------------------------
 // Grid values.
 
+TNumberDisplayAndSinglesRec TLXVocabler::frequencyPercent(std::int32_t freq) const
+{
+    using namespace lxvoccol;
+    TNumberDisplayAndSinglesRec r;
+    r.value = float(freq);
+    const T_WholeVocablerHolder *holder = VocablerHolder();
+    const std::int32_t total =
+        holder && holder->StatsList() ? holder->StatsList()->TotalTokens() : 0;
+    if (total > 0) {
+        const bool ppm = GetDisplayWordsPerMillion();
+        r.display_kind = ppm ? PerMillion : Percent;
+        r.label = lx::Res(u"_LXTokens");
+        r.number = freq;
+        r.total = total;
+        r.value = float(double(freq) * (ppm ? 1e6 : 100.0) / double(total));
+    }
+    return r;
+}
+
 TNumberDisplayAndSinglesRec TLXVocabler::valueOfEntry(int column, int row,
                                                       const TVocablerEntry &e) const
 {
@@ -497,19 +516,9 @@ TNumberDisplayAndSinglesRec TLXVocabler::valueOfEntry(int column, int row,
         r.value = float(e.data.freq);
         r.number = e.data.freq;
         break;
-    case FrequencyPercent: {
-        const std::int32_t total = stats ? stats->TotalTokens() : 0;
-        r.value = float(e.data.freq);
-        if (total > 0) {
-            const bool ppm = GetDisplayWordsPerMillion();
-            r.display_kind = ppm ? PerMillion : Percent;
-            r.label = lx::Res(u"_LXTokens");
-            r.number = e.data.freq;
-            r.total = total;
-            r.value = float(double(e.data.freq) * (ppm ? 1e6 : 100.0) / double(total));
-        }
+    case FrequencyPercent:
+        r = frequencyPercent(e.data.freq);
         break;
-    }
     case Texts:
     case TextsPercent: {
         // A list made from one text counts each of its words in that text.
@@ -613,12 +622,9 @@ TGrid_data_rec TLXVocabler::DrawgridDataRec(int column, int &row, TGrid_alternat
             v = valueOfEntry(Lemmas, row, *e);
             v.display_kind = Integer;
             break;
-        case FrequencyPercent: {
-            TVocablerEntry lemma(this, Holder(), e->data);
-            lemma.data.freq = std::int32_t(valueOfEntry(Lemmas, row, *e).number);
-            v = valueOfEntry(FrequencyPercent, row, lemma);
+        case FrequencyPercent:
+            v = frequencyPercent(valueOfEntry(Lemmas, row, *e).number);
             break;
-        }
         case Texts:
         case TextsPercent:
             if (!StoredListInfo().Has(lxstored::IsLemmatised) ||
