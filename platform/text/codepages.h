@@ -21,6 +21,10 @@ QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodabl
 // set true when that happened.
 QByteArray EncodeCodePage(QStringView text, int codePage, bool *lossy = nullptr);
 
+// Decodes bytes as UTF-8 when they are well-formed UTF-8 (as IsValidUtf8); false, with *out
+// left empty, at the first ill-formed sequence.
+bool TryDecodeUtf8(QByteArrayView bytes, QString *out);
+
 // True when bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(QByteArrayView bytes);
 // True when every byte is below 0x80.
