@@ -17,7 +17,7 @@ const char16_t *units(QStringView s)
 }
 } // namespace
 
-QString UnixStringToWindowsStringW(QStringView s, qsizetype *changes)
+QString UnixStringToWindowsStringW(const QString &s, qsizetype *changes)
 {
     const char16_t *t = units(s);
     const qsizetype n = s.size();
@@ -30,7 +30,7 @@ QString UnixStringToWindowsStringW(QStringView s, qsizetype *changes)
     if (changes)
         *changes = lone;
     if (lone == 0)
-        return s.toString();
+        return s;
     QString out(n + lone, Qt::Uninitialized);
     auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype from = 0;

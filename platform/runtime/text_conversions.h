@@ -8,8 +8,9 @@
 
 #include <cstdint>
 
-// Lone line feeds become CR LF; *changes (optional) receives how many were changed.
-QString UnixStringToWindowsStringW(QStringView s, qsizetype *changes = nullptr);
+// Lone line feeds become CR LF; *changes (optional) receives how many were changed. A text
+// without lone line feeds comes back as it is (shared, not copied).
+QString UnixStringToWindowsStringW(const QString &s, qsizetype *changes = nullptr);
 
 // The end tags of paragraphs, divisions and headings (</p>, </div>, </h1> to </h6>, any case,
 // with or without blanks before ">") become CR LF.

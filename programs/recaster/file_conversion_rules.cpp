@@ -1,0 +1,331 @@
+// Applying the user's rules to the text of one file.
+//
+// Each rule's matches are found in the text as it stands before that rule (the search reads,
+// never writes), and the rule's replacements are then made in one rebuilding pass sized from
+// the real lengths of the matches. No filler characters enter the text and nothing is cut at a
+// NUL, so the user's own U+F8FF and NUL characters survive.
+//
+// A run of consecutive rules that provably cannot interact is applied in one pass over the
+// text: each rule is a plain whole word (letters, digits and marks only, no wildcard, no
+// question), and no later rule of the run finds its word as a word of an earlier rule's
+// replacement. A whole-word match is then exactly one token of the text, replacing a token
+// never changes the tokens around it, and so each token is replaced by the first rule of the
+// run that matches it, which is what running the rules one after another gives.
+
+#include "platform/runtime/globals.h"
+#include "platform/runtime/search/char_classes.h"
+#include "platform/runtime/text_conversions.h"
+#include "programs/recaster/file_conversion.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+using lxsearch::WordCharacters;
+
+const char16_t *unitsOf(const QString &s)
+{
+    return reinterpret_cast<const char16_t *>(s.utf16());
+}
+
+qsizetype unitLength(const char16_t *t, qsizetype n, qsizetype i)
+{
+    return (U16_IS_LEAD(t[i]) && i + 1 < n && U16_IS_TRAIL(t[i + 1])) ? 2 : 1;
+}
+
+// Calls f(start, end) for each maximal run of word characters.
+template <typename F>
+void forEachToken(const char16_t *t, qsizetype n, const WordCharacters &wc, F &&f)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n) {
+            const char16_t u = t[i];
+            if (!U16_IS_SURROGATE(u)) {
+                if (wc.isWordUnit(u))
+                    break;
+                ++i;
+            } else if (wc.wordAt(t, n, i)) {
+                break;
+            } else {
+                i += unitLength(t, n, i);
+            }
+        }
+        if (i >= n)
+            return;
+        const qsizetype s = i;
+        while (i < n) {
+            const char16_t u = t[i];
+            if (!U16_IS_SURROGATE(u)) {
+                if (!wc.isWordUnit(u))
+                    break;
+                ++i;
+            } else if (wc.wordAt(t, n, i)) {
+                i += unitLength(t, n, i);
+            } else {
+                break;
+            }
+        }
+        f(s, i);
+    }
+}
+
+struct Edit
+{
+    qsizetype offset;
+    qsizetype length;
+    const QString *piece;
+};
+
+// The text with each edit's range replaced by its piece (edits ascending, not overlapping).
+QString applyEdits(const QString &text, const std::vector<Edit> &edits)
+{
+    qsizetype size = text.size();
+    for (const Edit &e : edits)
+        size += e.piece->size() - e.length;
+    QString out(size, Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *t = unitsOf(text);
+    qsizetype from = 0;
+    for (const Edit &e : edits) {
+        d = std::copy(t + from, t + e.offset, d);
+        d = std::copy(unitsOf(*e.piece), unitsOf(*e.piece) + e.piece->size(), d);
+        from = e.offset + e.length;
+    }
+    std::copy(t + from, t + text.size(), d);
+    return out;
+}
+} // namespace
+
+void TTextConverter::ApplyWholeTextOptions()
+{
+    if (fcut_double_crlf)
+        CutLineBreaksInsideSentences();
+    if (fcut_space)
+        CutSpaces();
+}
+
+void TTextConverter::ApplyTheRules()
+{
+    QString text = plain.Text();
+    bool changed = false;
+    ThrottledYield yield;
+    for (int i = 0; i < sws.Count();) {
+        yield();
+        const int last = batchEnd(i);
+        if (last > i) {
+            changed |= applyRulesInOnePass(i, last, text);
+            i = last + 1;
+        } else {
+            changed |= applyOneRule(i, text);
+            ++i;
+        }
+    }
+    if (changed)
+        plain.SetText(std::move(text));
+}
+
+std::int32_t TTextConverter::askConfirmation(const char16_t *chars, qsizetype n, qsizetype at)
+{
+    const qsizetype from = std::max<qsizetype>(0, at - 25);
+    qsizetype len = std::min<qsizetype>(50, n - from);
+    for (qsizetype k = 0; k < len; ++k)
+        if (chars[from + k] == 0)
+            len = k;
+    const QString context = QString::fromUtf16(chars + from, len);
+    return fOnConfirmMessage(context, sws.arr[static_cast<std::size_t>(current_search_num)].original_string);
+}
+
+bool TTextConverter::applyOneRule(int i, QString &text)
+{
+    const TConverterParametersRec &rule = sws.arr[static_cast<std::size_t>(i)];
+    const char16_t *chars = unitsOf(text);
+    const qsizetype n = text.size();
+    change_cp = false;
+    insert_positions.clear();
+    current_search_num = i;
+
+    if (rule.params.contains(tcp_whole_string_of_words)) {
+        if (rule.convert_from_left.isEmpty() || rule.convert_from_right.isEmpty())
+            return false;
+        const QChar open(lxsearch::kWildcardCode);
+        const auto left = lxsearch::CompiledPattern::compile(open + rule.convert_from_left + open,
+                                                             rule.flags, rule.asterisk_search);
+        const auto right = lxsearch::CompiledPattern::compile(open + rule.convert_from_right + open,
+                                                              rule.flags, rule.asterisk_search);
+        qsizetype ls = 0, le = 0, rs = 0, re = 0;
+        if (!left.findNext(chars, n, 0, WordChars(), &ls, &le)
+            || !right.findNext(chars, n, le, WordChars(), &rs, &re))
+            return false;
+        ++alterations_made;
+        insert_positions.append(TInsertedTextHolder{i, 0, ls, re - ls});
+    } else if (rule.params.contains(tcp_all_tags)) {
+        QString stripped = WithoutMarkup(text, u'<', u'>', rule.asterisk_search);
+        if (stripped.size() == text.size())
+            return false;
+        text = std::move(stripped);
+        return true;
+    } else if (!rule.params.contains(tcp_add)) {
+        ThrottledYield yield;
+        PrepareFirst(chars, n, [&](const TSearchFound &found) {
+            yield();
+            ++alterations_made;
+            if ((rule.flags & lxsearch::sfConfirm) && confirm_status < 8)
+                confirm_status = static_cast<std::int16_t>(askConfirmation(chars, n, found.CharIndex));
+            const bool replace = !(rule.flags & lxsearch::sfConfirm) || confirm_status == 6
+                                 || confirm_status == 10;
+            if (!replace)
+                return true;
+            std::int64_t number = 0;
+            if (rule.number_pos > 0) {
+                for (qsizetype k = found.CharIndex + rule.number_pos - 1;
+                     k < n && lxsearch::IsDigitUnit(chars[k]) && number < 100000000000000000LL; ++k)
+                    number = number * 10 + std::max(0, u_charDigitValue(chars[k]));
+            }
+            insert_positions.append(TInsertedTextHolder{i, number, found.CharIndex, found.HitLength});
+            return true;
+        });
+        SearchAndDo(sws, i);
+        PrepareFirst(nullptr, 0, {});
+    }
+    if (insert_positions.isEmpty())
+        return false;
+    text = rebuilt(text, rule);
+    return true;
+}
+
+QString TTextConverter::rebuilt(const QString &text, const TConverterParametersRec &rule) const
+{
+    const qsizetype to = rule.convert_to.size();
+    // A replacement as long as the rule's text to find, over a longer match, keeps the match's
+    // line breaks and tabs (as far as there is room) and pads with spaces.
+    const bool refill = to == rule.convert_from.size()
+                        && !rule.params.contains(tcp_whole_string_of_words);
+    std::vector<QString> refills;
+    std::vector<Edit> edits;
+    edits.reserve(static_cast<std::size_t>(insert_positions.size()));
+    if (refill)
+        refills.reserve(static_cast<std::size_t>(insert_positions.size()));
+    const char16_t *t = unitsOf(text);
+    for (const TInsertedTextHolder &h : insert_positions) {
+        if (refill && h.length > to) {
+            qsizetype crs = 0, tabs = 0;
+            for (qsizetype k = h.offset; k < h.offset + h.length; ++k) {
+                crs += t[k] == u'\r';
+                tabs += t[k] == u'\t';
+            }
+            QString piece = rule.convert_to;
+            qsizetype room = h.length - to;
+            const qsizetype c = std::min(crs, room);
+            piece += QString(c, u'\r');
+            room -= c;
+            const qsizetype b = std::min(tabs, room);
+            piece += QString(b, u'\t');
+            room -= b;
+            piece += QString(room, u' ');
+            refills.push_back(std::move(piece));
+            edits.push_back({h.offset, h.length, &refills.back()});
+        } else {
+            edits.push_back({h.offset, h.length, &rule.convert_to});
+        }
+    }
+    return applyEdits(text, edits);
+}
+
+bool TTextConverter::isBatchable(int i) const
+{
+    const TConverterParametersRec &rule = sws.arr[static_cast<std::size_t>(i)];
+    if (rule.params.contains(tcp_add) || rule.params.contains(tcp_all_tags)
+        || rule.params.contains(tcp_whole_string_of_words) || (rule.flags & lxsearch::sfConfirm))
+        return false;
+    const lxsearch::CompiledPattern &p = sws.Compiled(i);
+    if (!p.isLiteral() || p.leftOpen() || p.rightOpen())
+        return false;
+    for (const QChar c : p.pieces().front().text)
+        if (U16_IS_SURROGATE(c.unicode()) || !WordChars().isWordUnit(c.unicode()))
+            return false;
+    return true;
+}
+
+int TTextConverter::batchEnd(int first) const
+{
+    if (!isBatchable(first))
+        return first;
+    int last = first;
+    for (int j = first + 1; j < sws.Count() && isBatchable(j); ++j) {
+        const lxsearch::CompiledPattern &pj = sws.Compiled(j);
+        const QString &word = pj.pieces().front().text;
+        bool interacts = false;
+        for (int k = first; k < j && !interacts; ++k) {
+            const QString &to = sws.arr[static_cast<std::size_t>(k)].convert_to;
+            forEachToken(unitsOf(to), to.size(), WordChars(), [&](qsizetype s, qsizetype e) {
+                const QStringView token = QStringView(to).sliced(s, e - s);
+                if (pj.caseSensitive() ? token == word
+                                       : lxsearch::UpperKeepingPositions(token) == word)
+                    interacts = true;
+            });
+        }
+        if (interacts)
+            break;
+        last = j;
+    }
+    return last;
+}
+
+bool TTextConverter::applyRulesInOnePass(int first, int last, QString &text)
+{
+    using Key = std::u16string_view;
+    std::unordered_map<Key, int> exact;
+    std::unordered_map<Key, int> folded;
+    std::uint64_t lengths = 0;
+    for (int i = first; i <= last; ++i) {
+        const lxsearch::CompiledPattern &p = sws.Compiled(i);
+        const QString &word = p.pieces().front().text;
+        const Key key(unitsOf(word), static_cast<std::size_t>(word.size()));
+        (p.caseSensitive() ? exact : folded).emplace(key, i); // the first rule of a word wins
+        lengths |= std::uint64_t{1} << std::min<qsizetype>(word.size(), 63);
+    }
+    const char16_t *t = unitsOf(text);
+    const qsizetype n = text.size();
+    std::vector<Edit> edits;
+    std::vector<std::int64_t> hits(static_cast<std::size_t>(last - first + 1), 0);
+    std::u16string upper;
+    ThrottledYield yield;
+    std::size_t tokens = 0;
+    forEachToken(t, n, WordChars(), [&](qsizetype s, qsizetype e) {
+        if ((++tokens & 0xFFFF) == 0)
+            yield();
+        const qsizetype len = e - s;
+        if (!((lengths >> std::min<qsizetype>(len, 63)) & 1u))
+            return;
+        int best = last + 1;
+        if (!exact.empty())
+            if (auto it = exact.find(Key(t + s, static_cast<std::size_t>(len))); it != exact.end())
+                best = it->second;
+        if (!folded.empty()) {
+            upper.resize(static_cast<std::size_t>(len));
+            for (qsizetype k = 0; k < len; ++k)
+                upper[static_cast<std::size_t>(k)] = lxsearch::UpperUnit(t[s + k]);
+            if (auto it = folded.find(Key(upper)); it != folded.end())
+                best = std::min(best, it->second);
+        }
+        if (best > last)
+            return;
+        edits.push_back({s, len, &sws.arr[static_cast<std::size_t>(best)].convert_to});
+        ++hits[static_cast<std::size_t>(best - first)];
+    });
+    for (int i = first; i <= last; ++i)
+        sws.AddHits(i, hits[static_cast<std::size_t>(i - first)]);
+    current_search_num = last;
+    change_cp = false;
+    insert_positions.clear();
+    alterations_made += static_cast<std::int32_t>(edits.size());
+    if (edits.empty())
+        return false;
+    text = applyEdits(text, edits);
+    return true;
+}
