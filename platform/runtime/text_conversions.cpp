@@ -142,7 +142,8 @@ QString TitleCasedString(const QString &s, bool keepOtherCapitals)
                 d[i] = static_cast<char16_t>(mapped);
             }
         }
-        inWord = word;
+        // An apostrophe inside a word does not start a new one (cat's, not cat'S).
+        inWord = word || (inWord && (ch == u'\'' || ch == 0x2019));
         if (pair)
             ++i;
     }
