@@ -103,7 +103,8 @@ void NotAValidLXFile(QObject *owner, const QString &fileName)
 
 void FormNotFilled(QObject *owner, const QString &what)
 {
-    ShowBox(errorBox(owner, FormatRes(u"_LXFormNotFilledInRight", {what})));
+    ShowBox(errorBox(owner, what.isEmpty() ? Res(u"_LXFormNotFilledInRight")
+                                           : Res(u"_LXFormNotFilledInRight") + u' ' + what));
 }
 
 void NoXFoundInY(QObject *owner, const QString &x, const QString &y)
@@ -119,7 +120,7 @@ bool OKToDoX(QObject *owner, const QString &question, int helpContext)
 
 bool AreYouSureYouWantTo(QObject *owner, const QString &what)
 {
-    return yesNo(owner, FormatRes(u"_LXDoYouWantToX", {what}), 0);
+    return yesNo(owner, FormatRes(u"_LXDoYouWantToX", {what}) + u'?', 0);
 }
 
 } // namespace lx

@@ -1,0 +1,65 @@
+#pragma once
+
+// The batch record shared by a calling tool and the holder's batch saving.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+enum class TBatchMode : std::uint8_t { bm_none, bm_one_per_text, bm_one_per_folder };
+
+using TNotifyFilenameAndMaxN =
+    std::function<void(const QString &aBatchFName, const QString &aProcess, std::int32_t MaxToDo)>;
+using TNotifyBatchProgress = std::function<void(std::int32_t n)>;
+using TZippingNotifySection = std::function<void(std::int32_t upto, std::int32_t end_of_section,
+                                                 bool multiple_zips, bool is_last_of_all)>;
+// A file is being added to an archive: its name and sizes.
+using TZipStoreFileEvent = std::function<void(const QString &FName, std::int64_t UncompressedSize,
+                                              std::int64_t CompressedSize,
+                                              std::int64_t CurrentZipSize)>;
+using TZipProgressEvent = std::function<void(double percent)>;
+
+struct TBatchProceduresRec
+{
+    TBatchMode mode = TBatchMode::bm_none;
+    std::int32_t ExtraFoldersUsed = 0;
+    std::int32_t Files_to_Process = 0;
+    std::int32_t files_saved = 0;
+    TZipStoreFileEvent OnAddingToZip;
+    TZipProgressEvent OnZipProgress;
+    TNotifyFilenameAndMaxN OnBatchFileNameAndMaxN;
+    TZippingNotifySection OnZippingASection;
+    TNotifyBatchProgress OnProgressing;
+    QStringList BatchTempFileNames;
+    QString BatchRootFolder;
+    QString BatchRootCopyTo;
+    QString ZipShortFilename;
+    bool ZipToStream = false;
+    bool Computations_In_Place_Not_temp_dir = false;
+    bool UseExtraFolders = false;
+    bool Delete_Results_After_Zipping = false;
+    bool Zip_Too = false;
+    bool Preserve_FileDates = false;
+};
+
+extern TBatchProceduresRec global_batch_rec;
+
+// Default event handlers: they do nothing.
+struct TDummy
+{
+    void Fred(const QString &, const QString &, std::int32_t) {}
+    void Jim(std::int32_t) {}
+    void Wally(std::int32_t, std::int32_t, bool, bool) {}
+    void Mary(const QString &, std::int64_t, std::int64_t, std::int64_t) {}
+};
+
+// Sets the batch zip name: the name given, or the resource pattern when empty, ending ".zip".
+void BatchZipFilename(const QString &name);
+
+namespace lx {
+// Unit initialisation and finalisation of batch_procs.
+void InitBatchProcs();
+void FinaliseBatchProcs();
+} // namespace lx

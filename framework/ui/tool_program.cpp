@@ -1,0 +1,39 @@
+#include "framework/ui/tool_program.h"
+
+#include "framework/tool_startup.h"
+#include "framework/ui/tool_data_module.h"
+#include "framework/ui/utilities_base_repository_form.h"
+#include "platform/runtime/tools.h"
+#include "platform/runtime/units.h"
+#include "platform/widgets/message_box_dialogs.h"
+
+ToolProgram::ToolProgram(int &argc, char **argv, tool_type tool)
+{
+    m_app = std::make_unique<QApplication>(argc, argv);
+    lx::InitialiseFrameworkUnits(tool);
+    lx::SetUserDialogs(std::make_unique<QtUserDialogs>());
+    LoadAppTitle(Tool_Name(tool));
+}
+
+ToolProgram::~ToolProgram()
+{
+    m_dataModule.reset();
+    lx::FinaliseUnits();
+}
+
+TDataModuleLantrovex *ToolProgram::createDataModule()
+{
+    if (!m_dataModule)
+        m_dataModule = std::make_unique<TDataModuleLantrovex>();
+    return m_dataModule.get();
+}
+
+int ToolProgram::run(TTMSStyleableRepositoryForm *mainForm)
+{
+    mainForm->show();
+    const int rc = m_app->exec();
+    if (auto *base = dynamic_cast<TUtilitiesBaseRepositoryForm *>(mainForm))
+        base->shutdown();
+    Global_YieldProcessProc = nullptr;
+    return rc;
+}

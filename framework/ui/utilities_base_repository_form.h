@@ -1,0 +1,87 @@
+#pragma once
+
+// The base of every utility's main form: links the tool to the suite when it is created
+// (window handle, controller start, window list, settings, help, style), carries the status
+// bar with the progress panels and the Stop button, offers context help, names the program's
+// ini file, and unlinks the tool when it is shut down.
+
+#include "platform/styled_forms/styleable_form.h"
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QMenu;
+class TAdvOfficeStatusBar;
+
+namespace lx {
+class WindowEndpoint;
+}
+
+class TUtilitiesBaseRepositoryForm : public TTMSStyleableRepositoryForm
+{
+    Q_OBJECT
+public:
+    explicit TUtilitiesBaseRepositoryForm(QWidget *parent = nullptr);
+    ~TUtilitiesBaseRepositoryForm() override;
+
+    // The form's shut-down steps (4600, closing line); runs once. The program calls it before
+    // the form is destroyed, so that derived forms' steps still dispatch.
+    void shutdown();
+
+    QString TheIniName() const override;
+
+    // Yields, then sets the position of panel 2 (or 3) when it differs; true when it changed.
+    bool SetStatusProgressBar2(std::int32_t position);
+    bool SetStatusProgressBar3(std::int32_t position);
+    // Both bars to 0, and the Stop button enabled exactly when not idle.
+    void ResetProgressAndStopButton(bool idle);
+    void SetStatusPanelText(const QString &text);
+
+    struct Ui
+    {
+        TAdvOfficeStatusBar *AdvOfficeStatusBar1 = nullptr;
+        QMenu *PopupMenuContextHelp = nullptr;
+        QAction *Whatsthis1 = nullptr;
+    };
+    Ui ui;
+
+    // The help context of the whole form (derived forms set theirs).
+    std::int32_t HelpContext = 0;
+
+protected:
+    void DoCreateStuff() override;
+    void DoShowStuff() override;
+    void DoActivateStuff() override;
+    void MudancaDeEstilo() override;
+    void CorrigeFormScreenRes() override;
+    QWidget *GetChildForm() override;
+    bool ShowOnTaskbar() const override { return true; }
+
+    virtual void StatusPanelClick(int panel);
+    virtual void StatusPanelDblClick(int panel);
+    virtual void StatusPanelRightClick(int panel);
+    virtual void SetFormStylerRegistered(bool registered);
+    virtual void LinkStatusBarToForm();
+    virtual void ActivationHook(std::int32_t value);
+    // Shut-down steps of derived forms; they run first, then the base's.
+    virtual void DoDestroyStuff() {}
+    // WM_USER+1 from the calling program (the controller). 233: settings changed.
+    virtual void MessageFromCallingProgram(std::uint32_t wParam, std::uint32_t lParam);
+    // Called when the calling program says the settings changed.
+    virtual void SettingsChangedHook() {}
+
+    void AdvOfficeStatusBar1PanelClick(int panel);
+    void AdvOfficeStatusBar1PanelDblClick(int panel);
+    void AdvOfficeStatusBar1PanelRightClick(int panel);
+    void Whatsthis1Click();
+
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void onWindowMessage(std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam);
+
+    std::unique_ptr<lx::WindowEndpoint> m_endpoint;
+    bool m_shutDown = false;
+    bool m_statusLinked = false;
+};

@@ -1,0 +1,93 @@
+#include "platform/styled_forms/styleable_form.h"
+
+#include "platform/styles/styles.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QSettings>
+#include <QShowEvent>
+
+TTMSStyleableRepositoryForm::TTMSStyleableRepositoryForm(QWidget *parent) : QMainWindow(parent) {}
+
+TTMSStyleableRepositoryForm::~TTMSStyleableRepositoryForm() = default;
+
+void TTMSStyleableRepositoryForm::create()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    DoCreateStuff();
+}
+
+QString TTMSStyleableRepositoryForm::TheIniName() const
+{
+    return {};
+}
+
+void TTMSStyleableRepositoryForm::DoCreateStuff()
+{
+    const QString ini = TheIniName();
+    if (!ini.isEmpty()) {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.beginGroup(objectName());
+        readFormSettings(settings);
+        settings.endGroup();
+    }
+}
+
+void TTMSStyleableRepositoryForm::saveFormSettings()
+{
+    const QString ini = TheIniName();
+    if (ini.isEmpty())
+        return;
+    QSettings settings(ini, QSettings::IniFormat);
+    settings.beginGroup(objectName());
+    writeFormSettings(settings);
+    settings.endGroup();
+    settings.sync();
+}
+
+void TTMSStyleableRepositoryForm::readFormSettings(QSettings &ini)
+{
+    const QByteArray geometry = ini.value(QStringLiteral("geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+}
+
+void TTMSStyleableRepositoryForm::writeFormSettings(QSettings &ini)
+{
+    ini.setValue(QStringLiteral("geometry"), saveGeometry());
+}
+
+void TTMSStyleableRepositoryForm::DoShowStuff() {}
+
+void TTMSStyleableRepositoryForm::DoActivateStuff() {}
+
+void TTMSStyleableRepositoryForm::MudancaDeEstilo() {}
+
+void TTMSStyleableRepositoryForm::CorrigeFormScreenRes() {}
+
+QWidget *TTMSStyleableRepositoryForm::GetChildForm()
+{
+    return this;
+}
+
+void TTMSStyleableRepositoryForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        DoShowStuff();
+}
+
+void TTMSStyleableRepositoryForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        DoActivateStuff();
+}
+
+void ApplySuiteStyle(int style)
+{
+    if (qApp)
+        qApp->setPalette(lx::StylePalette(style));
+}

@@ -1,0 +1,429 @@
+#include "programs/duomatch/minimal_pairs_run.h"
+
+#include "platform/resources/resources.h"
+#include "platform/runtime/dialogs.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/logging.h"
+#include "platform/text/codepages.h"
+#include "programs/duomatch/duomatch_dialogs.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+namespace duomatch {
+namespace {
+
+const QString kClosingLine = QStringLiteral("**************************");
+
+// Removes every character up to the blank from both ends, as the suite's trim does.
+QStringView trimmed(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.sliced(b, e - b);
+}
+
+bool hasControlLetter(QStringView s)
+{
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// A whole decimal 32-bit number, blanks around it allowed; false otherwise.
+bool toInt32(QStringView s, std::int32_t &value)
+{
+    bool ok = false;
+    const int v = s.toInt(&ok, 10);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+} // namespace
+
+struct TMinimalPairsRun::LineState
+{
+    QString word;
+    std::int32_t freq = 0;
+    bool has_word = false;
+};
+
+TMinimalPairsRun::TMinimalPairsRun() = default;
+
+QString TMinimalPairsRun::DecodeInput(const QByteArray &bytes)
+{
+    using namespace lx::text;
+    const Bom bom = DetectBom(bytes);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(BomLength(bom));
+    switch (bom) {
+    case Bom::Utf8:
+        return QString::fromUtf8(body);
+    case Bom::Utf16LE:
+        return DecodeCodePage(body, 1200);
+    case Bom::Utf16BE:
+        return DecodeCodePage(body, 1201);
+    case Bom::None:
+        break;
+    }
+    return IsValidUtf8(body) ? QString::fromUtf8(body) : DecodeCodePage(body, 1252);
+}
+
+QStringList TMinimalPairsRun::SplitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QByteArray TMinimalPairsRun::EncodeOutput(const QStringList &lines)
+{
+    qsizetype units = 1;
+    for (const QString &line : lines)
+        units += line.size() + 2;
+    QByteArray bytes(units * 2, Qt::Uninitialized);
+    auto *out = reinterpret_cast<uchar *>(bytes.data());
+    const auto put = [&out](char16_t c) {
+        qToLittleEndian<quint16>(c, out);
+        out += 2;
+    };
+    put(0xFEFF);
+    for (const QString &line : lines) {
+        for (const QChar c : line)
+            put(c.unicode());
+        put(u'\r');
+        put(u'\n');
+    }
+    return bytes;
+}
+
+std::optional<QTime> TMinimalPairsRun::TimeToGo(qint64 seconds, qint64 n_words,
+                                                qint64 words_handled)
+{
+    if (seconds <= 0 || words_handled <= 0)
+        return std::nullopt;
+    const float rate = float(words_handled) / float(seconds);
+    const double remaining = std::round(double(n_words - words_handled) / double(rate));
+    if (!std::isfinite(remaining) || remaining < 0 || remaining >= 24 * 3600)
+        return std::nullopt;
+    const int s = int(remaining);
+    return QTime(s / 3600, (s / 60) % 60, s % 60);
+}
+
+void TMinimalPairsRun::TakeField(QStringView field, int number, LineState &line, int word_col)
+{
+    if (field.isEmpty() || number < word_col || number > word_col + 1)
+        return;
+    const MinimalPairsSettings &s = m_settings;
+    if (number == word_col) {
+        if (s.all_words && !s.start_letters.contains(field.front())) {
+            line.has_word = false;
+            return;
+        }
+        line.word = field.toString();
+        line.freq = 0;
+        line.has_word = true;
+        return;
+    }
+    QString digits = field.toString();
+    digits.remove(u',');
+    digits.remove(u'.');
+    if (digits.isEmpty())
+        return;
+    // A failed conversion leaves the frequency as it was (0), so the word fails the minimum.
+    if (!toInt32(digits, line.freq))
+        InvalidNumber(owner, u'"' + line.word + QStringLiteral("\" + (\"") + field.toString() +
+                                 QStringLiteral("\")"));
+    if (!line.has_word)
+        return;
+    const qsizetype length = line.word.size();
+    if (length < min_word_length || length > max_word_length || line.freq < min_freq ||
+        line.freq > max_freq)
+        return;
+    if (hasControlLetter(line.word)) {
+        ++words_with_control_letters;
+        return;
+    }
+    m_work.length_lists(int(length)).append({line.word, line.freq});
+}
+
+// Case-insensitive in the user's locale. Words that compare equal keep their input order.
+void TMinimalPairsRun::sortLists()
+{
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // The C locale's sort keys ignore the case setting; its comparison does not.
+    const bool plain = locale.language() == QLocale::C;
+    ThrottledYield yield;
+    std::vector<QCollatorSortKey> keys;
+    std::vector<qsizetype> order;
+    for (int length = 1; length <= max_word_length; ++length) {
+        yield();
+        QList<word_and_freq> &list = m_work.length_lists(length);
+        if (list.size() < 2)
+            continue;
+        order.resize(std::size_t(list.size()));
+        std::iota(order.begin(), order.end(), 0);
+        if (plain) {
+            std::stable_sort(order.begin(), order.end(), [&list](qsizetype a, qsizetype b) {
+                return QString::compare(list[a].w, list[b].w, Qt::CaseInsensitive) < 0;
+            });
+        } else {
+            keys.clear();
+            for (const word_and_freq &w : std::as_const(list))
+                keys.push_back(collator.sortKey(w.w));
+            std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+                return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
+            });
+        }
+        QList<word_and_freq> sorted;
+        sorted.reserve(list.size());
+        for (const qsizetype i : order)
+            sorted.append(std::move(list[i]));
+        list = std::move(sorted);
+    }
+}
+
+bool TMinimalPairsRun::ReadInputWords(const MinimalPairsSettings &settings)
+{
+    m_settings = settings;
+    if (hooks.status_text)
+        hooks.status_text(lx::FormatRes(u"_LXReadingS", {settings.input_name}));
+    QString name = settings.input_name;
+    if (hooks.saved_list_as_text) {
+        const QString text = hooks.saved_list_as_text(name);
+        if (!text.isEmpty())
+            name = text;
+    }
+    if (hooks.choose_columns_and_rows) {
+        first_row = 4;
+        word_column = 1;
+        columns_chosen = hooks.choose_columns_and_rows(name, first_row, word_column);
+    } else {
+        columns_chosen = true;
+    }
+    if (!columns_chosen)
+        return false;
+
+    n_words = 0;
+    words_with_control_letters = 0;
+    const int word_col = std::max(1, word_column);
+    const int freq_col = word_col + 1;
+    bool ok = false;
+    {
+        QStringList lines;
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            ok = file.error() == QFileDevice::NoError;
+            if (ok)
+                lines = SplitLines(DecodeInput(bytes));
+        }
+        ThrottledYield yield;
+        const qsizetype count = std::max<qsizetype>(1, lines.size());
+        for (qsizetype n = 0; ok && n < lines.size(); ++n) {
+            if (m_work.stop_pressed)
+                break;
+            yield();
+            const QStringView line = trimmed(std::as_const(lines)[n]);
+            if (n + 1 < first_row || line.isEmpty())
+                continue;
+            ++n_words;
+            if (n_words % 256 == 255 && hooks.progress_bar2)
+                hooks.progress_bar2(int(qint64(n_words) * 100 / count));
+            LineState state;
+            qsizetype pos = 0;
+            for (int number = 1;; ++number) {
+                const qsizetype tab = line.indexOf(u'\t', pos);
+                TakeField(tab < 0 ? line.sliced(pos) : trimmed(line.sliced(pos, tab - pos)), number,
+                          state, word_col);
+                if (tab < 0 || number >= freq_col)
+                    break;
+                pos = tab + 1;
+            }
+        }
+    }
+    if (words_with_control_letters > 0)
+        AddToLogFile(QStringLiteral("%1 words with control characters left out of %2")
+                         .arg(words_with_control_letters)
+                         .arg(name));
+    sortLists();
+    if (hooks.status_text)
+        hooks.status_text(lx::FormatRes(u"_LXNFound", {double(n_words)}));
+    return ok;
+}
+
+void TMinimalPairsRun::WriteSettingsHeader(const MinimalPairsSettings &s, QStringList &out) const
+{
+    const QChar tab = u'\t';
+    const QDate date = today.isValid() ? today : QDate::currentDate();
+    out.append(lx::Res(u"_LXMinimalPairsAnalysis") + QStringLiteral("  ") +
+               locale.toString(date, QLocale::ShortFormat));
+    out.append(lx::FormatRes(u"_LXNWordsInFileX", {double(n_words), s.input_name}));
+    out.append(lx::Res(u"_LXRules") + u':');
+    out.append(tab + lx::FormatRes(u"_LXInsertionDeletionRule", {YesorNo(s.insertions)}));
+    out.append(tab + lx::FormatRes(u"_LXSwappedLetterRule", {YesorNo(s.swapped_letters)}));
+    out.append(tab +
+               lx::FormatRes(u"_LX1LetterDifferenceRule", {YesorNo(s.one_letter_difference)}));
+    out.append(tab + lx::FormatRes(u"_LXAnagramsRule", {YesorNo(s.anagrams)}));
+    out.append(lx::Res(u"_LXSettings") + u':');
+    if (!s.end_letters.isEmpty())
+        out.append(tab + lx::FormatRes(u"_LXEndLettersToIgnore", {s.end_letters}));
+    out.append(tab + lx::FormatRes(u"_LXMinimumMatchLetters", {s.start_match}));
+    out.append(tab + lx::FormatRes(u"_LXMinimumLengthLetters", {s.min_length}));
+    out.append(tab + lx::FormatRes(u"_LXDisregardingFirstNLetters", {m_work.match_start - 1}));
+    if (s.all_words) {
+        out.append(tab + lx::FormatRes(u"_LXCheckingAllWordsBeginningWith", {s.start_letters}));
+    } else {
+        if (min_freq > 1)
+            out.append(tab + lx::Res(u"_LXCheckingAllWords") + QStringLiteral(" (") +
+                       lx::FormatRes(u"_LXMinFrequencyX", {min_freq}) + u')');
+        else
+            out.append(tab + lx::Res(u"_LXCheckingAllWords"));
+        out.append(tab + lx::FormatRes(u"_LXMaxFreqFor1LetterDifference", {max_freq}));
+    }
+    out.append(kClosingLine);
+}
+
+bool TMinimalPairsRun::WriteResultLine(bool number_output, QStringList &output)
+{
+    const QString &line = m_work.current_line;
+    if (line.isEmpty())
+        return true;
+    try {
+        ++lines_saved;
+        output.append(number_output ? QString::number(lines_saved) + u'\t' + line : line);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (hooks.lines_saved)
+        hooks.lines_saved(lines_saved);
+    return true;
+}
+
+TMinimalPairsRun::Outcome TMinimalPairsRun::Compute(const MinimalPairsSettings &settings)
+{
+    // The run yields to the event loop: a second Compute from there would refill the lists
+    // under the first one's feet.
+    if (m_busy)
+        return Outcome::Busy;
+    m_busy = true;
+    struct Release
+    {
+        TMinimalPairsRun *run;
+        ~Release()
+        {
+            run->m_busy = false;
+            run->computing = false;
+        }
+    } release{this};
+
+    min_freq = settings.min_freq;
+    max_freq = settings.max_freq;
+    min_word_length = settings.min_length;
+    m_work.match_start = std::max(1, settings.start_match);
+    m_work.stop_pressed = false;
+    m_work.ClearLengthLists();
+
+    if (!QFileInfo(settings.input_name).isFile()) {
+        VocablerTXTFilenameNeeded(owner);
+        return Outcome::InputMissing;
+    }
+    const QString output_name = settings.output_name.trimmed();
+    if (output_name.isEmpty() || QFileInfo(output_name).isDir()) {
+        OutputFilenameNeeded(owner);
+        return Outcome::OutputNeeded;
+    }
+    if (!ReadInputWords(settings)) {
+        if (!columns_chosen)
+            return Outcome::Cancelled;
+        ProblemWithXOrStopPressed(owner, settings.input_name);
+        return Outcome::ReadFailed;
+    }
+
+    if (hooks.reset_progress)
+        hooks.reset_progress(true);
+    computing = true;
+    start_time = QDateTime::currentDateTime();
+    last_time = start_time;
+    m_work.end_letters = settings.end_letters;
+    m_work.anagrams_wanted = settings.anagrams;
+    m_work.insertions_wanted = settings.insertions;
+    m_work.swaps_wanted = settings.swapped_letters;
+    m_work.one_letter_wanted = settings.one_letter_difference;
+    m_work.show_frequencies = settings.show_frequency;
+    m_work.show_rule = settings.show_rule;
+    m_work.separator_char = settings.separator_char;
+
+    QStringList output;
+    lines_saved = 0;
+    words_handled = 0;
+    WriteSettingsHeader(settings, output);
+
+    ThrottledYield yield;
+    const TMinimalPairsWork &lists = m_work;
+    for (int length = std::max(1, min_word_length); length <= max_word_length; ++length) {
+        if (m_work.stop_pressed)
+            continue;
+        if (hooks.progress_label)
+            hooks.progress_label(
+                lx::Format(lx::Res(u"_LXWordLength") + QStringLiteral(": %d"), {length}));
+        const QList<word_and_freq> &list = lists.length_lists(length);
+        const qsizetype n = list.size();
+        int percent = -1;
+        for (qsizetype j = 0; j < n; ++j) {
+            const int now = int(j * 100 / n);
+            if (now != percent && hooks.progress_bar2)
+                hooks.progress_bar2(now);
+            percent = now;
+            yield();
+            ++words_handled;
+            (void)m_work.FindMinimalPairsOfWord(min_word_length, list[j]);
+            if (!WriteResultLine(settings.number_output, output))
+                break;
+        }
+    }
+    if (m_work.stop_pressed)
+        output.append(QStringLiteral("***** ") + lx::Res(u"_LXStopped"));
+    output.append(kClosingLine);
+
+    // Written beside the target and renamed over it, so a failed save leaves no partial file.
+    QSaveFile file(output_name);
+    const bool saved =
+        file.open(QIODevice::WriteOnly) && file.write(EncodeOutput(output)) >= 0 && file.commit();
+    m_work.current_rule = rule_none;
+    computing = false;
+    if (hooks.reset_progress)
+        hooks.reset_progress(false);
+    if (!saved) {
+        lx::FailedToSave(owner, output_name);
+        return Outcome::SaveFailed;
+    }
+    if (hooks.status_text)
+        hooks.status_text(lx::FormatRes(u"_LXNLinesOfOutput", {double(lines_saved)}));
+    return Outcome::Saved;
+}
+
+} // namespace duomatch

@@ -1,0 +1,199 @@
+// Sharing between processes: the test executable runs itself as a child (the test
+// SettingsChild.Run, which does nothing unless LX_SETTINGS_CHILD names what to do).
+
+#include "tests/platform/settings_fixture.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSet>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+using lxtest::SettingsTest;
+
+namespace {
+
+const char kChildVar[] = "LX_SETTINGS_CHILD";
+constexpr int kHandlesPerChild = 20000;
+
+// The child's part of SecondProcessSeesChangesAtOnce: changes settings and session, reports
+// its controller window, then keeps running until its input closes.
+void childSetAndWait()
+{
+    SetLogging(true);
+    SetMenuItemChecked(50, true);
+    TTextsett_rec32 text;
+    GetTextSettings(&text);
+    text.lang.lcid = 2057;
+    SetTextSettings(text);
+    const HWND shell = AllocateWindowHandle();
+    SetShellWnd(shell);
+    SetLXShellInitialised(true);
+    tProgressParams progress{};
+    progress.fields.running_words = 42;
+    SetProgressParams(progress);
+    std::cout << "ready " << shell << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// The child's part of ConcurrentWritersLoseNothing: once told to go, many window handles
+// (written to its file LX_SETTINGS_OUT, one a line) and one shortcut per tag of its range.
+void childWriteRange()
+{
+    const int from = qEnvironmentVariableIntValue("LX_SETTINGS_FROM");
+    const int to = qEnvironmentVariableIntValue("LX_SETTINGS_TO");
+    std::cout << "ready" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    QByteArray handles;
+    for (int i = 0; i < kHandlesPerChild; ++i)
+        handles += QByteArray::number(AllocateWindowHandle()) + '\n';
+    for (int tag = from; tag < to; ++tag)
+        SetMenuShortcut(tag, 0, static_cast<std::uint16_t>(0x1000 + tag));
+    QFile out(qEnvironmentVariable("LX_SETTINGS_OUT"));
+    if (out.open(QIODevice::WriteOnly))
+        out.write(handles);
+}
+
+// Waits for the child's line "ready"; false when it does not come.
+bool waitForReady(QProcess *p, QByteArray *out)
+{
+    while (p->waitForReadyRead(20000)) {
+        *out += p->readAllStandardOutput();
+        if (out->contains("\nready\n") || out->startsWith("ready\n"))
+            return true;
+    }
+    return false;
+}
+
+QProcess *startChild(QObject *parent, const QString &action,
+                     const QList<QPair<QString, QString>> &extra = {})
+{
+    auto *p = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kChildVar), action);
+    for (const auto &kv : extra)
+        env.insert(kv.first, kv.second);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->start(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("--gtest_filter=SettingsChild.Run")});
+    return p;
+}
+
+} // namespace
+
+TEST(SettingsChild, Run)
+{
+    const QByteArray action = qgetenv(kChildVar);
+    if (action.isEmpty())
+        GTEST_SKIP() << "runs only as the child of a settings sharing test";
+    SetupPivotlibSharing();
+    if (action == "set")
+        childSetAndWait();
+    else if (action == "write")
+        childWriteRange();
+    else
+        FAIL() << "unknown action " << action.constData();
+}
+
+TEST_F(SettingsTest, SecondProcessSeesChangesAtOnceAndItsWindowsGoWithIt)
+{
+    // This process has read the settings already; the child's changes must still show.
+    ASSERT_FALSE(GetLogging());
+    QObject owner;
+    QProcess *child = startChild(&owner, QStringLiteral("set"));
+    ASSERT_TRUE(child->waitForStarted(10000));
+    QByteArray out;
+    QByteArray ready;
+    while (ready.isEmpty() && child->waitForReadyRead(20000)) {
+        out += child->readAllStandardOutput();
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.startsWith("ready ") && out.contains(line + '\n'))
+                ready = line;
+        }
+    }
+    ASSERT_FALSE(ready.isEmpty()) << out.constData() << child->readAllStandardError().constData();
+    const HWND shell = ready.mid(6).toUInt();
+    ASSERT_NE(shell, 0u);
+
+    EXPECT_TRUE(GetLogging());
+    EXPECT_TRUE(GetMenuItemChecked(50));
+    EXPECT_TRUE(GetMenuAltered());
+    TTextsett_rec32 text;
+    GetTextSettings(&text);
+    EXPECT_EQ(text.lang.lcid, 2057);
+    EXPECT_EQ(GetShellWnd(), shell);
+    EXPECT_TRUE(GetLXShellInitialised());
+    tProgressParams progress;
+    GetProgressParams(&progress);
+    EXPECT_EQ(progress.fields.running_words, 42);
+
+    child->closeWriteChannel();
+    ASSERT_TRUE(child->waitForFinished(20000));
+    EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().constData();
+
+    // The controller's process has gone: its window and its "initialised" with it.
+    EXPECT_EQ(GetShellWnd(), 0u);
+    EXPECT_FALSE(GetLXShellInitialised());
+    // Persistent settings stay.
+    EXPECT_TRUE(GetLogging());
+    // Its handle is not given out again.
+    EXPECT_GT(AllocateWindowHandle(), shell);
+}
+
+TEST_F(SettingsTest, ConcurrentWritersLoseNothing)
+{
+    QObject owner;
+    QProcess *children[2];
+    const int ranges[2][2] = {{0, 112}, {112, 225}};
+    for (int i = 0; i < 2; ++i) {
+        children[i] = startChild(
+            &owner, QStringLiteral("write"),
+            {{QStringLiteral("LX_SETTINGS_FROM"), QString::number(ranges[i][0])},
+             {QStringLiteral("LX_SETTINGS_TO"), QString::number(ranges[i][1])},
+             {QStringLiteral("LX_SETTINGS_OUT"), m_home.file(QStringLiteral("handles%1").arg(i))}});
+    }
+    for (QProcess *p : children) {
+        QByteArray out;
+        ASSERT_TRUE(waitForReady(p, &out)) << p->readAllStandardError().constData();
+    }
+    // QProcess writes from its event loop: push "go" out now, to both at once.
+    for (QProcess *p : children)
+        p->write("go\n");
+    for (QProcess *p : children) {
+        ASSERT_TRUE(p->waitForBytesWritten(10000));
+        p->closeWriteChannel();
+    }
+    // This process writes too, to settings the children do not touch.
+    for (int i = 0; i < 20; ++i)
+        SetLemmaListSettings(lxtool::duomatch, static_cast<std::uint32_t>(i));
+
+    QSet<QByteArray> handles;
+    int count = 0;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(children[i]->waitForFinished(50000));
+        ASSERT_EQ(children[i]->exitCode(), 0) << children[i]->readAllStandardError().constData();
+        QFile f(m_home.file(QStringLiteral("handles%1").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                handles.insert(line);
+                ++count;
+            }
+        }
+    }
+    EXPECT_EQ(count, 2 * kHandlesPerChild);
+    EXPECT_EQ(handles.size(), 2 * kHandlesPerChild) << "a window handle was given out twice";
+
+    TMenuShortcuts225 shortcuts{};
+    GetMenuCurrentShortcuts(&shortcuts);
+    int lost = 0;
+    for (int tag = 0; tag < 225; ++tag)
+        lost += shortcuts.shortcut[tag] != 0x1000 + tag;
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(GetLemmaListSettings(lxtool::duomatch), 19u);
+}
