@@ -1,5 +1,6 @@
 #include "platform/runtime/plain_string_list.h"
 
+#include "platform/runtime/large_buffers.h"
 #include "platform/runtime/safe_save.h"
 #include "platform/text/codepages.h"
 
@@ -8,6 +9,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -22,7 +24,7 @@ void setText(QString *out, const QString &text)
 
 QString swappedUtf16(QByteArrayView bytes)
 {
-    QString out(bytes.size() / 2, Qt::Uninitialized);
+    QString out = lx::LargeUninitializedString(bytes.size() / 2);
     auto *d = reinterpret_cast<char16_t *>(out.data());
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     for (qsizetype i = 0; i < out.size(); ++i)
@@ -52,15 +54,30 @@ bool TLXPlainStringList::LoadFromFile(const QString &fileName, QString *reason)
         setText(reason, QStringLiteral("cannot read %1: %2").arg(fileName, f.errorString()));
         return false;
     }
-    QByteArray bytes = f.read(kMaxFileBytes + 1);
-    if (f.error() != QFileDevice::NoError) {
-        setText(reason, QStringLiteral("cannot read %1: %2").arg(fileName, f.errorString()));
-        return false;
+    // Read in one piece into a buffer sized from the file; a file that grows meanwhile is read
+    // up to the limit, one that shrinks as far as it goes.
+    QByteArray bytes(std::max<qint64>(f.size(), 0) + 1, Qt::Uninitialized);
+    lx::AdviseLargeBuffer(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    qint64 got = 0;
+    for (;;) {
+        const qint64 r = f.read(bytes.data() + got, bytes.size() - got);
+        if (r < 0) {
+            setText(reason, QStringLiteral("cannot read %1: %2").arg(fileName, f.errorString()));
+            return false;
+        }
+        if (r == 0)
+            break;
+        got += r;
+        if (got == bytes.size()) {
+            if (got > kMaxFileBytes) {
+                setText(reason,
+                        QStringLiteral("%1 is larger than %2 bytes").arg(fileName).arg(kMaxFileBytes));
+                return false;
+            }
+            bytes.resize(std::min<qint64>(bytes.size() * 2, kMaxFileBytes + 1));
+        }
     }
-    if (bytes.size() > kMaxFileBytes) {
-        setText(reason, QStringLiteral("%1 is larger than %2 bytes").arg(fileName).arg(kMaxFileBytes));
-        return false;
-    }
+    bytes.truncate(got);
     return LoadFromBytes(bytes, reason);
 }
 
@@ -82,7 +99,7 @@ bool TLXPlainStringList::LoadFromBytes(const QByteArray &bytes, QString *reason)
             return false;
         }
         if (bom == lx::text::Bom::Utf16LE) {
-            m_text.resize(body.size() / 2);
+            m_text = lx::LargeUninitializedString(body.size() / 2);
             std::memcpy(m_text.data(), body.data(), static_cast<std::size_t>(body.size()));
             m_encoding = TextFileEncoding::Utf16LE;
         } else {
@@ -123,6 +140,40 @@ bool TLXPlainStringList::SaveAsUtf16LE(const QString &fileName, QStringView text
         reason);
 }
 
+namespace {
+// The text in pieces of about chunk characters that never split a surrogate pair.
+template <typename F>
+bool forEachChunk(QStringView text, F &&f)
+{
+    constexpr qsizetype chunk = qsizetype{1} << 18;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = std::min(text.size(), i + chunk);
+        if (end < text.size() && text[end - 1].isHighSurrogate())
+            ++end;
+        if (!f(text.sliced(i, end - i)))
+            return false;
+        i = end;
+    }
+    return true;
+}
+
+bool hasLoneSurrogates(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if ((u & 0xF800) != 0xD800)
+            continue;
+        if (u < 0xDC00 && i + 1 < n && text[i + 1].isLowSurrogate())
+            ++i;
+        else
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool TLXPlainStringList::SaveTextToFile(const QString &fileName, QStringView text,
                                         QString *reason, QString *note) const
 {
@@ -132,35 +183,51 @@ bool TLXPlainStringList::SaveTextToFile(const QString &fileName, QStringView tex
         return SaveAsUtf16LE(fileName, text, reason);
     case TextFileEncoding::Utf16LE:
         return SaveAsUtf16LE(fileName, text, reason);
-    case TextFileEncoding::Utf16BE: {
-        QByteArray out(text.size() * 2 + 2, Qt::Uninitialized);
-        out[0] = '\xFE';
-        out[1] = '\xFF';
-        qToBigEndian<char16_t>(text.utf16(), text.size(), out.data() + 2);
-        return lx::SaveFileAtomically(fileName, {out}, reason);
-    }
+    case TextFileEncoding::Utf16BE:
+        return lx::SaveFileAtomically(
+            fileName,
+            [&](const lx::ChunkSink &sink) {
+                if (!sink(QByteArrayView("\xFE\xFF", 2)))
+                    return false;
+                return forEachChunk(text, [&](QStringView piece) {
+                    QByteArray out(piece.size() * 2, Qt::Uninitialized);
+                    qToBigEndian<char16_t>(piece.utf16(), piece.size(), out.data());
+                    return sink(out);
+                });
+            },
+            reason);
     case TextFileEncoding::Utf8:
-    case TextFileEncoding::Utf8Bom: {
-        bool lossy = false;
-        const QByteArray bytes = lx::text::EncodeCodePage(text, 65001, &lossy);
-        if (lossy) {
+    case TextFileEncoding::Utf8Bom:
+        if (hasLoneSurrogates(text)) {
             setText(note, QStringLiteral("the text holds unpaired surrogates: saved as UTF-16"));
             return SaveAsUtf16LE(fileName, text, reason);
         }
-        static const char bom[3] = {'\xEF', '\xBB', '\xBF'};
-        if (m_encoding == TextFileEncoding::Utf8Bom)
-            return lx::SaveFileAtomically(fileName, {QByteArrayView(bom, 3), bytes}, reason);
-        return lx::SaveFileAtomically(fileName, {bytes}, reason);
-    }
+        return lx::SaveFileAtomically(
+            fileName,
+            [&](const lx::ChunkSink &sink) {
+                if (m_encoding == TextFileEncoding::Utf8Bom
+                    && !sink(QByteArrayView("\xEF\xBB\xBF", 3)))
+                    return false;
+                return forEachChunk(text, [&](QStringView piece) { return sink(piece.toUtf8()); });
+            },
+            reason);
     case TextFileEncoding::EightBit: {
         bool lossy = false;
-        const QByteArray bytes = lx::text::EncodeCodePage(text, m_codePage, &lossy);
+        const bool ok = lx::SaveFileAtomically(
+            fileName,
+            [&](const lx::ChunkSink &sink) {
+                return forEachChunk(text, [&](QStringView piece) {
+                    const QByteArray bytes = lx::text::EncodeCodePage(piece, m_codePage, &lossy);
+                    return !lossy && sink(bytes);
+                });
+            },
+            reason);
         if (lossy) {
             setText(note, QStringLiteral("code page %1 lacks characters of the text: saved as UTF-16")
                               .arg(m_codePage));
             return SaveAsUtf16LE(fileName, text, reason);
         }
-        return lx::SaveFileAtomically(fileName, {bytes}, reason);
+        return ok;
     }
     }
     return false;

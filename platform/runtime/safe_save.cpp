@@ -73,6 +73,20 @@ QString ResolvedWriteTarget(const QString &fileName)
 bool SaveFileAtomically(const QString &fileName, const QList<QByteArrayView> &parts,
                         QString *error)
 {
+    return SaveFileAtomically(
+        fileName,
+        [&](const ChunkSink &sink) {
+            for (const QByteArrayView &part : parts)
+                if (!sink(part))
+                    return false;
+            return true;
+        },
+        error);
+}
+
+bool SaveFileAtomically(const QString &fileName,
+                        const std::function<bool(const ChunkSink &)> &produce, QString *error)
+{
     const QString target = ResolvedWriteTarget(fileName);
     const QByteArray targetBytes = QFile::encodeName(target);
     struct stat old {};
@@ -93,10 +107,15 @@ bool SaveFileAtomically(const QString &fileName, const QList<QByteArrayView> &pa
         return false;
     }
     int err = 0;
-    bool ok = true;
-    for (const QByteArrayView &part : parts)
-        if (!(ok = writeAll(fd, part.data(), part.size(), &err)))
-            break;
+    bool writeFailed = false;
+    bool ok = produce([&](QByteArrayView part) {
+        if (!writeFailed && !writeAll(fd, part.data(), part.size(), &err))
+            writeFailed = true;
+        return !writeFailed;
+    });
+    if (!ok && !writeFailed)
+        err = ECANCELED;
+    ok = ok && !writeFailed;
     if (ok) {
         const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
         if (::fchmod(fd, mode) != 0) {
@@ -105,7 +124,8 @@ bool SaveFileAtomically(const QString &fileName, const QList<QByteArrayView> &pa
         }
         if (ok && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
             (void)!::fchown(fd, old.st_uid, old.st_gid); // best effort: only root may give away
-        if (ok && ::fdatasync(fd) != 0) {
+        // Replacing a file: its old content must survive a crash until the new one is on disk.
+        if (ok && exists && ::fdatasync(fd) != 0) {
             ok = false;
             err = errno;
         }

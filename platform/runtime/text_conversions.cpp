@@ -1,5 +1,6 @@
 #include "platform/runtime/text_conversions.h"
 
+#include "platform/runtime/large_buffers.h"
 #include "platform/runtime/search/search_pattern.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ QString UnixStringToWindowsStringW(const QString &s, qsizetype *changes)
         *changes = lone;
     if (lone == 0)
         return s;
-    QString out(n + lone, Qt::Uninitialized);
+    QString out = lx::LargeUninitializedString(n + lone);
     auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype from = 0;
     for (qsizetype i = lxsearch::FindAnyUnit(t, n, 0, &lf, 1); i < n;
@@ -75,8 +76,10 @@ QString ParaDivHeadingEndToCRLF(const QString &s)
             ++j;
         if (j >= n || t[j] != u'>')
             continue;
-        if (out.isEmpty())
-            out.reserve(n);
+        if (out.isEmpty()) {
+            out = lx::LargeUninitializedString(n);
+            out.resize(0);
+        }
         out.append(QStringView(t + from, i - from));
         out.append(u"\r\n");
         from = j + 1;
@@ -96,7 +99,7 @@ QString WithoutMarkup(const QString &s, QChar open, QChar close, int maxTag)
     qsizetype i = lxsearch::FindAnyUnit(t, n, 0, &o, 1);
     if (i >= n)
         return s;
-    QString out(n, Qt::Uninitialized);
+    QString out = lx::LargeUninitializedString(n);
     auto *d = reinterpret_cast<char16_t *>(out.data());
     char16_t *const d0 = d;
     qsizetype from = 0;

@@ -1,5 +1,7 @@
 #include "platform/text/codepages.h"
 
+#include "platform/runtime/large_buffers.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -87,6 +89,7 @@ struct SingleBytePage
     std::array<bool, 256> bad{};
     std::unordered_map<char16_t, char> fromU;
     std::array<std::int16_t, 256> fromLow{}; // bytes of U+0000 to U+00FF, -1 when none
+    bool asciiIdentity = false;               // bytes below 0x80 are their own characters
 };
 
 const SingleBytePage *singleBytePage(int codePage);
@@ -151,7 +154,7 @@ QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodabl
         return out;
     }
     if (codePage == 65001) {
-        out.resize(bytes.size());
+        out = lx::LargeUninitializedString(bytes.size());
         const qsizetype written =
             decodeUtf8Strict(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
                              reinterpret_cast<char16_t *>(out.data()));
@@ -163,13 +166,31 @@ QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodabl
         }
         out.clear();
     } else if (const SingleBytePage *page = singleBytePage(codePage)) {
-        out.resize(bytes.size());
+        out = lx::LargeUninitializedString(bytes.size());
         auto *d = reinterpret_cast<char16_t *>(out.data());
         const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
         const qsizetype n = bytes.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            d[i] = page->toU[s[i]];
-            bad += page->bad[s[i]];
+        const bool asciiSame = page->asciiIdentity;
+        qsizetype i = 0;
+        while (i < n) {
+#ifdef __SSE2__
+            if (asciiSame) {
+                while (i + 16 <= n) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+                    if (_mm_movemask_epi8(x) != 0)
+                        break;
+                    const __m128i z = _mm_setzero_si128();
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(x, z));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(x, z));
+                    i += 16;
+                }
+            }
+#endif
+            const qsizetype stop = std::min(n, i + 16);
+            for (; i < stop; ++i) {
+                d[i] = page->toU[s[i]];
+                bad += page->bad[s[i]];
+            }
         }
         if (undecodable)
             *undecodable = bad;
@@ -266,7 +287,7 @@ bool TryDecodeUtf8(QByteArrayView bytes, QString *out)
     out->clear();
     if (bytes.isEmpty())
         return true;
-    out->resize(bytes.size());
+    *out = lx::LargeUninitializedString(bytes.size());
     const qsizetype written =
         decodeUtf8Strict(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
                          reinterpret_cast<char16_t *>(out->data()));
@@ -394,6 +415,11 @@ const SingleBytePage *singleBytePage(int codePage)
                     page->fromU.emplace(buf[0], static_cast<char>(b));
             }
         }
+    }
+    if (page) {
+        page->asciiIdentity = true;
+        for (int b = 0; b < 0x80; ++b)
+            page->asciiIdentity = page->asciiIdentity && page->toU[b] == b && !page->bad[b];
     }
     return pages.emplace(codePage, std::move(page)).first->second.get();
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 // The runtime's lemma, match, stop and relation list store (owned by the converter once the
 // store exists).
@@ -175,4 +176,5 @@ private:
                              bool *setsUnicode);
 
     std::int32_t m_srtResult = -1;
+    std::u16string m_upperToken; // scratch of the one-pass rules
 };

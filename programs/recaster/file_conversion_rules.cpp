@@ -13,6 +13,7 @@
 // run that matches it, which is what running the rules one after another gives.
 
 #include "platform/runtime/globals.h"
+#include "platform/runtime/large_buffers.h"
 #include "platform/runtime/search/char_classes.h"
 #include "platform/runtime/text_conversions.h"
 #include "programs/recaster/file_conversion.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 using lxsearch::WordCharacters;
@@ -87,7 +87,7 @@ QString applyEdits(const QString &text, const std::vector<Edit> &edits)
     qsizetype size = text.size();
     for (const Edit &e : edits)
         size += e.piece->size() - e.length;
-    QString out(size, Qt::Uninitialized);
+    QString out = lx::LargeUninitializedString(size);
     auto *d = reinterpret_cast<char16_t *>(out.data());
     const char16_t *t = unitsOf(text);
     qsizetype from = 0;
@@ -276,50 +276,139 @@ int TTextConverter::batchEnd(int first) const
     return last;
 }
 
+namespace {
+// The words of a run of rules, found by a hash taken while the text is tokenised.
+class WordTable
+{
+public:
+    struct Entry
+    {
+        std::uint32_t hash = 0;
+        std::int32_t length = -1; // -1: empty slot
+        const char16_t *word = nullptr;
+        int rule = 0;
+    };
+
+    static std::uint32_t step(std::uint32_t h, char16_t u) { return (h ^ u) * 16777619u; }
+    static constexpr std::uint32_t kSeed = 2166136261u;
+
+    explicit WordTable(std::size_t words)
+    {
+        std::size_t size = 16;
+        while (size < words * 4)
+            size *= 2;
+        m_slots.resize(size);
+        m_mask = size - 1;
+    }
+    bool isEmpty() const { return m_count == 0; }
+    // Keeps the first rule of a word.
+    void insert(const QString &word, int rule)
+    {
+        std::uint32_t h = kSeed;
+        for (const QChar c : word)
+            h = step(h, c.unicode());
+        const auto *w = unitsOf(word);
+        for (std::size_t i = h & m_mask;; i = (i + 1) & m_mask) {
+            Entry &e = m_slots[i];
+            if (e.length < 0) {
+                e = Entry{h, static_cast<std::int32_t>(word.size()), w, rule};
+                ++m_count;
+                return;
+            }
+            if (e.hash == h && e.length == word.size()
+                && std::equal(w, w + word.size(), e.word))
+                return;
+        }
+    }
+    // The rule of the word [t, t + length) with hash h, or -1.
+    int find(std::uint32_t h, const char16_t *t, qsizetype length) const
+    {
+        for (std::size_t i = h & m_mask;; i = (i + 1) & m_mask) {
+            const Entry &e = m_slots[i];
+            if (e.length < 0)
+                return -1;
+            if (e.hash == h && e.length == length && std::equal(t, t + length, e.word))
+                return e.rule;
+        }
+    }
+
+private:
+    std::vector<Entry> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
+};
+} // namespace
+
 bool TTextConverter::applyRulesInOnePass(int first, int last, QString &text)
 {
-    using Key = std::u16string_view;
-    std::unordered_map<Key, int> exact;
-    std::unordered_map<Key, int> folded;
-    std::uint64_t lengths = 0;
+    WordTable exact(static_cast<std::size_t>(last - first + 1));
+    WordTable folded(static_cast<std::size_t>(last - first + 1));
     for (int i = first; i <= last; ++i) {
         const lxsearch::CompiledPattern &p = sws.Compiled(i);
-        const QString &word = p.pieces().front().text;
-        const Key key(unitsOf(word), static_cast<std::size_t>(word.size()));
-        (p.caseSensitive() ? exact : folded).emplace(key, i); // the first rule of a word wins
-        lengths |= std::uint64_t{1} << std::min<qsizetype>(word.size(), 63);
+        (p.caseSensitive() ? exact : folded).insert(p.pieces().front().text, i);
     }
+    const bool useExact = !exact.isEmpty();
+    const bool useFolded = !folded.isEmpty();
     const char16_t *t = unitsOf(text);
     const qsizetype n = text.size();
+    const WordCharacters &wc = WordChars();
     std::vector<Edit> edits;
     std::vector<std::int64_t> hits(static_cast<std::size_t>(last - first + 1), 0);
-    std::u16string upper;
     ThrottledYield yield;
-    std::size_t tokens = 0;
-    forEachToken(t, n, WordChars(), [&](qsizetype s, qsizetype e) {
-        if ((++tokens & 0xFFFF) == 0)
+    qsizetype i = 0;
+    qsizetype nextYield = qsizetype{1} << 20;
+    while (i < n) {
+        if (i >= nextYield) {
             yield();
-        const qsizetype len = e - s;
-        if (!((lengths >> std::min<qsizetype>(len, 63)) & 1u))
-            return;
+            nextYield = i + (qsizetype{1} << 20);
+        }
+        // Skip to the next word character.
+        const char16_t u = t[i];
+        if (!U16_IS_SURROGATE(u) ? !wc.isWordUnit(u) : !wc.wordAt(t, n, i)) {
+            i += U16_IS_SURROGATE(u) ? unitLength(t, n, i) : 1;
+            continue;
+        }
+        // The token, with its two hashes.
+        const qsizetype s = i;
+        std::uint32_t he = WordTable::kSeed;
+        std::uint32_t hf = WordTable::kSeed;
+        while (i < n) {
+            const char16_t v = t[i];
+            qsizetype step = 1;
+            if (!U16_IS_SURROGATE(v)) {
+                if (!wc.isWordUnit(v))
+                    break;
+            } else {
+                if (!wc.wordAt(t, n, i))
+                    break;
+                step = unitLength(t, n, i);
+            }
+            for (qsizetype k = 0; k < step; ++k) {
+                he = WordTable::step(he, t[i + k]);
+                if (useFolded)
+                    hf = WordTable::step(hf, lxsearch::UpperUnit(t[i + k]));
+            }
+            i += step;
+        }
+        const qsizetype len = i - s;
         int best = last + 1;
-        if (!exact.empty())
-            if (auto it = exact.find(Key(t + s, static_cast<std::size_t>(len))); it != exact.end())
-                best = it->second;
-        if (!folded.empty()) {
-            upper.resize(static_cast<std::size_t>(len));
+        if (useExact)
+            if (const int r = exact.find(he, t + s, len); r >= 0)
+                best = r;
+        if (useFolded) {
+            m_upperToken.resize(static_cast<std::size_t>(len));
             for (qsizetype k = 0; k < len; ++k)
-                upper[static_cast<std::size_t>(k)] = lxsearch::UpperUnit(t[s + k]);
-            if (auto it = folded.find(Key(upper)); it != folded.end())
-                best = std::min(best, it->second);
+                m_upperToken[static_cast<std::size_t>(k)] = lxsearch::UpperUnit(t[s + k]);
+            if (const int r = folded.find(hf, m_upperToken.data(), len); r >= 0)
+                best = std::min(best, r);
         }
         if (best > last)
-            return;
+            continue;
         edits.push_back({s, len, &sws.arr[static_cast<std::size_t>(best)].convert_to});
         ++hits[static_cast<std::size_t>(best - first)];
-    });
-    for (int i = first; i <= last; ++i)
-        sws.AddHits(i, hits[static_cast<std::size_t>(i - first)]);
+    }
+    for (int r = first; r <= last; ++r)
+        sws.AddHits(r, hits[static_cast<std::size_t>(r - first)]);
     current_search_num = last;
     change_cp = false;
     insert_positions.clear();
