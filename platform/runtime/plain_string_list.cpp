@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <QtEndian>
 
@@ -54,31 +55,124 @@ bool TLXPlainStringList::LoadFromFile(const QString &fileName, QString *reason)
         setText(reason, QStringLiteral("cannot read %1: %2").arg(fileName, f.errorString()));
         return false;
     }
-    // Read in one piece into a buffer sized from the file; a file that grows meanwhile is read
-    // up to the limit, one that shrinks as far as it goes.
+    if (m_keepRaw)
+        return loadCopying(f, fileName, reason);
+    return loadInPlace(f, fileName, reason);
+}
+
+namespace {
+// Reads up to size bytes at data; the number read, or -1.
+qint64 readFully(QFile &f, char *data, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 r = f.read(data + got, size - got);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+} // namespace
+
+bool TLXPlainStringList::loadCopying(QFile &f, const QString &fileName, QString *reason)
+{
+    // A file that grows while it is read is read up to the limit.
     QByteArray bytes(std::max<qint64>(f.size(), 0) + 1, Qt::Uninitialized);
     lx::AdviseLargeBuffer(bytes.data(), static_cast<std::size_t>(bytes.size()));
     qint64 got = 0;
     for (;;) {
-        const qint64 r = f.read(bytes.data() + got, bytes.size() - got);
+        const qint64 r = readFully(f, bytes.data() + got, bytes.size() - got);
         if (r < 0) {
             setText(reason, QStringLiteral("cannot read %1: %2").arg(fileName, f.errorString()));
             return false;
         }
-        if (r == 0)
-            break;
         got += r;
-        if (got == bytes.size()) {
-            if (got > kMaxFileBytes) {
-                setText(reason,
-                        QStringLiteral("%1 is larger than %2 bytes").arg(fileName).arg(kMaxFileBytes));
-                return false;
-            }
-            bytes.resize(std::min<qint64>(bytes.size() * 2, kMaxFileBytes + 1));
+        if (got < bytes.size())
+            break;
+        if (got > kMaxFileBytes) {
+            setText(reason,
+                    QStringLiteral("%1 is larger than %2 bytes").arg(fileName).arg(kMaxFileBytes));
+            return false;
         }
+        bytes.resize(std::min<qint64>(bytes.size() * 2, kMaxFileBytes + 1));
     }
     bytes.truncate(got);
     return LoadFromBytes(bytes, reason);
+}
+
+// The file's bytes are read into the second half of the text's own buffer and decoded forward
+// into it, so that no second buffer of the file's size is needed.
+bool TLXPlainStringList::loadInPlace(QFile &f, const QString &fileName, QString *reason)
+{
+    qint64 n = std::max<qint64>(f.size(), 0);
+    if (n == 0) {
+        f.seek(0);
+        return loadCopying(f, fileName, reason);
+    }
+    QString text = lx::LargeUninitializedString(n);
+    char *base = reinterpret_cast<char *>(text.data());
+    const qint64 got = readFully(f, base + n, n);
+    if (got < 0) {
+        setText(reason, QStringLiteral("cannot read %1: %2").arg(fileName, f.errorString()));
+        return false;
+    }
+    if (got < n) { // the file shrank meanwhile: keep what is there at the half of its size
+        std::memmove(base + got, base + n, static_cast<std::size_t>(got));
+        n = got;
+    }
+    auto *bytes = reinterpret_cast<const unsigned char *>(base + n);
+    auto *units = reinterpret_cast<char16_t *>(base);
+    const lx::text::Bom bom =
+        lx::text::DetectBom(QByteArrayView(reinterpret_cast<const char *>(bytes), n));
+    const qint64 skip = lx::text::BomLength(bom);
+    switch (bom) {
+    case lx::text::Bom::Utf16LE:
+    case lx::text::Bom::Utf16BE:
+        if ((n - skip) % 2 != 0) {
+            setText(reason, QStringLiteral("UTF-16 text of odd length (%1 bytes)").arg(n));
+            return false;
+        }
+        if (bom == lx::text::Bom::Utf16LE) {
+            std::memmove(base, bytes + skip, static_cast<std::size_t>(n - skip));
+            m_encoding = TextFileEncoding::Utf16LE;
+        } else {
+            for (qint64 i = 0; i < (n - skip) / 2; ++i)
+                units[i] = static_cast<char16_t>((bytes[skip + 2 * i] << 8) | bytes[skip + 2 * i + 1]);
+            m_encoding = TextFileEncoding::Utf16BE;
+        }
+        text.truncate((n - skip) / 2);
+        break;
+    case lx::text::Bom::Utf8:
+    case lx::text::Bom::None: {
+        qsizetype written = 0;
+        const qsizetype units8 =
+            lx::text::DecodeUtf8Overlapping(bytes + skip, n - skip, units, &written);
+        if (units8 >= 0) {
+            text.truncate(units8);
+            m_encoding = bom == lx::text::Bom::Utf8 ? TextFileEncoding::Utf8Bom
+                                                    : TextFileEncoding::Utf8;
+            break;
+        }
+        // Not UTF-8. Where the decoding has not yet reached the bytes, they are still whole;
+        // otherwise they are read again.
+        qsizetype bad = 0;
+        if (bom == lx::text::Bom::Utf8 || 2 * written > n
+            || !lx::text::DecodeSingleByteOverlapping(bytes, n, units, m_eightBitPage, &bad)) {
+            f.seek(0);
+            return loadCopying(f, fileName, reason);
+        }
+        m_undecodable = bad;
+        m_encoding = TextFileEncoding::EightBit;
+        m_codePage = m_eightBitPage;
+        text.truncate(n);
+        break;
+    }
+    }
+    m_text = std::move(text);
+    return true;
 }
 
 bool TLXPlainStringList::LoadFromBytes(const QByteArray &bytes, QString *reason)
@@ -208,7 +302,13 @@ bool TLXPlainStringList::SaveTextToFile(const QString &fileName, QStringView tex
                 if (m_encoding == TextFileEncoding::Utf8Bom
                     && !sink(QByteArrayView("\xEF\xBB\xBF", 3)))
                     return false;
-                return forEachChunk(text, [&](QStringView piece) { return sink(piece.toUtf8()); });
+                QStringEncoder encoder(QStringEncoder::Utf8);
+                QByteArray buffer;
+                return forEachChunk(text, [&](QStringView piece) {
+                    buffer.resize(encoder.requiredSpace(piece.size()));
+                    const char *end = encoder.appendToBuffer(buffer.data(), piece);
+                    return sink(QByteArrayView(buffer.constData(), end - buffer.constData()));
+                });
             },
             reason);
     case TextFileEncoding::EightBit: {

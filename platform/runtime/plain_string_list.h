@@ -10,6 +10,7 @@
 // writes the text back in the encoding of the last load.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringView>
 
@@ -76,6 +77,9 @@ public:
     const QByteArray *RawBytes() const { return m_rawValid ? &m_raw : nullptr; }
 
 private:
+    bool loadCopying(QFile &f, const QString &fileName, QString *reason);
+    bool loadInPlace(QFile &f, const QString &fileName, QString *reason);
+
     QString m_text;
     QByteArray m_raw;
     TextFileEncoding m_encoding = TextFileEncoding::None;

@@ -10,6 +10,8 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 const char16_t *units(QStringView s)
@@ -18,42 +20,52 @@ const char16_t *units(QStringView s)
 }
 } // namespace
 
-QString UnixStringToWindowsStringW(const QString &s, qsizetype *changes)
+void UnixStringToWindowsStringInPlace(QString &s, qsizetype *changes)
 {
-    const char16_t *t = units(s);
-    const qsizetype n = s.size();
     const char16_t lf = u'\n';
-    qsizetype lone = 0;
-    for (qsizetype i = lxsearch::FindAnyUnit(t, n, 0, &lf, 1); i < n;
-         i = lxsearch::FindAnyUnit(t, n, i + 1, &lf, 1))
-        if (i == 0 || t[i - 1] != u'\r')
-            ++lone;
+    std::vector<qsizetype> lone;
+    {
+        const char16_t *t = units(s);
+        const qsizetype n = s.size();
+        for (qsizetype i = lxsearch::FindAnyUnit(t, n, 0, &lf, 1); i < n;
+             i = lxsearch::FindAnyUnit(t, n, i + 1, &lf, 1))
+            if (i == 0 || t[i - 1] != u'\r')
+                lone.push_back(i);
+    }
     if (changes)
-        *changes = lone;
-    if (lone == 0)
-        return s;
-    QString out = lx::LargeUninitializedString(n + lone);
+        *changes = static_cast<qsizetype>(lone.size());
+    if (lone.empty())
+        return;
+    // A new buffer: growing the old one in place would move or copy it anyway.
+    const qsizetype n = s.size();
+    QString out = lx::LargeUninitializedString(n + static_cast<qsizetype>(lone.size()));
+    const char16_t *t = units(s);
     auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype from = 0;
-    for (qsizetype i = lxsearch::FindAnyUnit(t, n, 0, &lf, 1); i < n;
-         i = lxsearch::FindAnyUnit(t, n, i + 1, &lf, 1)) {
-        if (i > 0 && t[i - 1] == u'\r')
-            continue;
-        std::copy(t + from, t + i, d);
-        d += i - from;
+    for (const qsizetype at : lone) {
+        d = std::copy(t + from, t + at, d);
         *d++ = u'\r';
-        from = i; // the LF itself is copied with the next piece
+        from = at; // the LF itself goes with the next piece
     }
     std::copy(t + from, t + n, d);
+    s = std::move(out);
+}
+
+QString UnixStringToWindowsStringW(const QString &s, qsizetype *changes)
+{
+    QString out = s;
+    UnixStringToWindowsStringInPlace(out, changes);
     return out;
 }
 
-QString ParaDivHeadingEndToCRLF(const QString &s)
+void ParaDivHeadingEndToCRLFInPlace(QString &s)
 {
-    const char16_t *t = units(s);
     const qsizetype n = s.size();
     const char16_t lt = u'<';
-    QString out;
+    if (lxsearch::FindAnyUnit(units(s), n, 0, &lt, 1) >= n)
+        return;
+    auto *t = reinterpret_cast<char16_t *>(s.data());
+    qsizetype w = 0;
     qsizetype from = 0;
     for (qsizetype i = lxsearch::FindAnyUnit(t, n, 0, &lt, 1); i < n;
          i = lxsearch::FindAnyUnit(t, n, i + 1, &lt, 1)) {
@@ -76,47 +88,56 @@ QString ParaDivHeadingEndToCRLF(const QString &s)
             ++j;
         if (j >= n || t[j] != u'>')
             continue;
-        if (out.isEmpty()) {
-            out = lx::LargeUninitializedString(n);
-            out.resize(0);
-        }
-        out.append(QStringView(t + from, i - from));
-        out.append(u"\r\n");
+        std::memmove(t + w, t + from, static_cast<std::size_t>(i - from) * 2);
+        w += i - from;
+        t[w++] = u'\r';
+        t[w++] = u'\n';
         from = j + 1;
+        i = j;
     }
     if (from == 0)
-        return s;
-    out.append(QStringView(t + from, n - from));
+        return;
+    std::memmove(t + w, t + from, static_cast<std::size_t>(n - from) * 2);
+    s.truncate(w + n - from);
+}
+
+QString ParaDivHeadingEndToCRLF(const QString &s)
+{
+    QString out = s;
+    ParaDivHeadingEndToCRLFInPlace(out);
     return out;
 }
 
-QString WithoutMarkup(const QString &s, QChar open, QChar close, int maxTag)
+void WithoutMarkupInPlace(QString &s, QChar open, QChar close, int maxTag)
 {
-    const char16_t *t = units(s);
     const qsizetype n = s.size();
     const char16_t o = open.unicode();
     const char16_t c = close.unicode();
-    qsizetype i = lxsearch::FindAnyUnit(t, n, 0, &o, 1);
-    if (i >= n)
-        return s;
-    QString out = lx::LargeUninitializedString(n);
-    auto *d = reinterpret_cast<char16_t *>(out.data());
-    char16_t *const d0 = d;
+    if (lxsearch::FindAnyUnit(units(s), n, 0, &o, 1) >= n)
+        return;
+    auto *t = reinterpret_cast<char16_t *>(s.data());
+    qsizetype w = 0;
     qsizetype from = 0;
     qsizetype nextClose = -1; // the first close at or after the current open
-    for (; i < n; i = lxsearch::FindAnyUnit(t, n, i + 1, &o, 1)) {
+    for (qsizetype i = lxsearch::FindAnyUnit(t, n, 0, &o, 1); i < n;
+         i = lxsearch::FindAnyUnit(t, n, i + 1, &o, 1)) {
         if (nextClose < i)
             nextClose = lxsearch::FindAnyUnit(t, n, i + 1, &c, 1);
         if (nextClose >= n || nextClose - i >= maxTag)
             continue;
-        std::copy(t + from, t + i, d);
-        d += i - from;
+        std::memmove(t + w, t + from, static_cast<std::size_t>(i - from) * 2);
+        w += i - from;
         from = nextClose + 1;
         i = nextClose;
     }
-    std::copy(t + from, t + n, d);
-    d += n - from;
-    out.resize(d - d0);
+    std::memmove(t + w, t + from, static_cast<std::size_t>(n - from) * 2);
+    s.truncate(w + n - from);
+}
+
+QString WithoutMarkup(const QString &s, QChar open, QChar close, int maxTag)
+{
+    QString out = s;
+    WithoutMarkupInPlace(out, open, close, maxTag);
     return out;
 }
 

@@ -12,14 +12,19 @@
 // without lone line feeds comes back as it is (shared, not copied).
 QString UnixStringToWindowsStringW(const QString &s, qsizetype *changes = nullptr);
 
+// The same, replacing s.
+void UnixStringToWindowsStringInPlace(QString &s, qsizetype *changes = nullptr);
+
 // The end tags of paragraphs, divisions and headings (</p>, </div>, </h1> to </h6>, any case,
 // with or without blanks before ">") become CR LF.
 QString ParaDivHeadingEndToCRLF(const QString &s);
+void ParaDivHeadingEndToCRLFInPlace(QString &s);
 
 // Removes each tag: an opening character whose closing character follows within maxTag
 // characters (counting the opening one) goes, with everything up to and including the closing
 // character. An opening character without such a close stays.
 QString WithoutMarkup(const QString &s, QChar open, QChar close, int maxTag);
+void WithoutMarkupInPlace(QString &s, QChar open, QChar close, int maxTag);
 
 // Each word with its first letter in upper case; the other letters lower-cased unless
 // keepOtherCapitals. Characters are mapped one by one, so positions stay.

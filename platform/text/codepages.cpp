@@ -94,9 +94,12 @@ struct SingleBytePage
 
 const SingleBytePage *singleBytePage(int codePage);
 
-// Decodes strict UTF-8 into out (sized by the caller to at least bytes.size() units); returns
-// the number of units written, or -1 at the first ill-formed sequence.
-qsizetype decodeUtf8Strict(const unsigned char *s, qsizetype n, char16_t *d)
+// Decodes strict UTF-8 into d (room for n units); returns the number of units written, or -1
+// at the first ill-formed sequence (*written then holds the units written so far). d may lie
+// before s in the same buffer (see DecodeUtf8Overlapping): every block is read before it is
+// written, and never more units are written than bytes were read.
+qsizetype decodeUtf8Strict(const unsigned char *s, qsizetype n, char16_t *d,
+                           qsizetype *written = nullptr)
 {
     qsizetype i = 0;
     char16_t *const d0 = d;
@@ -125,8 +128,11 @@ qsizetype decodeUtf8Strict(const unsigned char *s, qsizetype n, char16_t *d)
         int32_t at = 0;
         const int32_t chunk = static_cast<int32_t>(std::min<qsizetype>(n - i, 4));
         U8_NEXT(s + i, at, chunk, c);
-        if (c < 0)
+        if (c < 0) {
+            if (written)
+                *written = d - d0;
             return -1;
+        }
         i += at;
         if (c < 0x10000) {
             *d++ = static_cast<char16_t>(c);
@@ -136,6 +142,37 @@ qsizetype decodeUtf8Strict(const unsigned char *s, qsizetype n, char16_t *d)
         }
     }
     return d - d0;
+}
+
+// Decodes n bytes of a single-byte page; returns how many were undecodable. d may lie before s
+// in the same buffer as for decodeUtf8Strict.
+qsizetype decodeSingleByte(const SingleBytePage &page, const unsigned char *s, qsizetype n,
+                           char16_t *d)
+{
+    qsizetype bad = 0;
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        if (page.asciiIdentity) {
+            while (i + 16 <= n) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+                if (_mm_movemask_epi8(x) != 0)
+                    break;
+                const __m128i z = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(x, z));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(x, z));
+                i += 16;
+            }
+        }
+#endif
+        const qsizetype stop = std::min(n, i + 16);
+        for (; i < stop; ++i) {
+            const unsigned char b = s[i];
+            d[i] = page.toU[b];
+            bad += page.bad[b];
+        }
+    }
+    return bad;
 }
 } // namespace
 
@@ -167,31 +204,8 @@ QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodabl
         out.clear();
     } else if (const SingleBytePage *page = singleBytePage(codePage)) {
         out = lx::LargeUninitializedString(bytes.size());
-        auto *d = reinterpret_cast<char16_t *>(out.data());
-        const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
-        const qsizetype n = bytes.size();
-        const bool asciiSame = page->asciiIdentity;
-        qsizetype i = 0;
-        while (i < n) {
-#ifdef __SSE2__
-            if (asciiSame) {
-                while (i + 16 <= n) {
-                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-                    if (_mm_movemask_epi8(x) != 0)
-                        break;
-                    const __m128i z = _mm_setzero_si128();
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(x, z));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(x, z));
-                    i += 16;
-                }
-            }
-#endif
-            const qsizetype stop = std::min(n, i + 16);
-            for (; i < stop; ++i) {
-                d[i] = page->toU[s[i]];
-                bad += page->bad[s[i]];
-            }
-        }
+        bad = decodeSingleByte(*page, reinterpret_cast<const unsigned char *>(bytes.data()),
+                               bytes.size(), reinterpret_cast<char16_t *>(out.data()));
         if (undecodable)
             *undecodable = bad;
         return out;
@@ -280,6 +294,24 @@ QByteArray EncodeCodePage(QStringView text, int codePage, bool *lossy)
     if (lossy)
         *lossy = lost;
     return out;
+}
+
+qsizetype DecodeUtf8Overlapping(const unsigned char *src, qsizetype n, char16_t *dst,
+                                qsizetype *written)
+{
+    return decodeUtf8Strict(src, n, dst, written);
+}
+
+bool DecodeSingleByteOverlapping(const unsigned char *src, qsizetype n, char16_t *dst,
+                                 int codePage, qsizetype *undecodable)
+{
+    const SingleBytePage *page = singleBytePage(codePage);
+    if (!page)
+        return false;
+    const qsizetype bad = decodeSingleByte(*page, src, n, dst);
+    if (undecodable)
+        *undecodable = bad;
+    return true;
 }
 
 bool TryDecodeUtf8(QByteArrayView bytes, QString *out)

@@ -274,11 +274,10 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
     }
     if (acts.contains(TC_from_Unix)) {
         qsizetype changes = 0;
-        QString text = UnixStringToWindowsStringW(plain.Text(), &changes);
-        if (changes > 0) {
-            plain.SetText(std::move(text));
-            alterations_made += static_cast<std::int32_t>(changes);
-        }
+        QString text = plain.TakeText();
+        UnixStringToWindowsStringInPlace(text, &changes);
+        plain.SetText(std::move(text));
+        alterations_made += static_cast<std::int32_t>(changes);
     }
     if (acts.contains(TC_MWU_Underscoring))
         result = HandleMWUs(true);
@@ -310,8 +309,12 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         plain.SetText(HTMLEntitiesDecoded(plain.Text()));
         ++alterations_made;
     }
-    if (acts.contains(TC_clearing_Markup))
-        plain.SetText(WithoutMarkup(ParaDivHeadingEndToCRLF(plain.Text()), u'<', u'>', tag_span));
+    if (acts.contains(TC_clearing_Markup)) {
+        QString text = plain.TakeText();
+        ParaDivHeadingEndToCRLFInPlace(text);
+        WithoutMarkupInPlace(text, u'<', u'>', tag_span);
+        plain.SetText(std::move(text));
+    }
     if (acts.contains(TC_XML_simplify))
         SimplifyXML();
     if (acts.contains(TC_curlies_and_dashes))

@@ -150,7 +150,8 @@ private:
     int batchEnd(int first) const;
     bool isBatchable(int i) const;
     std::int32_t askConfirmation(const char16_t *chars, qsizetype n, qsizetype at);
-    QString rebuilt(const QString &text, const TConverterParametersRec &rule) const;
+    // Makes the current rule's replacements (insert_positions) in text.
+    void rebuild(QString &text, const TConverterParametersRec &rule) const;
 
     // The transforms of later steps (they change nothing yet).
     void CutHeader();

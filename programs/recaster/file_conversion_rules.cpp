@@ -22,6 +22,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -81,23 +82,44 @@ struct Edit
     const QString *piece;
 };
 
-// The text with each edit's range replaced by its piece (edits ascending, not overlapping).
-QString applyEdits(const QString &text, const std::vector<Edit> &edits)
+// Replaces each edit's range by its piece (edits ascending, not overlapping). When no piece is
+// longer than its range the text is changed in its own buffer, otherwise it is rebuilt in a new
+// one (growing the old buffer would move or copy it anyway).
+void applyEdits(QString &text, const std::vector<Edit> &edits)
 {
+    bool shrinks = true;
     qsizetype size = text.size();
-    for (const Edit &e : edits)
+    for (const Edit &e : edits) {
         size += e.piece->size() - e.length;
+        shrinks = shrinks && e.piece->size() <= e.length;
+    }
+    const auto pieceOf = [](const Edit &e) { return unitsOf(*e.piece); };
+    if (shrinks) {
+        auto *t = reinterpret_cast<char16_t *>(text.data());
+        qsizetype w = 0;
+        qsizetype from = 0;
+        for (const Edit &e : edits) {
+            std::memmove(t + w, t + from, static_cast<std::size_t>(e.offset - from) * 2);
+            w += e.offset - from;
+            std::copy(pieceOf(e), pieceOf(e) + e.piece->size(), t + w);
+            w += e.piece->size();
+            from = e.offset + e.length;
+        }
+        std::memmove(t + w, t + from, static_cast<std::size_t>(text.size() - from) * 2);
+        text.truncate(size);
+        return;
+    }
     QString out = lx::LargeUninitializedString(size);
     auto *d = reinterpret_cast<char16_t *>(out.data());
     const char16_t *t = unitsOf(text);
     qsizetype from = 0;
     for (const Edit &e : edits) {
         d = std::copy(t + from, t + e.offset, d);
-        d = std::copy(unitsOf(*e.piece), unitsOf(*e.piece) + e.piece->size(), d);
+        d = std::copy(pieceOf(e), pieceOf(e) + e.piece->size(), d);
         from = e.offset + e.length;
     }
     std::copy(t + from, t + text.size(), d);
-    return out;
+    text = std::move(out);
 }
 } // namespace
 
@@ -111,7 +133,9 @@ void TTextConverter::ApplyWholeTextOptions()
 
 void TTextConverter::ApplyTheRules()
 {
-    QString text = plain.Text();
+    if (sws.Count() == 0)
+        return;
+    QString text = plain.TakeText();
     bool changed = false;
     ThrottledYield yield;
     for (int i = 0; i < sws.Count();) {
@@ -125,8 +149,8 @@ void TTextConverter::ApplyTheRules()
             ++i;
         }
     }
-    if (changed)
-        plain.SetText(std::move(text));
+    Q_UNUSED(changed);
+    plain.SetText(std::move(text));
 }
 
 std::int32_t TTextConverter::askConfirmation(const char16_t *chars, qsizetype n, qsizetype at)
@@ -164,11 +188,9 @@ bool TTextConverter::applyOneRule(int i, QString &text)
         ++alterations_made;
         insert_positions.append(TInsertedTextHolder{i, 0, ls, re - ls});
     } else if (rule.params.contains(tcp_all_tags)) {
-        QString stripped = WithoutMarkup(text, u'<', u'>', rule.asterisk_search);
-        if (stripped.size() == text.size())
-            return false;
-        text = std::move(stripped);
-        return true;
+        const qsizetype before = text.size();
+        WithoutMarkupInPlace(text, u'<', u'>', rule.asterisk_search);
+        return text.size() != before;
     } else if (!rule.params.contains(tcp_add)) {
         ThrottledYield yield;
         PrepareFirst(chars, n, [&](const TSearchFound &found) {
@@ -194,11 +216,11 @@ bool TTextConverter::applyOneRule(int i, QString &text)
     }
     if (insert_positions.isEmpty())
         return false;
-    text = rebuilt(text, rule);
+    rebuild(text, rule);
     return true;
 }
 
-QString TTextConverter::rebuilt(const QString &text, const TConverterParametersRec &rule) const
+void TTextConverter::rebuild(QString &text, const TConverterParametersRec &rule) const
 {
     const qsizetype to = rule.convert_to.size();
     // A replacement as long as the rule's text to find, over a longer match, keeps the match's
@@ -233,7 +255,7 @@ QString TTextConverter::rebuilt(const QString &text, const TConverterParametersR
             edits.push_back({h.offset, h.length, &rule.convert_to});
         }
     }
-    return applyEdits(text, edits);
+    applyEdits(text, edits);
 }
 
 bool TTextConverter::isBatchable(int i) const
@@ -415,6 +437,6 @@ bool TTextConverter::applyRulesInOnePass(int first, int last, QString &text)
     alterations_made += static_cast<std::int32_t>(edits.size());
     if (edits.empty())
         return false;
-    text = applyEdits(text, edits);
+    applyEdits(text, edits);
     return true;
 }

@@ -37,17 +37,27 @@ TEST_P(PlainLoading, DecodesAndSavesBackTheSameBytes)
 {
     const LoadCase &c = GetParam();
     const QByteArray bytes(c.bytes.data(), static_cast<qsizetype>(c.bytes.size()));
-    TLXPlainStringList list;
-    list.SetEightBitCodePage(1252);
-    ASSERT_TRUE(list.LoadFromBytes(bytes));
-    EXPECT_EQ(list.Text(), QString::fromUtf16(c.text));
-    EXPECT_EQ(list.Encoding(), c.encoding);
-    EXPECT_EQ(list.Undecodable(), c.undecodable);
-    if (c.undecodable == 0) {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("out.txt"));
-        ASSERT_TRUE(list.SaveToFile(file));
-        EXPECT_EQ(readAll(file), bytes);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("in.txt"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // From bytes, from a file (decoded in its own buffer), and from a file keeping its bytes.
+    for (int way = 0; way < 3; ++way) {
+        TLXPlainStringList list;
+        list.SetEightBitCodePage(1252);
+        list.SetKeepingRawBytes(way == 2);
+        ASSERT_TRUE(way == 0 ? list.LoadFromBytes(bytes) : list.LoadFromFile(source)) << way;
+        EXPECT_EQ(list.Text(), QString::fromUtf16(c.text)) << way;
+        EXPECT_EQ(list.Encoding(), c.encoding) << way;
+        EXPECT_EQ(list.Undecodable(), c.undecodable) << way;
+        if (c.undecodable == 0) {
+            const QString file = dir.filePath(QStringLiteral("out.txt"));
+            ASSERT_TRUE(list.SaveToFile(file));
+            EXPECT_EQ(readAll(file), bytes);
+        }
     }
 }
 
@@ -61,6 +71,15 @@ const LoadCase kLoadCases[] = {
     {"line_ends_kept", "a\nb\r\nc\r", u"a\nb\r\nc\r", TextFileEncoding::Utf8, 0},
     {"bad_utf8_after_mark_counted", "\xEF\xBB\xBF" "a\xC3"sv, u"a\uFFFD", TextFileEncoding::Utf8Bom,
      1},
+    {"not_utf8_early", "\xE9 0123456789012345678901234567890123456789",
+     u"\u00E9 0123456789012345678901234567890123456789", TextFileEncoding::EightBit, 0},
+    {"not_utf8_late", "0123456789012345678901234567890123456789 \xE9",
+     u"0123456789012345678901234567890123456789 \u00E9", TextFileEncoding::EightBit, 0},
+    {"undefined_byte_of_the_page", "abc\x81", u"abc\u0081", TextFileEncoding::EightBit, 0},
+    {"utf16_be_long", "\xFE\xFF\0a\0b\0c\0d\0e\0f\0g\0h\0i\0j\0k\0l\0m\0n\0o\0p\0q"sv,
+     u"abcdefghijklmnopq", TextFileEncoding::Utf16BE, 0},
+    {"ascii_longer_than_a_block", "0123456789abcdefghijklmnopqrstuvwxyz\r\n",
+     u"0123456789abcdefghijklmnopqrstuvwxyz\r\n", TextFileEncoding::Utf8, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PlainLoading, testing::ValuesIn(kLoadCases),
