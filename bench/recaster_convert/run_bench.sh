@@ -57,7 +57,7 @@ res = json.load(open(sys.argv[1]))['results']
 mb = float(sys.argv[2])
 ours = res[0]['mean']
 for r in res:
-    print(f"  {r['command'][:60] if r is res[0] else r['command'].split(' ', 3)[-1][:60]:60s} "
+    print(f"  {r['command'][:20]:20s} "
           f"{r['mean']:7.3f} s ±{r['stddev']:.3f}  {mb / r['mean']:7.0f} MB/s  "
           f"x{r['mean'] / ours:5.2f}")
 PY

@@ -10,6 +10,10 @@
 
 #include <QtEndian>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -112,7 +116,10 @@ bool TLXPlainStringList::loadInPlace(QFile &f, const QString &fileName, QString 
         f.seek(0);
         return loadCopying(f, fileName, reason);
     }
-    QString text = lx::LargeUninitializedString(n);
+    // Room at the end lets later steps that lengthen the text a little (line ends, replacements)
+    // work in place; it costs memory only where it is used.
+    QString text = lx::LargeUninitializedString(n + n / 16);
+    text.truncate(n);
     char *base = reinterpret_cast<char *>(text.data());
     const qint64 got = readFully(f, base + n, n);
     if (got < 0) {
@@ -255,14 +262,30 @@ bool forEachChunk(QStringView text, F &&f)
 bool hasLoneSurrogates(QStringView text)
 {
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if ((u & 0xF800) != 0xD800)
-            continue;
-        if (u < 0xDC00 && i + 1 < n && text[i + 1].isLowSurrogate())
-            ++i;
-        else
-            return true;
+    const char16_t *t = text.utf16();
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        // Blocks without any surrogate are passed over eight characters at a time.
+        const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+        const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+        while (i + 8 <= n) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(x, mask), surrogate)) != 0)
+                break;
+            i += 8;
+        }
+#endif
+        const qsizetype stop = std::min(n, i + 8);
+        for (; i < stop; ++i) {
+            const char16_t u = t[i];
+            if ((u & 0xF800) != 0xD800)
+                continue;
+            if (u < 0xDC00 && i + 1 < n && (t[i + 1] & 0xFC00) == 0xDC00)
+                ++i;
+            else
+                return true;
+        }
     }
     return false;
 }

@@ -36,9 +36,24 @@ void UnixStringToWindowsStringInPlace(QString &s, qsizetype *changes)
         *changes = static_cast<qsizetype>(lone.size());
     if (lone.empty())
         return;
-    // A new buffer: growing the old one in place would move or copy it anyway.
     const qsizetype n = s.size();
-    QString out = lx::LargeUninitializedString(n + static_cast<qsizetype>(lone.size()));
+    const qsizetype grown = n + static_cast<qsizetype>(lone.size());
+    if (s.isDetached() && s.capacity() >= grown) {
+        // In place, from the back: each piece moves right by the CRs inserted before it.
+        s.resize(grown);
+        auto *t = reinterpret_cast<char16_t *>(s.data());
+        qsizetype end = n;
+        for (std::size_t k = lone.size(); k-- > 0;) {
+            const qsizetype at = lone[k];
+            const qsizetype shift = static_cast<qsizetype>(k) + 1;
+            std::memmove(t + at + shift, t + at, static_cast<std::size_t>(end - at) * 2);
+            t[at + shift - 1] = u'\r';
+            end = at;
+        }
+        return;
+    }
+    // A new buffer: growing the old one would move or copy it anyway.
+    QString out = lx::LargeUninitializedString(grown);
     const char16_t *t = units(s);
     auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype from = 0;

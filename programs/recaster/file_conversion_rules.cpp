@@ -82,9 +82,9 @@ struct Edit
     const QString *piece;
 };
 
-// Replaces each edit's range by its piece (edits ascending, not overlapping). When no piece is
-// longer than its range the text is changed in its own buffer, otherwise it is rebuilt in a new
-// one (growing the old buffer would move or copy it anyway).
+// Replaces each edit's range by its piece (edits ascending, not overlapping), in the text's own
+// buffer when no piece is longer than its range or the buffer has room for the longer text,
+// otherwise in a new one (growing the old buffer would move or copy it anyway).
 void applyEdits(QString &text, const std::vector<Edit> &edits)
 {
     bool shrinks = true;
@@ -107,6 +107,23 @@ void applyEdits(QString &text, const std::vector<Edit> &edits)
         }
         std::memmove(t + w, t + from, static_cast<std::size_t>(text.size() - from) * 2);
         text.truncate(size);
+        return;
+    }
+    if (text.isDetached() && text.capacity() >= size) {
+        // Grown into the room at the end, from the back.
+        const qsizetype n = text.size();
+        text.resize(size);
+        auto *t = reinterpret_cast<char16_t *>(text.data());
+        qsizetype end = n;
+        qsizetype dst = size;
+        for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+            const qsizetype tail = end - (it->offset + it->length);
+            dst -= tail;
+            std::memmove(t + dst, t + it->offset + it->length, static_cast<std::size_t>(tail) * 2);
+            dst -= it->piece->size();
+            std::copy(pieceOf(*it), pieceOf(*it) + it->piece->size(), t + dst);
+            end = it->offset;
+        }
         return;
     }
     QString out = lx::LargeUninitializedString(size);
