@@ -83,18 +83,21 @@ struct Edit
 };
 
 // Replaces each edit's range by its piece (edits ascending, not overlapping), in the text's own
-// buffer when no piece is longer than its range or the buffer has room for the longer text,
-// otherwise in a new one (growing the old buffer would move or copy it anyway).
+// buffer when that is safe: going forward when no edit so far has lengthened the text overall
+// (writes never overtake reads), going backward into the room at the buffer's end when no
+// edit so far has shortened it overall; otherwise in a new buffer.
 void applyEdits(QString &text, const std::vector<Edit> &edits)
 {
-    bool shrinks = true;
+    bool forward = true;  // every running total of the growth <= 0
+    bool backward = true; // every running total of the growth >= 0
     qsizetype size = text.size();
     for (const Edit &e : edits) {
         size += e.piece->size() - e.length;
-        shrinks = shrinks && e.piece->size() <= e.length;
+        forward = forward && size <= text.size();
+        backward = backward && size >= text.size();
     }
     const auto pieceOf = [](const Edit &e) { return unitsOf(*e.piece); };
-    if (shrinks) {
+    if (forward) {
         auto *t = reinterpret_cast<char16_t *>(text.data());
         qsizetype w = 0;
         qsizetype from = 0;
@@ -109,7 +112,7 @@ void applyEdits(QString &text, const std::vector<Edit> &edits)
         text.truncate(size);
         return;
     }
-    if (text.isDetached() && text.capacity() >= size) {
+    if (backward && text.isDetached() && text.capacity() >= size) {
         // Grown into the room at the end, from the back.
         const qsizetype n = text.size();
         text.resize(size);

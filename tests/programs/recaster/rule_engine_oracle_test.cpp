@@ -372,7 +372,10 @@ void compareOnGenerated(unsigned seed, int rounds, bool wordRulesOnly)
         ASSERT_TRUE(run.conv.conversionlist.LoadFromStream(file.toUtf8()));
         ASSERT_EQ(run.conv.conversionlist.Count(), static_cast<int>(rules.size())) << file.toStdString();
         ASSERT_TRUE(run.conv.PreparedForConversion());
-        run.conv.plain.SetText(QString::fromStdU16String(text));
+        QString start = QString::fromStdU16String(text);
+        if (round % 2 == 1)
+            start.reserve(start.size() * 2 + 8); // room to lengthen in place
+        run.conv.plain.SetText(start);
         run.conv.ApplyTheRules();
 
         const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round)
