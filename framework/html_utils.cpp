@@ -66,10 +66,18 @@ void EscapeHTMLText(const QString &text, QString &out)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         switch (u) {
-        case u'>': out += QStringLiteral("&gt;"); break;
-        case u'"': out += QStringLiteral("&quot;"); break;
-        case u'&': out += QStringLiteral("&amp;"); break;
-        case u'<': out += QStringLiteral("&lt;"); break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        case u'"':
+            out += QStringLiteral("&quot;");
+            break;
+        case u'&':
+            out += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
         default:
             if (u == u'\\' || (u >= 160 && u <= 255))
                 out += QStringLiteral("&#%1;").arg(static_cast<int>(u));

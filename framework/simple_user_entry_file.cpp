@@ -9,9 +9,15 @@ namespace {
 bool endsEntry(char16_t c, bool utf16)
 {
     switch (c) {
-    case 0: case u'\n': case 12: case u'\r': case u',':
+    case 0:
+    case u'\n':
+    case 12:
+    case u'\r':
+    case u',':
         return true;
-    case 11: case u'(': case u')':
+    case 11:
+    case u'(':
+    case u')':
         return utf16;
     default:
         return false;

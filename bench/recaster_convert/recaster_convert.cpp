@@ -21,19 +21,20 @@
 #include <QHash>
 
 #include <cstdio>
-
 #include <sys/resource.h>
 
 namespace {
 const char *const kActionNames[kFileConvertTypeCount] = {
-    "TC_from_Unix", "TC_from_Codepage", "TC_one_change", "TC_multiple_changes",
-    "TC_Replace_chars", "TC_Replace_words", "TC_into_Unicode", "TC_from_Word_Excel_PDF_RTF",
-    "TC_TMX_Files", "TC_from_HTML_entities", "TC_from_columned_text", "TC_extracting",
-    "TC_lemmatising", "TC_clearing_Markup", "TC_adding_TXT", "TC_XML_simplify",
-    "TC_swapping_tag_and_word", "TC_angle_bracket_words", "TC_COCOA_To_Tag_Word",
-    "TC_curlies_and_dashes", "TC_COCOA_To_Word_Tag", "TC_RemovingLineBreaks",
-    "TC_InsertingParaNumbers", "TC_encrypting", "TC_SRT_Transcripts", "TC_MWU_Underscoring",
-    "TC_Force_Capitals", "TC_Force_LowerCase", "TC_Force_Titlecase", "TC_MWU_search",
+    "TC_from_Unix",          "TC_from_Codepage",           "TC_one_change",
+    "TC_multiple_changes",   "TC_Replace_chars",           "TC_Replace_words",
+    "TC_into_Unicode",       "TC_from_Word_Excel_PDF_RTF", "TC_TMX_Files",
+    "TC_from_HTML_entities", "TC_from_columned_text",      "TC_extracting",
+    "TC_lemmatising",        "TC_clearing_Markup",         "TC_adding_TXT",
+    "TC_XML_simplify",       "TC_swapping_tag_and_word",   "TC_angle_bracket_words",
+    "TC_COCOA_To_Tag_Word",  "TC_curlies_and_dashes",      "TC_COCOA_To_Word_Tag",
+    "TC_RemovingLineBreaks", "TC_InsertingParaNumbers",    "TC_encrypting",
+    "TC_SRT_Transcripts",    "TC_MWU_Underscoring",        "TC_Force_Capitals",
+    "TC_Force_LowerCase",    "TC_Force_Titlecase",         "TC_MWU_search",
     "TC_Cut_Header",
 };
 
@@ -71,7 +72,8 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("unknown action ") + name);
         conv.conversion_actions.insert(static_cast<TFileConvertType>(found));
     }
-    conv.SystemCodePage = s.value(QStringLiteral("system_code_page"), QStringLiteral("1252")).toInt();
+    conv.SystemCodePage =
+        s.value(QStringLiteral("system_code_page"), QStringLiteral("1252")).toInt();
     conv.SetWinCodepageConvert(s.value(QStringLiteral("code_page"), QStringLiteral("0")).toInt());
     const int tagSpan = s.value(QStringLiteral("tag_span"), QStringLiteral("1000")).toInt();
     const bool inPlace = s.value(QStringLiteral("in_place")) == u"true";
@@ -86,14 +88,16 @@ int main(int argc, char **argv)
         if (!conv.PreparedForConversion())
             return fail(QStringLiteral("no rules"));
     }
-    const TTextConversionResult r =
-        conv.ConvertedAFile(source, QFileInfo(source).absolutePath(), target, tagSpan, 0x0409,
-                            true, !inPlace);
+    const TTextConversionResult r = conv.ConvertedAFile(source, QFileInfo(source).absolutePath(),
+                                                        target, tagSpan, 0x0409, true, !inPlace);
     const qint64 ms = timer.elapsed();
-    struct rusage usage {};
+    struct rusage usage
+    {
+    };
     getrusage(RUSAGE_SELF, &usage);
     const double mb = QFileInfo(source).size() / 1e6;
-    std::fprintf(stderr, "outcome %d, %d alterations, %.1f MB in %lld ms (%.0f MB/s), peak %ld MB\n",
+    std::fprintf(stderr,
+                 "outcome %d, %d alterations, %.1f MB in %lld ms (%.0f MB/s), peak %ld MB\n",
                  static_cast<int>(r), conv.alterations_made, mb, static_cast<long long>(ms),
                  ms > 0 ? mb * 1000.0 / ms : 0.0, usage.ru_maxrss / 1024);
     return r == tcr_looksOK ? 0 : 1;

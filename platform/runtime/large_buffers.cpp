@@ -1,7 +1,6 @@
 #include "platform/runtime/large_buffers.h"
 
 #include <cstdint>
-
 #include <sys/mman.h>
 
 namespace lx {

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
-
 #include <QtEndian>
 
 #ifdef __SSE2__
@@ -51,7 +50,8 @@ bool TLXPlainStringList::LoadFromFile(const QString &fileName, QString *reason)
         return false;
     }
     if (fi.size() > kMaxFileBytes) {
-        setText(reason, QStringLiteral("%1 is larger than %2 bytes").arg(fileName).arg(kMaxFileBytes));
+        setText(reason,
+                QStringLiteral("%1 is larger than %2 bytes").arg(fileName).arg(kMaxFileBytes));
         return false;
     }
     QFile f(fileName);
@@ -147,7 +147,8 @@ bool TLXPlainStringList::loadInPlace(QFile &f, const QString &fileName, QString 
             m_encoding = TextFileEncoding::Utf16LE;
         } else {
             for (qint64 i = 0; i < (n - skip) / 2; ++i)
-                units[i] = static_cast<char16_t>((bytes[skip + 2 * i] << 8) | bytes[skip + 2 * i + 1]);
+                units[i] =
+                    static_cast<char16_t>((bytes[skip + 2 * i] << 8) | bytes[skip + 2 * i + 1]);
             m_encoding = TextFileEncoding::Utf16BE;
         }
         text.truncate((n - skip) / 2);
@@ -159,15 +160,15 @@ bool TLXPlainStringList::loadInPlace(QFile &f, const QString &fileName, QString 
             lx::text::DecodeUtf8Overlapping(bytes + skip, n - skip, units, &written);
         if (units8 >= 0) {
             text.truncate(units8);
-            m_encoding = bom == lx::text::Bom::Utf8 ? TextFileEncoding::Utf8Bom
-                                                    : TextFileEncoding::Utf8;
+            m_encoding =
+                bom == lx::text::Bom::Utf8 ? TextFileEncoding::Utf8Bom : TextFileEncoding::Utf8;
             break;
         }
         // Not UTF-8. Where the decoding has not yet reached the bytes, they are still whole;
         // otherwise they are read again.
         qsizetype bad = 0;
-        if (bom == lx::text::Bom::Utf8 || 2 * written > n
-            || !lx::text::DecodeSingleByteOverlapping(bytes, n, units, m_eightBitPage, &bad)) {
+        if (bom == lx::text::Bom::Utf8 || 2 * written > n ||
+            !lx::text::DecodeSingleByteOverlapping(bytes, n, units, m_eightBitPage, &bad)) {
             f.seek(0);
             return loadCopying(f, fileName, reason);
         }
@@ -196,7 +197,8 @@ bool TLXPlainStringList::LoadFromBytes(const QByteArray &bytes, QString *reason)
     case lx::text::Bom::Utf16LE:
     case lx::text::Bom::Utf16BE:
         if (body.size() % 2 != 0) {
-            setText(reason, QStringLiteral("UTF-16 text of odd length (%1 bytes)").arg(bytes.size()));
+            setText(reason,
+                    QStringLiteral("UTF-16 text of odd length (%1 bytes)").arg(bytes.size()));
             return false;
         }
         if (bom == lx::text::Bom::Utf16LE) {
@@ -243,8 +245,7 @@ bool TLXPlainStringList::SaveAsUtf16LE(const QString &fileName, QStringView text
 
 namespace {
 // The text in pieces of about chunk characters that never split a surrogate pair.
-template <typename F>
-bool forEachChunk(QStringView text, F &&f)
+template <typename F> bool forEachChunk(QStringView text, F &&f)
 {
     constexpr qsizetype chunk = qsizetype{1} << 18;
     qsizetype i = 0;
@@ -291,8 +292,8 @@ bool hasLoneSurrogates(QStringView text)
 }
 } // namespace
 
-bool TLXPlainStringList::SaveTextToFile(const QString &fileName, QStringView text,
-                                        QString *reason, QString *note) const
+bool TLXPlainStringList::SaveTextToFile(const QString &fileName, QStringView text, QString *reason,
+                                        QString *note) const
 {
     switch (m_encoding) {
     case TextFileEncoding::None:
@@ -322,8 +323,8 @@ bool TLXPlainStringList::SaveTextToFile(const QString &fileName, QStringView tex
         return lx::SaveFileAtomically(
             fileName,
             [&](const lx::ChunkSink &sink) {
-                if (m_encoding == TextFileEncoding::Utf8Bom
-                    && !sink(QByteArrayView("\xEF\xBB\xBF", 3)))
+                if (m_encoding == TextFileEncoding::Utf8Bom &&
+                    !sink(QByteArrayView("\xEF\xBB\xBF", 3)))
                     return false;
                 QStringEncoder encoder(QStringEncoder::Utf8);
                 QByteArray buffer;
@@ -346,8 +347,9 @@ bool TLXPlainStringList::SaveTextToFile(const QString &fileName, QStringView tex
             },
             reason);
         if (lossy) {
-            setText(note, QStringLiteral("code page %1 lacks characters of the text: saved as UTF-16")
-                              .arg(m_codePage));
+            setText(note,
+                    QStringLiteral("code page %1 lacks characters of the text: saved as UTF-16")
+                        .arg(m_codePage));
             return SaveAsUtf16LE(fileName, text, reason);
         }
         return ok;

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,7 +39,8 @@ mode_t currentUmask()
 bool writeAll(int fd, const char *data, qsizetype size, int *err)
 {
     while (size > 0) {
-        const ssize_t w = ::write(fd, data, static_cast<std::size_t>(std::min<qsizetype>(size, 1 << 30)));
+        const ssize_t w =
+            ::write(fd, data, static_cast<std::size_t>(std::min<qsizetype>(size, 1 << 30)));
         if (w < 0) {
             if (errno == EINTR)
                 continue;
@@ -70,8 +70,7 @@ QString ResolvedWriteTarget(const QString &fileName)
     return path;
 }
 
-bool SaveFileAtomically(const QString &fileName, const QList<QByteArrayView> &parts,
-                        QString *error)
+bool SaveFileAtomically(const QString &fileName, const QList<QByteArrayView> &parts, QString *error)
 {
     return SaveFileAtomically(
         fileName,
@@ -89,16 +88,17 @@ bool SaveFileAtomically(const QString &fileName,
 {
     const QString target = ResolvedWriteTarget(fileName);
     const QByteArray targetBytes = QFile::encodeName(target);
-    struct stat old {};
+    struct stat old
+    {
+    };
     const bool exists = ::stat(targetBytes.constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) {
         setError(error, QStringLiteral("%1 is a folder").arg(target));
         return false;
     }
     const QFileInfo fi(target);
-    const QByteArray tmpl =
-        QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName()
-                          + QStringLiteral(".lxtmp-XXXXXX"));
+    const QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") +
+                                              fi.fileName() + QStringLiteral(".lxtmp-XXXXXX"));
     QByteArray tmpName = tmpl;
     const int fd = ::mkstemp(tmpName.data());
     if (fd < 0) {

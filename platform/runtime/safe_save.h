@@ -2,8 +2,9 @@
 
 // Writing a whole file so that a failure can never leave a half-written target: the bytes go
 // to a new temporary file in the target's folder, which is renamed over the target once
-// complete (and synced to disk first when it replaces an existing file). An existing target keeps its permission bits (and, where allowed, its owner); a
-// symbolic link is followed and its final target replaced, so the link stays a link.
+// complete (and synced to disk first when it replaces an existing file). An existing target keeps
+// its permission bits (and, where allowed, its owner); a symbolic link is followed and its final
+// target replaced, so the link stays a link.
 
 #include <QByteArrayView>
 #include <QList>

@@ -6,11 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include <algorithm>
 #include <cstring>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <vector>
 
 namespace {
@@ -167,7 +166,8 @@ QString TitleCasedString(const QString &s, bool keepOtherCapitals)
         const bool pair = U16_IS_LEAD(d[i]) && i + 1 < n && U16_IS_TRAIL(d[i + 1]);
         if (pair)
             ch = U16_GET_SUPPLEMENTARY(d[i], d[i + 1]);
-        const bool word = lxsearch::WordCharacters::standard().isWordChar(static_cast<char32_t>(ch));
+        const bool word =
+            lxsearch::WordCharacters::standard().isWordChar(static_cast<char32_t>(ch));
         UChar32 mapped = ch;
         if (word && !inWord)
             mapped = u_totitle(ch);
@@ -194,24 +194,48 @@ int LCIDToCodePage(std::uint32_t lcid)
     const std::uint32_t lang = lcid & 0x3FF;
     const std::uint32_t langId = lcid & 0xFFFF;
     switch (lang) {
-    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x1C: case 0x24:
+    case 0x05:
+    case 0x0E:
+    case 0x15:
+    case 0x18:
+    case 0x1B:
+    case 0x1C:
+    case 0x24:
         return 1250;
     case 0x1A: // Croatian, Serbian and Bosnian: Cyrillic variants use 1251
         return (langId == 0x0C1A || langId == 0x1C1A || langId == 0x201A || langId == 0x301A)
                    ? 1251
                    : 1250;
-    case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F: case 0x40: case 0x44:
-    case 0x50: case 0x28: case 0x6D: case 0x85:
+    case 0x02:
+    case 0x19:
+    case 0x22:
+    case 0x23:
+    case 0x2F:
+    case 0x3F:
+    case 0x40:
+    case 0x44:
+    case 0x50:
+    case 0x28:
+    case 0x6D:
+    case 0x85:
         return 1251;
     case 0x08:
         return 1253;
-    case 0x1F: case 0x2C: case 0x43:
+    case 0x1F:
+    case 0x2C:
+    case 0x43:
         return (langId == 0x082C || langId == 0x0843) ? 1251 : 1254;
     case 0x0D:
         return 1255;
-    case 0x01: case 0x29: case 0x20: case 0x8C: case 0x92:
+    case 0x01:
+    case 0x29:
+    case 0x20:
+    case 0x8C:
+    case 0x92:
         return 1256;
-    case 0x25: case 0x26: case 0x27:
+    case 0x25:
+    case 0x26:
+    case 0x27:
         return 1257;
     case 0x2A:
         return 1258;

@@ -2,13 +2,12 @@
 
 #include "platform/runtime/large_buffers.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
-
 #include <array>
 #include <memory>
 #include <mutex>
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 #include <unordered_map>
 
 #ifdef __SSE2__
@@ -24,13 +23,17 @@ struct PageName
 };
 
 constexpr std::array<PageName, 22> kPages{{
-    {1250, "windows-1250"}, {1251, "windows-1251"}, {1252, "windows-1252"},
-    {1253, "windows-1253"}, {1254, "windows-1254"}, {1255, "windows-1255"},
-    {1256, "windows-1256"}, {1257, "windows-1257"}, {1258, "windows-1258"},
-    {874, "windows-874-2000"}, {932, "windows-932"}, {936, "windows-936-2000"},
-    {949, "windows-949-2000"}, {950, "windows-950-2000"}, {437, "ibm-437"},
-    {850, "ibm-850"}, {20127, "US-ASCII"}, {28591, "ISO-8859-1"},
-    {65001, "UTF-8"}, {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {0, nullptr},
+    {1250, "windows-1250"},    {1251, "windows-1251"},
+    {1252, "windows-1252"},    {1253, "windows-1253"},
+    {1254, "windows-1254"},    {1255, "windows-1255"},
+    {1256, "windows-1256"},    {1257, "windows-1257"},
+    {1258, "windows-1258"},    {874, "windows-874-2000"},
+    {932, "windows-932"},      {936, "windows-936-2000"},
+    {949, "windows-949-2000"}, {950, "windows-950-2000"},
+    {437, "ibm-437"},          {850, "ibm-850"},
+    {20127, "US-ASCII"},       {28591, "ISO-8859-1"},
+    {65001, "UTF-8"},          {1200, "UTF-16LE"},
+    {1201, "UTF-16BE"},        {0, nullptr},
 }};
 
 const char *icuName(int codePage)
@@ -60,9 +63,8 @@ ConverterPtr open(int codePage)
 }
 
 // Counts substitutions made while decoding.
-void countingToU(const void *context, UConverterToUnicodeArgs *args,
-                             const char *codeUnits, int32_t length, UConverterCallbackReason reason,
-                             UErrorCode *err)
+void countingToU(const void *context, UConverterToUnicodeArgs *args, const char *codeUnits,
+                 int32_t length, UConverterCallbackReason reason, UErrorCode *err)
 {
     if (reason <= UCNV_IRREGULAR) {
         auto *count = static_cast<qsizetype *>(const_cast<void *>(context));
@@ -71,9 +73,9 @@ void countingToU(const void *context, UConverterToUnicodeArgs *args,
     UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, reason, err);
 }
 
-void flaggingFromU(const void *context, UConverterFromUnicodeArgs *args,
-                               const UChar *codeUnits, int32_t length, UChar32 codePoint,
-                               UConverterCallbackReason reason, UErrorCode *err)
+void flaggingFromU(const void *context, UConverterFromUnicodeArgs *args, const UChar *codeUnits,
+                   int32_t length, UChar32 codePoint, UConverterCallbackReason reason,
+                   UErrorCode *err)
 {
     if (reason <= UCNV_IRREGULAR)
         *static_cast<bool *>(const_cast<void *>(context)) = true;
@@ -89,7 +91,7 @@ struct SingleBytePage
     std::array<bool, 256> bad{};
     std::unordered_map<char16_t, char> fromU;
     std::array<std::int16_t, 256> fromLow{}; // bytes of U+0000 to U+00FF, -1 when none
-    bool asciiIdentity = false;               // bytes below 0x80 are their own characters
+    bool asciiIdentity = false;              // bytes below 0x80 are their own characters
 };
 
 const SingleBytePage *singleBytePage(int codePage);
@@ -302,8 +304,8 @@ qsizetype DecodeUtf8Overlapping(const unsigned char *src, qsizetype n, char16_t 
     return decodeUtf8Strict(src, n, dst, written);
 }
 
-bool DecodeSingleByteOverlapping(const unsigned char *src, qsizetype n, char16_t *dst,
-                                 int codePage, qsizetype *undecodable)
+bool DecodeSingleByteOverlapping(const unsigned char *src, qsizetype n, char16_t *dst, int codePage,
+                                 qsizetype *undecodable)
 {
     const SingleBytePage *page = singleBytePage(codePage);
     if (!page)
@@ -339,8 +341,8 @@ bool IsValidUtf8(QByteArrayView bytes)
     while (i < n) {
         // Skip ASCII quickly.
 #ifdef __SSE2__
-        while (i + 16 <= n
-               && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i))) == 0)
+        while (i + 16 <= n &&
+               _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i))) == 0)
             i += 16;
         if (i >= n)
             break;

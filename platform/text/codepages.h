@@ -33,8 +33,8 @@ bool TryDecodeUtf8(QByteArrayView bytes, QString *out);
 qsizetype DecodeUtf8Overlapping(const unsigned char *src, qsizetype n, char16_t *dst,
                                 qsizetype *written = nullptr);
 // A single-byte code page: false (nothing written) when the page is not a single-byte page.
-bool DecodeSingleByteOverlapping(const unsigned char *src, qsizetype n, char16_t *dst,
-                                 int codePage, qsizetype *undecodable = nullptr);
+bool DecodeSingleByteOverlapping(const unsigned char *src, qsizetype n, char16_t *dst, int codePage,
+                                 qsizetype *undecodable = nullptr);
 
 // True when bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(QByteArrayView bytes);

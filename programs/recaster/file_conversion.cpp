@@ -13,7 +13,6 @@
 
 #include <array>
 #include <exception>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -181,12 +180,9 @@ bool TTextConverter::PreparedForConversion()
     return ok;
 }
 
-TTextConversionResult TTextConverter::ConvertedAFile(const QString &fullname,
-                                                     const QString &Ahead_dir,
-                                                     const QString &Aalternate_dir,
-                                                     std::int32_t tag_span, std::uint32_t anLCID,
-                                                     bool AWithNoConfirmation,
-                                                     bool ConvertToOtherDir)
+TTextConversionResult TTextConverter::ConvertedAFile(
+    const QString &fullname, const QString &Ahead_dir, const QString &Aalternate_dir,
+    std::int32_t tag_span, std::uint32_t anLCID, bool AWithNoConfirmation, bool ConvertToOtherDir)
 {
     SetCodePage(LCIDToCodePage(anLCID));
     if (AWithNoConfirmation)
@@ -268,8 +264,8 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         decodeOrEncodeCodePage();
     if (acts.contains(TC_into_Unicode)) {
         SaveInUnicode = true;
-        if (!acts.contains(TC_from_Word_Excel_PDF_RTF) && !acts.contains(TC_TMX_Files)
-            && result != tcr_unsure)
+        if (!acts.contains(TC_from_Word_Excel_PDF_RTF) && !acts.contains(TC_TMX_Files) &&
+            result != tcr_unsure)
             result = tcr_looksOK;
     }
     if (acts.contains(TC_from_Unix)) {
@@ -368,7 +364,8 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         if (!sub.isEmpty()) {
             folder += sub + u'/';
             if (!QDir().mkpath(folder)) {
-                logLine(QStringLiteral("FAILED %1: cannot make the folder %2").arg(fullname, folder));
+                logLine(
+                    QStringLiteral("FAILED %1: cannot make the folder %2").arg(fullname, folder));
                 return tcr_failed;
             }
         }
@@ -414,8 +411,8 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
         plain.Encrypted = true;
         SaveInUnicode = true;
         name = withExtension(name, QStringLiteral(".LXencrypted"));
-    } else if (conversion_actions.contains(TC_adding_TXT)
-               && (force_TXT_regardless || !hasExtension(name))) {
+    } else if (conversion_actions.contains(TC_adding_TXT) &&
+               (force_TXT_regardless || !hasExtension(name))) {
         name = withExtension(name, QStringLiteral(".txt"));
     }
     QString reason;
@@ -459,7 +456,8 @@ void TTextConverter::decodeOrEncodeCodePage()
         bool lossy = false;
         (void)lx::text::EncodeCodePage(plain.Text(), cp, &lossy);
         if (lossy) {
-            logLine(QStringLiteral("code page %1 lacks characters of the text: not encoded").arg(cp));
+            logLine(
+                QStringLiteral("code page %1 lacks characters of the text: not encoded").arg(cp));
             return;
         }
         plain.SetEncoding(TextFileEncoding::EightBit, cp);

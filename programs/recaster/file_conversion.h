@@ -37,10 +37,10 @@ public:
     // Rules (the conversion file or the one change).
     [[nodiscard]] bool PreparedForConversion();
     [[nodiscard]] bool TranslationFileProcessed(const QString &filename, TFileConvertType how);
-    [[nodiscard]] bool TranslationOneOffStringsProcessed(const QString &antes, const QString &depois,
-                                                         bool sensit, bool whole, bool confirm,
-                                                         bool cut_space, bool cut_enter,
-                                                         bool is_literal);
+    [[nodiscard]] bool TranslationOneOffStringsProcessed(const QString &antes,
+                                                         const QString &depois, bool sensit,
+                                                         bool whole, bool confirm, bool cut_space,
+                                                         bool cut_enter, bool is_literal);
     bool TranslationFileForgotAsterisks() const;
 
     // Loads the suite's match list through MatchListLoader; whether it holds any word.
@@ -56,7 +56,10 @@ public:
     void ProcessSRTMasterfiles();
 
     int WinCodepageConvert() const { return fWinCodepageConvert; }
-    void SetWinCodepageConvert(int codePage) { fWinCodepageConvert = static_cast<std::uint16_t>(codePage); }
+    void SetWinCodepageConvert(int codePage)
+    {
+        fWinCodepageConvert = static_cast<std::uint16_t>(codePage);
+    }
 
     // Fields, in the order of the design.
     QString saved_AS_filename;

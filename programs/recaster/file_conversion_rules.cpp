@@ -18,12 +18,11 @@
 #include "platform/runtime/text_conversions.h"
 #include "programs/recaster/file_conversion.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 namespace {
 using lxsearch::WordCharacters;
@@ -181,7 +180,8 @@ std::int32_t TTextConverter::askConfirmation(const char16_t *chars, qsizetype n,
         if (chars[from + k] == 0)
             len = k;
     const QString context = QString::fromUtf16(chars + from, len);
-    return fOnConfirmMessage(context, sws.arr[static_cast<std::size_t>(current_search_num)].original_string);
+    return fOnConfirmMessage(context,
+                             sws.arr[static_cast<std::size_t>(current_search_num)].original_string);
 }
 
 bool TTextConverter::applyOneRule(int i, QString &text)
@@ -202,8 +202,8 @@ bool TTextConverter::applyOneRule(int i, QString &text)
         const auto right = lxsearch::CompiledPattern::compile(open + rule.convert_from_right + open,
                                                               rule.flags, rule.asterisk_search);
         qsizetype ls = 0, le = 0, rs = 0, re = 0;
-        if (!left.findNext(chars, n, 0, WordChars(), &ls, &le)
-            || !right.findNext(chars, n, le, WordChars(), &rs, &re))
+        if (!left.findNext(chars, n, 0, WordChars(), &ls, &le) ||
+            !right.findNext(chars, n, le, WordChars(), &rs, &re))
             return false;
         ++alterations_made;
         insert_positions.append(TInsertedTextHolder{i, 0, ls, re - ls});
@@ -217,9 +217,10 @@ bool TTextConverter::applyOneRule(int i, QString &text)
             yield();
             ++alterations_made;
             if ((rule.flags & lxsearch::sfConfirm) && confirm_status < 8)
-                confirm_status = static_cast<std::int16_t>(askConfirmation(chars, n, found.CharIndex));
-            const bool replace = !(rule.flags & lxsearch::sfConfirm) || confirm_status == 6
-                                 || confirm_status == 10;
+                confirm_status =
+                    static_cast<std::int16_t>(askConfirmation(chars, n, found.CharIndex));
+            const bool replace =
+                !(rule.flags & lxsearch::sfConfirm) || confirm_status == 6 || confirm_status == 10;
             if (!replace)
                 return true;
             std::int64_t number = 0;
@@ -228,7 +229,8 @@ bool TTextConverter::applyOneRule(int i, QString &text)
                      k < n && lxsearch::IsDigitUnit(chars[k]) && number < 100000000000000000LL; ++k)
                     number = number * 10 + std::max(0, u_charDigitValue(chars[k]));
             }
-            insert_positions.append(TInsertedTextHolder{i, number, found.CharIndex, found.HitLength});
+            insert_positions.append(
+                TInsertedTextHolder{i, number, found.CharIndex, found.HitLength});
             return true;
         });
         SearchAndDo(sws, i);
@@ -245,8 +247,8 @@ void TTextConverter::rebuild(QString &text, const TConverterParametersRec &rule)
     const qsizetype to = rule.convert_to.size();
     // A replacement as long as the rule's text to find, over a longer match, keeps the match's
     // line breaks and tabs (as far as there is room) and pads with spaces.
-    const bool refill = to == rule.convert_from.size()
-                        && !rule.params.contains(tcp_whole_string_of_words);
+    const bool refill =
+        to == rule.convert_from.size() && !rule.params.contains(tcp_whole_string_of_words);
     std::vector<QString> refills;
     std::vector<Edit> edits;
     edits.reserve(static_cast<std::size_t>(insert_positions.size()));
@@ -281,8 +283,8 @@ void TTextConverter::rebuild(QString &text, const TConverterParametersRec &rule)
 bool TTextConverter::isBatchable(int i) const
 {
     const TConverterParametersRec &rule = sws.arr[static_cast<std::size_t>(i)];
-    if (rule.params.contains(tcp_add) || rule.params.contains(tcp_all_tags)
-        || rule.params.contains(tcp_whole_string_of_words) || (rule.flags & lxsearch::sfConfirm))
+    if (rule.params.contains(tcp_add) || rule.params.contains(tcp_all_tags) ||
+        rule.params.contains(tcp_whole_string_of_words) || (rule.flags & lxsearch::sfConfirm))
         return false;
     const lxsearch::CompiledPattern &p = sws.Compiled(i);
     if (!p.isLiteral() || p.leftOpen() || p.rightOpen())
@@ -357,8 +359,7 @@ public:
                 ++m_count;
                 return;
             }
-            if (e.hash == h && e.length == word.size()
-                && std::equal(w, w + word.size(), e.word))
+            if (e.hash == h && e.length == word.size() && std::equal(w, w + word.size(), e.word))
                 return;
         }
     }

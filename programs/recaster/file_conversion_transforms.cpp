@@ -8,7 +8,8 @@ void TTextConverter::CutHeader() {}
 
 void TTextConverter::InsertParaNumbers() {}
 
-TTextConversionResult TTextConverter::ConvertTMXFile(const QString &fullname, bool ConvertToOtherDir)
+TTextConversionResult TTextConverter::ConvertTMXFile(const QString &fullname,
+                                                     bool ConvertToOtherDir)
 {
     Q_UNUSED(fullname);
     Q_UNUSED(ConvertToOtherDir);

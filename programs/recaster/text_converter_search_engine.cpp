@@ -154,14 +154,29 @@ TTextConverterTranslationList::ParseConversionRule(const QString &line)
         rec.flags = sfCaseSensitive;
         for (const QChar c : group) {
             switch (c.unicode()) {
-            case u'A': rec.params.insert(tcp_add); break;
-            case u'C': rec.flags |= sfConfirm; break;
-            case u'I': rec.flags &= static_cast<TMySearchFlags>(~sfCaseSensitive); break;
-            case u'L': rec.params.insert(tcp_literal_strings); break;
-            case u'S': fCut_Spaces = true; break;
-            case u'E': fcut_double_crlf = true; break;
-            case u'U': U_Specified = true; break;
-            default: break;
+            case u'A':
+                rec.params.insert(tcp_add);
+                break;
+            case u'C':
+                rec.flags |= sfConfirm;
+                break;
+            case u'I':
+                rec.flags &= static_cast<TMySearchFlags>(~sfCaseSensitive);
+                break;
+            case u'L':
+                rec.params.insert(tcp_literal_strings);
+                break;
+            case u'S':
+                fCut_Spaces = true;
+                break;
+            case u'E':
+                fcut_double_crlf = true;
+                break;
+            case u'U':
+                U_Specified = true;
+                break;
+            default:
+                break;
             }
         }
     }

@@ -52,7 +52,7 @@ struct TConverterParametersRec
     TMySearchFlags flags = 0; // lxsearch::sfConfirm, lxsearch::sfCaseSensitive
     TConverterParamsSet params;
     bool add_at_start = false;
-    std::int32_t number_pos = 0;       // 1-based position of U+001B in convert_from; 0 none
+    std::int32_t number_pos = 0;         // 1-based position of U+001B in convert_from; 0 none
     std::int32_t asterisk_search = 1000; // longest span of a wildcard or a removed tag
     QString post_params;
     QString add_str;
@@ -87,8 +87,7 @@ void LogDroppedUserLine(const QString &line);
 // UTF-16 byte-order mark (FF FE or FE FF) is UTF-16 (fInUnicode); any other file is UTF-8 when
 // it is well-formed UTF-8, otherwise 8-bit text in the code page set on the list. Lines end at
 // CR, LF, VT, FF, U+2028 or U+2029 (CR LF is one end); reading stops at a NUL.
-template <typename Item>
-class TUserSuppliedTextReader
+template <typename Item> class TUserSuppliedTextReader
 {
 public:
     virtual ~TUserSuppliedTextReader() = default;
@@ -165,8 +164,7 @@ public:
 
 // ---- template implementation ----
 
-template <typename Item>
-bool TUserSuppliedTextReader<Item>::LoadFromFile(const QString &FileName)
+template <typename Item> bool TUserSuppliedTextReader<Item>::LoadFromFile(const QString &FileName)
 {
     Clear();
     QByteArray content;
@@ -185,8 +183,7 @@ bool TUserSuppliedTextReader<Item>::LoadFromStream(const QByteArray &content)
     return true;
 }
 
-template <typename Item>
-void TUserSuppliedTextReader<Item>::SetTextStr(const QString &Value)
+template <typename Item> void TUserSuppliedTextReader<Item>::SetTextStr(const QString &Value)
 {
     Clear();
     ThrottledYield yield;
@@ -196,8 +193,7 @@ void TUserSuppliedTextReader<Item>::SetTextStr(const QString &Value)
     }
 }
 
-template <typename Item>
-int TUserSuppliedTextReader<Item>::Add(const QString &S)
+template <typename Item> int TUserSuppliedTextReader<Item>::Add(const QString &S)
 {
     if (!IsLineWellFormed(S)) {
         LogDroppedUserLine(S);

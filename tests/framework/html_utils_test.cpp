@@ -3,7 +3,6 @@
 #include "framework/html_utils.h"
 
 #include <gtest/gtest.h>
-
 #include <string_view>
 
 namespace {

@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace {
@@ -34,8 +33,8 @@ std::optional<QString> iconvDecode(const QByteArray &bytes, const QString &from,
 QByteArray iconvEncode(const QString &text, const QString &to)
 {
     QProcess p;
-    p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                       QStringLiteral("-t"), to});
+    p.start(QStringLiteral("iconv"),
+            {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), to});
     p.waitForStarted();
     p.write(text.toUtf8());
     p.closeWriteChannel();
@@ -121,7 +120,8 @@ TEST_P(DoubleBytePagesAgainstIconv, SampleDecodesAsIconvDoes)
     };
     int tried = 0;
     for (const char16_t *s : samples) {
-        const QByteArray bytes = iconvEncode(QString::fromUtf16(s), QString::fromLatin1(c.iconvName));
+        const QByteArray bytes =
+            iconvEncode(QString::fromUtf16(s), QString::fromLatin1(c.iconvName));
         if (bytes.isEmpty())
             continue; // iconv cannot write this sample in the page
         const auto expected = iconvDecode(bytes, QString::fromLatin1(c.iconvName), false);
@@ -158,7 +158,8 @@ TEST(CodePageFastPaths, Utf8AndEightBitRoundTrip)
     EXPECT_TRUE(out.isEmpty());
     EXPECT_FALSE(lx::text::IsValidUtf8(QByteArray(40, 'x') + "\xE9"));
     bool lossy = true;
-    EXPECT_EQ(lx::text::EncodeCodePage(u"caf\u00E9 \u20AC", 1252, &lossy), QByteArray("caf\xE9 \x80"));
+    EXPECT_EQ(lx::text::EncodeCodePage(u"caf\u00E9 \u20AC", 1252, &lossy),
+              QByteArray("caf\xE9 \x80"));
     EXPECT_FALSE(lossy);
     EXPECT_EQ(lx::text::EncodeCodePage(u"\u0416", 1251, &lossy), QByteArray("\xC6"));
     EXPECT_EQ(lx::text::EncodeCodePage(u"\u0416", 1252, &lossy), QByteArray("?"));

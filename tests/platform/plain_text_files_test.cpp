@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 namespace {
@@ -64,13 +63,21 @@ TEST_P(PlainLoading, DecodesAndSavesBackTheSameBytes)
 using namespace std::literals;
 const LoadCase kLoadCases[] = {
     {"utf8_without_mark", "caf\xC3\xA9\n", u"caf\u00E9\n", TextFileEncoding::Utf8, 0},
-    {"utf8_with_mark", "\xEF\xBB\xBF" "a\r\n", u"a\r\n", TextFileEncoding::Utf8Bom, 0},
-    {"utf16_le", "\xFF\xFE" "a\0\x16\x04"sv, u"a\u0416", TextFileEncoding::Utf16LE, 0},
+    {"utf8_with_mark",
+     "\xEF\xBB\xBF"
+     "a\r\n",
+     u"a\r\n", TextFileEncoding::Utf8Bom, 0},
+    {"utf16_le",
+     "\xFF\xFE"
+     "a\0\x16\x04"sv,
+     u"a\u0416", TextFileEncoding::Utf16LE, 0},
     {"utf16_be", "\xFE\xFF\0a\x04\x16"sv, u"a\u0416", TextFileEncoding::Utf16BE, 0},
     {"invalid_utf8_read_in_the_page", "caf\xE9", u"caf\u00E9", TextFileEncoding::EightBit, 0},
     {"line_ends_kept", "a\nb\r\nc\r", u"a\nb\r\nc\r", TextFileEncoding::Utf8, 0},
-    {"bad_utf8_after_mark_counted", "\xEF\xBB\xBF" "a\xC3"sv, u"a\uFFFD", TextFileEncoding::Utf8Bom,
-     1},
+    {"bad_utf8_after_mark_counted",
+     "\xEF\xBB\xBF"
+     "a\xC3"sv,
+     u"a\uFFFD", TextFileEncoding::Utf8Bom, 1},
     {"not_utf8_early", "\xE9 0123456789012345678901234567890123456789",
      u"\u00E9 0123456789012345678901234567890123456789", TextFileEncoding::EightBit, 0},
     {"not_utf8_late", "0123456789012345678901234567890123456789 \xE9",
@@ -109,7 +116,9 @@ TEST(PlainLoadingFailures, OddUtf16MissingAndFolders)
 {
     TLXPlainStringList list;
     QString reason;
-    EXPECT_FALSE(list.LoadFromBytes(QByteArray("\xFF\xFE" "abc"), &reason));
+    EXPECT_FALSE(list.LoadFromBytes(QByteArray("\xFF\xFE"
+                                               "abc"),
+                                    &reason));
     EXPECT_FALSE(reason.isEmpty());
     QTemporaryDir dir;
     EXPECT_FALSE(list.LoadFromFile(dir.filePath(QStringLiteral("none.txt")), &reason));
@@ -128,7 +137,9 @@ TEST(AtomicSave, KeepsModeReplacesLinkTargetAndLeavesNoTemporaryFile)
     ASSERT_TRUE(lx::SaveFileAtomically(link, {QByteArrayView("ne"), QByteArrayView("w")}));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readAll(real), QByteArray("new"));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);

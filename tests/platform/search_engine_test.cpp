@@ -63,7 +63,7 @@ TEST(SearchSyntax, ReplacementTextsKeepWildcardCharacters)
 struct MatchCase
 {
     const char *name;
-    const char16_t *work;  // work form
+    const char16_t *work; // work form
     TMySearchFlags flags;
     const char16_t *marked; // the text with each expected match in brackets
 };

@@ -2,10 +2,9 @@
 
 #include <QString>
 
+#include <memory>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
-
-#include <memory>
 
 namespace lxsearch {
 namespace {

@@ -60,8 +60,8 @@ const lxsearch::CompiledPattern &TSearchWordItems::Compiled(int i) const
 {
     const Item &item = m_items[i];
     if (!item.compiled)
-        item.compiled = lxsearch::CompiledPattern::compile(item.rec.second, item.rec.flags,
-                                                           item.rec.span);
+        item.compiled =
+            lxsearch::CompiledPattern::compile(item.rec.second, item.rec.flags, item.rec.span);
     return *item.compiled;
 }
 

@@ -66,8 +66,8 @@ struct TSearchFound
 {
     const char16_t *BufferStart = nullptr;
     const char16_t *Hit = nullptr;
-    qsizetype CharIndex = 0;  // from the buffer's start
-    qsizetype HitLength = 0;  // in characters (UTF-16 code units)
+    qsizetype CharIndex = 0; // from the buffer's start
+    qsizetype HitLength = 0; // in characters (UTF-16 code units)
     int SearchWordIndex = -1;
 };
 

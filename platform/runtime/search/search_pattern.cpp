@@ -1,9 +1,8 @@
 #include "platform/runtime/search/search_pattern.h"
 
-#include <unicode/utf16.h>
-
 #include <algorithm>
 #include <cstring>
+#include <unicode/utf16.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -66,8 +65,8 @@ CompiledPattern CompiledPattern::compile(QStringView work, TMySearchFlags flags,
     };
     auto push = [&](PatternPiece::Kind kind) {
         flush();
-        if (kind == PatternPiece::Kind::AnyRun && !p.m_pieces.empty()
-            && p.m_pieces.back().kind == PatternPiece::Kind::AnyRun)
+        if (kind == PatternPiece::Kind::AnyRun && !p.m_pieces.empty() &&
+            p.m_pieces.back().kind == PatternPiece::Kind::AnyRun)
             return;
         PatternPiece piece;
         piece.kind = kind;
@@ -75,11 +74,20 @@ CompiledPattern CompiledPattern::compile(QStringView work, TMySearchFlags flags,
     };
     for (qsizetype i = b; i < e; ++i) {
         switch (work[i].unicode()) {
-        case kWildcardCode: push(PatternPiece::Kind::AnyRun); break;
-        case kAnyCharCode: push(PatternPiece::Kind::AnyChar); break;
-        case kNumberCode: push(PatternPiece::Kind::Number); break;
-        case kSpanCode: break;
-        default: literal += work[i]; break;
+        case kWildcardCode:
+            push(PatternPiece::Kind::AnyRun);
+            break;
+        case kAnyCharCode:
+            push(PatternPiece::Kind::AnyChar);
+            break;
+        case kNumberCode:
+            push(PatternPiece::Kind::Number);
+            break;
+        case kSpanCode:
+            break;
+        default:
+            literal += work[i];
+            break;
         }
     }
     flush();
@@ -121,8 +129,7 @@ bool CompiledPattern::literalAt(const PatternPiece &p, const char16_t *t, qsizet
 }
 
 qsizetype CompiledPattern::matchFrom(const char16_t *t, qsizetype n, std::size_t piece,
-                                     qsizetype pos, qsizetype start,
-                                     const WordCharacters &wc) const
+                                     qsizetype pos, qsizetype start, const WordCharacters &wc) const
 {
     while (piece < m_pieces.size()) {
         const PatternPiece &p = m_pieces[piece];
@@ -191,9 +198,8 @@ bool CompiledPattern::findNext(const char16_t *text, qsizetype n, qsizetype from
             p = nextAnchor(text, n, p);
             if (p >= n)
                 return false;
-        } else if (!m_firstUnits.empty()
-                   && std::find(m_firstUnits.begin(), m_firstUnits.end(), text[p])
-                          == m_firstUnits.end()) {
+        } else if (!m_firstUnits.empty() && std::find(m_firstUnits.begin(), m_firstUnits.end(),
+                                                      text[p]) == m_firstUnits.end()) {
             continue;
         }
         if (U16_IS_TRAIL(text[p]) && p > 0 && U16_IS_LEAD(text[p - 1]))

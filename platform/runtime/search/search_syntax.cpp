@@ -5,8 +5,8 @@
 namespace lxsearch {
 bool IsInternalCode(char32_t c)
 {
-    return c == kSpanCode || c == kNumberCode || c == kAnyCharCode || c == kWildcardCode
-           || (c >= kPlaceholderAsterisk && c <= kPlaceholderTilde) || c == kRetainCode;
+    return c == kSpanCode || c == kNumberCode || c == kAnyCharCode || c == kWildcardCode ||
+           (c >= kPlaceholderAsterisk && c <= kPlaceholderTilde) || c == kRetainCode;
 }
 } // namespace lxsearch
 
@@ -52,11 +52,20 @@ QString Parse_RetainOne(const QString &s)
         if (s[i] == u'{' && readChr(s, i, &code, &len)) {
             char16_t ph = 0;
             switch (code) {
-            case 42: ph = kPlaceholderAsterisk; break;
-            case 35: ph = kPlaceholderHash; break;
-            case 39: ph = kPlaceholderApostrophe; break;
-            case 126: ph = kPlaceholderTilde; break;
-            default: break;
+            case 42:
+                ph = kPlaceholderAsterisk;
+                break;
+            case 35:
+                ph = kPlaceholderHash;
+                break;
+            case 39:
+                ph = kPlaceholderApostrophe;
+                break;
+            case 126:
+                ph = kPlaceholderTilde;
+                break;
+            default:
+                break;
             }
             if (ph) {
                 out += QChar(ph);
@@ -74,11 +83,20 @@ QString Parse_RestoreOne(const QString &s)
     QString out = s;
     for (QChar &c : out) {
         switch (c.unicode()) {
-        case kPlaceholderAsterisk: c = u'*'; break;
-        case kPlaceholderHash: c = u'#'; break;
-        case kPlaceholderApostrophe: c = u'\''; break;
-        case kPlaceholderTilde: c = u'~'; break;
-        default: break;
+        case kPlaceholderAsterisk:
+            c = u'*';
+            break;
+        case kPlaceholderHash:
+            c = u'#';
+            break;
+        case kPlaceholderApostrophe:
+            c = u'\'';
+            break;
+        case kPlaceholderTilde:
+            c = u'~';
+            break;
+        default:
+            break;
         }
     }
     return out;
@@ -93,8 +111,8 @@ QString Parse_Retain(const QString &s)
     for (qsizetype i = 0; i < s.size();) {
         char32_t code = 0;
         qsizetype len = 0;
-        if (s[i] == u'{' && readChr(s, i, &code, &len) && code != 0 && code <= 0x10FFFF
-            && !isSurrogate(code) && !IsInternalCode(code)) {
+        if (s[i] == u'{' && readChr(s, i, &code, &len) && code != 0 && code <= 0x10FFFF &&
+            !isSurrogate(code) && !IsInternalCode(code)) {
             const char32_t cp[1] = {code};
             for (QChar unit : QString::fromUcs4(cp, 1)) {
                 out += QChar(kRetainCode);
@@ -138,15 +156,23 @@ QString DoMainParse_Translates(const QString &s, bool aSearchText)
             continue;
         }
         switch (c.unicode()) {
-        case u'*': out += QChar(kWildcardCode); break;
-        case u'?': out += QChar(kAnyCharCode); break;
-        case u'#': out += QChar(kNumberCode); break;
+        case u'*':
+            out += QChar(kWildcardCode);
+            break;
+        case u'?':
+            out += QChar(kAnyCharCode);
+            break;
+        case u'#':
+            out += QChar(kNumberCode);
+            break;
         case u'~':
             out += QChar(kSpanCode);
             out += QChar(kWildcardCode);
             out += QChar(kSpanCode);
             break;
-        default: out += c; break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;

@@ -5,13 +5,11 @@
 
 #include "programs/recaster/file_conversion.h"
 
-#include <gtest/gtest.h>
-
-#include <unicode/uchar.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <unicode/uchar.h>
 
 namespace {
 
@@ -20,8 +18,8 @@ using u16 = std::u16string;
 // The oracle's own character rules, written out for the generated alphabet.
 bool isWord(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-           || c == u'\u00DF' || c == u'\u00E9' || c == u'\u00C9';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'\u00DF' || c == u'\u00E9' || c == u'\u00C9';
 }
 bool isDigit(char16_t c)
 {
@@ -225,11 +223,23 @@ struct Generator
     QString groupOf(Rule &r)
     {
         switch (pick(5)) {
-        case 0: r.caseSensitive = false; return {};
-        case 1: r.caseSensitive = true; return QStringLiteral("/ ");
-        case 2: r.caseSensitive = false; return QStringLiteral("/I ");
-        case 3: r.caseSensitive = true; r.confirm = true; return QStringLiteral("/C ");
-        default: r.caseSensitive = false; r.confirm = true; return QStringLiteral("/IC ");
+        case 0:
+            r.caseSensitive = false;
+            return {};
+        case 1:
+            r.caseSensitive = true;
+            return QStringLiteral("/ ");
+        case 2:
+            r.caseSensitive = false;
+            return QStringLiteral("/I ");
+        case 3:
+            r.caseSensitive = true;
+            r.confirm = true;
+            return QStringLiteral("/C ");
+        default:
+            r.caseSensitive = false;
+            r.confirm = true;
+            return QStringLiteral("/IC ");
         }
     }
 
@@ -288,8 +298,8 @@ struct Generator
         r.left = textOf(u"ab<", 1) + u'<';
         r.right = textOf(u"ab>", 1) + u'>';
         r.to = textOf(u"xyz", 8);
-        r.line = group + u'"' + q(r.left) + u'~' + q(r.right) + QStringLiteral("\" -> \"") + q(r.to)
-                 + u'"';
+        r.line = group + u'"' + q(r.left) + u'~' + q(r.right) + QStringLiteral("\" -> \"") +
+                 q(r.to) + u'"';
         return r;
     }
 
@@ -304,7 +314,8 @@ struct Generator
         r.pieces.push_back({Piece::Lit, words[pick(7)]});
         r.workLength = static_cast<int>(r.pieces.front().lit.size());
         r.to = tos[pick(7)];
-        r.line = group + u'"' + q(r.pieces.front().lit) + QStringLiteral("\" -> \"") + q(r.to) + u'"';
+        r.line =
+            group + u'"' + q(r.pieces.front().lit) + QStringLiteral("\" -> \"") + q(r.to) + u'"';
         return r;
     }
 
@@ -346,7 +357,7 @@ void compareOnGenerated(unsigned seed, int rounds, bool wordRulesOnly)
         const int count = wordRulesOnly ? 2 + g.pick(8) : 1 + g.pick(4);
         for (int i = 0; i < count; ++i) {
             const int kind = wordRulesOnly ? 19 : g.pick(20);
-            rules.push_back(kind < 13 ? g.normalRule()
+            rules.push_back(kind < 13   ? g.normalRule()
                             : kind < 16 ? g.spanRule()
                             : kind < 17 ? g.tagRule()
                                         : g.wordRule());
@@ -370,7 +381,8 @@ void compareOnGenerated(unsigned seed, int rounds, bool wordRulesOnly)
         run.conv.conversionlist.mode = TC_multiple_changes;
         const QString file = joinLines(rules);
         ASSERT_TRUE(run.conv.conversionlist.LoadFromStream(file.toUtf8()));
-        ASSERT_EQ(run.conv.conversionlist.Count(), static_cast<int>(rules.size())) << file.toStdString();
+        ASSERT_EQ(run.conv.conversionlist.Count(), static_cast<int>(rules.size()))
+            << file.toStdString();
         ASSERT_TRUE(run.conv.PreparedForConversion());
         QString start = QString::fromStdU16String(text);
         if (round % 2 == 1)
@@ -378,9 +390,9 @@ void compareOnGenerated(unsigned seed, int rounds, bool wordRulesOnly)
         run.conv.plain.SetText(start);
         run.conv.ApplyTheRules();
 
-        const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round)
-                                  + "\nrules:\n" + file.toStdString() + "\ntext: "
-                                  + QString::fromStdU16String(text).toStdString();
+        const std::string where = "seed " + std::to_string(seed) + " round " +
+                                  std::to_string(round) + "\nrules:\n" + file.toStdString() +
+                                  "\ntext: " + QString::fromStdU16String(text).toStdString();
         ASSERT_EQ(run.conv.plain.Text(), QString::fromStdU16String(expected)) << where;
         ASSERT_EQ(run.conv.alterations_made, oracle.alterations) << where;
         ASSERT_EQ(run.asked, oracle.asked) << where;

@@ -2,9 +2,8 @@
 
 #include "programs/recaster/file_conversion.h"
 
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 #include <string_view>
 
 namespace {
@@ -74,7 +73,8 @@ const ApplyCase kApplyCases[] = {
     {"shortening_fills_nothing", u"/U \"abc\" -> \"xy\"", u"abcd", u"xyd", 1},
     {"lengthening_twice", u"/U \"ab\" -> \"xyz\"", u"abab", u"xyzxyz", 2},
     {"lengthening_keeps_last_character", u"/U \"ab\" -> \"xyz\"", u"cabd", u"cxyzd", 1},
-    {"whole_word_by_default", u"\"cat\" -> \"dog\"", u"cat concatenate Cat", u"dog concatenate dog", 2},
+    {"whole_word_by_default", u"\"cat\" -> \"dog\"", u"cat concatenate Cat", u"dog concatenate dog",
+     2},
     {"flag_group_makes_case_count", u"/ \"cat\" -> \"dog\"", u"cat Cat", u"dog Cat", 1},
     {"I_ignores_case", u"/I \"cat\" -> \"dog\"", u"cat CAT", u"dog dog", 2},
     {"end_asterisk_lifts_the_boundary", u"\"colour*\" -> \"color\"", u"colours colour",
@@ -82,8 +82,7 @@ const ApplyCase kApplyCases[] = {
     {"start_asterisk", u"\"*ing\" -> \"ed\"", u"walking ing", u"walked ed", 2},
     {"inner_wildcard_shortest_match", u"\"<b*>\" -> \"[\"", u"<b>x</b> <br/>", u"[x</b> [", 2},
     {"wildcard_span_limit", u"\"<*(3)>\" -> \"\"", u"<ab> <abcd>", u" <abcd>", 1},
-    {"equal_length_refill_keeps_breaks", u"\"a*z\" -> \"123\"", u"a\r\nbcz end",
-     u"123\r   end", 1},
+    {"equal_length_refill_keeps_breaks", u"\"a*z\" -> \"123\"", u"a\r\nbcz end", u"123\r   end", 1},
     {"equal_length_exact", u"\"cat\" -> \"dog\"", u"a cat", u"a dog", 1},
     {"wildcard_match_lengthened", u"\"a*z\" -> \"12345\"", u"abz", u"12345", 1},
     {"number_code", u"\"page #\" -> \"p\"", u"page 12 and page 3 page x", u"p and p page x", 2},
@@ -97,11 +96,12 @@ const ApplyCase kApplyCases[] = {
     {"literal_flag", u"/L \"a*\" -> \"b\"", u"a* ab", u"b ab", 1},
     {"users_private_filler_kept", u"/U \"x\" -> \"\"", u"\uF8FFx\uF8FF", u"\uF8FF\uF8FF", 1},
     {"text_after_nul_kept", u"/U \"a\" -> \"bb\"", u"a\u0000a"sv, u"bb\u0000bb"sv, 2},
-    {"upper_case_keeps_positions", u"\"cat\" -> \"dog\"", u"Stra\u00DFe cat", u"Stra\u00DFe dog", 1},
+    {"upper_case_keeps_positions", u"\"cat\" -> \"dog\"", u"Stra\u00DFe cat", u"Stra\u00DFe dog",
+     1},
     {"sharp_s_matches_itself", u"\"stra\u00DFe\" -> \"road\"", u"STRA\u00DFE", u"road", 1},
     {"rules_run_in_order", u"\"a\" -> \"b\"\n\"b\" -> \"c\"", u"a b", u"c c", 3},
-    {"later_rule_sees_earlier_output", u"\"cat\" -> \"dog house\"\n\"dog\" -> \"x\"",
-     u"cat dog", u"x house x", 3},
+    {"later_rule_sees_earlier_output", u"\"cat\" -> \"dog house\"\n\"dog\" -> \"x\"", u"cat dog",
+     u"x house x", 3},
     {"all_tags_line", u"\"<*>\" -> \"\"", u"<p class=\"a\">Hi</p> 1 < 2", u"Hi 1 < 2", 0},
     {"addition_rule_changes_nothing", u"/A \"add\" -> \"x\"", u"add", u"add", 0},
     {"bad_lines_dropped", u" \"a\" -> \"b\"\n\"a\" -> \"c\"\nnonsense\n\"q -> \"z\"", u"a q",
@@ -135,8 +135,8 @@ TEST(RuleEngine, AllTagsLineSwitchesTheOptionOnAndRemovesLongTags)
 {
     RuleRun run(QStringLiteral("\"<*>\" -> \"\""));
     EXPECT_TRUE(run.conv.fcut_all_tags);
-    const QString longTag = u'<' + QString(998, u'a') + u'>';      // 1,000 characters
-    const QString tooLong = u'<' + QString(999, u'a') + u'>';      // 1,001 characters
+    const QString longTag = u'<' + QString(998, u'a') + u'>'; // 1,000 characters
+    const QString tooLong = u'<' + QString(999, u'a') + u'>'; // 1,001 characters
     EXPECT_EQ(run.apply(longTag + u'x'), QStringLiteral("x"));
     EXPECT_EQ(run.apply(tooLong), tooLong);
 }
@@ -197,8 +197,10 @@ TEST(ConversionFile, BigEndianReadsLikeLittleEndian)
     QByteArray le("\xFF\xFE", 2);
     QByteArray be("\xFE\xFF", 2);
     for (const QChar c : text) {
-        le.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
-        be.append(static_cast<char>(c.unicode() >> 8)).append(static_cast<char>(c.unicode() & 0xFF));
+        le.append(static_cast<char>(c.unicode() & 0xFF))
+            .append(static_cast<char>(c.unicode() >> 8));
+        be.append(static_cast<char>(c.unicode() >> 8))
+            .append(static_cast<char>(c.unicode() & 0xFF));
     }
     TTextConverterTranslationList a;
     TTextConverterTranslationList b;
@@ -262,8 +264,8 @@ TEST(OneChange, BuildsTheFlagGroupFromTheOptions)
     const TConverterParametersRec &r = conv.conversionlist.Items(0).data;
     EXPECT_EQ(r.original_string, QStringLiteral("/IC \"a\" -> \"b\""));
     EXPECT_EQ(r.flags, lxsearch::sfConfirm);
-    EXPECT_FALSE(conv.TranslationOneOffStringsProcessed(QString(), QStringLiteral("b"), true,
-                                                        false, false, false, false, false));
+    EXPECT_FALSE(conv.TranslationOneOffStringsProcessed(QString(), QStringLiteral("b"), true, false,
+                                                        false, false, false, false));
 }
 
 } // namespace
