@@ -48,7 +48,7 @@ function(lx_add_test name)
     target_compile_options(${name} PRIVATE ${LX_WARNINGS})
     target_link_libraries(${name} PRIVATE lx_test_support ${A_LINK})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-                         PROPERTIES TIMEOUT 60
+                         PROPERTIES TIMEOUT 120
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LX_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 

@@ -2,14 +2,24 @@
 
 #include "framework/lantro_minimal.h"
 #include "framework/multi_tool_base.h"
+#include "framework/ui/menu_utils.h"
+#include "platform/runtime/exit_flags.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/menu_dialogs.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/styleable_form.h"
+#include "platform/styles/styles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHash>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -23,6 +33,55 @@ TDataModuleLantrovex *g_instance = nullptr;
 std::int32_t helpContextOf(const QWidget *w)
 {
     return w->property("helpContext").toInt();
+}
+
+constexpr int kLastMenuTag = 224;
+
+// One row of the main menu table.
+struct MenuRow
+{
+    int level;
+    std::int32_t tag;
+    QAction *TDataModuleLantrovex::Ui::*field;
+    const char *name;
+    const char16_t *caption;
+    const char16_t *shortcut;
+    unsigned flags;
+    int group;
+    const char16_t *hint;
+};
+
+using namespace lxmenu;
+#define LX_MENU_ROW(level, tag, name, caption, shortcut, flags, group, hint)                       \
+    MenuRow{level, tag, &TDataModuleLantrovex::Ui::name, #name, caption, shortcut, flags,          \
+            group, hint},
+const MenuRow kMainMenuRows[] = {LX_MAIN_MENU_ITEMS(LX_MENU_ROW)};
+#undef LX_MENU_ROW
+
+// Every item below item, depth first, headers before their items.
+void collectItems(const QList<QAction *> &items, QList<QAction *> &into)
+{
+    for (QAction *item : items) {
+        into.append(item);
+        collectItems(menuSubItems(item), into);
+    }
+}
+
+// The light and dark ends of a style's gradients.
+QColor gradientLightColour(int style)
+{
+    return lx::StyleColoursOf(style).background.lighter(112);
+}
+
+QColor gradientDarkColour(int style)
+{
+    return lx::StyleColoursOf(style).background.darker(112);
+}
+
+QString gradientCss(const TDataModuleLantrovex::Gradient &g)
+{
+    return QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
+        .arg(g.from.name(), g.to.name());
 }
 } // namespace
 
@@ -51,6 +110,12 @@ TDataModuleLantrovex::TDataModuleLantrovex(QObject *parent) : QObject(parent)
     hooks.updateAllMenuShortcuts = [this] { UpdateAllMenuShortCutsFromTextbuf(); };
     hooks.menuStylerHasStyle = [this](std::uint8_t style) { return m_menuStyle == style; };
     hooks.restyleMenuAndApp = [this] { SetMenuAndAppStylerToGLobalStyle(); };
+
+    buildMainMenu();
+    refreshTopLevelItems();
+    collectItems(m_mainMenu->actions(), main_menu_list);
+    BuildCustomisableMenuItemsLists();
+    resolveShortcutClashes();
 }
 
 TDataModuleLantrovex::~TDataModuleLantrovex()
@@ -61,6 +126,10 @@ TDataModuleLantrovex::~TDataModuleLantrovex()
     hooks.restyleMenuAndApp = nullptr;
     if (g_instance == this)
         g_instance = nullptr;
+    PopupMenuItems.Clear();
+    CustomisableMenuItems.Clear();
+    main_menu_list.clear();
+    m_components.clear();
 }
 
 TDataModuleLantrovex *TDataModuleLantrovex::instance()
@@ -70,7 +139,12 @@ TDataModuleLantrovex *TDataModuleLantrovex::instance()
 
 bool TDataModuleLantrovex::HandleAHelpFileChoice(std::int32_t helpContext)
 {
-    switch (GetLXHelpAccessMode()) {
+    return ShowHelpInMode(GetLXHelpAccessMode(), helpContext);
+}
+
+bool TDataModuleLantrovex::ShowHelpInMode(int accessMode, std::int32_t helpContext)
+{
+    switch (accessMode) {
     case 0:
         if (helpOpeners().showLocalHelp)
             helpOpeners().showLocalHelp(ApplicationHelpFile(), helpContext);
@@ -106,8 +180,294 @@ std::int32_t TDataModuleLantrovex::GetTheBestHelpContext(std::int32_t suggested)
 
 void TDataModuleLantrovex::SetMenuAndAppStylerToGLobalStyle()
 {
-    m_menuStyle = Global_TMSStyle;
     ApplySuiteStyle(Global_TMSStyle);
+    m_menuStyle = Global_TMSStyle;
+    const Gradient g{gradientLightColour(Global_TMSStyle), gradientDarkColour(Global_TMSStyle)};
+    m_gradients.fill(g);
+    applyMenuStyleSheet();
 }
 
-void TDataModuleLantrovex::UpdateAllMenuShortCutsFromTextbuf() {}
+void TDataModuleLantrovex::buildMainMenu()
+{
+    m_mainMenu = std::make_unique<QMenuBar>();
+    m_mainMenu->setObjectName(QStringLiteral("MainMenuDModule"));
+    // The menu open at each level while the rows are read.
+    std::array<QMenu *, 3> open{};
+    const std::size_t rowCount = std::size(kMainMenuRows);
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        const MenuRow &row = kMainMenuRows[i];
+        const QString name = QString::fromLatin1(row.name);
+        const bool hasSubItems = i + 1 < rowCount && kMainMenuRows[i + 1].level > row.level;
+        QAction *item = nullptr;
+        if (hasSubItems) {
+            QWidget *parent =
+                row.level == 0 ? static_cast<QWidget *>(m_mainMenu.get()) : open[row.level - 1];
+            auto *menu = new QMenu(parent);
+            menu->setObjectName(name);
+            menu->setToolTipsVisible(true);
+            if (row.level == 0)
+                m_mainMenu->addMenu(menu);
+            else
+                open[row.level - 1]->addMenu(menu);
+            open[row.level] = menu;
+            item = menu->menuAction();
+        } else {
+            item = new QAction(open[row.level - 1]);
+            open[row.level - 1]->addAction(item);
+        }
+        item->setObjectName(name);
+        initMenuItem(item);
+        setMenuItemTag(item, row.tag);
+        setMenuItemCaption(item, QString::fromUtf16(row.caption));
+        setMenuItemShortCut(item, TextToShortCut(QString::fromUtf16(row.shortcut)));
+        const QString hint = QString::fromUtf16(row.hint);
+        item->setToolTip(hint.isEmpty() ? QString() : hint);
+        item->setStatusTip(hint);
+        setMenuItemAutoCheck(item, row.flags & AC);
+        if (row.flags & RI)
+            setMenuItemRadio(item, row.group);
+        setMenuItemShowsCheck(item,
+                              (row.flags & (AC | RI)) || CheckableMenuItems().contains(row.tag));
+        if (row.flags & CH)
+            setMenuItemChecked(item, true);
+        ui.*row.field = item;
+        m_components.append(item);
+    }
+    connect(ui.Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+    connect(ui.FastExit1, &QAction::triggered, this, [this] { FastExit1Click(); });
+}
+
+void TDataModuleLantrovex::refreshTopLevelItems()
+{
+    for (QAction *item : m_mainMenu->actions()) {
+        const std::int32_t tag = menuItemTag(item);
+        const bool checkable = CheckableMenuItems().contains(tag);
+        setMenuItemAutoCheck(item, checkable);
+        if (checkable)
+            setMenuItemChecked(item, GetMenuItemChecked(tag));
+    }
+}
+
+const TMenuTagSet &TDataModuleLantrovex::CustomisableMenuTags()
+{
+    static constexpr TMenuTagSet kCustomisable{
+        0,   1,   2,   3,   4,   5,   6,   7,   8,   10,  11,  12,  13,  14,  15,  17,  18,
+        19,  20,  21,  22,  23,  24,  25,  26,  28,  29,  30,  31,  32,  33,  34,  35,  36,
+        37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  48,  49,  50,  51,  52,  53,
+        54,  55,  59,  60,  61,  62,  63,  64,  65,  66,  69,  70,  72,  77,  78,  79,  80,
+        81,  82,  83,  84,  85,  86,  87,  89,  90,  91,  95,  96,  97,  98,  99,  100, 101,
+        103, 104, 105, 106, 107, 108, 110, 111, 112, 114, 115, 116, 117, 118, 119, 120, 121,
+        126, 127, 130, 131, 141, 142, 143, 144, 145, 150, 153, 155, 164, 166, 167, 170, 175,
+        176, 177, 178, 179, 180, 181, 182, 183, 184, 186, 194, 196, 197, 198, 199, 200, 201};
+    return kCustomisable;
+}
+
+void TDataModuleLantrovex::BuildCustomisableMenuItemsLists()
+{
+    CustomisableMenuItems.Clear();
+    PopupMenuItems.Clear();
+    for (QAction *item : main_menu_list) {
+        if (menuItemIsSeparator(item) || menuItemCaption(item) == u"o" ||
+            !menuSubItems(item).isEmpty() || !CustomisableMenuTags().contains(menuItemTag(item)))
+            continue;
+        const std::int32_t tag = menuItemTag(item);
+        setMenuItemAutoCheck(item, true);
+        setMenuItemChecked(item, GetMenuItemChecked(tag));
+        if (GetPopupMenuTagInUse(tag))
+            PopupMenuItems.AddOne(item);
+        stripMenuItemHotkey(item);
+        CustomisableMenuItems.AddOne(item);
+    }
+    for (TCustomisableMenuItemsList *list : {&CustomisableMenuItems, &PopupMenuItems})
+        if (list->Count() > 1)
+            list->Sort(CompareMenuItemHolders);
+}
+
+void TDataModuleLantrovex::AttachMainMenuTo(QMainWindow *form)
+{
+    QMenuBar *bar = form->menuBar();
+    for (QAction *top : m_mainMenu->actions())
+        bar->addAction(top);
+    m_attachedBars.append(bar);
+    applyMenuStyleSheet();
+}
+
+QAction *TDataModuleLantrovex::MenuItemByTag(std::int32_t tag) const
+{
+    for (QAction *item : m_components)
+        if (menuItemTag(item) == tag)
+            return item;
+    return nullptr;
+}
+
+void TDataModuleLantrovex::FastExit1Click()
+{
+    global_no_check_exit = true;
+    QCoreApplication::exit(0);
+}
+
+QString TDataModuleLantrovex::GetAMainMenuCaptionByTag(std::int32_t tag) const
+{
+    for (QAction *top : m_mainMenu->actions()) {
+        QList<QAction *> subtree;
+        collectItems({top}, subtree);
+        QString caption;
+        bool found = false;
+        for (QAction *item : subtree) {
+            if (menuItemTag(item) == tag) {
+                caption = menuItemCaption(item);
+                found = true;
+            }
+        }
+        if (found)
+            return caption;
+    }
+    return {};
+}
+
+QString TDataModuleLantrovex::TagToCustomisableMenuCaption(std::int32_t tag) const
+{
+    const QAction *item = CustomisableMenuItems.ItemAt(CustomisableMenuItems.TagIndexOf(tag));
+    return item ? menuItemCaption(item) : QString();
+}
+
+void TDataModuleLantrovex::HandleUnOrRedoAction(const QString &caption, bool IsARedoAction,
+                                                std::int32_t actions_in_list)
+{
+    QAction *item = IsARedoAction ? ui.ReDo1 : ui.Undo1;
+    if (!caption.isEmpty())
+        setMenuItemCaption(item, caption);
+    item->setEnabled(actions_in_list > 0);
+}
+
+void TDataModuleLantrovex::ResetUnOrRedoActions()
+{
+    HandleUnOrRedoAction(QString(), true, 0);
+    HandleUnOrRedoAction(QString(), false, 0);
+}
+
+void TDataModuleLantrovex::applyMenuStyleSheet()
+{
+    if (m_menuStyle == 255)
+        return;
+    const QString menus =
+        QStringLiteral("QMenu::item:selected { background: %1; }").arg(gradientCss(m_gradients[0]));
+    m_mainMenu->setStyleSheet(menus);
+    const QString bar = QStringLiteral("QMenuBar { background: %1; } "
+                                       "QMenuBar::item:selected { background: %2; }")
+                            .arg(gradientCss(m_gradients[1]), gradientCss(m_gradients[2]));
+    m_attachedBars.removeAll(nullptr);
+    for (const QPointer<QMenuBar> &b : m_attachedBars)
+        b->setStyleSheet(bar);
+}
+
+void TDataModuleLantrovex::SetMenuItemVisible(std::int32_t tag, bool is_visible)
+{
+    if (tag == 7)
+        ui.computeMatches1->setVisible(is_visible);
+}
+
+void TDataModuleLantrovex::SetTypeSetEditMenuItems(std::uint8_t mode)
+{
+    setMenuItemChecked(ui.typeinchoice1, mode == 0);
+    setMenuItemChecked(ui.SetCategoriesChoice1, mode == 1);
+    setMenuItemChecked(ui.editingdataChoice1, mode == 2);
+}
+
+void TDataModuleLantrovex::SetRightClickMenuItems(const QStringList *texts)
+{
+    if (!texts)
+        return;
+    ClearPopupMenuTagsInUse();
+    const qsizetype last = std::min<qsizetype>(texts->size() - 1, 9);
+    for (qsizetype i = 0; i <= last; ++i) {
+        QString caption = texts->at(i);
+        const qsizetype colon = caption.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            caption.truncate(colon);
+        const int index = CustomisableMenuItems.CaptionIndexOf(caption.trimmed());
+        if (index >= 0)
+            SetPopupMenuTagInUse(CustomisableMenuItems.TagAt(index));
+    }
+}
+
+void TDataModuleLantrovex::CheckMenuCompatibility(QString &popupstr) const
+{
+    MatchCaptionShortcutText(QLatin1Char(':'), popupstr, CustomisableMenuItems);
+}
+
+bool TDataModuleLantrovex::RedoMenuItemsCheckStates(std::uint8_t direction)
+{
+    if (GetMenuAltered()) {
+        ForEachMenuItemOnceWithFlag(m_components, direction, [](QAction *item, int dir) {
+            const std::int32_t tag = menuItemTag(item);
+            if (tag <= 0 || !CheckableMenuItems().contains(tag))
+                return;
+            const bool inLibrary = GetMenuItemChecked(tag);
+            if (menuItemChecked(item) == inLibrary)
+                return;
+            if (dir == 0)
+                setMenuItemChecked(item, inLibrary);
+            else if (dir == 1)
+                SetMenuItemChecked(tag, menuItemChecked(item));
+        });
+        SetMenuAltered(false);
+    }
+    return false;
+}
+
+void TDataModuleLantrovex::UpdateAllMenuShortCutsFromTextbuf()
+{
+    ForEachMenuItemOnce(m_components, [](QAction *item) {
+        const std::int32_t tag = menuItemTag(item);
+        if (tag > 0)
+            setMenuItemShortCut(item, GetMenuShortcut(tag, 0));
+    });
+    BuildCustomisableMenuItemsLists();
+    resolveShortcutClashes();
+}
+
+bool TDataModuleLantrovex::TryToSetAShortCut(std::int32_t tag, const QString &FunctionName,
+                                             TShortCut aShortcut)
+{
+    TMenuShortcuts225 current{};
+    GetMenuCurrentShortcuts(&current);
+    if (!FunctionName.isEmpty() && aShortcut != 0) {
+        for (int other = 0; other <= kLastMenuTag; ++other) {
+            if (other == tag || current.shortcut[other] != aShortcut)
+                continue;
+            const QString holder = GetAMainMenuCaptionByTag(other);
+            if (!holder.isEmpty())
+                lx::MenuShortcutAlreadyInUse(nullptr, ShortCutToText(aShortcut), FunctionName,
+                                             holder);
+            return false;
+        }
+    }
+    SetMenuShortcut(tag, 0, aShortcut);
+    return true;
+}
+
+bool TDataModuleLantrovex::TryToSetAShortCut(QAction *AMenuItem, TShortCut aShortcut)
+{
+    if (!TryToSetAShortCut(menuItemTag(AMenuItem), menuItemCaption(AMenuItem), aShortcut))
+        return false;
+    setMenuItemShortCut(AMenuItem, aShortcut);
+    resolveShortcutClashes();
+    return true;
+}
+
+void TDataModuleLantrovex::resolveShortcutClashes()
+{
+    QHash<TShortCut, QAction *> first;
+    for (QAction *item : main_menu_list) {
+        const TShortCut shortcut = menuItemShortCut(item);
+        if (shortcut == 0)
+            continue;
+        const bool taken = first.contains(shortcut);
+        if (!taken)
+            first.insert(shortcut, item);
+        // A widget shortcut of an item in a menu fires only inside that menu: the item still
+        // shows its shortcut, and the window's key goes to the first item alone.
+        item->setShortcutContext(taken ? Qt::WidgetShortcut : Qt::WindowShortcut);
+    }
+}

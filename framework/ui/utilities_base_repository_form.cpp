@@ -95,6 +95,8 @@ void TUtilitiesBaseRepositoryForm::DoCreateStuff()
         raise();
         activateWindow();
     };
+    if (auto *dm = TDataModuleLantrovex::instance())
+        dm->AttachMainMenuTo(this);
     CorrigeFormScreenRes();
     InitStatusBar(ui.AdvOfficeStatusBar1);
     if (global_progress)

@@ -4,8 +4,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QHideEvent>
 
 TTMSStyleableRepositoryForm::TTMSStyleableRepositoryForm(QWidget *parent) : QMainWindow(parent) {}
 
@@ -90,4 +95,55 @@ void ApplySuiteStyle(int style)
 {
     if (qApp)
         qApp->setPalette(lx::StylePalette(style));
+}
+
+int TTMSStyleableRepositoryForm::ShowModal()
+{
+    if (m_modalLoop)
+        return 0;
+    m_modalResult = 0;
+    setWindowModality(Qt::ApplicationModal);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    QPointer<TTMSStyleableRepositoryForm> self(this);
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (!self)
+        return 0;
+    m_modalLoop = nullptr;
+    hide();
+    setWindowModality(Qt::NonModal);
+    return m_modalResult;
+}
+
+void TTMSStyleableRepositoryForm::SetModalResult(int result)
+{
+    m_modalResult = result;
+    if (result != 0)
+        hide();
+}
+
+void TTMSStyleableRepositoryForm::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (m_modalLoop)
+        m_modalLoop->quit();
+}
+
+int TTMSStyleableRepositoryForm::HelpContext() const
+{
+    return property("helpContext").toInt();
+}
+
+void TTMSStyleableRepositoryForm::SetHelpContext(int context)
+{
+    setProperty("helpContext", context);
 }

@@ -26,6 +26,15 @@ public:
     // The ini file of the form's settings; empty keeps none.
     virtual QString TheIniName() const;
 
+    // Shows the form modally, centred, and returns its modal result once it is hidden (0 when
+    // closed without one). A modal result set while shown (SetModalResult) closes the form.
+    int ShowModal();
+    void SetModalResult(int result);
+    int ModalResult() const { return m_modalResult; }
+    // The help context of the form (its "helpContext" property).
+    int HelpContext() const;
+    void SetHelpContext(int context);
+
 protected:
     virtual void DoCreateStuff();
     virtual void DoShowStuff();
@@ -41,10 +50,13 @@ protected:
     virtual void writeFormSettings(QSettings &ini);
 
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     bool m_created = false;
+    int m_modalResult = 0;
+    class QEventLoop *m_modalLoop = nullptr;
 };
 
 // Applies the suite's style (0 to 12) to the application's palette.

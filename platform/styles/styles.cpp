@@ -43,6 +43,12 @@ QPalette StylePalette(int style)
     p.setColor(QPalette::Text, QColor(Qt::black));
     p.setColor(QPalette::Highlight, c.highlight);
     p.setColor(QPalette::HighlightedText, QColor(Qt::white));
+    // Disabled controls must look disabled in every style.
+    const QColor grey = c.background.lightness() > 128 ? c.background.darker(160)
+                                                       : c.background.lighter(160);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, grey);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, grey);
+    p.setColor(QPalette::Disabled, QPalette::Text, grey);
     return p;
 }
 

@@ -73,7 +73,7 @@ void TAdvOfficeStatusBar::setPanelWidth(int panel, int width)
         return;
     Panel &p = m_panels[panel];
     if (p.label)
-        p.label->setMinimumWidth(width);
+        p.label->setFixedWidth(width);
     if (p.bar)
         p.bar->setFixedWidth(width);
 }

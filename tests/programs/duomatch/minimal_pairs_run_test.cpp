@@ -3,6 +3,7 @@
 
 #include "platform/resources/resources.h"
 #include "programs/duomatch/minimal_pairs_run.h"
+#include "tests/programs/duomatch/results_golden.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -74,82 +75,22 @@ protected:
     MinimalPairsSettings settings;
 };
 
-// The header as the run must write it: the resource texts the header names, in order, with
-// their values; the texts themselves belong to the resource table.
-QStringList expectedHeader(const MinimalPairsSettings &s, int nWords)
-{
-    const QString tab = QStringLiteral("\t");
-    return {
-        lx::Res(u"_LXMinimalPairsAnalysis") + QStringLiteral("  ") +
-            QLocale::c().toString(QDate(2024, 3, 5), QLocale::ShortFormat),
-        lx::FormatRes(u"_LXNWordsInFileX", {double(nWords), s.input_name}),
-        lx::Res(u"_LXRules") + QStringLiteral(":"),
-        tab + lx::FormatRes(u"_LXInsertionDeletionRule", {QStringLiteral("yes")}),
-        tab + lx::FormatRes(u"_LXSwappedLetterRule", {QStringLiteral("yes")}),
-        tab + lx::FormatRes(u"_LX1LetterDifferenceRule", {QStringLiteral("yes")}),
-        tab + lx::FormatRes(u"_LXAnagramsRule", {QStringLiteral("yes")}),
-        lx::Res(u"_LXSettings") + QStringLiteral(":"),
-        tab + lx::FormatRes(u"_LXEndLettersToIgnore", {QStringLiteral("s")}),
-        tab + lx::FormatRes(u"_LXMinimumMatchLetters", {1}),
-        tab + lx::FormatRes(u"_LXMinimumLengthLetters", {3}),
-        tab + lx::FormatRes(u"_LXDisregardingFirstNLetters", {0}),
-        tab + lx::Res(u"_LXCheckingAllWords"),
-        tab + lx::FormatRes(u"_LXMaxFreqFor1LetterDifference", {100}),
-        QStringLiteral("**************************"),
-    };
-}
-
-QByteArray utf16le(const QString &text)
-{
-    QByteArray out;
-    for (const QChar c : text) {
-        out.append(char(c.unicode() & 0xFF));
-        out.append(char(c.unicode() >> 8));
-    }
-    return out;
-}
-
 // Every rule, an end letter that blocks one insertion and one that does not, the comma and
 // space between matches, numbered lines and the closing line.
 TEST_F(RunFixture, WritesTheResultsFileByteForByte)
 {
-    writeInput("Word\tFreq\n"
-               "cat\t12\n"
-               "cart\t3\n"
-               "card\t4\n"
-               "\n"
-               "crat\t2\n"
-               "tca\t7\n"
-               "cats\t5\n"
-               "pas\t2\n"
-               "pass\t9\n");
-    run.first_row = 2;
-    settings.anagrams = true;
-    settings.end_letters = QStringLiteral("s");
-    settings.min_length = 3;
-    settings.max_freq = 100;
+    writeInput(golden::kWordList);
+    run.first_row = golden::kFirstRow;
+    run.today = golden::kToday;
+    golden::applySettings(settings);
 
     ASSERT_EQ(run.Compute(settings), Outcome::Saved);
     EXPECT_TRUE(dialogs->boxes.isEmpty());
-
-    QString text;
-    for (const QString &line : expectedHeader(settings, 8))
-        text += line + QStringLiteral("\r\n");
-    text += QStringLiteral("1\tcat\t(12)\ttca(7)[Anag.],cart(3)[Insert] ,crat(2)[Insert] \r\n"
-                           "2\tpas\t(2)\tpass(9)[Insert]\r\n"
-                           "3\ttca\t(7)\tcat(12)[Anag.]\r\n"
-                           "4\tcard\t(4)\tcart(3)[1-letter]\r\n"
-                           "5\tcart\t(3)\tcat(12)[Insert],card(4)[1-letter] ,crat(2)[Swap] \r\n"
-                           "6\tcrat\t(2)\tcat(12)[Insert],cart(3)[Swap] \r\n"
-                           "7\tpass\t(9)\tpas(2)[Insert]\r\n"
-                           "**************************\r\n");
     const QByteArray bytes = outputBytes();
-    ASSERT_GE(bytes.size(), 2);
-    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
-    EXPECT_EQ(bytes.mid(2), utf16le(text));
+    EXPECT_EQ(bytes, golden::expectedFile(settings.input_name));
     EXPECT_EQ(bytes.right(6), QByteArray("*\0\r\0\n\0", 6));
-    EXPECT_EQ(run.lines_saved, 7);
-    EXPECT_EQ(run.n_words, 8);
+    EXPECT_EQ(run.lines_saved, golden::kResultCount);
+    EXPECT_EQ(run.n_words, golden::kWords);
     EXPECT_FALSE(run.computing);
 }
 

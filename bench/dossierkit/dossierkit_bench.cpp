@@ -1,0 +1,346 @@
+// Benchmarks of the workbench's folder walker and tag checker.
+//
+//   dossierkit_bench data DIR      makes DIR/tree (10,000 files in 100 folders), DIR/xml1/kjv.xml
+//                                  (about 25 MB, word-tagged, a few broken tags), DIR/xml2/kjv2.xml
+//                                  (the same text twice) and DIR/kjv_clean.xml, from the output
+//                                  of the "bible" program (Debian package bible-kjv)
+//   dossierkit_bench collect DIR   times the walker's counting pass over DIR against "find"
+//   dossierkit_bench check DIR     times Tags runs (uppercase tags on, span 200) over DIR/xml1
+//                                  and DIR/xml2, and "xmllint --noout" over DIR/kjv_clean.xml
+//   dossierkit_bench once DIR      one Tags run over DIR (for "perf stat": instruction counts
+//                                  do not depend on the machine's load)
+//
+// Each command prints its times and the process's peak memory.
+
+#include "platform/files/file_and_dir_iterator.h"
+#include "programs/dossierkit/tag_mismatch_run.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <time.h>
+
+namespace {
+
+struct Verse
+{
+    QString book;
+    QString text;
+};
+
+long peakKiB()
+{
+    struct rusage u
+    {
+    };
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void say(const QString &line)
+{
+    std::printf("%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+bool writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Verses from "bible -l10000 gen1:1-rev22:21": "Book N" heads a chapter, "  N text" is a verse.
+QList<Verse> readBible()
+{
+    QProcess p;
+    p.start(QStringLiteral("bible"),
+            {QStringLiteral("-l10000"), QStringLiteral("gen1:1-rev22:21")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QList<Verse> verses;
+    QString book;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        if (!line.startsWith(u' ')) {
+            book = line.left(line.lastIndexOf(u' '));
+            continue;
+        }
+        const QString t = line.trimmed();
+        const qsizetype blank = t.indexOf(u' ');
+        if (blank > 0)
+            verses.append({book, t.mid(blank + 1)});
+    }
+    return verses;
+}
+
+QString escaped(QString s)
+{
+    s.replace(u'&', QStringLiteral("&amp;"));
+    s.replace(u'<', QStringLiteral("&lt;"));
+    s.replace(u'>', QStringLiteral("&gt;"));
+    s.replace(u'"', QStringLiteral("&quot;"));
+    return s;
+}
+
+// One <s> per verse, one <w c5=".." hw="..">word </w> per word, one <DIV> per book. With
+// broken set, one </w> in 5,000 is missing, one <s> in 10,000 lacks its ">", and one book
+// lacks its </DIV>.
+QByteArray taggedXml(const QList<Verse> &verses, int copies, bool broken)
+{
+    static const char *const kC5[] = {"NN1", "VVB", "AT0", "PRP", "CJC", "PNP", "AV0", "AJ0"};
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TEXT>\n");
+    qint64 words = 0;
+    int verseNo = 0;
+    int books = 0;
+    for (int c = 0; c < copies; ++c) {
+        QString book;
+        for (const Verse &v : verses) {
+            if (v.book != book) {
+                if (!book.isEmpty() && !(broken && books == 20))
+                    out += QStringLiteral("</DIV>\n");
+                if (!book.isEmpty())
+                    ++books;
+                book = v.book;
+                out += QStringLiteral("<DIV>\n");
+            }
+            ++verseNo;
+            out += (broken && verseNo % 10000 == 0) ? QStringLiteral("<s n=\"%1\"").arg(verseNo)
+                                                    : QStringLiteral("<s n=\"%1\">").arg(verseNo);
+            for (const QString &w : v.text.split(u' ', Qt::SkipEmptyParts)) {
+                QString hw;
+                for (const QChar ch : w)
+                    if (ch.isLetter())
+                        hw += ch.toLower();
+                const char *c5 = kC5[qHash(hw) % 8];
+                out += QStringLiteral("<w c5=\"") + QLatin1String(c5) + QStringLiteral("\" hw=\"") +
+                       escaped(hw) + QStringLiteral("\">") + escaped(w) + u' ';
+                if (!(broken && ++words % 5000 == 0))
+                    out += QStringLiteral("</w>");
+            }
+            out += QStringLiteral("</s>\n");
+        }
+        out += QStringLiteral("</DIV>\n");
+        ++books;
+    }
+    out += QStringLiteral("</TEXT>\n");
+    return out.toUtf8();
+}
+
+int makeData(const QString &dir)
+{
+    const QList<Verse> verses = readBible();
+    if (verses.isEmpty()) {
+        say(QStringLiteral("cannot run \"bible\" (install the bible-kjv package)"));
+        return 1;
+    }
+    QDir root(dir);
+    root.mkpath(QStringLiteral("tree"));
+    root.mkpath(QStringLiteral("xml1"));
+    root.mkpath(QStringLiteral("xml2"));
+    const int files = 10000, folders = 100;
+    for (int f = 0; f < files; ++f) {
+        const QString folder =
+            QStringLiteral("tree/part%1").arg(f / (files / folders), 3, 10, QLatin1Char('0'));
+        root.mkpath(folder);
+        QString text;
+        const qsizetype from = qsizetype(f) * verses.size() / files;
+        const qsizetype to = qsizetype(f + 1) * verses.size() / files;
+        for (qsizetype i = from; i < to; ++i)
+            text += verses[i].text + QStringLiteral("\r\n");
+        if (!writeFile(
+                root.filePath(
+                    QStringLiteral("%1/text%2.txt").arg(folder).arg(f, 5, 10, QLatin1Char('0'))),
+                text.toUtf8()))
+            return 1;
+    }
+    const QByteArray one = taggedXml(verses, 1, true);
+    if (!writeFile(root.filePath(QStringLiteral("xml1/kjv.xml")), one) ||
+        !writeFile(root.filePath(QStringLiteral("xml2/kjv2.xml")), taggedXml(verses, 2, true)) ||
+        !writeFile(root.filePath(QStringLiteral("kjv_clean.xml")), taggedXml(verses, 1, false)))
+        return 1;
+    say(QStringLiteral("%1 verses; %2 files in %3 folders; kjv.xml %4 bytes")
+            .arg(verses.size())
+            .arg(files)
+            .arg(folders)
+            .arg(one.size()));
+    return 0;
+}
+
+// A time in ms: wall clock and processor time (user and system). Processor time is what the
+// comparisons use: on a shared, loaded machine wall times vary by a factor of two or more.
+struct Took
+{
+    double wall = 1e18;
+    double cpu = 1e18;
+    void keepBest(const Took &t)
+    {
+        wall = std::min(wall, t.wall);
+        cpu = std::min(cpu, t.cpu);
+    }
+    QString text() const
+    {
+        return QStringLiteral("%1 ms cpu (%2 ms wall)").arg(cpu, 0, 'f', 1).arg(wall, 0, 'f', 1);
+    }
+};
+
+double ownCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double childrenCpuMs()
+{
+    struct rusage u
+    {
+    };
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// A program run, its output discarded.
+Took timeProgram(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    const double cpu0 = childrenCpuMs();
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(600000))
+        return {};
+    return {double(t.nsecsElapsed()) / 1e6, childrenCpuMs() - cpu0};
+}
+
+int collect(const QString &dir)
+{
+    const int repeats = 7;
+    Took best, bestFind;
+    int found = 0;
+    for (int i = 0; i < repeats; ++i) {
+        TFileAndDirIterator walker;
+        walker.HeadDir = dir;
+        walker.SubFolders = true;
+        walker.ReadZips = true;
+        QElapsedTimer t;
+        const double cpu0 = ownCpuMs();
+        t.start();
+        found = walker.IterateFindingFiles();
+        best.keepBest({double(t.nsecsElapsed()) / 1e6, ownCpuMs() - cpu0});
+        bestFind.keepBest(timeProgram(QStringLiteral("find"),
+                                      {dir, QStringLiteral("-type"), QStringLiteral("f")}));
+    }
+    say(QStringLiteral("collect: %1 files in %2 (best of %3); find -type f: %4 (process start "
+                       "included); ratio wall %5")
+            .arg(found)
+            .arg(best.text())
+            .arg(repeats)
+            .arg(bestFind.text())
+            .arg(best.wall / bestFind.wall, 0, 'f', 2));
+    say(QStringLiteral("peak %1 KiB").arg(peakKiB()));
+    return 0;
+}
+
+// One Tags run over a folder (uppercase tags on, span 200, start "<", end ">").
+Took checkOnce(const QString &dir, QStringList *lines)
+{
+    dossierkit::TagMismatchRun run;
+    run.tag_mismatch_on = QStringLiteral("<");
+    run.tag_mismatch_off = QStringLiteral(">");
+    run.tag_allowed_span = 200;
+    run.check_uppercase_tags = true;
+    TFileAndDirIterator walker;
+    walker.ReadZips = true;
+    QElapsedTimer t;
+    const double cpu0 = ownCpuMs();
+    t.start();
+    run.FindMismatches(walker, dir, QStringLiteral("*.xml"));
+    const Took took{double(t.nsecsElapsed()) / 1e6, ownCpuMs() - cpu0};
+    if (lines)
+        *lines = run.tag_mismatches;
+    return took;
+}
+
+double folderMB(const QString &dir)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::Files))
+        bytes += fi.size();
+    return double(bytes) / 1e6;
+}
+
+// Times the Tags run on DATA/xml1 (once the text) and DATA/xml2 (twice the text), best of 3
+// each, and xmllint on DATA/kjv_clean.xml (well-formed, so xmllint reads it to the end).
+int check(const QString &data)
+{
+    const QString one = data + QStringLiteral("/xml1"), two = data + QStringLiteral("/xml2");
+    QStringList lines;
+    Took t1, t2, tx;
+    for (int i = 0; i < 3; ++i)
+        t1.keepBest(checkOnce(one, &lines));
+    say(QStringLiteral("check once:  %1 MB in %2, %3 MB/s cpu; %4 report lines; peak %5 KiB")
+            .arg(folderMB(one), 0, 'f', 1)
+            .arg(t1.text())
+            .arg(folderMB(one) / (t1.cpu / 1000), 0, 'f', 1)
+            .arg(lines.size())
+            .arg(peakKiB()));
+    for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 6); ++i)
+        say(QStringLiteral("  ") + lines[i].left(150));
+    for (int i = 0; i < 3; ++i)
+        t2.keepBest(checkOnce(two, nullptr));
+    say(QStringLiteral("check twice: %1 MB in %2; twice / once: %3 cpu, %4 wall; peak %5 KiB")
+            .arg(folderMB(two), 0, 'f', 1)
+            .arg(t2.text())
+            .arg(t2.cpu / t1.cpu, 0, 'f', 2)
+            .arg(t2.wall / t1.wall, 0, 'f', 2)
+            .arg(peakKiB()));
+    const QString clean = data + QStringLiteral("/kjv_clean.xml");
+    for (int i = 0; i < 3; ++i)
+        tx.keepBest(timeProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), clean}));
+    if (tx.wall >= 1e17)
+        say(QStringLiteral("xmllint not run"));
+    else
+        say(QStringLiteral(
+                "xmllint --noout: %1, %2 MB/s cpu; check once / xmllint: %3 cpu, %4 wall")
+                .arg(tx.text())
+                .arg(folderMB(one) / (tx.cpu / 1000), 0, 'f', 1)
+                .arg(t1.cpu / tx.cpu, 0, 'f', 2)
+                .arg(t1.wall / tx.wall, 0, 'f', 2));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == u"data")
+        return makeData(args[2]);
+    if (args.size() == 3 && args[1] == u"collect")
+        return collect(args[2]);
+    if (args.size() == 3 && args[1] == u"check")
+        return check(args[2]);
+    if (args.size() == 3 && args[1] == u"once") {
+        QStringList lines;
+        say(QStringLiteral("once: %1; %2 report lines; peak %3 KiB")
+                .arg(checkOnce(args[2], &lines).text())
+                .arg(lines.size())
+                .arg(peakKiB()));
+        return 0;
+    }
+    say(QStringLiteral("usage: dossierkit_bench data|collect|check|once DIR"));
+    return 2;
+}

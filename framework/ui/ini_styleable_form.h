@@ -1,0 +1,29 @@
+#pragma once
+
+// Routines of the forms that recaster, dossierkit and glyphcensus share: a styled dialog that
+// keeps its settings in an ini file of its own, and creating a form on first use.
+
+#include "platform/styled_forms/styleable_form.h"
+
+#include <utility>
+
+// A styled dialog whose settings go to "<read-write folder>/<objectName>.ini".
+class TTMSIniStyleableRepositoryForm : public TTMSStyleableRepositoryForm
+{
+    Q_OBJECT
+public:
+    using TTMSStyleableRepositoryForm::TTMSStyleableRepositoryForm;
+    QString TheIniName() const override;
+};
+
+// Creates the form into formVariable when it is not set (owned by the caller's variable, run
+// through create()). Returns (existed before, exists now).
+template <class Form, class Holder> std::pair<bool, bool> CreateFormIfUnassigned(Holder &formVariable)
+{
+    const bool existed = static_cast<bool>(formVariable);
+    if (!existed) {
+        formVariable = Holder(new Form());
+        formVariable->create();
+    }
+    return {existed, static_cast<bool>(formVariable)};
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// The base of every result list of the suite, and its two places in a result holder: the main
+// list (eldest sister) and the further lists that belong to it (younger sisters).
+
+#include "platform/runtime/lists/work_lx_base.h"
+#include "platform/runtime/string_lists.h"
+
+#include <QIODevice>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+// Match settings of the last match-list pass (106 bytes).
+struct TMatchListSettingsRec
+{
+    std::uint8_t mode;   // 0: the words of the match-list file; 1: the typed-in words
+    std::uint8_t action; // 0 to 4
+    char16_t words[51];  // the typed-in words
+    std::uint8_t in_use;
+    std::uint8_t spare;
+};
+#pragma pack(pop)
+static_assert(sizeof(TMatchListSettingsRec) == 106);
+static_assert(offsetof(TMatchListSettingsRec, in_use) == 104);
+
+// Lowest versions of the common list part and of the list classes that save through it.
+namespace lxversion {
+inline constexpr int CommonListPart = 1;
+} // namespace lxversion
+
+// What every tool list shares: progress reporting, the general sort entry point and the saved
+// stream of a list (its common part, which derived lists follow with their own data).
+class TLXBaseLemmaMatchCapableList : public TLXSister
+{
+public:
+    TLXBaseLemmaMatchCapableList(TLXBaseHolder *holder, TLXEntryClass entryClass,
+                                 TGrid_alternatives gridAlternative, TLantrovexList listKind,
+                                 std::int32_t toolSignature);
+    ~TLXBaseLemmaMatchCapableList() override;
+
+    // Indices of the entries that the last match-list pass found.
+    T1LongintList items_matched;
+    TMatchListSettingsRec fmatch_settings{};
+    // Head words not yet in the list, with the indices of their forms.
+    TStringlistWithIntegerList TempLemmaAddList;
+
+    // Shows the percentage as the current-task percentage of the progress reporter; true.
+    bool ReportProgressPercent(int percent) override;
+    void ReportProgressShortMessage(const QString &message) override;
+    // Sorts from to to (column -1: no clicked column; the current sort column and the column
+    // sort states stay as they are).
+    void DoASort(int column, int from, int to) override;
+    // The common part of a saved list: the base data, the 104-byte sort and version block, the
+    // Unicode flag, a reserved byte, then each entry record. Readers that got false must
+    // discard the list. Reading yields, reports every 1,024 entries and stops with false when
+    // the panic state reaches 2.
+    [[nodiscard]] bool ReadFromStream(QIODevice &s) override;
+    [[nodiscard]] bool SaveToStream(QIODevice &s) override;
+
+    // New virtual operations.
+    // Texts of the list that still exist (0 in the base).
+    virtual int FilesStillExisting() const { return 0; }
+};
+
+// The main list of a holder; it keeps the text format of its source texts.
+class TLXEldestSister : public TLXBaseLemmaMatchCapableList
+{
+public:
+    TLXEldestSister(TLXBaseHolder *holder, TLXEntryClass entryClass, std::int32_t toolSignature,
+                    TLantrovexList listKind, TGrid_alternatives gridAlternative);
+
+    TLXFileFormat GetTextFormat() const override { return TextFormatByte(); }
+};
+
+// A further list that belongs to a main list and takes its text format from it. It must not
+// outlive its eldest sister.
+class TLXYoungerSister : public TLXBaseLemmaMatchCapableList
+{
+public:
+    TLXYoungerSister(TLXBaseHolder *holder, TLXEldestSister *elderSister, TLXEntryClass entryClass,
+                     std::int32_t toolSignature, TLantrovexList listKind,
+                     TGrid_alternatives gridAlternative);
+
+    TLXEldestSister *ElderSister() const { return fElderSister; }
+    bool HasElderSister() const { return fHasElderSister; }
+    // The elder sister's text format. Without one the assertion fails (a box is shown and
+    // logged) and the format is 0.
+    TLXFileFormat GetTextFormat() const override;
+
+private:
+    TLXEldestSister *fElderSister;
+    bool fHasElderSister;
+};
+
+// A younger list that shows one overall row above its entries when it has more than one.
+class TLXYoungerSister_W_Overall : public TLXYoungerSister
+{
+public:
+    using TLXYoungerSister::TLXYoungerSister;
+
+    int OverallCount(TGrid_alternatives alt) const override;
+    int Converted_Freq_Overall(int frequency, TGrid_alternatives alt) const override;
+};
+
+// Files in a zip archive; 0 when the file does not exist or is not an archive.
+int ZipMemberCount(const QString &fileName);
+
+// Reports a failed assertion of the model: a box "Assertion failure" with the unit and line,
+// and a log line.
+void ReportAssertionFailure(const QString &message, const char *unit, int line);

@@ -1,0 +1,498 @@
+#include "model/work_derived.h"
+
+#include "framework/lantro_minimal.h"
+#include "model/model_hooks.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/dialogs.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/logging.h"
+#include "platform/runtime/streams.h"
+#include "platform/settings_library/pivotlib.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Menu tags of the word-list tag-treatment options 0 to 3.
+constexpr std::array<std::int32_t, 4> kTagTreatmentMenuTags{219, 220, 221, 223};
+constexpr std::int32_t kLastMenuTag = 224;
+
+struct WorkDerivedUnit
+{
+    std::int32_t latest_hit_number = 0;
+    QString latest_hit_text;
+};
+
+WorkDerivedUnit &unit()
+{
+    static WorkDerivedUnit u;
+    return u;
+}
+
+} // namespace
+
+int TLXBaseListList::Add(TLXBaseLemmaMatchCapableList *p,
+                         const TGetCentreOfMainFormEvent &aOnGetFormCentre)
+{
+    if (p)
+        p->SetOnGetCentreOfMainForm(aOnGetFormCentre);
+    m_lists.push_back(p);
+    return Count() - 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TLantrovexholder::TLantrovexholder(TGetCentreOfMainFormEvent aOnCentreOfMainForm,
+                                   TOnMainListEntriesKnown aOnMainEntriesKnown,
+                                   const TTextsett_rec32 &aTextSettings,
+                                   TTextTagHandler *aTextTagHandler,
+                                   TTagsToTranslateList *aTextTranslateTagHandler)
+{
+    Global_Busy_Dont_Show_Data = false;
+    fOnGetCentreOfMainForm = std::move(aOnCentreOfMainForm);
+    ReplaceTagsWithDescriptions = GetTagPreferences() != 0;
+    GetPlotSettings(&plot_settings);
+    fOnMainListEntriesKnown = std::move(aOnMainEntriesKnown);
+    fOnDudFile = [this](const QString &name) { ReportDudComputeFile(name); };
+    NewTabsheetMade = false;
+    global_panic_state = 0;
+    SetTextSettings(aTextSettings);
+    SetLCID(ftextsettings.lang.lcid);
+    fTextTagHandler = aTextTagHandler;
+    TextTranslateTagHandler = aTextTranslateTagHandler;
+}
+
+TLantrovexholder::~TLantrovexholder()
+{
+    Global_Busy_Dont_Show_Data = true;
+    if (global_keeping_log)
+        AddToLogFile(QStringLiteral("Closing Notes & lists"));
+}
+
+std::int32_t TLantrovexholder::GetRelativeEntropyBasis() const
+{
+    return LantrovexExtraStuff.data.Saved_RelativeEntropyBasis;
+}
+
+void TLantrovexholder::SetRelativeEntropyBasis(std::int32_t v)
+{
+    LantrovexExtraStuff.data.Saved_RelativeEntropyBasis = v;
+}
+
+std::int32_t TLantrovexholder::LantrovexHolderVersionNumber() const
+{
+    return LantrovexExtraStuff.data.LantrovexHolderVersion;
+}
+
+void TLantrovexholder::SetLantrovexHolderVersionNumber(std::int32_t v)
+{
+    LantrovexExtraStuff.data.LantrovexHolderVersion =
+        std::max(LantrovexExtraStuff.data.LantrovexHolderVersion, v);
+}
+
+std::int32_t TLantrovexholder::LantrovexHolderMainListCount() const
+{
+    return LantrovexExtraStuff.MainListCount();
+}
+
+void TLantrovexholder::SetLantrovexHolderMainListCount(std::int32_t n)
+{
+    LantrovexExtraStuff.SetMainListCount(n);
+}
+
+TLantrovexList_set TLantrovexholder::ModifiedListKinds() const
+{
+    TLantrovexList_set kinds;
+    for (int i = 0; i < fLXBaseLists.Count(); ++i) {
+        const TLXBaseLemmaMatchCapableList *list = fLXBaseLists.Items(i);
+        if (list && list->ListType() < kinds.size() &&
+            DoesListModifiedMatter(list->Modifications()))
+            kinds.set(list->ListType());
+    }
+    return kinds;
+}
+
+bool TLantrovexholder::DoesListModifiedMatter(TListModifications_Set aListModSet) const
+{
+    if (aListModSet == 0)
+        return false;
+    if (aListModSet == lxmod::bit(lxmod::Resorted))
+        return !GetNoPromptAfterSort();
+    return true;
+}
+
+void TLantrovexholder::ReportDudComputeFile(const QString &fileName)
+{
+    lx::FailedToRead(nullptr, fileName);
+    dud_compute_files.append(fileName);
+}
+
+void TLantrovexholder::ClearListsModified(bool rememberFile)
+{
+    if (rememberFile && !OpenedFilename.isEmpty())
+        SetLastMainToolFileName(current_tool_var, OpenedFilename);
+    for (int i = 0; i < fLXBaseLists.Count(); ++i) {
+        if (TLXBaseLemmaMatchCapableList *list = fLXBaseLists.Items(i))
+            list->ClearModifications();
+    }
+}
+
+namespace {
+// Columns 2 to min(20, count - 1) are shown or hidden by the settings library's defaults.
+void applyDefaultColumnVisibility(TGridHeaderList &headings)
+{
+    const int last = std::min(20, headings.Count() - 1);
+    for (int column = 2; column <= last; ++column) {
+        if (TGrid_head32 *h = headings.At(column))
+            h->visible = GetDefaultColumnVisible(headings.ListType(), column);
+    }
+}
+} // namespace
+
+void TLantrovexholder::ResetAllGridHeadings()
+{
+    for (int i = 0; i < fLXBaseLists.Count(); ++i) {
+        TLXBaseLemmaMatchCapableList *list = fLXBaseLists.Items(i);
+        if (!list)
+            continue;
+        TGridHeaderList &headings = list->GridHeadings();
+        const bool outputCase = headings.output_case_flag;
+        headings = CopyOfBaseHeadings(list->ListType(), GetTimelineChoice());
+        headings.output_case_flag = outputCase;
+        if (outputCase) {
+            for (int c = 0; c < headings.Count(); ++c)
+                headings.At(c)->output_case = 3;
+        }
+        if (!headings.fixed_layout) {
+            if (TGrid_head32 *first = headings.At(1))
+                first->pixel_size = GetBaseHeadingsWidth(current_tool_var);
+            applyDefaultColumnVisibility(headings);
+        }
+    }
+}
+
+void TLantrovexholder::ClearLXBaseLists()
+{
+    fLXBaseLists.Clear();
+}
+
+void TLantrovexholder::CheckMenuItemsAfterLoadFromFile()
+{
+    const std::uint8_t treatment = TextSettings_VocablerTagTreatment();
+    for (std::uint8_t option = 0; option < kTagTreatmentMenuTags.size(); ++option)
+        TryToSetAMenuItemChecked(kTagTreatmentMenuTags[option], option == treatment);
+    if (lx::modelHooks().redoMenuItemsCheckStates)
+        lx::modelHooks().redoMenuItemsCheckStates(false);
+}
+
+void TLantrovexholder::TryToSetAMenuItemChecked(std::int32_t n, bool value)
+{
+    if (n >= 0 && n <= kLastMenuTag)
+        SetMenuItemChecked(n, value);
+}
+
+void TLantrovexholder::CopyUnicodeSettingsFrom(const TLantrovexholder &another)
+{
+    TLXEldestSister *mine = EldestSister();
+    const TLXEldestSister *theirs = another.EldestSister();
+    if (!mine || !theirs) {
+        ReportAssertionFailure(lx::Res(u"_LXBugElderSister"), "work_derived", 1013);
+        return;
+    }
+    mine->SetTextFormat(theirs->GetTextFormat());
+}
+
+bool TLantrovexholder::MergeWith(TLantrovexholder &another, const QString &anothersFilename)
+{
+    CopyUnicodeSettingsFrom(another);
+    fNotes.append(lx::FormatRes(u"_LXMergedWith", {anothersFilename}) + QLatin1Char(' ') +
+                  QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    fNotes.append(another.fNotes);
+    return true;
+}
+
+void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag)
+{
+    global_keeping_log = GetLogging();
+    if (global_keeping_log)
+        SetLogFilename(GetTheLogFilename());
+    GetPlotSettings(&plot_settings);
+    TTextsett_rec32 current{};
+    GetTextSettings(&current);
+    SetTextSettings(current);
+    if (aTag == lxholder::TagSettingsChanged)
+        tag_colours_changed = 0;
+}
+
+void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag,
+                                                 TLXBaseLemmaMatchCapableList *aList,
+                                                 TLantrovexList)
+{
+    UpdateSettingsFromTextbuf(aTag);
+    if (aTag == lxholder::TagSettingsChanged && aList)
+        applyDefaultColumnVisibility(aList->GridHeadings());
+}
+
+void TLantrovexholder::SetTextSettings(const TTextsett_rec32 &rec)
+{
+    ftextsettings = rec;
+    if (ftextsettings.max_texts <= 0)
+        ftextsettings.max_texts = std::numeric_limits<std::int32_t>::max();
+}
+
+Tfixed_lang_details32 TLantrovexholder::TextSettings_Language() const
+{
+    return ftextsettings.lang;
+}
+
+void TLantrovexholder::SetTextSettings_Language(const Tfixed_lang_details32 &lang)
+{
+    ftextsettings.lang = lang;
+    SetLXBaseListsLCIDToTextSettingsLCID();
+}
+
+std::uint8_t TLantrovexholder::TextSettings_TagDisplay() const
+{
+    return ftextsettings.tag_display;
+}
+
+void TLantrovexholder::SetTextSettingsTagDisplay(std::uint8_t how)
+{
+    ftextsettings.tag_display = how;
+}
+
+std::uint8_t TLantrovexholder::TextSettings_VocablerTagTreatment() const
+{
+    return ftextsettings.vocabler_tag_treatment;
+}
+
+void TLantrovexholder::SetLXBaseListsLCIDToTextSettingsLCID()
+{
+    const std::int32_t lcid = ftextsettings.lang.lcid;
+    SetLCID(lcid);
+    for (int i = 0; i < fLXBaseLists.Count(); ++i) {
+        if (TLXBaseLemmaMatchCapableList *list = fLXBaseLists.Items(i))
+            list->SetLCID(lcid);
+    }
+}
+
+void TLantrovexholder::UpdateLXShell(std::int32_t)
+{
+    SetSettingsAlteredByTool(current_tool_var, true);
+}
+
+void TLantrovexholder::ClearMainFile()
+{
+    MainFile = TLX_MainFile_rec{};
+}
+
+void TLantrovexholder::CheckAllFnamesForZippedEntries(const QStringList &fnames)
+{
+    for (const QString &name : fnames) {
+        if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+            TotalFilesToProcess += ZipMemberCount(name) - 1;
+    }
+}
+
+void TLantrovexholder::UpdateAllFileHandledInfo(bool)
+{
+    const T1ChosenFileAlteredFields &f = filechanges;
+    if (f.copied_to_temp)
+        ++AllFilesHandledInfo[9];
+    if (f.is_html)
+        ++AllFilesHandledInfo[10];
+    if (f.from_zip)
+        ++AllFilesHandledInfo[11];
+    if (f.selection_outcome == 1)
+        ++AllFilesHandledInfo[12];
+    if (f.detected_format < lxformat::count)
+        ++AllFilesHandledInfo[f.detected_format];
+    if (f.detected_format != f.working_format || f.converted_to_unicode)
+        ++AllFilesHandledInfo[15];
+}
+
+std::int32_t TLantrovexholder::TotalLXFormats() const
+{
+    std::int32_t n = 0;
+    for (int format = 0; format < lxformat::count; ++format) {
+        if (AllFilesHandledInfo[size_t(format)] > 0)
+            ++n;
+    }
+    return n;
+}
+
+QString TLantrovexholder::TotalLXFormatStrs() const
+{
+    QStringList parts;
+    for (int format = 0; format < lxformat::count; ++format) {
+        const std::int32_t files = AllFilesHandledInfo[size_t(format)];
+        if (files > 0)
+            parts.append(lx::Format(QStringLiteral("%d %s"),
+                                    {files, TextFormatAsString(TLXFileFormat(format))}));
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+void TLantrovexholder::WarnAboutMixedFormats()
+{
+    if (TotalLXFormats() <= 1)
+        return;
+    lx::BoxRequest box;
+    box.caption = lx::Res(u"_LXUnicode");
+    box.text = lx::Res(u"_LXConvertIntoUnicode") + QLatin1Char('\n') + QLatin1Char('(') +
+               lx::FormatRes(u"_LXMIxedFormats", {TotalLXFormatStrs()}) + QLatin1Char(')');
+    box.icon = lx::BoxIcon::Warning;
+    box.helpContext = 1242;
+    lx::ShowBox(box);
+}
+
+void TLantrovexholder::WarnTooManyFilesInZipfile(std::int32_t n)
+{
+    lx::BoxRequest box;
+    box.caption = lx::Res(u"_LXZipping");
+    box.text = lx::FormatRes(u"_LXNTotalFilesToProcess", {double(n)}) + QStringLiteral(": ") +
+               lx::Res(u"_LXZipFileWillBeInSections");
+    box.icon = lx::BoxIcon::Warning;
+    box.buttons = lx::bbOk | lx::bbCancel;
+    box.helpContext = 1780;
+    lx::ShowBox(box);
+}
+
+QString TLantrovexholder::FileInfoFilename(const QTime &now) const
+{
+    const QString ending =
+        QStringLiteral("(%1)_FileInfo.txt").arg(now.toString(QStringLiteral("HHmm")));
+    auto withEnding = [&](const QString &name) {
+        const QFileInfo info(name);
+        const QString base = info.completeBaseName();
+        const QString dir = info.path();
+        return dir == QLatin1String(".") && !name.startsWith(QLatin1String("./"))
+                   ? base + ending
+                   : QDir(dir).filePath(base + ending);
+    };
+    if (!OpenedFilename.isEmpty() && QFileInfo::exists(OpenedFilename))
+        return withEnding(OpenedFilename);
+    QString folder = GetLastOpenedFolder(current_tool_var);
+    if (folder.isEmpty())
+        folder = GetDefaultFolder(current_tool_var);
+    return QDir(folder).filePath(QFileInfo(withEnding(SuggestedFilename)).fileName());
+}
+
+QString
+TLantrovexholder::CopyFilenamesInfoToNotepad(const QList<std::pair<QString, bool>> &TextFiles)
+{
+    QStringList found;
+    QStringList missing;
+    for (int i = 0; i < TextFiles.size(); ++i) {
+        const QString line = QString::number(i + 1) + QLatin1Char('\t') + TextFiles.at(i).first;
+        (TextFiles.at(i).second ? found : missing).append(line);
+    }
+    QStringList lines;
+    if (!found.isEmpty()) {
+        lines.append(lx::FormatRes(u"_LXNFound", {double(found.size())}));
+        lines.append(found);
+    }
+    if (!missing.isEmpty()) {
+        lines.append(lx::FormatRes(u"_LXXNotFound", {QString::number(missing.size())}));
+        lines.append(missing);
+    }
+    const QString name = FileInfoFilename();
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes.append(char(u & 0xFF));
+        bytes.append(char(u >> 8));
+    }
+    if (f.write(bytes) != bytes.size())
+        return {};
+    f.close();
+    if (lx::modelHooks().tryToEdit)
+        lx::modelHooks().tryToEdit(name, GetDefaultFolder(current_tool_var));
+    return name;
+}
+
+TIntegerAndBooleanRec
+TLantrovexholder::TryToGetClientHeightOrWidth(std::int32_t aScreenMax, bool is_height,
+                                              std::int32_t screenPixelsPerInch) const
+{
+    TIntegerAndBooleanRec r;
+    if (CheckHeight() <= 0 || CheckWidth() <= 0)
+        return r;
+    qint64 value = is_height ? CheckHeight() : CheckWidth();
+    if (CheckDPI() < 0) {
+        const qint64 savedDpi = -qint64(CheckDPI());
+        value = (value * screenPixelsPerInch + savedDpi / 2) / savedDpi;
+    }
+    r.value = std::int32_t(std::min<qint64>(value, (aScreenMax / 4) * 3));
+    r.valid = true;
+    return r;
+}
+
+std::int32_t TLantrovexholder::Capitalised(QString &text, bool) const
+{
+    text = text.toUpper();
+    return std::int32_t(text.size());
+}
+
+void TLantrovexholder::HandleScriptProgress(std::int32_t n, std::int32_t out_of)
+{
+    SetTemp2Longint(n, out_of);
+    PostToOwnWindow(lxmsg::ScriptedRunProgress);
+}
+
+bool TLantrovexholder::SetProgressShowProc(TShowProgressNOutOfandMessageProc proc)
+{
+    ShowProgressNOutOfandMessageProc = std::move(proc);
+    return true;
+}
+
+void TLantrovexholder::SaveAParentFilenameInExtraStuff(const QString &aFname)
+{
+    LantrovexExtraStuff.parent_filename = aFname;
+}
+
+QString TLantrovexholder::ExtraStuffParentFilename() const
+{
+    return LantrovexExtraStuff.parent_filename;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void SetLatestHitSample(std::int32_t n, const QString &text)
+{
+    unit().latest_hit_number = n;
+    unit().latest_hit_text = text;
+}
+
+std::int32_t LatestHitSampleNumber()
+{
+    return unit().latest_hit_number;
+}
+
+QString LatestHitSampleText()
+{
+    return unit().latest_hit_text;
+}
+
+void ClearLatestHitSample()
+{
+    unit() = WorkDerivedUnit{};
+}
+
+void FinaliseStandardDeviations(TStandardDeviationsBlock &block)
+{
+    for (TStdDevMeasure &m : block)
+        m.s = m.n > 1 ? float(std::sqrt(double(m.s) / double(m.n - 1))) : 0.0f;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// Mark-up string routines: spans between two texts, the tags of a text, closing forms, and the
+// search for tags opened without being closed. A tag runs from a "<" to the next ">".
+// Positions count from 1.
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+
+namespace lx::markup {
+
+// Called for each span: the context (up to the search's width of characters just before the
+// span, a view into the text), the span, how far into the text it lies in percent and its
+// position. The result does not end the search.
+using SpanCallback =
+    std::function<bool(QStringView context, QStringView span, int percent, qint64 position)>;
+// Asked before each span; false ends the search.
+using KeepGoing = std::function<bool()>;
+
+// Calls the callback for every span of the text from start to end. Rules:
+// - a span begins at an occurrence of start and ends with the first occurrence of end that
+//   begins after that start text; it includes both texts;
+// - the search goes on after the span; a start with no end after it ends the search;
+// - an empty start or end finds nothing;
+// - percent = (position - 1) * 100 / text length, computed in 64 bits.
+// Returns the number of callbacks that returned true.
+qint64 searchSpans(QStringView text, QStringView start, QStringView end, int width,
+                   const SpanCallback &callback, const KeepGoing &keepGoing = {});
+
+// The same spans as searchSpans when every occurrence of start and of end in the text is
+// already known: startPositions and endPositions list them, ascending. Linear in the number of
+// positions, so a caller that has indexed the text need not search it again.
+qint64 searchSpansAt(QStringView text, const QList<qint64> &startPositions, qsizetype startLength,
+                     const QList<qint64> &endPositions, qsizetype endLength, int width,
+                     const SpanCallback &callback, const KeepGoing &keepGoing = {});
+
+// The mark-up of a text: its tags in order, joined with nothing between them. Text outside
+// tags is left out, and so is a final "<" that no ">" follows, with all after it.
+QString markupOnly(QStringView text);
+
+// The closing form of a tag: "<P class="x">" gives "</P>" (the name runs to the first blank,
+// "/" or ">"). "<!--" closes with "-->" and "<![CDATA[" with "]]>". An off-tag, an
+// empty-element tag ("<BR/>"), a declaration ("<!DOCTYPE ...>"), a processing instruction
+// ("<?...?>") and a text that is no tag have none: empty.
+QString closingTag(QStringView tag);
+
+// An off-tag begins with "</".
+bool isOffTag(QStringView tag);
+
+// True when the text holds at least one upper-case letter and no lower-case or title-case
+// letter (digits, signs and letters without case do not matter).
+bool isAllUppercase(QStringView s);
+
+bool hasPercent(QStringView s);
+
+// Up to width characters just before the position (from 1) in the text, with line breaks and
+// other control characters shown as blanks.
+QString precedingContext(QStringView text, int width, qint64 position);
+
+// The number of tags (a "<" with a ">" after it) in the text; counting stops above limit, so
+// the result is at most limit + 1.
+int countTags(QStringView text, int limit);
+
+// The tags opened without being closed inside a frame: the inner text lies between openTag and
+// closeTag, and closeTag closes openTag alone (when it is not openTag's closing form, the frame
+// is no pair and nothing is reported). Rules:
+// - the tags of the inner text from fromPosition on are read in order; comments, declarations,
+//   processing instructions ("<!", "<?") and empty-element tags ("/>") are passed over;
+// - an off-tag closes the nearest open tag of its name (names compare exactly); tags opened
+//   after that one are left unclosed; an off-tag with no open tag of its name is passed over;
+// - tags still open at the end of the inner text are unclosed;
+// - unclosed tags are taken in order of position, passing over those for which isInComment,
+//   given the inner text before the tag, returns true.
+// Gives the first `wanted` unclosed tags, each cut to width characters, joined by blanks;
+// empty when there are none.
+QString openWithoutClose(QStringView openTag, QStringView closeTag, QStringView inner,
+                         qint64 fromPosition, int wanted, int width,
+                         const std::function<bool(QStringView)> &isInComment);
+
+// Line breaks and other control characters (below U+0020, tab included) as blanks, so that a
+// text fits on one report line.
+QString flattenedControls(QStringView s);
+
+} // namespace lx::markup

@@ -1,0 +1,53 @@
+#pragma once
+
+// A file-name edit: a line edit with a browse button that opens the file dialog for reading or
+// for saving, with a filter in the suite's "description|patterns|…" form.
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+namespace lx {
+
+class FileNameEdit : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Mode { Open, Save };
+
+    explicit FileNameEdit(QWidget *parent = nullptr);
+
+    QString text() const;
+    void setText(const QString &text);
+    QLineEdit *lineEdit() const { return m_edit; }
+    QToolButton *browseButton() const { return m_browse; }
+
+    void setMode(Mode mode) { m_mode = mode; }
+    Mode mode() const { return m_mode; }
+    // "Text files (*.txt)|*.txt|All files (*.*)|*.*|": pairs of a description and patterns
+    // separated by ";".
+    void setFilter(const QString &filter) { m_filter = filter; }
+    QString filter() const { return m_filter; }
+    // Added (without its dot) to a name chosen for saving that has no extension.
+    void setDefaultExt(const QString &ext) { m_defaultExt = ext; }
+    QString defaultExt() const { return m_defaultExt; }
+
+    // The suite's filter as a file dialog's name filters ("*.*" matches every name).
+    static QString DialogFilter(const QString &filter);
+
+Q_SIGNALS:
+    void textChanged(const QString &text);
+
+private:
+    void browse();
+
+    QLineEdit *m_edit;
+    QToolButton *m_browse;
+    Mode m_mode = Mode::Open;
+    QString m_filter;
+    QString m_defaultExt;
+};
+
+} // namespace lx

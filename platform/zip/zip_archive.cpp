@@ -1,0 +1,230 @@
+#include "platform/zip/zip_archive.h"
+
+#include "platform/files/native_names.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <cstdlib>
+#include <cstring>
+#include <zip.h>
+
+namespace lx::zip {
+
+QString SanitisedEntryPath(QStringView entryName)
+{
+    QString name = entryName.toString();
+    name.replace(u'\\', u'/');
+    QStringList kept;
+    const QList<QStringView> parts = QStringView(name).split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts[i];
+        if (part.isEmpty() || part == u"." || part == u"..")
+            continue;
+        // A drive such as "C:" at the start would make the path absolute on Windows.
+        if (kept.isEmpty() && i == 0 && part.size() == 2 && part[1] == u':' && part[0].isLetter())
+            continue;
+        kept.append(part.toString());
+    }
+    return kept.join(u'/');
+}
+
+bool IsAZipFileName(QStringView fileName)
+{
+    return fileName.endsWith(u".zip", Qt::CaseInsensitive);
+}
+
+ZipArchive::~ZipArchive()
+{
+    discard();
+}
+
+bool ZipArchive::fail(const QString &what) const
+{
+    m_error = what;
+    if (m_zip)
+        m_error += QStringLiteral(": ") + QString::fromUtf8(zip_strerror(m_zip));
+    return false;
+}
+
+bool ZipArchive::open(const QString &fileName, Mode mode)
+{
+    discard();
+    m_error.clear();
+    int flags = ZIP_RDONLY;
+    if (mode == Mode::Create)
+        flags = ZIP_CREATE | ZIP_TRUNCATE;
+    else if (mode == Mode::Update)
+        flags = ZIP_CREATE;
+    int code = 0;
+    const QByteArray native = lx::files::NativeFromName(fileName);
+    m_zip = zip_open(native.constData(), flags, &code);
+    if (!m_zip) {
+        zip_error_t err;
+        zip_error_init_with_code(&err, code);
+        m_error = QString::fromUtf8(zip_error_strerror(&err));
+        zip_error_fini(&err);
+        return false;
+    }
+    return true;
+}
+
+bool ZipArchive::close()
+{
+    if (!m_zip)
+        return true;
+    if (zip_close(m_zip) != 0) {
+        fail(QStringLiteral("cannot write the archive"));
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        return false;
+    }
+    m_zip = nullptr;
+    return true;
+}
+
+void ZipArchive::discard()
+{
+    if (m_zip) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+    }
+}
+
+qint64 ZipArchive::entryCount() const
+{
+    return m_zip ? zip_get_num_entries(m_zip, 0) : 0;
+}
+
+QString ZipArchive::entryName(qint64 index) const
+{
+    if (!m_zip || index < 0 || index >= entryCount())
+        return {};
+    const char *name = zip_get_name(m_zip, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
+    return name ? lx::files::NameFromNative(QByteArrayView(name, qsizetype(std::strlen(name))))
+                : QString();
+}
+
+bool ZipArchive::isFolderEntry(qint64 index) const
+{
+    return entryName(index).endsWith(u'/');
+}
+
+qint64 ZipArchive::uncompressedSize(qint64 index) const
+{
+    if (!m_zip || index < 0 || index >= entryCount())
+        return -1;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(INT64_MAX))
+        return -1;
+    return static_cast<qint64>(st.size);
+}
+
+bool ZipArchive::extract(qint64 index, QByteArray &out, qint64 maxSize) const
+{
+    out.clear();
+    if (!m_zip || index < 0 || index >= entryCount())
+        return fail(QStringLiteral("no such entry"));
+    const qint64 declared = uncompressedSize(index);
+    if (declared > maxSize)
+        return fail(QStringLiteral("entry larger than %1 bytes").arg(maxSize));
+    zip_file_t *f = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+    if (!f)
+        return fail(QStringLiteral("cannot open the entry"));
+    if (declared > 0)
+        out.reserve(static_cast<qsizetype>(declared));
+    // The record's size can lie: reading stops as soon as more than maxSize bytes arrive.
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
+        if (n < 0) {
+            ok = fail(QStringLiteral("damaged entry: ") + QString::fromUtf8(zip_file_strerror(f)));
+            break;
+        }
+        if (n == 0)
+            break;
+        if (out.size() + n > maxSize) {
+            ok = fail(QStringLiteral("entry larger than %1 bytes").arg(maxSize));
+            break;
+        }
+        out.append(buffer, static_cast<qsizetype>(n));
+    }
+    zip_fclose(f);
+    if (!ok)
+        out.clear();
+    return ok;
+}
+
+bool ZipArchive::addFile(const QString &entryName, const QString &fileName)
+{
+    if (!m_zip)
+        return fail(QStringLiteral("archive not open"));
+    const QString safe = SanitisedEntryPath(entryName);
+    if (safe.isEmpty())
+        return fail(QStringLiteral("empty entry name"));
+    if (!lx::files::FileExists(fileName))
+        return fail(QStringLiteral("no such file"));
+    const QByteArray native = lx::files::NativeFromName(fileName);
+    zip_source_t *src = zip_source_file(m_zip, native.constData(), 0, -1);
+    if (!src)
+        return fail(QStringLiteral("cannot read the file"));
+    const QByteArray name = lx::files::NativeFromName(safe);
+    if (zip_file_add(m_zip, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) < 0) {
+        zip_source_free(src);
+        return fail(QStringLiteral("cannot add the entry"));
+    }
+    return true;
+}
+
+bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
+{
+    if (!m_zip)
+        return fail(QStringLiteral("archive not open"));
+    const QString safe = SanitisedEntryPath(entryName);
+    if (safe.isEmpty())
+        return fail(QStringLiteral("empty entry name"));
+    // libzip reads the buffer at close: it gets its own copy, which it frees.
+    void *copy = std::malloc(static_cast<size_t>(data.size()) + 1);
+    if (!copy)
+        return fail(QStringLiteral("out of memory"));
+    if (!data.isEmpty())
+        std::memcpy(copy, data.constData(), static_cast<size_t>(data.size()));
+    zip_source_t *src = zip_source_buffer(m_zip, copy, static_cast<zip_uint64_t>(data.size()), 1);
+    if (!src) {
+        std::free(copy);
+        return fail(QStringLiteral("cannot add the entry"));
+    }
+    const QByteArray name = lx::files::NativeFromName(safe);
+    if (zip_file_add(m_zip, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) < 0) {
+        zip_source_free(src);
+        return fail(QStringLiteral("cannot add the entry"));
+    }
+    return true;
+}
+
+QString ZipArchive::comment() const
+{
+    if (!m_zip)
+        return {};
+    int len = 0;
+    const char *c = zip_get_archive_comment(m_zip, &len, ZIP_FL_ENC_GUESS);
+    return c ? lx::files::NameFromNative(QByteArrayView(c, len)) : QString();
+}
+
+bool ZipArchive::setComment(const QString &comment)
+{
+    if (!m_zip)
+        return fail(QStringLiteral("archive not open"));
+    const QByteArray utf8 = comment.toUtf8();
+    if (utf8.size() > 65535)
+        return fail(QStringLiteral("comment too long"));
+    if (zip_set_archive_comment(m_zip, utf8.isEmpty() ? nullptr : utf8.constData(),
+                                static_cast<zip_uint16_t>(utf8.size())) != 0)
+        return fail(QStringLiteral("cannot set the comment"));
+    return true;
+}
+
+} // namespace lx::zip

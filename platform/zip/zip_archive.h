@@ -1,0 +1,78 @@
+#pragma once
+
+// Zip archives through libzip: reading entries into memory and writing archives.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+struct zip;
+
+namespace lx::zip {
+
+// Entries larger than this are never extracted to memory.
+inline constexpr qint64 kDefaultMaxEntrySize = qint64(256) * 1024 * 1024;
+
+// A relative path made from an entry name, safe to join to a folder: "\" becomes "/", empty,
+// "." and ".." segments are dropped, a leading "/" or drive ("C:") is removed. Empty when
+// nothing remains.
+QString SanitisedEntryPath(QStringView entryName);
+
+// True when the name ends in ".zip" (any case).
+bool IsAZipFileName(QStringView fileName);
+
+// One open archive. Names given and returned are suite names (see platform/files/native_names.h
+// for the archive's own file name); entry names are UTF-8 in the archive (older archives in
+// code page 437 are converted). Not copyable.
+class ZipArchive
+{
+public:
+    enum class Mode { Read, Create, Update };
+
+    ZipArchive() = default;
+    ~ZipArchive();
+    ZipArchive(const ZipArchive &) = delete;
+    ZipArchive &operator=(const ZipArchive &) = delete;
+
+    // Read opens an existing archive; Create starts a new one (replacing any file at close);
+    // Update opens an existing archive for adding, or starts one. False with errorString() set.
+    [[nodiscard]] bool open(const QString &fileName, Mode mode = Mode::Read);
+    // Writes the changes of Create and Update; false when that failed (the archive is closed
+    // either way). A closed or read-only archive just closes.
+    [[nodiscard]] bool close();
+    // Closes without writing anything.
+    void discard();
+
+    bool isOpen() const { return m_zip != nullptr; }
+    QString errorString() const { return m_error; }
+
+    qint64 entryCount() const;
+    // The entry's name as stored ("sub/file.txt"; folders end with "/"). Empty when out of range.
+    QString entryName(qint64 index) const;
+    bool isFolderEntry(qint64 index) const;
+    // Uncompressed size as the archive records it; -1 when unknown or out of range.
+    qint64 uncompressedSize(qint64 index) const;
+
+    // Extracts one entry into memory. False (out emptied, errorString() set) when the entry is
+    // damaged, larger than maxSize (by its record or while reading), or out of range.
+    [[nodiscard]] bool extract(qint64 index, QByteArray &out,
+                               qint64 maxSize = kDefaultMaxEntrySize) const;
+
+    // Add or replace an entry; the entry name is sanitised first (false when nothing remains).
+    [[nodiscard]] bool addFile(const QString &entryName, const QString &fileName);
+    [[nodiscard]] bool addBuffer(const QString &entryName, const QByteArray &data);
+
+    QString comment() const;
+    // The comment is stored as UTF-8 and may be at most 65,535 bytes long.
+    [[nodiscard]] bool setComment(const QString &comment);
+
+private:
+    bool fail(const QString &what) const;
+
+    ::zip *m_zip = nullptr;
+    mutable QString m_error;
+};
+
+} // namespace lx::zip

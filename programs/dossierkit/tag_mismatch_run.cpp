@@ -1,0 +1,100 @@
+#include "programs/dossierkit/tag_mismatch_run.h"
+
+#include "platform/files/file_and_dir_iterator.h"
+#include "platform/files/native_names.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/markup.h"
+#include "programs/dossierkit/text_reading.h"
+
+#include <QSaveFile>
+
+namespace dossierkit {
+
+int TagMismatchRun::FindMismatches(TFileAndDirIterator &walker, const QString &folder,
+                                   const QString &fileMask)
+{
+    tag_mismatches.clear();
+    walker.Clear();
+    walker.FileMask = fileMask;
+    walker.HeadDir = folder;
+    walker.SubFolders = true;
+    walker.OnProcessingAFile = [this](const TFileAndDirSearchRec &f) {
+        FileAndDirIteratorTagsProcessingAFile(f);
+    };
+    const int found = walker.IterateFindingFiles();
+    if (found > 0)
+        walker.ProcessAllFilesFound();
+    return found;
+}
+
+void TagMismatchRun::FileAndDirIteratorTagsProcessingAFile(const TFileAndDirSearchRec &file)
+{
+    current_Filename = file.FullName;
+    QString text;
+    if (!ReadTextWithCRLF(file, text, fallback_code_page)) {
+        tag_mismatches.append(
+            lx::FormatRes(u"_LXFailedToReadX", {lx::files::DisplayName(current_Filename)}));
+        return;
+    }
+    TTagChecker checker(comment_tag, tag_allowed_span,
+                        [this](const T2StringsAnd2IntegersRec &f) { return WriteFinding(f); });
+    if (check_uppercase_tags)
+        checker.CheckUppercaseTags(text);
+    checker.CheckWholeText(text, tag_mismatch_on, tag_mismatch_off);
+}
+
+QString FindingText(const T2StringsAnd2IntegersRec &finding)
+{
+    using lx::markup::flattenedControls;
+    switch (finding.code) {
+    case 100:
+        return QStringLiteral("*** too long: ") + flattenedControls(finding.first) +
+               QStringLiteral(" ***");
+    case 200:
+        return QStringLiteral("*** unmatched tag(s): ") + flattenedControls(finding.first) +
+               QStringLiteral(" (context ") + flattenedControls(finding.second) +
+               QStringLiteral(") from about ") + QString::number(finding.percent) +
+               QStringLiteral("% ***");
+    case 300:
+        return QStringLiteral("*** different counts of ") + flattenedControls(finding.first) +
+               QStringLiteral(" and ") + flattenedControls(finding.second) + QStringLiteral(" ***");
+    default:
+        return {};
+    }
+}
+
+bool TagMismatchRun::WriteFinding(const T2StringsAnd2IntegersRec &finding)
+{
+    tag_mismatches.append(lx::files::DisplayName(current_Filename));
+    tag_mismatches.append(u'\t' + FindingText(finding));
+    return false;
+}
+
+bool SaveLinesAsUtf16(const QString &fileName, const QStringList &lines)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    qsizetype units = 0;
+    for (const QString &l : lines)
+        units += l.size() + 2;
+    bytes.reserve(2 + 2 * units);
+    const auto put = [&bytes](char16_t u) {
+        bytes.append(static_cast<char>(u & 0xFF));
+        bytes.append(static_cast<char>(u >> 8));
+    };
+    for (const QString &l : lines) {
+        for (const QChar c : l)
+            put(c.unicode());
+        put(u'\r');
+        put(u'\n');
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace dossierkit

@@ -1,0 +1,57 @@
+#include "framework/lantro_minimal_progress.h"
+#include "framework/multi_tool_base.h"
+#include "framework/tool_startup.h"
+#include "framework/ui/tool_data_module.h"
+#include "framework/ui/utilities_base_repository_form.h"
+#include "platform/runtime/units.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/testing/test_peer.h"
+#include "platform/widgets/office_status_bar.h"
+#include "tests/support/suite_home.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+TEST(BaseForm, LinksTheToolToTheControllerAndUnlinksItAtShutDown)
+{
+    lxtest::SuiteHome home;
+    lx::ResetUnitsForTests();
+    lx::InitialiseFrameworkUnits(lxtool::duomatch);
+    lxtest::PeerProcess peer;
+    ASSERT_TRUE(peer.start(home.file(QStringLiteral("record.txt"))));
+    {
+        TDataModuleLantrovex dm;
+        TUtilitiesBaseRepositoryForm form;
+        form.create();
+        ASSERT_NE(global_own_HWnd, 0u);
+        EXPECT_EQ(GetActiveMainToolWindow(), global_own_HWnd);
+        EXPECT_TRUE(GetToolWindows(lxtool::duomatch).contains(global_own_HWnd));
+        EXPECT_EQ(QFileInfo(form.TheIniName()).fileName(), QStringLiteral("duomatch.ini"));
+
+        // The status bar is the progress reporter's, idle: bars at 0 and Stop disabled.
+        auto *bar = form.ui.AdvOfficeStatusBar1;
+        EXPECT_EQ(global_progress->ProgressStatusBar(), bar);
+        EXPECT_FALSE(bar->stopEnabled(lx::spStop));
+        form.ResetProgressAndStopButton(false);
+        EXPECT_TRUE(bar->stopEnabled(lx::spStop));
+        EXPECT_TRUE(form.SetStatusProgressBar2(30));
+        EXPECT_FALSE(form.SetStatusProgressBar2(30));
+        form.SetStatusPanelText(QStringLiteral("ready"));
+        EXPECT_EQ(bar->panelText(lx::spLongMessage), QStringLiteral("ready"));
+
+        ASSERT_TRUE(peer.waitForRecorded(2));
+        form.shutdown();
+        form.shutdown(); // once only
+        EXPECT_TRUE(ToolIsClosing());
+    }
+    ASSERT_TRUE(peer.waitForRecorded(4));
+    const auto got = peer.recorded();
+    ASSERT_EQ(got.size(), 4);
+    EXPECT_EQ(got[1].wParam & 0xFFFF, 4601u);
+    EXPECT_EQ(got[3].wParam & 0xFFFF, 4600u);
+    lx::FinaliseUnits();
+    lx::ResetUnitsForTests();
+    lx::ResetClosingFlagForTests();
+    Global_YieldProcessProc = nullptr;
+}
