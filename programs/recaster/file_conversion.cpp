@@ -421,7 +421,7 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
     if (SaveInUnicode) {
         ++alterations_made;
         ConvertedStringlistToUnicode(plain);
-        ok = TLXPlainStringList::SaveAsUtf16LE(name, text, &reason);
+        ok = lx::PlainTextFile::SaveAsUtf16LE(name, text, &reason);
     } else {
         ok = plain.SaveTextToFile(name, text, &reason, &note);
     }

@@ -2,9 +2,11 @@
 
 // The converter's text of the current file.
 
-#include "platform/runtime/plain_string_list.h"
+#include "platform/runtime/plain_text_file.h"
 
-class TNewPlainStringlist : public TLXPlainStringList
+// The runtime's plain string list holds its lines in a QStringList; the converter keeps the whole
+// text with its own line ends instead, loaded and saved in the file's own encoding.
+class TNewPlainStringlist : public lx::PlainTextFile
 {
 public:
     // Set when the text is (to be) a scrambled text.

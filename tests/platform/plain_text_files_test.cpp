@@ -1,6 +1,6 @@
 // Loading and saving whole text files: encodings, atomic writes, and the whole-text routines.
 
-#include "platform/runtime/plain_string_list.h"
+#include "platform/runtime/plain_text_file.h"
 #include "platform/runtime/safe_save.h"
 #include "platform/runtime/text_conversions.h"
 
@@ -45,7 +45,7 @@ TEST_P(PlainLoading, DecodesAndSavesBackTheSameBytes)
     }
     // From bytes, from a file (decoded in its own buffer), and from a file keeping its bytes.
     for (int way = 0; way < 3; ++way) {
-        TLXPlainStringList list;
+        lx::PlainTextFile list;
         list.SetEightBitCodePage(1252);
         list.SetKeepingRawBytes(way == 2);
         ASSERT_TRUE(way == 0 ? list.LoadFromBytes(bytes) : list.LoadFromFile(source)) << way;
@@ -96,7 +96,7 @@ TEST(PlainSaving, FallsBackToUtf16WhenThePageLacksCharactersOrNothingWasLoaded)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("f.txt"));
-    TLXPlainStringList list;
+    lx::PlainTextFile list;
     ASSERT_TRUE(list.LoadFromBytes(QByteArray("caf\xE9")));
     list.SetText(QStringLiteral("\u0416"));
     QString note;
@@ -104,7 +104,7 @@ TEST(PlainSaving, FallsBackToUtf16WhenThePageLacksCharactersOrNothingWasLoaded)
     EXPECT_EQ(readAll(file), QByteArray("\xFF\xFE\x16\x04", 4));
     EXPECT_FALSE(note.isEmpty());
 
-    TLXPlainStringList empty;
+    lx::PlainTextFile empty;
     empty.SetText(QStringLiteral("x"));
     note.clear();
     ASSERT_TRUE(empty.SaveToFile(file, nullptr, &note));
@@ -114,7 +114,7 @@ TEST(PlainSaving, FallsBackToUtf16WhenThePageLacksCharactersOrNothingWasLoaded)
 
 TEST(PlainLoadingFailures, OddUtf16MissingAndFolders)
 {
-    TLXPlainStringList list;
+    lx::PlainTextFile list;
     QString reason;
     EXPECT_FALSE(list.LoadFromBytes(QByteArray("\xFF\xFE"
                                                "abc"),

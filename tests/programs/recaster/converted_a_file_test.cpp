@@ -218,7 +218,7 @@ TEST_F(ConvertingAFileSpecial, FileOverTheSizeLimitFails)
     {
         QFile f(big);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(TLXPlainStringList::kMaxFileBytes + 1)); // sparse
+        ASSERT_TRUE(f.resize(lx::PlainTextFile::kMaxFileBytes + 1)); // sparse
     }
     TTextConverter conv(0x0409);
     conv.conversion_actions = kUnix;

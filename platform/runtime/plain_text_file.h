@@ -1,8 +1,8 @@
 #pragma once
 
-// The runtime's plain string list: the whole text of one text file, loaded and saved in the
-// file's own encoding. The text is held as one string with its line ends as they were (CR LF,
-// LF or CR), so that a load and a save change nothing.
+// The whole text of one text file, loaded and saved in the file's own encoding (what the
+// converter's plain string list loads and saves). The text is held as one string with its line ends
+// as they were (CR LF, LF or CR), so that a load and a save change nothing.
 //
 // Loading: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE. A file without one is read
 // as UTF-8 when it is well-formed UTF-8, otherwise in the 8-bit code page set on the list
@@ -25,14 +25,16 @@ enum class TextFileEncoding : std::uint8_t {
     Utf16BE, // with a byte-order mark
 };
 
-class TLXPlainStringList
+namespace lx {
+
+class PlainTextFile
 {
 public:
     // The largest file LoadFromFile reads (256 MiB); larger files fail to load.
     static constexpr std::int64_t kMaxFileBytes = std::int64_t{256} << 20;
 
-    TLXPlainStringList() = default;
-    virtual ~TLXPlainStringList() = default;
+    PlainTextFile() = default;
+    virtual ~PlainTextFile() = default;
 
     // Replaces the text by the file's. False, with the reason in *reason and the list emptied,
     // when the file is missing, a folder, unreadable, over kMaxFileBytes or UTF-16 of odd
@@ -90,5 +92,7 @@ private:
     bool m_rawValid = false;
 };
 
+} // namespace lx
+
 // The list is to be saved as UTF-16 (LE with a byte-order mark) from now on.
-void ConvertedStringlistToUnicode(TLXPlainStringList &list);
+void ConvertedStringlistToUnicode(lx::PlainTextFile &list);

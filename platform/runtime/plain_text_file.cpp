@@ -1,4 +1,4 @@
-#include "platform/runtime/plain_string_list.h"
+#include "platform/runtime/plain_text_file.h"
 
 #include "platform/runtime/large_buffers.h"
 #include "platform/runtime/safe_save.h"
@@ -37,7 +37,7 @@ QString swappedUtf16(QByteArrayView bytes)
 }
 } // namespace
 
-bool TLXPlainStringList::LoadFromFile(const QString &fileName, QString *reason)
+bool lx::PlainTextFile::LoadFromFile(const QString &fileName, QString *reason)
 {
     Clear();
     const QFileInfo fi(fileName);
@@ -81,7 +81,7 @@ qint64 readFully(QFile &f, char *data, qint64 size)
 }
 } // namespace
 
-bool TLXPlainStringList::loadCopying(QFile &f, const QString &fileName, QString *reason)
+bool lx::PlainTextFile::loadCopying(QFile &f, const QString &fileName, QString *reason)
 {
     // A file that grows while it is read is read up to the limit.
     QByteArray bytes(std::max<qint64>(f.size(), 0) + 1, Qt::Uninitialized);
@@ -109,7 +109,7 @@ bool TLXPlainStringList::loadCopying(QFile &f, const QString &fileName, QString 
 
 // The file's bytes are read into the second half of the text's own buffer and decoded forward
 // into it, so that no second buffer of the file's size is needed.
-bool TLXPlainStringList::loadInPlace(QFile &f, const QString &fileName, QString *reason)
+bool lx::PlainTextFile::loadInPlace(QFile &f, const QString &fileName, QString *reason)
 {
     qint64 n = std::max<qint64>(f.size(), 0);
     if (n == 0) {
@@ -183,7 +183,7 @@ bool TLXPlainStringList::loadInPlace(QFile &f, const QString &fileName, QString 
     return true;
 }
 
-bool TLXPlainStringList::LoadFromBytes(const QByteArray &bytes, QString *reason)
+bool lx::PlainTextFile::LoadFromBytes(const QByteArray &bytes, QString *reason)
 {
     Clear();
     const lx::text::Bom bom = lx::text::DetectBom(bytes);
@@ -228,12 +228,12 @@ bool TLXPlainStringList::LoadFromBytes(const QByteArray &bytes, QString *reason)
     return true;
 }
 
-bool TLXPlainStringList::SaveToFile(const QString &fileName, QString *reason, QString *note) const
+bool lx::PlainTextFile::SaveToFile(const QString &fileName, QString *reason, QString *note) const
 {
     return SaveTextToFile(fileName, m_text, reason, note);
 }
 
-bool TLXPlainStringList::SaveAsUtf16LE(const QString &fileName, QStringView text, QString *reason)
+bool lx::PlainTextFile::SaveAsUtf16LE(const QString &fileName, QStringView text, QString *reason)
 {
     static const char bom[2] = {'\xFF', '\xFE'};
     return lx::SaveFileAtomically(
@@ -292,8 +292,8 @@ bool hasLoneSurrogates(QStringView text)
 }
 } // namespace
 
-bool TLXPlainStringList::SaveTextToFile(const QString &fileName, QStringView text, QString *reason,
-                                        QString *note) const
+bool lx::PlainTextFile::SaveTextToFile(const QString &fileName, QStringView text, QString *reason,
+                                       QString *note) const
 {
     switch (m_encoding) {
     case TextFileEncoding::None:
@@ -358,21 +358,21 @@ bool TLXPlainStringList::SaveTextToFile(const QString &fileName, QStringView tex
     return false;
 }
 
-void TLXPlainStringList::SetText(QString text)
+void lx::PlainTextFile::SetText(QString text)
 {
     m_text = std::move(text);
     m_rawValid = false;
     m_raw.clear();
 }
 
-QString TLXPlainStringList::TakeText()
+QString lx::PlainTextFile::TakeText()
 {
     m_rawValid = false;
     m_raw.clear();
     return std::exchange(m_text, QString());
 }
 
-void TLXPlainStringList::Clear()
+void lx::PlainTextFile::Clear()
 {
     m_text.clear();
     m_raw.clear();
@@ -382,13 +382,13 @@ void TLXPlainStringList::Clear()
     m_undecodable = 0;
 }
 
-void TLXPlainStringList::SetEncoding(TextFileEncoding encoding, int codePage)
+void lx::PlainTextFile::SetEncoding(TextFileEncoding encoding, int codePage)
 {
     m_encoding = encoding;
     m_codePage = encoding == TextFileEncoding::EightBit ? codePage : 0;
 }
 
-void ConvertedStringlistToUnicode(TLXPlainStringList &list)
+void ConvertedStringlistToUnicode(lx::PlainTextFile &list)
 {
     list.SetEncoding(TextFileEncoding::Utf16LE);
 }
