@@ -55,11 +55,12 @@ run() { # name mb ours-output peer-label peer-command...
 import json, sys
 res = json.load(open(sys.argv[1]))['results']
 mb = float(sys.argv[2])
-ours = res[0]['mean']
+ours = res[0]
+# The machine may be shared: the best run shows the hot-cache speed, the mean the typical one.
 for r in res:
-    print(f"  {r['command'][:20]:20s} "
-          f"{r['mean']:7.3f} s ±{r['stddev']:.3f}  {mb / r['mean']:7.0f} MB/s  "
-          f"x{r['mean'] / ours:5.2f}")
+    print(f"  {r['command'][:12]:12s} mean {r['mean']:7.3f} s ±{r['stddev']:.3f}  "
+          f"best {r['min']:7.3f} s  {mb / r['min']:6.0f} MB/s  "
+          f"ratio mean x{r['mean'] / ours['mean']:5.2f} best x{r['min'] / ours['min']:5.2f}")
 PY
     /usr/bin/time -f "  peak memory %M KB" taskset -c "$core" "$bin" "$data/$name.ini" 2>&1 |
         grep -E 'peak memory'
@@ -75,11 +76,20 @@ run cp1252 "$(mb french_1252.txt)" french_1252.txt \
     iconv "sh -c 'iconv -f CP1252 -t UTF-16LE french_1252.txt > out/peer_1252.txt'"
 same "$out/french_1252.txt" utf-16 "$out/peer_1252.txt" utf-16-le
 
-run unix "$(mb kjv_lf.txt)" kjv_lf.txt \
-    unix2dos "unix2dos -q -n kjv_lf.txt out/peer_unix.txt" \
-    dos2unix "dos2unix -q -n kjv_crlf.txt out/peer_dos2unix.txt" \
-    "tr -d" "sh -c \"tr -d '\\\\r' < kjv_crlf.txt > out/peer_tr.txt\""
-same "$out/kjv_lf.txt" utf-8 "$out/peer_unix.txt" utf-8
+# dos2unix's package also gives unix2dos; without it the peers are tr and sed.
+peers=()
+if command -v unix2dos > /dev/null; then
+    peers+=(unix2dos "unix2dos -q -n kjv_lf.txt out/peer_unix.txt"
+            dos2unix "dos2unix -q -n kjv_crlf.txt out/peer_dos2unix.txt")
+fi
+peers+=("tr -d" "sh -c \"tr -d '\\\\r' < kjv_crlf.txt > out/peer_tr.txt\"")
+run unix "$(mb kjv_lf.txt)" kjv_lf.txt "${peers[@]}"
+if command -v unix2dos > /dev/null; then
+    same "$out/kjv_lf.txt" utf-8 "$out/peer_unix.txt" utf-8
+else
+    sed 's/$/\r/' kjv_lf.txt > "$out/peer_unix.txt"
+    same "$out/kjv_lf.txt" utf-8 "$out/peer_unix.txt" utf-8
+fi
 
 run markup "$(mb kjv.xml)" kjv.xml \
     perl "sh -c \"perl -pe 's/<[^>]*>//g' kjv.xml > out/peer_tags.txt\""
@@ -89,12 +99,12 @@ run alltags "$(mb kjv.xml)" kjv.xml \
     perl "sh -c \"perl -pe 's/<[^>]*>//g' kjv.xml > out/peer_tags.txt\""
 same "$out/kjv.xml" utf-8 "$out/peer_tags.txt" utf-8
 
-BENCH_RUNS_SAVED=$runs
+saved_runs=$runs
 runs=3
 run rules "$(mb kjv_lf.txt)" kjv_lf.txt \
     perl "sh -c 'perl -p rules.pl kjv_lf.txt > out/peer_rules.txt'"
 same "$out/kjv_lf.txt" utf-8 "$out/peer_rules.txt" utf-8
-runs=$BENCH_RUNS_SAVED
+runs=$saved_runs
 if [[ ${BENCH_SED:-0} == 1 ]]; then
     echo "== sed -f (once)"
     /usr/bin/time -f "  sed -f: %e s" taskset -c "$core" sed -f rules.sed kjv_lf.txt > out/peer_sed.txt
