@@ -206,6 +206,15 @@ TTextConversionResult TTextConverter::ConvertedAFile(
     return tcr_failed;
 }
 
+// The steps in their fixed order. Choices of this system's own:
+// - the text keeps the file's line ends; a file without a byte-order mark is UTF-8 when it is
+//   valid UTF-8, else 8-bit text in SystemCodePage, and is saved back the same way;
+// - the code-page step decodes the file's own bytes; a text that never was 8-bit bytes (a
+//   byte-order-mark file, a reader's output) is left alone and nothing is counted;
+// - a plain save that would lose characters, or of a file that loaded nothing, writes UTF-16;
+// - every write is atomic (a failure leaves the old file as it was) and gives tcr_failed;
+// - nothing is cut at a NUL: the text never holds padding of the converter's own;
+// - only names actually written go into resultsfilenames.
 TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, std::int32_t tag_span,
                                                      bool ConvertToOtherDir)
 {
