@@ -94,7 +94,8 @@ qsizetype TSearchAndDoEngine::SearchAndDo(TSearchWordItems &items, int i)
     qsizetype from = 0;
     qsizetype s = 0;
     qsizetype e = 0;
-    while (!m_enough && p.findNext(m_chars, m_length, from, *m_wordChars, &s, &e)) {
+    lxsearch::MatchScratch scratch;
+    while (!m_enough && p.findNext(m_chars, m_length, from, *m_wordChars, &s, &e, &scratch)) {
         ++found;
         TSearchFound hit;
         hit.BufferStart = m_chars;

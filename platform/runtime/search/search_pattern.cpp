@@ -91,16 +91,22 @@ CompiledPattern CompiledPattern::compile(QStringView work, TMySearchFlags flags,
         }
     }
     flush();
-    if (!p.m_pieces.empty() && p.m_pieces.front().kind == PatternPiece::Kind::Literal) {
-        const char16_t first = p.m_pieces.front().text.front().unicode();
+    for (PatternPiece &piece : p.m_pieces) {
+        if (piece.kind != PatternPiece::Kind::Literal)
+            continue;
+        const char16_t first = piece.text.front().unicode();
         if (p.m_caseSensitive) {
-            p.m_firstUnits.push_back(first);
+            piece.firstUnits.push_back(first);
         } else if (!U16_IS_SURROGATE(first)) {
             for (char32_t u = 0; u < 0x10000; ++u)
                 if (UpperUnit(static_cast<char16_t>(u)) == first)
-                    p.m_firstUnits.push_back(static_cast<char16_t>(u));
+                    piece.firstUnits.push_back(static_cast<char16_t>(u));
+            if (piece.firstUnits.size() > 4)
+                piece.firstUnits.clear();
         }
     }
+    if (!p.m_pieces.empty() && p.m_pieces.front().kind == PatternPiece::Kind::Literal)
+        p.m_firstUnits = p.m_pieces.front().firstUnits;
     return p;
 }
 
@@ -129,7 +135,8 @@ bool CompiledPattern::literalAt(const PatternPiece &p, const char16_t *t, qsizet
 }
 
 qsizetype CompiledPattern::matchFrom(const char16_t *t, qsizetype n, std::size_t piece,
-                                     qsizetype pos, qsizetype start, const WordCharacters &wc) const
+                                     qsizetype pos, qsizetype start, const WordCharacters &wc,
+                                     MatchScratch *scratch) const
 {
     while (piece < m_pieces.size()) {
         const PatternPiece &p = m_pieces[piece];
@@ -154,20 +161,34 @@ qsizetype CompiledPattern::matchFrom(const char16_t *t, qsizetype n, std::size_t
             ++piece;
             continue;
         case PatternPiece::Kind::AnyRun: {
-            // Shortest run first; a following literal lets runs that cannot continue be skipped.
+            // Shortest run first. A following literal is looked for directly, and the place of
+            // its next occurrence is kept for later starts.
             const PatternPiece *next = piece + 1 < m_pieces.size() ? &m_pieces[piece + 1] : nullptr;
-            const bool nextLiteral = next && next->kind == PatternPiece::Kind::Literal;
-            const char16_t nextFirst = nextLiteral ? next->text.front().unicode() : 0;
             const qsizetype last = std::min<qsizetype>(n, pos + m_span);
-            for (qsizetype q = pos; q <= last; ++q) {
-                if (nextLiteral) {
-                    if (q >= n)
+            if (next && next->kind == PatternPiece::Kind::Literal && !next->firstUnits.empty()) {
+                const auto count = static_cast<int>(next->firstUnits.size());
+                for (qsizetype q = pos; q <= last;) {
+                    qsizetype f = -1;
+                    if (scratch && scratch->from[piece] <= q && scratch->hit[piece] >= q) {
+                        f = scratch->hit[piece];
+                    } else {
+                        f = FindAnyUnit(t, n, q, next->firstUnits.data(), count);
+                        if (scratch) {
+                            scratch->from[piece] = q;
+                            scratch->hit[piece] = f;
+                        }
+                    }
+                    if (f > last || f >= n)
                         return -1;
-                    const char16_t u = m_caseSensitive ? t[q] : UpperUnit(t[q]);
-                    if (u != nextFirst && !U16_IS_SURROGATE(nextFirst))
-                        continue;
+                    const qsizetype r = matchFrom(t, n, piece + 1, f, start, wc, scratch);
+                    if (r >= 0)
+                        return r;
+                    q = f + 1;
                 }
-                const qsizetype r = matchFrom(t, n, piece + 1, q, start, wc);
+                return -1;
+            }
+            for (qsizetype q = pos; q <= last; ++q) {
+                const qsizetype r = matchFrom(t, n, piece + 1, q, start, wc, scratch);
                 if (r >= 0)
                     return r;
             }
@@ -188,8 +209,13 @@ qsizetype CompiledPattern::nextAnchor(const char16_t *t, qsizetype n, qsizetype 
 }
 
 bool CompiledPattern::findNext(const char16_t *text, qsizetype n, qsizetype from,
-                               const WordCharacters &wc, qsizetype *start, qsizetype *end) const
+                               const WordCharacters &wc, qsizetype *start, qsizetype *end,
+                               MatchScratch *scratch) const
 {
+    if (scratch && scratch->from.size() != m_pieces.size()) {
+        scratch->from.assign(m_pieces.size(), 1);
+        scratch->hit.assign(m_pieces.size(), 0); // from > hit: nothing known yet
+    }
     if (m_pieces.empty())
         return false;
     const bool anchored = !m_firstUnits.empty() && m_firstUnits.size() <= 4;
@@ -206,7 +232,7 @@ bool CompiledPattern::findNext(const char16_t *text, qsizetype n, qsizetype from
             continue;
         if (!m_leftOpen && wc.wordAt(text, n, p) && wc.wordBefore(text, n, p))
             continue;
-        const qsizetype e = matchFrom(text, n, 0, p, p, wc);
+        const qsizetype e = matchFrom(text, n, 0, p, p, wc, scratch);
         if (e >= 0) {
             *start = p;
             *end = e;

@@ -19,6 +19,17 @@ struct PatternPiece
     Kind kind = Kind::Literal;
     // Literal text; upper-cased by UpperKeepingPositions when the pattern ignores case.
     QString text;
+    // Code units that can start the literal in a text (its first unit and, ignoring case, the
+    // units that upper-case to it); empty when there are more than four.
+    std::vector<char16_t> firstUnits;
+};
+
+// What one search over one text remembers between its matches: per piece, where the next
+// occurrence of the literal after a wildcard lies, so that no stretch of text is scanned twice.
+struct MatchScratch
+{
+    std::vector<qsizetype> from; // the first occurrence at or after from[i] ...
+    std::vector<qsizetype> hit;  // ... is hit[i]
 };
 
 class CompiledPattern
@@ -40,12 +51,13 @@ public:
     }
 
     // Finds the first match that starts at or after from: true with its [start, end).
+    // scratch (optional) belongs to one search over one text.
     bool findNext(const char16_t *text, qsizetype n, qsizetype from, const WordCharacters &wc,
-                  qsizetype *start, qsizetype *end) const;
+                  qsizetype *start, qsizetype *end, MatchScratch *scratch = nullptr) const;
 
 private:
     qsizetype matchFrom(const char16_t *t, qsizetype n, std::size_t piece, qsizetype pos,
-                        qsizetype start, const WordCharacters &wc) const;
+                        qsizetype start, const WordCharacters &wc, MatchScratch *scratch) const;
     bool literalAt(const PatternPiece &p, const char16_t *t, qsizetype n, qsizetype pos) const;
     qsizetype nextAnchor(const char16_t *t, qsizetype n, qsizetype from) const;
 
