@@ -95,8 +95,11 @@ void TUtilitiesBaseRepositoryForm::DoCreateStuff()
         raise();
         activateWindow();
     };
-    if (auto *dm = TDataModuleLantrovex::instance())
+    if (auto *dm = TDataModuleLantrovex::instance()) {
         dm->AttachMainMenuTo(this);
+        // File > Exit closes the main form, which ends the program.
+        connect(dm->ui.Exit1, &QAction::triggered, this, &QWidget::close);
+    }
     CorrigeFormScreenRes();
     InitStatusBar(ui.AdvOfficeStatusBar1);
     if (global_progress)

@@ -1,0 +1,1119 @@
+#include "programs/dossierkit/file_utilitiesU.h"
+
+#include "framework/lantro_minimal_progress.h"
+#include "framework/ui/tool_data_module.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/dialogs.h"
+#include "platform/runtime/file_editing.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/status_panels.h"
+#include "platform/runtime/tools.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/widgets/named.h"
+#include "platform/widgets/office_status_bar.h"
+#include "programs/dossierkit/dossier_controls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+using dossierkit::TCheckGroup;
+using dossierkit::TFileOrFolderEdit;
+using dossierkit::TFilterComboBox;
+using dossierkit::TRadioGroup;
+using lx::named;
+
+namespace {
+
+constexpr std::int32_t kHelpForm = 4150;
+// Help contexts of the pages, in page order.
+constexpr std::array<std::int32_t, 12> kPageHelp{4160, 5600, 6050, 5980, 5990, 5500,
+                                                 5890, 4190, 2450, 4670, 4180, 5630};
+
+// The filter of the results and lemma files.
+const QString kTextFileFilter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*|");
+
+// The status bar's panels by function (the function is the panel's index).
+int PanelIndexToPanelFunction(int panel)
+{
+    return panel;
+}
+
+void setHelpContext(QWidget *w, std::int32_t context)
+{
+    w->setProperty("helpContext", context);
+}
+
+QSpinBox *setRange(QSpinBox *spin, int low, int high, int value, int step = 1)
+{
+    spin->setRange(low, high);
+    spin->setSingleStep(step);
+    spin->setValue(value);
+    return spin;
+}
+
+// A row of buttons, left-aligned.
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    for (QPushButton *b : buttons) {
+        // Room on both sides of the caption.
+        b->setMinimumWidth(b->sizeHint().width() + 16);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+// Keeps one run at a time: while it lives, every run button is disabled; when it ends, the
+// buttons get their states back, the busy display ends and a close asked for meanwhile runs.
+class TFormFileUtilities::RunScope
+{
+public:
+    explicit RunScope(TFormFileUtilities &form) : m_form(form)
+    {
+        m_form.m_running = true;
+        m_form.m_buttonStates.clear();
+        for (QPushButton *b : m_form.RunButtons()) {
+            m_form.m_buttonStates.insert(b, b->isEnabled());
+            b->setEnabled(false);
+        }
+    }
+    ~RunScope()
+    {
+        m_form.EndBusy();
+        for (auto it = m_form.m_buttonStates.cbegin(); it != m_form.m_buttonStates.cend(); ++it)
+            it.key()->setEnabled(it.value());
+        m_form.m_buttonStates.clear();
+        m_form.m_running = false;
+        if (m_form.m_closeWhenDone)
+            QTimer::singleShot(0, &m_form, &QWidget::close);
+    }
+    RunScope(const RunScope &) = delete;
+    RunScope &operator=(const RunScope &) = delete;
+
+private:
+    TFormFileUtilities &m_form;
+};
+
+TFormFileUtilities::TFormFileUtilities(QWidget *parent) : TUtilitiesBaseRepositoryForm(parent)
+{
+    setObjectName(QStringLiteral("FormFileUtilities"));
+    static_cast<TUtilitiesBaseRepositoryForm::Ui &>(ui) = TUtilitiesBaseRepositoryForm::ui;
+    HelpContext = kHelpForm;
+    setHelpContext(this, kHelpForm);
+    setupUi();
+    setUpWalkers();
+}
+
+TFormFileUtilities::~TFormFileUtilities()
+{
+    // The shut-down steps run while this class's virtuals (the ini values) still dispatch.
+    shutdown();
+}
+
+template <class T> T *TFormFileUtilities::input(T *control)
+{
+    m_inputs.append(control);
+    return control;
+}
+
+QWidget *TFormFileUtilities::addPage(const QString &name, const QString &caption,
+                                     QGridLayout *&grid)
+{
+    auto *page = named<QWidget>(ui.PageControl1, name);
+    grid = new QGridLayout(page);
+    grid->setColumnStretch(1, 1);
+    ui.PageControl1->addTab(page, caption);
+    return page;
+}
+
+void TFormFileUtilities::setupUi()
+{
+    setWindowTitle(Tool_Name(lxtool::dossierkit));
+    auto *central = named<QWidget>(this, QStringLiteral("PanelClient"));
+    setCentralWidget(central);
+    ui.PageControl1 = named<QTabWidget>(central, QStringLiteral("PageControl1"));
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(ui.PageControl1);
+
+    ui.TabSheetCompare = setupComparePage();
+    ui.TabSheetDates = setupDatesPage();
+    ui.TabSheetHighlighter = setupHighlighterPage();
+    ui.TabSheetLemmaFile = setupLemmaPage();
+    ui.TabSheetTags = setupTagsPage();
+    ui.TabSheetMoveFiles = setupMovePage();
+    ui.TabSheetCountDelete = setupCountDeletePage();
+    ui.TabSheetRename = setupRenamePage();
+    ui.TabSheetSplitter = setupSplitterPage();
+    ui.TabSheetJoiner = setupJoinerPage();
+    ui.TabSheetChunker = setupChunkerPage();
+    ui.TabSheetFindHoles = setupFindHolesPage();
+
+    connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    connect(ui.AdvGlowButtonTagMismatches, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonTagMismatchesClick(); });
+    connect(ui.AdvOfficeRadioGroupMoveFilesAction, &TRadioGroup::clicked, this,
+            [this] { AdvOfficeRadioGroupMoveFilesActionClick(); });
+    connect(ui.AdvOfficeRadioGroupMoveFilesTemplateUse, &TRadioGroup::clicked, this,
+            [this] { AdvOfficeRadioGroupMoveFilesActionClick(); });
+
+    // Wide enough for every page's tab.
+    const int tabsWidth = ui.PageControl1->tabBar()->sizeHint().width() + 40;
+    resize(std::max(760, tabsWidth), 500);
+}
+
+QWidget *TFormFileUtilities::setupComparePage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetCompare"), tr("Compare 2 Files"), g);
+    ui.LabelCompare1 = named<QLabel>(p, QStringLiteral("LabelCompare1"), tr("File 1"));
+    ui.ElFileNameEditCompare1 =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFileNameEditCompare1")));
+    ui.ElFileNameEditCompare1->setKind(TFileOrFolderEdit::Kind::OpenFile);
+    ui.LabelCompare2 = named<QLabel>(p, QStringLiteral("LabelCompare2"), tr("File 2"));
+    ui.ElFileNameEditCompare2 =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFileNameEditCompare2")));
+    ui.ElFileNameEditCompare2->setKind(TFileOrFolderEdit::Kind::OpenFile);
+    ui.ElCheckGroupCompareResults =
+        named<TCheckGroup>(p, QStringLiteral("ElCheckGroupCompareResults"));
+    ui.ElCheckGroupCompareResults->SetItems({tr("same size"), tr("same contents"),
+                                             tr("same file attributes"), tr("same time && date")});
+    ui.ElCheckGroupCompareResults->SetReadOnly(true);
+    ui.LabelMatchPercent = named<QLabel>(p, QStringLiteral("LabelMatchPercent"));
+    ui.LabelMatchPercent->setWordWrap(true);
+    ui.ButtonCompare = named<QPushButton>(p, QStringLiteral("ButtonCompare"), tr("Compare"));
+    ui.ButtonDeleteFile1 =
+        named<QPushButton>(p, QStringLiteral("ButtonDeleteFile1"), tr("Delete File 1"));
+    ui.ButtonDeleteFile2 =
+        named<QPushButton>(p, QStringLiteral("ButtonDeleteFile2"), tr("Delete File 2"));
+
+    g->addWidget(ui.LabelCompare1, 0, 0);
+    g->addWidget(ui.ElFileNameEditCompare1, 0, 1, 1, 2);
+    g->addWidget(ui.LabelCompare2, 1, 0);
+    g->addWidget(ui.ElFileNameEditCompare2, 1, 1, 1, 2);
+    g->addWidget(ui.ElCheckGroupCompareResults, 2, 1, Qt::AlignLeft);
+    g->addWidget(ui.LabelMatchPercent, 2, 2);
+    g->addLayout(buttonRow({ui.ButtonCompare, ui.ButtonDeleteFile1, ui.ButtonDeleteFile2}), 3, 0, 1,
+                 3);
+    g->setRowStretch(4, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupDatesPage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetDates"), tr("Dates"), g);
+    ui.LabelDatesFolder =
+        named<QLabel>(p, QStringLiteral("LabelDatesFolder"), tr("Folder to process"));
+    ui.ElFolderNameEditTimeDate =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditTimeDate")));
+    ui.LabelDatesResults =
+        named<QLabel>(p, QStringLiteral("LabelDatesResults"), tr("Results file"));
+    ui.AdvFileNameEditDatesResults =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("AdvFileNameEditDatesResults")));
+    ui.AdvFileNameEditDatesResults->setKind(TFileOrFolderEdit::Kind::SaveFile);
+    ui.LabelDatesMask = named<QLabel>(p, QStringLiteral("LabelDatesMask"), tr("Mask"));
+    ui.AdvEditDatesMask =
+        input(named<QLineEdit>(p, QStringLiteral("AdvEditDatesMask"), QStringLiteral("YYYY")));
+    ui.AdvOfficeCheckBoxDatesSubFolders = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxDatesSubFolders"), tr("and sub-folders too")));
+    ui.AdvOfficeCheckBoxDatesSubFolders->setChecked(true);
+    ui.AdvOfficeRadioGroupCentury = input(named<TRadioGroup>(
+        p, QStringLiteral("AdvOfficeRadioGroupCentury"), tr("Century if two characters")));
+    ui.AdvOfficeRadioGroupCentury->SetItems({tr("19th"), tr("20th"), tr("21st")});
+    ui.AdvGlowButtonMakeDatesTimesList = named<QPushButton>(
+        p, QStringLiteral("AdvGlowButtonMakeDatesTimesList"), tr("Make list using Mask"));
+    ui.AdvGlowButtonShowDatesTimes = named<QPushButton>(
+        p, QStringLiteral("AdvGlowButtonShowDatesTimes"), tr("Show file Dates && Times"));
+
+    g->addWidget(ui.LabelDatesFolder, 0, 0);
+    g->addWidget(ui.ElFolderNameEditTimeDate, 0, 1, 1, 2);
+    g->addWidget(ui.LabelDatesResults, 1, 0);
+    g->addWidget(ui.AdvFileNameEditDatesResults, 1, 1, 1, 2);
+    g->addWidget(ui.AdvOfficeCheckBoxDatesSubFolders, 2, 1);
+    g->addWidget(ui.LabelDatesMask, 3, 0);
+    g->addWidget(ui.AdvEditDatesMask, 3, 1, Qt::AlignLeft);
+    g->addWidget(ui.AdvOfficeRadioGroupCentury, 4, 1, Qt::AlignLeft);
+    g->addLayout(buttonRow({ui.AdvGlowButtonMakeDatesTimesList, ui.AdvGlowButtonShowDatesTimes}), 5,
+                 0, 1, 3);
+    g->setRowStretch(6, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupHighlighterPage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetHighlighter"), tr("Highlighter"), g);
+    ui.LabelHighlighterSource =
+        named<QLabel>(p, QStringLiteral("LabelHighlighterSource"), tr("Source text"));
+    ui.AdvFileNameEditHighlighter =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("AdvFileNameEditHighlighter")));
+    ui.AdvFileNameEditHighlighter->setKind(TFileOrFolderEdit::Kind::OpenFile);
+    ui.LabelHighlightWords =
+        named<QLabel>(p, QStringLiteral("LabelHighlightWords"), tr("list of highlight words"));
+    ui.AdvFileNameEditHighlightWords =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("AdvFileNameEditHighlightWords")));
+    ui.AdvFileNameEditHighlightWords->setKind(TFileOrFolderEdit::Kind::OpenFile);
+    ui.AdvGlowButtonHighlight =
+        named<QPushButton>(p, QStringLiteral("AdvGlowButtonHighlight"), tr("Load text && words"));
+    ui.AdvGlowButtonHighlighterEdit =
+        named<QPushButton>(p, QStringLiteral("AdvGlowButtonHighlighterEdit"), tr("Edit"));
+
+    g->addWidget(ui.LabelHighlighterSource, 0, 0);
+    g->addWidget(ui.AdvFileNameEditHighlighter, 0, 1);
+    g->addWidget(ui.LabelHighlightWords, 1, 0);
+    g->addWidget(ui.AdvFileNameEditHighlightWords, 1, 1);
+    g->addLayout(buttonRow({ui.AdvGlowButtonHighlight, ui.AdvGlowButtonHighlighterEdit}), 2, 0, 1,
+                 2);
+    g->setRowStretch(3, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupLemmaPage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetLemmaFile"), tr("Lemma file"), g);
+    ui.LabelLemmaFolder = named<QLabel>(p, QStringLiteral("LabelLemmaFolder"), tr("Folder"));
+    ui.ElFolderNameEditLemmaFile =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditLemmaFile")));
+    ui.LabelLemmaFileTypes =
+        named<QLabel>(p, QStringLiteral("LabelLemmaFileTypes"), tr("Type of files"));
+    ui.FilterComboBoxLemmaFile =
+        input(named<TFilterComboBox>(p, QStringLiteral("FilterComboBoxLemmaFile")));
+    ui.FilterComboBoxLemmaFile->SetFileTypeItems(false);
+    ui.LabelLemmaMarkupContext =
+        named<QLabel>(p, QStringLiteral("LabelLemmaMarkupContext"), tr("mark-up context"));
+    ui.AdvEditLemmaMarkupContext = input(named<QLineEdit>(
+        p, QStringLiteral("AdvEditLemmaMarkupContext"), QStringLiteral("<w* </w>")));
+    ui.LabelLemmaAttributeContext = named<QLabel>(p, QStringLiteral("LabelLemmaAttributeContext"),
+                                                  tr("lemma attribute context"));
+    ui.AdvEditLemmaAttributeContext = input(named<QLineEdit>(
+        p, QStringLiteral("AdvEditLemmaAttributeContext"), QStringLiteral("hw=\"*\"")));
+    ui.LabelLemmaExtraAttributeContext = named<QLabel>(
+        p, QStringLiteral("LabelLemmaExtraAttributeContext"), tr("optional extra attributes"));
+    ui.AdvEditLemmaExtraAttributeContext = input(named<QLineEdit>(
+        p, QStringLiteral("AdvEditLemmaExtraAttributeContext"), QStringLiteral("c5=\"*\"")));
+    ui.LabelLemmaWordContext =
+        named<QLabel>(p, QStringLiteral("LabelLemmaWordContext"), tr("word context"));
+    ui.AdvEditLemmaWordContext =
+        input(named<QLineEdit>(p, QStringLiteral("AdvEditLemmaWordContext"), QStringLiteral(">*")));
+    ui.LabelLemmaFilename =
+        named<QLabel>(p, QStringLiteral("LabelLemmaFilename"), tr("Lemma filename"));
+    ui.AdvFileNameEditLemmaFile =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("AdvFileNameEditLemmaFile")));
+    ui.AdvFileNameEditLemmaFile->setKind(TFileOrFolderEdit::Kind::SaveFile);
+    ui.LabelLemmaHeadwordFreq =
+        named<QLabel>(p, QStringLiteral("LabelLemmaHeadwordFreq"), tr("min. headword freq."));
+    ui.ElSpinEditLemmaHeadwordFreq = input(
+        setRange(named<QSpinBox>(p, QStringLiteral("ElSpinEditLemmaHeadwordFreq")), 1, 5000, 2));
+    ui.LabelLemmaMemberFreq =
+        named<QLabel>(p, QStringLiteral("LabelLemmaMemberFreq"), tr("min. member freq."));
+    ui.ElSpinEditLemmaMemberFreq = input(
+        setRange(named<QSpinBox>(p, QStringLiteral("ElSpinEditLemmaMemberFreq")), 1, 5000, 2));
+    ui.LabelLemmaInfo = named<QLabel>(p, QStringLiteral("LabelLemmaInfo"));
+    ui.LabelLemmaInfo->setWordWrap(true);
+    ui.AdvGlowButtonBuildLemmaFile = named<QPushButton>(
+        p, QStringLiteral("AdvGlowButtonBuildLemmaFile"), tr("Build lemma file"));
+
+    int r = 0;
+    const auto row = [&](QLabel *label, QWidget *w) {
+        g->addWidget(label, r, 0);
+        g->addWidget(w, r++, 1, 1, 3);
+    };
+    row(ui.LabelLemmaFolder, ui.ElFolderNameEditLemmaFile);
+    g->addWidget(ui.LabelLemmaFileTypes, r, 0);
+    g->addWidget(ui.FilterComboBoxLemmaFile, r++, 1, Qt::AlignLeft);
+    row(ui.LabelLemmaMarkupContext, ui.AdvEditLemmaMarkupContext);
+    row(ui.LabelLemmaAttributeContext, ui.AdvEditLemmaAttributeContext);
+    row(ui.LabelLemmaExtraAttributeContext, ui.AdvEditLemmaExtraAttributeContext);
+    row(ui.LabelLemmaWordContext, ui.AdvEditLemmaWordContext);
+    row(ui.LabelLemmaFilename, ui.AdvFileNameEditLemmaFile);
+    auto *freqs = new QHBoxLayout;
+    freqs->addWidget(ui.ElSpinEditLemmaHeadwordFreq);
+    freqs->addSpacing(12);
+    freqs->addWidget(ui.LabelLemmaMemberFreq);
+    freqs->addWidget(ui.ElSpinEditLemmaMemberFreq);
+    freqs->addStretch(1);
+    g->addWidget(ui.LabelLemmaHeadwordFreq, r, 0);
+    g->addLayout(freqs, r++, 1, 1, 3);
+    g->addLayout(buttonRow({ui.AdvGlowButtonBuildLemmaFile}), r++, 0, 1, 4);
+    g->addWidget(ui.LabelLemmaInfo, r++, 0, 1, 4);
+    g->setRowStretch(r, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupTagsPage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetTags"), tr("Tags"), g);
+    ui.LabelTagsFolder = named<QLabel>(p, QStringLiteral("LabelTagsFolder"), tr("Folder"));
+    ui.ElFolderNameEditTags =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditTags")));
+    ui.LabelTagsFileTypes =
+        named<QLabel>(p, QStringLiteral("LabelTagsFileTypes"), tr("Type of files"));
+    ui.FilterComboBoxTags = input(named<TFilterComboBox>(p, QStringLiteral("FilterComboBoxTags")));
+    ui.FilterComboBoxTags->SetFileTypeItems(true);
+    ui.LabelTagMismatchOn = named<QLabel>(p, QStringLiteral("LabelTagMismatchOn"), tr("start"));
+    ui.AdvEditTagMismatchOn = input(named<QLineEdit>(p, QStringLiteral("AdvEditTagMismatchOn")));
+    ui.LabelTagMismatchOff = named<QLabel>(p, QStringLiteral("LabelTagMismatchOff"), tr("end"));
+    ui.AdvEditTagMismatchOff = input(named<QLineEdit>(p, QStringLiteral("AdvEditTagMismatchOff")));
+    ui.LabelTagResults = named<QLabel>(p, QStringLiteral("LabelTagResults"), tr("Save results to"));
+    ui.AdvFileNameEditTagResults =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("AdvFileNameEditTagResults")));
+    ui.AdvFileNameEditTagResults->setKind(TFileOrFolderEdit::Kind::SaveFile);
+    ui.LabelTagSpan = named<QLabel>(p, QStringLiteral("LabelTagSpan"), tr("allowed span"));
+    ui.ElSpinEditTagSpan =
+        input(setRange(named<QSpinBox>(p, QStringLiteral("ElSpinEditTagSpan")), 1, 5000, 2));
+    ui.AdvOfficeCheckBoxUppercaseTags = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxUppercaseTags"), tr("check all uppercase tags")));
+    ui.LabelTagComment = named<QLabel>(p, QStringLiteral("LabelTagComment"), tr("comment"));
+    ui.AdvEditTagComment = input(named<QLineEdit>(p, QStringLiteral("AdvEditTagComment")));
+    ui.AdvGlowButtonTagMismatches =
+        named<QPushButton>(p, QStringLiteral("AdvGlowButtonTagMismatches"), tr("Find mismatches"));
+
+    g->addWidget(ui.LabelTagsFolder, 0, 0);
+    g->addWidget(ui.ElFolderNameEditTags, 0, 1, 1, 3);
+    g->addWidget(ui.LabelTagsFileTypes, 1, 0);
+    g->addWidget(ui.FilterComboBoxTags, 1, 1, 1, 3, Qt::AlignLeft);
+    g->addWidget(ui.LabelTagMismatchOn, 2, 0);
+    g->addWidget(ui.AdvEditTagMismatchOn, 2, 1);
+    g->addWidget(ui.LabelTagMismatchOff, 2, 2);
+    g->addWidget(ui.AdvEditTagMismatchOff, 2, 3);
+    g->addWidget(ui.LabelTagSpan, 3, 0);
+    g->addWidget(ui.ElSpinEditTagSpan, 3, 1, Qt::AlignLeft);
+    g->addWidget(ui.AdvOfficeCheckBoxUppercaseTags, 3, 2, 1, 2);
+    g->addWidget(ui.LabelTagComment, 4, 0);
+    g->addWidget(ui.AdvEditTagComment, 4, 1);
+    g->addWidget(ui.LabelTagResults, 5, 0);
+    g->addWidget(ui.AdvFileNameEditTagResults, 5, 1, 1, 3);
+    g->addLayout(buttonRow({ui.AdvGlowButtonTagMismatches}), 6, 0, 1, 4);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(7, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupMovePage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetMoveFiles"), tr("Move files"), g);
+    ui.LabelMoveSource =
+        named<QLabel>(p, QStringLiteral("LabelMoveSource"), tr("Source files folder"));
+    ui.AdvDirectoryEditMoveSubFolders =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("AdvDirectoryEditMoveSubFolders")));
+    ui.LabelMoveTemplate =
+        named<QLabel>(p, QStringLiteral("LabelMoveTemplate"), tr("Template (e.g. ??AAAA*)"));
+    ui.AdvEditMoveSubFoldersTemplate = input(named<QLineEdit>(
+        p, QStringLiteral("AdvEditMoveSubFoldersTemplate"), QStringLiteral("AAAA*")));
+    ui.AdvOfficeRadioGroupMoveFilesAction = input(
+        named<TRadioGroup>(p, QStringLiteral("AdvOfficeRadioGroupMoveFilesAction"), tr("Action")));
+    ui.AdvOfficeRadioGroupMoveFilesAction->SetItems({tr("copy"), tr("move")});
+    ui.AdvOfficeRadioGroupMoveFilesAction->SetItemIndex(0);
+    ui.LabelMoveDestination =
+        named<QLabel>(p, QStringLiteral("LabelMoveDestination"), tr("Destination folder"));
+    ui.MyOpenFolderDialogMoveFilesDestin =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("MyOpenFolderDialogMoveFilesDestin")));
+    ui.LabelMoveExamples = named<QLabel>(
+        p, QStringLiteral("LabelMoveExamples"),
+        tr("Examples:\nAAAA* will use the first four characters to generate a folder-name.\n"
+           "??AA* will take the third and fourth characters only to generate a folder-name."));
+    ui.AdvOfficeRadioGroupMoveFilesTemplateUse = input(named<TRadioGroup>(
+        p, QStringLiteral("AdvOfficeRadioGroupMoveFilesTemplateUse"), tr("Template use")));
+    ui.AdvOfficeRadioGroupMoveFilesTemplateUse->SetItems(
+        {tr("as explained at left"), tr("Windows file-specifications")});
+    ui.AdvOfficeRadioGroupMoveFilesTemplateUse->SetItemIndex(0);
+    ui.AdvGlowButtonMoveToSubFolders =
+        named<QPushButton>(p, QStringLiteral("AdvGlowButtonMoveToSubFolders"), tr("Copy/Move now"));
+
+    // The examples stand at the left of the template use they explain.
+    auto *choices = new QHBoxLayout;
+    choices->addWidget(ui.AdvOfficeRadioGroupMoveFilesAction, 0, Qt::AlignTop);
+    choices->addSpacing(12);
+    choices->addWidget(ui.LabelMoveExamples, 0, Qt::AlignTop);
+    choices->addSpacing(12);
+    choices->addWidget(ui.AdvOfficeRadioGroupMoveFilesTemplateUse, 0, Qt::AlignTop);
+    choices->addStretch(1);
+    g->addWidget(ui.LabelMoveSource, 0, 0);
+    g->addWidget(ui.AdvDirectoryEditMoveSubFolders, 0, 1, 1, 2);
+    g->addWidget(ui.LabelMoveTemplate, 1, 0);
+    g->addWidget(ui.AdvEditMoveSubFoldersTemplate, 1, 1, Qt::AlignLeft);
+    g->addWidget(ui.LabelMoveDestination, 2, 0);
+    g->addWidget(ui.MyOpenFolderDialogMoveFilesDestin, 2, 1, 1, 2);
+    g->addLayout(choices, 3, 0, 1, 3);
+    g->addLayout(buttonRow({ui.AdvGlowButtonMoveToSubFolders}), 4, 0, 1, 3);
+    g->setColumnStretch(2, 1);
+    g->setRowStretch(5, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupCountDeletePage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetCountDelete"), tr("Count and/or Delete"), g);
+    ui.LabelRootDelete = named<QLabel>(p, QStringLiteral("LabelRootDelete"), tr("Root folder"));
+    ui.ElFolderNameEditRootDelete =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditRootDelete")));
+    ui.LabelDeleteFileSpecs = named<QLabel>(p, QStringLiteral("LabelDeleteFileSpecs"),
+                                            tr("Files to find (e.g. *.txt;*.xml;baby??.doll)"));
+    ui.AdvEditDeleteFileSpecs =
+        input(named<QLineEdit>(p, QStringLiteral("AdvEditDeleteFileSpecs"), QStringLiteral("*.*")));
+    ui.AdvOfficeCheckBoxDeleteSubFolders = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxDeleteSubFolders"), tr("in sub-folders too")));
+    ui.AdvOfficeCheckBoxDeleteRemoveSubFolders =
+        input(named<QCheckBox>(p, QStringLiteral("AdvOfficeCheckBoxDeleteRemoveSubFolders"),
+                               tr("remove sub-folders if empty")));
+    ui.AdvGlowButtonCount =
+        named<QPushButton>(p, QStringLiteral("AdvGlowButtonCount"), tr("Count"));
+    ui.AdvGlowButtonDeleteNow =
+        named<QPushButton>(p, QStringLiteral("AdvGlowButtonDeleteNow"), tr("Delete now"));
+
+    g->addWidget(ui.LabelRootDelete, 0, 0);
+    g->addWidget(ui.ElFolderNameEditRootDelete, 0, 1);
+    g->addWidget(ui.LabelDeleteFileSpecs, 1, 0);
+    g->addWidget(ui.AdvEditDeleteFileSpecs, 1, 1);
+    g->addWidget(ui.AdvOfficeCheckBoxDeleteSubFolders, 2, 1);
+    g->addWidget(ui.AdvOfficeCheckBoxDeleteRemoveSubFolders, 3, 1);
+    g->addLayout(buttonRow({ui.AdvGlowButtonCount, ui.AdvGlowButtonDeleteNow}), 4, 0, 1, 2);
+    g->setRowStretch(5, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupRenamePage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetRename"), tr("Rename"), g);
+    ui.LabelRenameFolder = named<QLabel>(p, QStringLiteral("LabelRenameFolder"), tr("Folder"));
+    ui.ElFolderNameEditRename =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditRename")));
+    ui.LabelRenameFindMask = named<QLabel>(p, QStringLiteral("LabelRenameFindMask"),
+                                           tr("Files to find (e.g. *.txt;*.xml;baby??.doll)"));
+    ui.ElEditRenameFindMask =
+        input(named<QLineEdit>(p, QStringLiteral("ElEditRenameFindMask"), QStringLiteral("*.TXT")));
+    ui.AdvOfficeCheckBoxRenameSubFolders = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxRenameSubFolders"), tr("and sub-folders too")));
+    ui.LabelRenameMask =
+        named<QLabel>(p, QStringLiteral("LabelRenameMask"), tr("Mask for new name (e.g. SUN###)"));
+    ui.LabeledEditRenameMask = input(named<QLineEdit>(p, QStringLiteral("LabeledEditRenameMask")));
+    ui.LabelRenameMask->setBuddy(ui.LabeledEditRenameMask);
+    ui.LabelRenameStartNumber =
+        named<QLabel>(p, QStringLiteral("LabelRenameStartNumber"), tr("Start number"));
+    ui.ElSpinEditRename =
+        input(setRange(named<QSpinBox>(p, QStringLiteral("ElSpinEditRename")), 0, 999999999, 0));
+    ui.LabelRenameTemplate =
+        named<QLabel>(p, QStringLiteral("LabelRenameTemplate"), tr("Template for new name"));
+    ui.AdvEditRenameTemplate = input(named<QLineEdit>(p, QStringLiteral("AdvEditRenameTemplate")));
+    ui.LabelRenameDateFormatOLD =
+        named<QLabel>(p, QStringLiteral("LabelRenameDateFormatOLD"), tr("dates"));
+    ui.AdvEditRenameDateFormatOLD = input(named<QLineEdit>(
+        p, QStringLiteral("AdvEditRenameDateFormatOLD"), QStringLiteral("yyyy_mm_dd")));
+    ui.LabelRenameDateFormatNEW =
+        named<QLabel>(p, QStringLiteral("LabelRenameDateFormatNEW"), tr("new format"));
+    ui.AdvEditRenameDateFormatNEW = input(named<QLineEdit>(
+        p, QStringLiteral("AdvEditRenameDateFormatNEW"), QStringLiteral("yyyy_mm_dd")));
+    ui.AdvOfficeCheckBoxRenameMoveByDate = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxRenameMoveByDate"), tr("move by date")));
+    ui.MemoRename = named<QPlainTextEdit>(p, QStringLiteral("MemoRename"));
+    ui.MemoRename->setReadOnly(true);
+    ui.ButtonFindRenames =
+        named<QPushButton>(p, QStringLiteral("ButtonFindRenames"), tr("Find Files"));
+    ui.ButtonRename = named<QPushButton>(p, QStringLiteral("ButtonRename"), tr("Rename"));
+    ui.ButtonRename->setEnabled(false);
+
+    g->addWidget(ui.LabelRenameFolder, 0, 0);
+    g->addWidget(ui.ElFolderNameEditRename, 0, 1, 1, 4);
+    g->addWidget(ui.LabelRenameFindMask, 1, 0);
+    g->addWidget(ui.ElEditRenameFindMask, 1, 1, 1, 2);
+    g->addWidget(ui.AdvOfficeCheckBoxRenameSubFolders, 1, 3, 1, 2);
+    g->addWidget(ui.LabelRenameMask, 2, 0);
+    g->addWidget(ui.LabeledEditRenameMask, 2, 1, 1, 2);
+    g->addWidget(ui.LabelRenameStartNumber, 2, 3);
+    g->addWidget(ui.ElSpinEditRename, 2, 4, Qt::AlignLeft);
+    g->addWidget(ui.LabelRenameTemplate, 3, 0);
+    g->addWidget(ui.AdvEditRenameTemplate, 3, 1, 1, 2);
+    g->addWidget(ui.AdvOfficeCheckBoxRenameMoveByDate, 3, 3, 1, 2);
+    g->addWidget(ui.LabelRenameDateFormatOLD, 4, 0);
+    g->addWidget(ui.AdvEditRenameDateFormatOLD, 4, 1);
+    g->addWidget(ui.LabelRenameDateFormatNEW, 4, 2);
+    g->addWidget(ui.AdvEditRenameDateFormatNEW, 4, 3, 1, 2);
+    g->addLayout(buttonRow({ui.ButtonFindRenames, ui.ButtonRename}), 5, 0, 1, 5);
+    g->addWidget(ui.MemoRename, 6, 0, 1, 5);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(4, 1);
+    g->setRowStretch(6, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupSplitterPage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetSplitter"), tr("Splitter"), g);
+    ui.LabelSplitterSource =
+        named<QLabel>(p, QStringLiteral("LabelSplitterSource"), tr("to split"));
+    ui.ElFolderNameEditSplitterSource =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditSplitterSource")));
+    ui.AdvOfficeRadioSplitFiles = input(
+        named<QRadioButton>(p, QStringLiteral("AdvOfficeRadioSplitFiles"), tr("specific file(s)")));
+    ui.AdvOfficeRadioSplitFolders = input(
+        named<QRadioButton>(p, QStringLiteral("AdvOfficeRadioSplitFolders"), tr("folderful(s)")));
+    // Folderfuls: the chooser takes folders, and the file types and sub-folders apply.
+    ui.AdvOfficeRadioSplitFolders->setChecked(true);
+    ui.FilterComboBoxSplitter =
+        input(named<TFilterComboBox>(p, QStringLiteral("FilterComboBoxSplitter")));
+    ui.FilterComboBoxSplitter->SetFileTypeItems(true);
+    ui.AdvOfficeCheckBoxSplitterSubFolders = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxSplitterSubFolders"), tr("sub-folders too")));
+    ui.LabelSplitterDestination =
+        named<QLabel>(p, QStringLiteral("LabelSplitterDestination"), tr("destination folder"));
+    ui.ElFolderNameEditSplitterDestination =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditSplitterDestination")));
+    ui.LabelSplitterMin =
+        named<QLabel>(p, QStringLiteral("LabelSplitterMin"), tr("required sizes (min.)"));
+    ui.ElSpinEditSplitterMin =
+        input(setRange(named<QSpinBox>(p, QStringLiteral("ElSpinEditSplitterMin")), 5, 100000, 5));
+    ui.LabelSplitterMax = named<QLabel>(p, QStringLiteral("LabelSplitterMax"), tr("to (max.)"));
+    ui.ElSpinEditSplitterMax = input(
+        setRange(named<QSpinBox>(p, QStringLiteral("ElSpinEditSplitterMax")), 1, 10000000, 30000));
+    ui.LabelSplitterTitleLines =
+        named<QLabel>(p, QStringLiteral("LabelSplitterTitleLines"), tr("title lines"));
+    ui.ElSpinEditSplitterTitleLines = input(
+        setRange(named<QSpinBox>(p, QStringLiteral("ElSpinEditSplitterTitleLines")), 0, 1000, 0));
+    ui.LabelSplitterSeparator = named<QLabel>(p, QStringLiteral("LabelSplitterSeparator"),
+                                              tr("start/end of text separator"));
+    ui.AdvEditSplitterSeparator =
+        input(named<QLineEdit>(p, QStringLiteral("AdvEditSplitterSeparator")));
+    ui.AdvOfficeCheckBoxSplitAfter = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxSplitAfter"), tr("split AFTER separator")));
+    ui.AdvOfficeCheckBoxSplitAfter->setChecked(true);
+    ui.AdvOfficeCheckBoxBracketFirstLine = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxBracketFirstLine"), tr("<bracket first line>")));
+    ui.AdvOfficeCheckBoxBracketFirstLine->setChecked(true);
+    ui.LabelSplitterFolder = named<QLabel>(p, QStringLiteral("LabelSplitterFolder"));
+    ui.ListBoxSplitterResults = named<QListWidget>(p, QStringLiteral("ListBoxSplitterResults"));
+    ui.ButtonSplitterOK =
+        named<QPushButton>(p, QStringLiteral("ButtonSplitterOK"), tr("Split now"));
+
+    auto *sourceKind = new QHBoxLayout;
+    sourceKind->addWidget(ui.AdvOfficeRadioSplitFiles);
+    sourceKind->addWidget(ui.AdvOfficeRadioSplitFolders);
+    sourceKind->addWidget(ui.FilterComboBoxSplitter);
+    sourceKind->addWidget(ui.AdvOfficeCheckBoxSplitterSubFolders);
+    sourceKind->addStretch(1);
+    auto *sizes = new QHBoxLayout;
+    sizes->addWidget(ui.ElSpinEditSplitterMin);
+    sizes->addWidget(ui.LabelSplitterMax);
+    sizes->addWidget(ui.ElSpinEditSplitterMax);
+    sizes->addSpacing(12);
+    sizes->addWidget(ui.LabelSplitterTitleLines);
+    sizes->addWidget(ui.ElSpinEditSplitterTitleLines);
+    sizes->addStretch(1);
+    auto *options = new QHBoxLayout;
+    options->addWidget(ui.AdvOfficeCheckBoxSplitAfter);
+    options->addWidget(ui.AdvOfficeCheckBoxBracketFirstLine);
+    options->addStretch(1);
+
+    g->addWidget(ui.LabelSplitterSource, 0, 0);
+    g->addWidget(ui.ElFolderNameEditSplitterSource, 0, 1);
+    g->addLayout(sourceKind, 1, 1);
+    g->addWidget(ui.LabelSplitterDestination, 2, 0);
+    g->addWidget(ui.ElFolderNameEditSplitterDestination, 2, 1);
+    g->addWidget(ui.LabelSplitterMin, 3, 0);
+    g->addLayout(sizes, 3, 1);
+    g->addWidget(ui.LabelSplitterSeparator, 4, 0);
+    g->addWidget(ui.AdvEditSplitterSeparator, 4, 1);
+    g->addLayout(options, 5, 1);
+    g->addLayout(buttonRow({ui.ButtonSplitterOK}), 6, 0, 1, 2);
+    g->addWidget(ui.LabelSplitterFolder, 7, 0, 1, 2);
+    g->addWidget(ui.ListBoxSplitterResults, 8, 0, 1, 2);
+    g->setRowStretch(8, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupJoinerPage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetJoiner"), tr("Joiner"), g);
+    ui.LabelJoinerSource =
+        named<QLabel>(p, QStringLiteral("LabelJoinerSource"), tr("Folder with files to join"));
+    ui.ElFolderNameEditJoinerSource =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditJoinerSource")));
+    ui.LabelJoinerFileSpecs =
+        named<QLabel>(p, QStringLiteral("LabelJoinerFileSpecs"), tr("file specifications:"));
+    ui.AdvEditJoinerFileSpecs =
+        input(named<QLineEdit>(p, QStringLiteral("AdvEditJoinerFileSpecs"), QStringLiteral("*.*")));
+    ui.AdvOfficeCheckBoxJoinerSubFolders = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxJoinerSubFolders"), tr("and sub-folders too")));
+    ui.AdvOfficeCheckBoxJoinerSubFolders->setChecked(true);
+    ui.LabelJoinerDestination =
+        named<QLabel>(p, QStringLiteral("LabelJoinerDestination"), tr("Destination folder: "));
+    ui.ElFolderNameEditJoinerDestination =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditJoinerDestination")));
+    ui.LabelJoinerMaxSize =
+        named<QLabel>(p, QStringLiteral("LabelJoinerMaxSize"), tr("Max. size (Kbytes) "));
+    ui.ElSpinEditJoinerMaxSize = input(setRange(
+        named<QSpinBox>(p, QStringLiteral("ElSpinEditJoinerMaxSize")), 10, 10000000, 1000));
+    ui.CheckBoxSameStructure = input(named<QCheckBox>(p, QStringLiteral("CheckBoxSameStructure"),
+                                                      tr("recreate same sub-folders as source")));
+    ui.CheckBoxSameStructure->setChecked(true);
+    ui.CheckBoxOneFilePerFolder = input(named<QCheckBox>(
+        p, QStringLiteral("CheckBoxOneFilePerFolder"), tr("one text file for each folderful")));
+    ui.LabelJoinerMarker =
+        named<QLabel>(p, QStringLiteral("LabelJoinerMarker"), tr("End of text marker"));
+    ui.AdvEditJoinerMarker = input(named<QLineEdit>(p, QStringLiteral("AdvEditJoinerMarker")));
+    ui.ProgressBarJoiner = named<QProgressBar>(p, QStringLiteral("ProgressBarJoiner"));
+    ui.ProgressBarJoiner->setRange(0, 100);
+    ui.ProgressBarJoiner->setValue(0);
+    ui.ButtonJoin = named<QPushButton>(p, QStringLiteral("ButtonJoin"), tr("Join now"));
+
+    g->addWidget(ui.LabelJoinerSource, 0, 0);
+    g->addWidget(ui.ElFolderNameEditJoinerSource, 0, 1, 1, 2);
+    g->addWidget(ui.LabelJoinerFileSpecs, 1, 0);
+    g->addWidget(ui.AdvEditJoinerFileSpecs, 1, 1);
+    g->addWidget(ui.AdvOfficeCheckBoxJoinerSubFolders, 1, 2);
+    g->addWidget(ui.LabelJoinerDestination, 2, 0);
+    g->addWidget(ui.ElFolderNameEditJoinerDestination, 2, 1, 1, 2);
+    g->addWidget(ui.LabelJoinerMaxSize, 3, 0);
+    g->addWidget(ui.ElSpinEditJoinerMaxSize, 3, 1, Qt::AlignLeft);
+    g->addWidget(ui.CheckBoxSameStructure, 4, 1, 1, 2);
+    g->addWidget(ui.CheckBoxOneFilePerFolder, 5, 1, 1, 2);
+    g->addWidget(ui.LabelJoinerMarker, 6, 0);
+    g->addWidget(ui.AdvEditJoinerMarker, 6, 1);
+    g->addLayout(buttonRow({ui.ButtonJoin}), 7, 0, 1, 3);
+    g->addWidget(ui.ProgressBarJoiner, 8, 0, 1, 3);
+    g->setRowStretch(9, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupChunkerPage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetChunker"), tr("File Chunker"), g);
+    ui.LabelFileToChunk = named<QLabel>(p, QStringLiteral("LabelFileToChunk"), tr("file to chunk"));
+    ui.ElFileNameEditFileToChunk =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFileNameEditFileToChunk")));
+    ui.ElFileNameEditFileToChunk->setKind(TFileOrFolderEdit::Kind::OpenFile);
+    ui.LabelCopyChunks =
+        named<QLabel>(p, QStringLiteral("LabelCopyChunks"), tr("drive and folder for chunks"));
+    ui.ElFolderNameEditCopyChunks =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditCopyChunks")));
+    ui.LabelChunkSize =
+        named<QLabel>(p, QStringLiteral("LabelChunkSize"), tr("size of each chunk (Kb)"));
+    // Arrows step by 100, Page Up and Page Down by 1000.
+    ui.ElSpinEditChunkSize = input(setRange(
+        named<QSpinBox>(p, QStringLiteral("ElSpinEditChunkSize")), 100, 10000000, 1000, 100));
+    ui.CheckBoxCompressWhileChunking = input(named<QCheckBox>(
+        p, QStringLiteral("CheckBoxCompressWhileChunking"), tr("compress while chunking")));
+    ui.LabelRestoreFirstChunk =
+        named<QLabel>(p, QStringLiteral("LabelRestoreFirstChunk"), tr("first chunk"));
+    ui.ElFileNameEditRestoreFirstChunk =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFileNameEditRestoreFirstChunk")));
+    ui.ElFileNameEditRestoreFirstChunk->setKind(TFileOrFolderEdit::Kind::OpenFile);
+    ui.LabelRestoreChunks =
+        named<QLabel>(p, QStringLiteral("LabelRestoreChunks"), tr("restore to"));
+    ui.ElFolderNameEditRestoreChunks =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditRestoreChunks")));
+    ui.CheckBoxDeleteChunks = input(named<QCheckBox>(p, QStringLiteral("CheckBoxDeleteChunks"),
+                                                     tr("delete chunks afterwards")));
+    ui.ButtonCopyBigFile = named<QPushButton>(p, QStringLiteral("ButtonCopyBigFile"), tr("Copy"));
+    ui.ButtonRestoreBigFile =
+        named<QPushButton>(p, QStringLiteral("ButtonRestoreBigFile"), tr("Restore"));
+
+    g->addWidget(ui.LabelFileToChunk, 0, 0);
+    g->addWidget(ui.ElFileNameEditFileToChunk, 0, 1, 1, 2);
+    g->addWidget(ui.LabelCopyChunks, 1, 0);
+    g->addWidget(ui.ElFolderNameEditCopyChunks, 1, 1, 1, 2);
+    g->addWidget(ui.LabelChunkSize, 2, 0);
+    g->addWidget(ui.ElSpinEditChunkSize, 2, 1, Qt::AlignLeft);
+    g->addWidget(ui.CheckBoxCompressWhileChunking, 2, 2);
+    g->addLayout(buttonRow({ui.ButtonCopyBigFile}), 3, 0, 1, 3);
+    g->addItem(new QSpacerItem(0, 16), 4, 0);
+    g->addWidget(ui.LabelRestoreFirstChunk, 5, 0);
+    g->addWidget(ui.ElFileNameEditRestoreFirstChunk, 5, 1, 1, 2);
+    g->addWidget(ui.LabelRestoreChunks, 6, 0);
+    g->addWidget(ui.ElFolderNameEditRestoreChunks, 6, 1, 1, 2);
+    g->addWidget(ui.CheckBoxDeleteChunks, 7, 1, 1, 2);
+    g->addLayout(buttonRow({ui.ButtonRestoreBigFile}), 8, 0, 1, 3);
+    g->setColumnStretch(2, 1);
+    g->setRowStretch(9, 1);
+    return p;
+}
+
+QWidget *TFormFileUtilities::setupFindHolesPage()
+{
+    QGridLayout *g = nullptr;
+    QWidget *p = addPage(QStringLiteral("TabSheetFindHoles"), tr("Find Holes"), g);
+    ui.ElFolderNameEditHoles =
+        input(named<TFileOrFolderEdit>(p, QStringLiteral("ElFolderNameEditHoles")));
+    ui.LabelHolesFileSpecs =
+        named<QLabel>(p, QStringLiteral("LabelHolesFileSpecs"), tr("File specifications"));
+    ui.FilterComboBoxHoles =
+        input(named<TFilterComboBox>(p, QStringLiteral("FilterComboBoxHoles")));
+    ui.FilterComboBoxHoles->SetFileTypeItems(true);
+    ui.AdvOfficeCheckBoxHolesSubFolders = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxHolesSubFolders"), tr("process sub-folders too")));
+    ui.AdvOfficeCheckBoxHolesConfirm = input(
+        named<QCheckBox>(p, QStringLiteral("AdvOfficeCheckBoxHolesConfirm"), tr("confirm first")));
+    ui.AdvOfficeCheckBoxHolesDeleteAll = input(named<QCheckBox>(
+        p, QStringLiteral("AdvOfficeCheckBoxHolesDeleteAll"), tr("delete all found")));
+    for (QCheckBox *box : {ui.AdvOfficeCheckBoxHolesSubFolders, ui.AdvOfficeCheckBoxHolesConfirm,
+                           ui.AdvOfficeCheckBoxHolesDeleteAll})
+        box->setChecked(true);
+    ui.ProgressBarHoles = named<QProgressBar>(p, QStringLiteral("ProgressBarHoles"));
+    ui.ProgressBarHoles->setRange(0, 100);
+    ui.ProgressBarHoles->setValue(0);
+    ui.ListBoxHoles = named<QListWidget>(p, QStringLiteral("ListBoxHoles"));
+    // The page has no working operation: its button stays disabled.
+    ui.ButtonFindHoles = named<QPushButton>(p, QStringLiteral("ButtonFindHoles"), tr("Find Holes"));
+    ui.ButtonFindHoles->setEnabled(false);
+
+    auto *options = new QHBoxLayout;
+    options->addWidget(ui.AdvOfficeCheckBoxHolesSubFolders);
+    options->addWidget(ui.AdvOfficeCheckBoxHolesConfirm);
+    options->addWidget(ui.AdvOfficeCheckBoxHolesDeleteAll);
+    options->addStretch(1);
+    g->addWidget(ui.ElFolderNameEditHoles, 0, 0, 1, 2);
+    g->addWidget(ui.LabelHolesFileSpecs, 1, 0);
+    g->addWidget(ui.FilterComboBoxHoles, 1, 1, Qt::AlignLeft);
+    g->addLayout(options, 2, 0, 1, 2);
+    g->addLayout(buttonRow({ui.ButtonFindHoles}), 3, 0, 1, 2);
+    g->addWidget(ui.ProgressBarHoles, 4, 0, 1, 2);
+    g->addWidget(ui.ListBoxHoles, 5, 0, 1, 2);
+    g->setRowStretch(5, 1);
+    return p;
+}
+
+void TFormFileUtilities::setUpWalkers()
+{
+    for (TFileAndDirIterator *w :
+         {&FileAndDirIteratorRename, &FileAndDirIteratorMoveSubFolders, &FileAndDirIteratorSplitter,
+          &FileAndDirIteratorTimeDate, &FileAndDirIteratorLemmaFile, &FileAndDirIteratorTags,
+          &FileAndDirIteratorJoiner, &FileAndDirIteratorHoles, &FileAndDirIteratorCompareFiles}) {
+        w->SortByName = true;
+        w->AcceptHiddenFiles = false;
+        w->AcceptHiddenFolders = false;
+        w->ReadZips = true;
+        w->ZipMask = QStringLiteral("*.*");
+        w->FolderMask = QStringLiteral("*.*");
+    }
+    // Plain files only.
+    FileAndDirIteratorRename.ReadZips = false;
+    FileAndDirIteratorTimeDate.ReadZips = false;
+    FileAndDirIteratorHoles.ReadZips = false;
+    FileAndDirIteratorTimeDate.SubFolders = true;
+    FileAndDirIteratorTags.OnFilesProgress = [this](int percent) {
+        return FileAndDirIteratorTagsFilesProgress(percent);
+    };
+}
+
+QList<QWidget *> TFormFileUtilities::Pages() const
+{
+    QList<QWidget *> pages;
+    for (int i = 0; i < ui.PageControl1->count(); ++i)
+        pages.append(ui.PageControl1->widget(i));
+    return pages;
+}
+
+std::int32_t TFormFileUtilities::PageHelpContext(int pageIndex)
+{
+    return pageIndex >= 0 && pageIndex < int(kPageHelp.size()) ? kPageHelp[pageIndex] : 0;
+}
+
+QList<QPushButton *> TFormFileUtilities::RunButtons() const
+{
+    return {ui.ButtonCompare,
+            ui.ButtonDeleteFile1,
+            ui.ButtonDeleteFile2,
+            ui.AdvGlowButtonMakeDatesTimesList,
+            ui.AdvGlowButtonShowDatesTimes,
+            ui.AdvGlowButtonHighlight,
+            ui.AdvGlowButtonHighlighterEdit,
+            ui.AdvGlowButtonBuildLemmaFile,
+            ui.AdvGlowButtonTagMismatches,
+            ui.AdvGlowButtonMoveToSubFolders,
+            ui.AdvGlowButtonCount,
+            ui.AdvGlowButtonDeleteNow,
+            ui.ButtonFindRenames,
+            ui.ButtonRename,
+            ui.ButtonSplitterOK,
+            ui.ButtonJoin,
+            ui.ButtonCopyBigFile,
+            ui.ButtonRestoreBigFile,
+            ui.ButtonFindHoles};
+}
+
+void TFormFileUtilities::DoCreateStuff()
+{
+    TUtilitiesBaseRepositoryForm::DoCreateStuff();
+    ui.LabelMatchPercent->clear();
+    ui.LabelSplitterFolder->clear();
+    ui.LabelLemmaInfo->clear();
+    ui.ProgressBarJoiner->setValue(0);
+    ui.ProgressBarHoles->setValue(0);
+    ui.ButtonDeleteFile1->setEnabled(false);
+    ui.ButtonDeleteFile2->setEnabled(false);
+    DatesAndTimesStringlist.clear();
+    TagMismatches.tag_mismatches.clear();
+    SplitResults.clear();
+
+    QString folder = GetUserReadWriteFolder();
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    ui.AdvFileNameEditDatesResults->setText(folder + QStringLiteral("dates_listed.txt"));
+    for (TFileOrFolderEdit *edit : {ui.AdvFileNameEditTagResults, ui.AdvFileNameEditLemmaFile}) {
+        edit->setFilter(kTextFileFilter);
+        edit->setDefaultExt(QStringLiteral("txt"));
+    }
+
+    // The inputs of the last session replace the initial values.
+    restoreInputs(m_savedInputs);
+    m_savedInputs.clear();
+
+    ui.PageControl1->setCurrentWidget(ui.TabSheetDates);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TFormFileUtilities::DoShowStuff()
+{
+    TUtilitiesBaseRepositoryForm::DoShowStuff();
+    AdvOfficeRadioGroupMoveFilesActionClick();
+    const QString file1 = ui.ElFileNameEditCompare1->text().trimmed();
+    if (!file1.isEmpty())
+        ui.ElFileNameEditCompare1->setInitialDir(QFileInfo(file1).absolutePath());
+}
+
+void TFormFileUtilities::DoActivateStuff()
+{
+    TUtilitiesBaseRepositoryForm::DoActivateStuff();
+}
+
+void TFormFileUtilities::CorrigeFormScreenRes()
+{
+    TUtilitiesBaseRepositoryForm::CorrigeFormScreenRes();
+}
+
+void TFormFileUtilities::LinkStatusBarToForm()
+{
+    TUtilitiesBaseRepositoryForm::LinkStatusBarToForm();
+    // The help-context step: each page gets its own.
+    const QList<QWidget *> pages = Pages();
+    for (int i = 0; i < pages.size(); ++i)
+        setHelpContext(pages[i], PageHelpContext(i));
+}
+
+void TFormFileUtilities::MessageFromCallingProgram(std::uint32_t wParam, std::uint32_t lParam)
+{
+    TUtilitiesBaseRepositoryForm::MessageFromCallingProgram(wParam, lParam);
+}
+
+void TFormFileUtilities::StatusPanelClick(int panel)
+{
+    TUtilitiesBaseRepositoryForm::StatusPanelClick(panel);
+    switch (PanelIndexToPanelFunction(panel)) {
+    case lx::spStop:
+        // Adds 1, staying at the highest state rather than wrapping round to "running".
+        if (global_panic_state < 255)
+            ++global_panic_state;
+        break;
+    case lx::spHelp:
+        if (auto *dm = TDataModuleLantrovex::instance())
+            (void)dm->HandleAHelpFileChoice(PageHelpContext(ui.PageControl1->currentIndex()));
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormFileUtilities::PageControl1Change()
+{
+    ui.ButtonDeleteFile1->setEnabled(false);
+    ui.ButtonDeleteFile2->setEnabled(false);
+    // During a run they come back disabled too.
+    if (m_running) {
+        m_buttonStates.insert(ui.ButtonDeleteFile1, false);
+        m_buttonStates.insert(ui.ButtonDeleteFile2, false);
+    }
+}
+
+void TFormFileUtilities::AdvOfficeRadioGroupMoveFilesActionClick()
+{
+    const bool move = ui.AdvOfficeRadioGroupMoveFilesAction->ItemIndex() == 1;
+    ui.AdvGlowButtonMoveToSubFolders->setText(
+        lx::FormatRes(u"_LXXNow", {lx::Res(move ? u"_LXMove" : u"_LXCopy")}));
+}
+
+void TFormFileUtilities::StartBusy()
+{
+    // A close asked for while the checks yielded stops the run at once.
+    global_panic_state = m_closeWhenDone ? 1 : 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_busy = true;
+    if (global_progress) {
+        const QPoint centre = mapToGlobal(rect().center());
+        global_progress->ClearAllAndShow(centre.x(), centre.y(), global_progress->AtShellOrTool);
+    }
+    lx::SetProcessStopButtonEnabled(ui.AdvOfficeStatusBar1, lx::spStop, true);
+}
+
+void TFormFileUtilities::EndBusy()
+{
+    if (!m_busy)
+        return;
+    m_busy = false;
+    if (global_progress)
+        global_progress->Hide();
+    QApplication::restoreOverrideCursor();
+    lx::SetProcessStopButtonEnabled(ui.AdvOfficeStatusBar1, lx::spStop, false);
+}
+
+bool TFormFileUtilities::FileAndDirIteratorTagsFilesProgress(int percent)
+{
+    return SetStatusProgressBar2(percent);
+}
+
+void TFormFileUtilities::AdvGlowButtonTagMismatchesClick()
+{
+    if (m_running)
+        return;
+    RunScope run(*this);
+    (void)SetStatusProgressBar2(0);
+    const QString on = ui.AdvEditTagMismatchOn->text().trimmed();
+    const QString off = ui.AdvEditTagMismatchOff->text().trimmed();
+    const QString results = ui.AdvFileNameEditTagResults->text().trimmed();
+    if (on.isEmpty() || off.isEmpty() || results.isEmpty())
+        return;
+    if (!QFileInfo(ui.ElFolderNameEditTags->text().trimmed()).isDir() &&
+        !ui.ElFolderNameEditTags->CheckFileOrFolderExists())
+        return;
+    const QString folder = ui.ElFolderNameEditTags->text().trimmed();
+
+    StartBusy();
+    dossierkit::TagMismatchRun &tags = TagMismatches;
+    tags.comment_tag = ui.AdvEditTagComment->text().trimmed();
+    tags.check_uppercase_tags = ui.AdvOfficeCheckBoxUppercaseTags->isChecked();
+    tags.tag_allowed_span = ui.ElSpinEditTagSpan->value();
+    tags.tag_mismatch_on = on;
+    tags.tag_mismatch_off = off;
+    tags.fallback_code_page = GetSystemAnsiCodePage();
+    const int found =
+        tags.FindMismatches(FileAndDirIteratorTags, folder, ui.FilterComboBoxTags->CurrentMask());
+    EndBusy();
+
+    SetStatusPanelText(lx::FormatRes(u"_LXDoneN", {double(found)}));
+    (void)SetStatusProgressBar2(0);
+    if (tags.tag_mismatches.isEmpty())
+        return;
+    if (!dossierkit::SaveLinesAsUtf16(results, tags.tag_mismatches)) {
+        lx::FailedToSave(this, results);
+        return;
+    }
+    TryToEdit(this, results);
+}
+
+void TFormFileUtilities::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        // The run stops at its next test and the form closes when it has ended.
+        if (global_panic_state == 0)
+            global_panic_state = 1;
+        m_closeWhenDone = true;
+        event->ignore();
+        return;
+    }
+    TUtilitiesBaseRepositoryForm::closeEvent(event);
+}
+
+void TFormFileUtilities::DoDestroyStuff()
+{
+    SplitResults.clear();
+    TagMismatches.tag_mismatches.clear();
+    DatesAndTimesStringlist.clear();
+    TUtilitiesBaseRepositoryForm::DoDestroyStuff();
+}
+
+void TFormFileUtilities::readFormSettings(QSettings &ini)
+{
+    TUtilitiesBaseRepositoryForm::readFormSettings(ini);
+    m_savedInputs.clear();
+    for (const QWidget *w : std::as_const(m_inputs))
+        if (ini.contains(w->objectName()))
+            m_savedInputs.insert(w->objectName(), ini.value(w->objectName()));
+}
+
+void TFormFileUtilities::writeFormSettings(QSettings &ini)
+{
+    TUtilitiesBaseRepositoryForm::writeFormSettings(ini);
+    for (QWidget *w : std::as_const(m_inputs)) {
+        QVariant value;
+        if (auto *edit = qobject_cast<TFileOrFolderEdit *>(w))
+            value = edit->text();
+        else if (auto *line = qobject_cast<QLineEdit *>(w))
+            value = line->text();
+        else if (auto *spin = qobject_cast<QSpinBox *>(w))
+            value = spin->value();
+        else if (auto *check = qobject_cast<QCheckBox *>(w))
+            value = check->isChecked();
+        else if (auto *radio = qobject_cast<QRadioButton *>(w))
+            value = radio->isChecked();
+        else if (auto *group = qobject_cast<TRadioGroup *>(w))
+            value = group->ItemIndex();
+        else if (auto *combo = qobject_cast<TFilterComboBox *>(w))
+            value = combo->currentText();
+        if (value.isValid())
+            ini.setValue(w->objectName(), value);
+    }
+}
+
+void TFormFileUtilities::restoreInputs(const QVariantMap &values)
+{
+    for (QWidget *w : std::as_const(m_inputs)) {
+        const auto it = values.constFind(w->objectName());
+        if (it == values.cend())
+            continue;
+        const QVariant &value = *it;
+        if (auto *edit = qobject_cast<TFileOrFolderEdit *>(w))
+            edit->setText(value.toString());
+        else if (auto *line = qobject_cast<QLineEdit *>(w))
+            line->setText(value.toString());
+        else if (auto *spin = qobject_cast<QSpinBox *>(w))
+            spin->setValue(value.toInt());
+        else if (auto *check = qobject_cast<QCheckBox *>(w))
+            check->setChecked(value.toBool());
+        else if (auto *radio = qobject_cast<QRadioButton *>(w)) {
+            if (value.toBool())
+                radio->setChecked(true);
+        } else if (auto *group = qobject_cast<TRadioGroup *>(w))
+            group->SetItemIndex(value.toInt());
+        else if (auto *combo = qobject_cast<TFilterComboBox *>(w)) {
+            const int index = combo->findText(value.toString());
+            if (index >= 0)
+                combo->setCurrentIndex(index);
+            else
+                combo->setEditText(value.toString());
+        }
+    }
+}
