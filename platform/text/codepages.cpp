@@ -178,6 +178,12 @@ qsizetype decodeSingleByte(const SingleBytePage &page, const unsigned char *s, q
 }
 } // namespace
 
+const char *IcuConverterName(int codePage)
+{
+    const char *name = icuName(codePage);
+    return name ? name : "windows-1252";
+}
+
 bool IsKnownCodePage(int codePage)
 {
     return icuName(codePage) != nullptr;
