@@ -14,7 +14,11 @@
 
 TTMSStyleableRepositoryForm::TTMSStyleableRepositoryForm(QWidget *parent) : QMainWindow(parent) {}
 
-TTMSStyleableRepositoryForm::~TTMSStyleableRepositoryForm() = default;
+TTMSStyleableRepositoryForm::~TTMSStyleableRepositoryForm()
+{
+    if (m_modalLoop)
+        m_modalLoop->quit();
+}
 
 void TTMSStyleableRepositoryForm::create()
 {
@@ -134,7 +138,8 @@ void TTMSStyleableRepositoryForm::SetModalResult(int result)
 void TTMSStyleableRepositoryForm::hideEvent(QHideEvent *event)
 {
     QMainWindow::hideEvent(event);
-    if (m_modalLoop)
+    // A minimised window hides spontaneously; only a real close ends the modal loop.
+    if (m_modalLoop && !event->spontaneous())
         m_modalLoop->quit();
 }
 

@@ -56,8 +56,6 @@ TFormChooseColsAndRows::TFormChooseColsAndRows(QWidget *parent)
 
 TFormChooseColsAndRows::~TFormChooseColsAndRows()
 {
-    if (m_loop)
-        m_loop->quit();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -218,38 +216,9 @@ void TFormChooseColsAndRows::ElSpinEditChange(QObject *sender)
     redrawGrid();
 }
 
-int TFormChooseColsAndRows::ShowModal()
-{
-    if (m_loop)
-        return 0;
-    m_modalResult = 0;
-    setWindowModality(Qt::ApplicationModal);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    show();
-    raise();
-    activateWindow();
-    QEventLoop loop;
-    m_loop = &loop;
-    QPointer<TFormChooseColsAndRows> self(this);
-    // hideEvent ends the loop; a box from DoShowStuff may already have closed the picker.
-    if (isVisible())
-        loop.exec(QEventLoop::DialogExec);
-    if (!self)
-        return 0;
-    m_loop = nullptr;
-    hide();
-    setWindowModality(Qt::NonModal);
-    return m_modalResult;
-}
-
 void TFormChooseColsAndRows::button1Click()
 {
-    m_modalResult = lx::mrOk;
-    close();
+    SetModalResult(lx::mrOk);
 }
 
 void TFormChooseColsAndRows::keyPressEvent(QKeyEvent *event)
@@ -262,10 +231,3 @@ void TFormChooseColsAndRows::keyPressEvent(QKeyEvent *event)
     TTMSStyleableRepositoryForm::keyPressEvent(event);
 }
 
-void TFormChooseColsAndRows::hideEvent(QHideEvent *event)
-{
-    TTMSStyleableRepositoryForm::hideEvent(event);
-    // A minimised window hides spontaneously; only a real close ends the modal loop.
-    if (m_loop && !event->spontaneous())
-        m_loop->quit();
-}

@@ -50,7 +50,6 @@ public:
     bool LoadedTheText();
     // Shows the picker and waits until it closes: 1 (OK) by its button or Esc, 0 when the
     // window was closed.
-    int ShowModal();
     // Whether the cell (0-based column and row) lies in the chosen block: the word column and
     // the next one, from the first row down.
     bool CellInRange(int column, int row) const;
@@ -62,7 +61,6 @@ protected:
     void DoCreateStuff() override;
     void DoShowStuff() override;
     void DoActivateStuff() override;
-    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -70,6 +68,4 @@ private:
     void redrawGrid();
     void button1Click();
 
-    int m_modalResult = 0;
-    QEventLoop *m_loop = nullptr;
 };
