@@ -273,6 +273,11 @@ TFormCharProfiler::TFormCharProfiler(QWidget *parent) : TUtilitiesBaseRepository
 TFormCharProfiler::~TFormCharProfiler()
 {
     shutdown();
+    // The grids and models read the census, which goes before the form's children do.
+    delete ui.StringGridCharacters;
+    delete ui.StringGridCharGrams;
+    delete m_charModel;
+    delete m_gramModel;
 }
 
 void TFormCharProfiler::setupUi()

@@ -1,0 +1,317 @@
+#include "framework/multi_tool_base.h"
+#include "framework/tool_startup.h"
+#include "framework/ui/general_input_dlg.h"
+#include "framework/ui/tool_data_module.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/status_panels.h"
+#include "platform/runtime/units.h"
+#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/office_status_bar.h"
+#include "platform/zip/zip_archive.h"
+#include "programs/glyphcensus/CharacterProfilerF.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/suite_home.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile f(fileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A glyphcensus form without a controller, over a folder holding a.txt and a zip with b.txt.
+class CharProfilerFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        lx::ResetUnitsForTests();
+        lx::InitialiseFrameworkUnits(lxtool::glyphcensus);
+        m_dataModule = std::make_unique<TDataModuleLantrovex>();
+        global_panic_state = 0;
+        folder = home.file(QStringLiteral("texts"));
+        QDir().mkpath(folder);
+        writeFile(folder + QStringLiteral("/a.txt"), QByteArray("d\xC3\xA9j\xC3\xA0 vu\r\n"));
+        lx::zip::ZipArchive zip;
+        ASSERT_TRUE(zip.open(folder + QStringLiteral("/more.zip"), lx::zip::ZipArchive::Mode::Create));
+        ASSERT_TRUE(zip.addBuffer(QStringLiteral("b.txt"), QByteArray("ab\tba")));
+        ASSERT_TRUE(zip.close());
+        form = std::make_unique<TFormCharProfiler>();
+        form->create();
+        form->show();
+        QCoreApplication::processEvents();
+        form->ui.ElFolderNameEdit1->setText(folder);
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        m_dataModule.reset();
+        lx::FinaliseUnits();
+        lx::ResetUnitsForTests();
+        lx::ResetClosingFlagForTests();
+        Global_YieldProcessProc = nullptr;
+    }
+
+    // The row of a code unit in the characters grid; -1 when none.
+    int rowOf(char16_t unit) const
+    {
+        const TCharDataList &rows = form->census.CharDataList;
+        for (qsizetype i = 0; i < rows.Count(); ++i)
+            if (rows.Get(i).data.code_number == unit)
+                return int(i);
+        return -1;
+    }
+
+    // Selects the replacement cells of the given rows, the first one current.
+    void selectReplacementCells(const QList<int> &rows)
+    {
+        QTableView *grid = form->ui.StringGridCharacters;
+        grid->setCurrentIndex(grid->model()->index(rows.front(), 2));
+        for (int r : rows)
+            grid->selectionModel()->select(grid->model()->index(r, 2),
+                                           QItemSelectionModel::Select);
+    }
+
+    // Answers the next input dialog with text, pressing its OK button once it is visible.
+    void answerInputDialog(const QString &text)
+    {
+        auto *timer = new QTimer(form.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, text] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dlg = qobject_cast<TGeneralInputDlg *>(w);
+                if (dlg && dlg->isVisible()) {
+                    prompt = dlg->PromptText();
+                    dlg->SetInputText(text);
+                    dlg->ui.ButtonOK->click();
+                    timer->deleteLater();
+                    return;
+                }
+            }
+        });
+        timer->start(10);
+    }
+
+    void clickReplacePanel() { Q_EMIT form->ui.AdvOfficeStatusBar1->panelClicked(lx::spStop); }
+
+    lxtest::SuiteHome home;
+    lxtest::ScopedRecordingDialogs dialogs;
+    QString folder;
+    QString prompt;
+    std::unique_ptr<TFormCharProfiler> form;
+
+private:
+    std::unique_ptr<TDataModuleLantrovex> m_dataModule;
+};
+
+// Analyse flips the button to Convert with a Replace panel; Replace on two selected rows sets
+// both; Convert asks, writes the converted copy of the plain file only and flips back.
+TEST_F(CharProfilerFormTest, AnalyseReplaceConvertFlip)
+{
+    const QString analyse = lx::Res(u"_LXAnalyse");
+    const QString convert = lx::Res(u"_LXConvert");
+    ASSERT_EQ(form->ui.ButtonAnalyse->text(), analyse);
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.files_processed, 2); // a.txt and the zip member
+    EXPECT_EQ(form->ui.ButtonAnalyse->text(), convert);
+    EXPECT_EQ(form->ui.AdvOfficeStatusBar1->panelText(lx::spStop), lx::Res(u"_LXReplace"));
+
+    const int eAcute = rowOf(u'\u00E9');
+    const int aGrave = rowOf(u'\u00E0');
+    ASSERT_GE(eAcute, 0);
+    ASSERT_GE(aGrave, 0);
+    selectReplacementCells({eAcute, aGrave});
+    answerInputDialog(QStringLiteral("e"));
+    clickReplacePanel();
+    EXPECT_EQ(prompt, lx::Res(u"_LXReplaceAllSelected"));
+    EXPECT_EQ(form->census.CharDataList.Get(eAcute).data.replacement, QStringLiteral("e"));
+    EXPECT_EQ(form->census.CharDataList.Get(aGrave).data.replacement, QStringLiteral("e"));
+    EXPECT_EQ(form->CharactersModel()->index(aGrave, 2).data().toString(), QStringLiteral("e"));
+
+    // One row: its own prompt, and only that row changes.
+    form->ui.StringGridCharacters->selectionModel()->clear();
+    selectReplacementCells({aGrave});
+    answerInputDialog(QStringLiteral("a"));
+    clickReplacePanel();
+    EXPECT_EQ(prompt, lx::Res(u"_LXReplace"));
+    EXPECT_EQ(form->census.CharDataList.Get(aGrave).data.replacement, QStringLiteral("a"));
+    EXPECT_EQ(form->census.CharDataList.Get(eAcute).data.replacement, QStringLiteral("e"));
+
+    dialogs->answers.push_back(lx::mrYes);
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->ui.ButtonAnalyse->text(), analyse);
+    EXPECT_EQ(form->ui.AdvOfficeStatusBar1->panelText(lx::spStop), QString());
+    const QByteArray golden = QByteArray::fromHex("fffe" "6400" "6500" "6a00" "6100" "2000"
+                                                  "7600" "7500" "0d00" "0a00");
+    EXPECT_EQ(readAll(folder + QStringLiteral("/a.chars_converted.txt")).toHex(), golden.toHex());
+    EXPECT_EQ(readAll(folder + QStringLiteral("/a.txt")), QByteArray("d\xC3\xA9j\xC3\xA0 vu\r\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3); // no copy for the zip member
+
+    // The next run is an analysis again (no question asked).
+    const auto asked = dialogs->boxes.size();
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->ui.ButtonAnalyse->text(), convert);
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->ui.ButtonAnalyse->text(), analyse);
+    EXPECT_GT(dialogs->boxes.size(), asked); // the Convert question
+}
+
+// Replace does nothing outside the replacement column or before an analysis.
+TEST_F(CharProfilerFormTest, ReplaceOnlyInReplacementColumnAfterAnalysis)
+{
+    clickReplacePanel(); // before a run panel 8 is the Stop panel
+    form->ButtonAnalyseClick();
+    const int row = rowOf(u'b');
+    ASSERT_GE(row, 0);
+    const QString before = form->census.CharDataList.Get(row).data.replacement;
+    form->ui.StringGridCharacters->setCurrentIndex(form->CharactersModel()->index(row, 1));
+    clickReplacePanel(); // column 1: no dialog (it would hang the test)
+    EXPECT_EQ(form->census.CharDataList.Get(row).data.replacement, before);
+}
+
+// Copy puts the headers and the quoted rows of the active page's grid on the clipboard; the
+// Settings page copies the characters grid.
+TEST_F(CharProfilerFormTest, CopyGivesTabSeparatedGrid)
+{
+    QFile::remove(folder + QStringLiteral("/more.zip"));
+    writeFile(folder + QStringLiteral("/a.txt"), QByteArray("ab b\r"));
+    form->ButtonAnalyseClick();
+    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheetSettings);
+    form->ElPopupButtonCopyClick();
+    const QString headers = form->CharactersColumnHeaders.join(u'\t');
+    const QString expected =
+        headers + QStringLiteral("\r\n"
+                                 "9\t<Tab>\t0.00 %\tControl\t0\t\r\n"
+                                 "13\t<Carriage return>\t25.00 %\tControl\t1\t\r\n"
+                                 "32\t<Space>\t25.00 %\tSpaceSeparator\t1\t\r\n"
+                                 "97\t' a '\t25.00 %\tLetter\t1\t\t1\t0\t0\t0\t0\t0\t0\t0\r\n"
+                                 "98\t' b '\t50.00 %\tLetter\t2\t\t1\t1\t0\t0\t0\t0\t0\t0\r\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected.toStdString());
+
+    // A chargram run copies the chargram grid.
+    form->ui.PageControl1->setCurrentWidget(form->ui.AdvOfficePageCharGrams);
+    form->ui.AdvSpinEditCharGramLength->setValue(2);
+    form->ButtonAnalyseClick();
+    form->ElPopupButtonCopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              (form->CharGramsColumnHeaders.join(u'\t') +
+               QStringLiteral("\r\nab\t1\t100.00 %\t") + WordPositionText(word_initial) +
+               QStringLiteral("\r\n"))
+                  .toStdString());
+}
+
+// How two neighbouring rows must stand after a click on a header.
+using CharOrder = std::function<bool(const TCharDataRec &, const TCharDataRec &)>;
+using GramOrder = std::function<bool(const TCharGramRec &, const TCharGramRec &)>;
+struct SortCase
+{
+    std::string name;
+    int column;
+    CharOrder chars; // set for the characters grid
+    GramOrder grams; // set for the chargrams grid
+};
+
+class CharProfilerSortTest : public CharProfilerFormTest,
+                             public ::testing::WithParamInterface<SortCase>
+{
+};
+
+TEST_P(CharProfilerSortTest, HeaderClickOrdersRows)
+{
+    const SortCase &c = GetParam();
+    writeFile(folder + QStringLiteral("/c.txt"),
+              QByteArray("the cat sat on the mat, then the rat ate 12 bananas. \xC3\xA9t\xC3\xA9"));
+    if (c.grams)
+        form->ui.PageControl1->setCurrentWidget(form->ui.AdvOfficePageCharGrams);
+    form->ButtonAnalyseClick();
+    QTableView *grid = c.grams ? form->ui.StringGridCharGrams : form->ui.StringGridCharacters;
+    const int rows = grid->model()->rowCount();
+    ASSERT_GT(rows, 5);
+    Q_EMIT grid->horizontalHeader()->sectionClicked(c.column);
+    ASSERT_EQ(grid->model()->rowCount(), rows);
+    for (int r = 0; r + 1 < rows; ++r) {
+        const bool ok = c.grams ? c.grams(form->census.CharGramList.Get(r).data,
+                                          form->census.CharGramList.Get(r + 1).data)
+                                : c.chars(form->census.CharDataList.Get(r).data,
+                                          form->census.CharDataList.Get(r + 1).data);
+        ASSERT_TRUE(ok) << "rows " << r << " and " << r + 1;
+    }
+    // The grid shows the rows in the list's new order.
+    const QString first = grid->model()->index(0, 1).data().toString();
+    EXPECT_EQ(first, c.grams ? form->census.CharGramList.Get(0).data.chargram
+                             : form->census.CharDataList.Get(0).data.code_name);
+}
+
+std::vector<SortCase> sortCases()
+{
+    const auto byFreq = [](const TCharDataRec &a, const TCharDataRec &b) {
+        return a.freq >= b.freq;
+    };
+    std::vector<SortCase> cases{
+        {"code", 0, [](auto &a, auto &b) { return a.code_number <= b.code_number; }, {}},
+        {"character", 1, [](auto &a, auto &b) { return a.code_name <= b.code_name; }, {}},
+        {"replacement", 2, [](auto &a, auto &b) { return a.charkind >= b.charkind; }, {}},
+        {"type", 3, byFreq, {}},
+        {"percent", 4, byFreq, {}},
+        {"freq", 5,
+         [](auto &a, auto &b) {
+             return a.charkind < b.charkind || (a.charkind == b.charkind && a.freq >= b.freq);
+         },
+         {}},
+    };
+    for (int col = 6; col < 14; ++col) {
+        const std::size_t p = std::size_t(col - 6);
+        cases.push_back({"position" + std::to_string(p + 1), col,
+                         [p](auto &a, auto &b) {
+                             return a.charkind < b.charkind ||
+                                    (a.charkind == b.charkind &&
+                                     a.word_positions[p] >= b.word_positions[p]);
+                         },
+                         {}});
+    }
+    const auto gramFreq = [](const TCharGramRec &a, const TCharGramRec &b) {
+        return a.freq >= b.freq;
+    };
+    cases.push_back({"grams_n", 0, {}, gramFreq});
+    cases.push_back(
+        {"grams_chargram", 1, {}, [](auto &a, auto &b) { return a.chargram >= b.chargram; }});
+    cases.push_back({"grams_freq", 2, {}, gramFreq});
+    cases.push_back({"grams_percent", 3, {}, gramFreq});
+    cases.push_back({"grams_position", 4, {}, [](auto &a, auto &b) {
+                         return a.word_position > b.word_position ||
+                                (a.word_position == b.word_position && a.freq >= b.freq);
+                     }});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, CharProfilerSortTest, ::testing::ValuesIn(sortCases()),
+                         [](const ::testing::TestParamInfo<SortCase> &row) { return row.param.name; });
+
+} // namespace
