@@ -398,7 +398,7 @@ void TFormCharProfiler::setupUi()
             [this](int column) { StringGridCharactersFixedCellClick(column); });
     connect(ui.StringGridCharGrams->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { StringGridCharGramsFixedCellClick(column); });
-    resize(900, 640);
+    resize(1040, 700);
 }
 
 void TFormCharProfiler::DoCreateStuff()
@@ -425,6 +425,8 @@ void TFormCharProfiler::DoCreateStuff()
     ui.LabelResults->clear();
     ui.LabelFileInfo->clear();
     ui.PageControl1->setCurrentIndex(0);
+    if (ui.AdvOfficeStatusBar1)
+        m_stopCaption = ui.AdvOfficeStatusBar1->panelText(lx::spStop);
     ApplyGridFont();
 }
 
@@ -464,7 +466,7 @@ std::int32_t TFormCharProfiler::PageHelpContext() const
 
 void TFormCharProfiler::StatusPanelClick(int panel)
 {
-    if (panel == lx::spStop && m_replaceMode) {
+    if (panel == lx::spStop && m_replaceMode && !m_running) {
         ReplaceSelected();
         return;
     }
@@ -579,6 +581,9 @@ void TFormCharProfiler::ButtonAnalyseClick()
     }
     m_running = true;
     ResetProgressAndStopButton(false);
+    // During the run panel 8 is the Stop button again.
+    if (ui.AdvOfficeStatusBar1)
+        ui.AdvOfficeStatusBar1->setPanelText(lx::spStop, m_stopCaption);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     (void)FileAndDirIterator1.ProcessAllFilesFound();
     ui.PCProgressBar1->setValue(0);
@@ -602,6 +607,8 @@ void TFormCharProfiler::ButtonAnalyseClick()
     ApplyGridFont();
     FormResize();
     ResetProgressAndStopButton(true);
+    if (m_replaceMode && ui.AdvOfficeStatusBar1)
+        ui.AdvOfficeStatusBar1->setStopEnabled(lx::spStop, true); // the Replace button
     m_running = false;
 
     if (census.ChargramBudgetExceeded())
@@ -671,11 +678,12 @@ void TFormCharProfiler::SetReplaceMode(bool on)
             bar->setPanelStyle(lx::spStop, lx::PanelStyle::Text);
             bar->setPanelText(lx::spStop, lx::Res(u"_LXReplace"));
             bar->setPanelWidth(lx::spStop, pixelsPerInch(this));
+            bar->setStopEnabled(lx::spStop, true);
         }
     } else {
         ui.ButtonAnalyse->setText(lx::Res(u"_LXAnalyse"));
         if (bar)
-            bar->setPanelText(lx::spStop, QString());
+            bar->setPanelText(lx::spStop, m_stopCaption);
     }
 }
 
@@ -813,28 +821,38 @@ void TFormCharProfiler::FormResize()
         if (!grid)
             continue;
         const bool characters = grid == ui.StringGridCharacters;
-        const int columns = grid->model()->columnCount();
+        const QAbstractItemModel *model = grid->model();
+        const int columns = model->columnCount();
+        QFont bold = grid->font();
+        bold.setBold(true);
         const QFontMetrics fm(grid->font());
+        const QFontMetrics fmBold(bold);
         const QFontMetrics header(grid->horizontalHeader()->font());
-        auto headerWidth = [&](int c) {
-            return header.horizontalAdvance(
-                       grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
-                   16;
+        // Wide enough for the header and the cells of the first rows (a bounded sample, so a
+        // long list costs no more than a short one).
+        const int sample = std::min(model->rowCount(), 500);
+        auto fitted = [&](int c) {
+            int w = header.horizontalAdvance(
+                        model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                    16;
+            const QFontMetrics &cell = c == 1 ? fmBold : fm;
+            for (int r = 0; r < sample; ++r)
+                w = std::max(w, cell.horizontalAdvance(model->index(r, c).data().toString()) + 8);
+            return w;
         };
-        int used = std::max(fm.horizontalAdvance(QString::number(grid->model()->rowCount())) + 10,
-                            headerWidth(0));
+        int used = std::max(fm.horizontalAdvance(QString::number(model->rowCount())) + 10,
+                            fitted(0));
         grid->setColumnWidth(0, used);
         for (int c = 1; c < columns - 1; ++c) {
-            int w = (characters && c == 2) ? std::max(ppi / 6, headerWidth(c))
-                                           : std::max(ppi / 2, headerWidth(c));
-            if (characters && c == 3)
-                w = std::max(w, fm.horizontalAdvance(QStringLiteral("SpaceSeparator")) + 8);
+            int w = std::max((characters && c == 2) ? ppi / 6 : ppi / 2, fitted(c));
+            if ((characters && c == 4) || (!characters && c == 3))
+                w = std::max(w, fm.horizontalAdvance(QStringLiteral("100.00 %")) + 8);
             grid->setColumnWidth(c, w);
             used += w;
         }
         const int client = grid->viewport()->width();
         const int rest = client - used - (characters ? ppi / columns : ppi / 4);
-        grid->setColumnWidth(columns - 1, std::max(rest, std::max(ppi / 2, headerWidth(columns - 1))));
+        grid->setColumnWidth(columns - 1, std::max(rest, fitted(columns - 1)));
     }
 }
 

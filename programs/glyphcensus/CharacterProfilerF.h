@@ -163,6 +163,7 @@ private:
     TCharactersModel *m_charModel = nullptr;
     TChargramsModel *m_gramModel = nullptr;
     TGeneralInputDlg *m_inputDlg = nullptr;
+    QString m_stopCaption; // panel 8's caption while it is the Stop button
     bool m_replaceMode = false;
     bool m_running = false;
 };

@@ -13,6 +13,7 @@
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -119,7 +120,13 @@ protected:
         timer->start(10);
     }
 
-    void clickReplacePanel() { Q_EMIT form->ui.AdvOfficeStatusBar1->panelClicked(lx::spStop); }
+    void clickReplacePanel()
+    {
+        auto *button = qobject_cast<QAbstractButton *>(
+            form->ui.AdvOfficeStatusBar1->panelWidget(lx::spStop));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
 
     lxtest::SuiteHome home;
     lxtest::ScopedRecordingDialogs dialogs;
@@ -138,6 +145,7 @@ TEST_F(CharProfilerFormTest, AnalyseReplaceConvertFlip)
     const QString analyse = lx::Res(u"_LXAnalyse");
     const QString convert = lx::Res(u"_LXConvert");
     ASSERT_EQ(form->ui.ButtonAnalyse->text(), analyse);
+    const QString stopCaption = form->ui.AdvOfficeStatusBar1->panelText(lx::spStop);
     form->ButtonAnalyseClick();
     EXPECT_EQ(form->census.files_processed, 2); // a.txt and the zip member
     EXPECT_EQ(form->ui.ButtonAnalyse->text(), convert);
@@ -167,7 +175,7 @@ TEST_F(CharProfilerFormTest, AnalyseReplaceConvertFlip)
     dialogs->answers.push_back(lx::mrYes);
     form->ButtonAnalyseClick();
     EXPECT_EQ(form->ui.ButtonAnalyse->text(), analyse);
-    EXPECT_EQ(form->ui.AdvOfficeStatusBar1->panelText(lx::spStop), QString());
+    EXPECT_EQ(form->ui.AdvOfficeStatusBar1->panelText(lx::spStop), stopCaption);
     const QByteArray golden = QByteArray::fromHex("fffe" "6400" "6500" "6a00" "6100" "2000"
                                                   "7600" "7500" "0d00" "0a00");
     EXPECT_EQ(readAll(folder + QStringLiteral("/a.chars_converted.txt")).toHex(), golden.toHex());
