@@ -142,6 +142,7 @@ void setUpGrid(QTableView *grid, QAbstractItemModel *model, bool characters)
     grid->horizontalHeader()->setTextElideMode(Qt::ElideRight);
     grid->horizontalHeader()->setSectionsClickable(true);
     grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
@@ -840,19 +841,18 @@ void TFormCharProfiler::FormResize()
                 w = std::max(w, cell.horizontalAdvance(model->index(r, c).data().toString()) + 8);
             return w;
         };
-        int used = std::max(fm.horizontalAdvance(QString::number(model->rowCount())) + 10,
-                            fitted(0));
-        grid->setColumnWidth(0, used);
+        grid->setColumnWidth(
+            0, std::max(fm.horizontalAdvance(QString::number(model->rowCount())) + 10, fitted(0)));
         for (int c = 1; c < columns - 1; ++c) {
             int w = std::max((characters && c == 2) ? ppi / 6 : ppi / 2, fitted(c));
             if ((characters && c == 4) || (!characters && c == 3))
                 w = std::max(w, fm.horizontalAdvance(QStringLiteral("100.00 %")) + 8);
             grid->setColumnWidth(c, w);
-            used += w;
         }
-        const int client = grid->viewport()->width();
-        const int rest = client - used - (characters ? ppi / columns : ppi / 4);
-        grid->setColumnWidth(columns - 1, std::max(rest, fitted(columns - 1)));
+        // The last column takes the rest of the client width (the header stretches it, also
+        // when a scroll bar comes or goes); this is its least width.
+        grid->horizontalHeader()->setMinimumSectionSize(std::min(ppi / 6, 24));
+        grid->setColumnWidth(columns - 1, fitted(columns - 1));
     }
 }
 
