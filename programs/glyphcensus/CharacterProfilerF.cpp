@@ -1,5 +1,6 @@
 #include "programs/glyphcensus/CharacterProfilerF.h"
 
+#include "framework/multi_tool_base.h"
 #include "framework/ui/general_input_dlg.h"
 #include "framework/ui/tool_data_module.h"
 #include "platform/resources/resources.h"
@@ -406,6 +407,7 @@ void TFormCharProfiler::DoCreateStuff()
 {
     TUtilitiesBaseRepositoryForm::DoCreateStuff();
     Global_YieldProcessProc = [] { QCoreApplication::processEvents(); };
+    SetUpToolFromSettings();
     census.analysis = TMyAnalysis::characters;
     ui.ElComboBoxFileSpecs->setCurrentIndex(0);
 

@@ -6,6 +6,7 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/units.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/filename_edit.h"
 #include "platform/widgets/office_status_bar.h"
 #include "platform/zip/zip_archive.h"
@@ -22,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -56,6 +58,11 @@ protected:
         lx::ResetUnitsForTests();
         lx::InitialiseFrameworkUnits(lxtool::glyphcensus);
         m_dataModule = std::make_unique<TDataModuleLantrovex>();
+        m_savedHelp = helpOpeners();
+        helpOpeners().showLocalHelp = [this](const QString &, std::int32_t context) {
+            helpContexts.append(context);
+        };
+        SetLXHelpAccessMode(0);
         global_panic_state = 0;
         folder = home.file(QStringLiteral("texts"));
         QDir().mkpath(folder);
@@ -75,6 +82,7 @@ protected:
     {
         form.reset();
         m_dataModule.reset();
+        helpOpeners() = m_savedHelp;
         lx::FinaliseUnits();
         lx::ResetUnitsForTests();
         lx::ResetClosingFlagForTests();
@@ -132,10 +140,12 @@ protected:
     lxtest::ScopedRecordingDialogs dialogs;
     QString folder;
     QString prompt;
+    QList<std::int32_t> helpContexts;
     std::unique_ptr<TFormCharProfiler> form;
 
 private:
     std::unique_ptr<TDataModuleLantrovex> m_dataModule;
+    HelpOpeners m_savedHelp;
 };
 
 // Analyse flips the button to Convert with a Replace panel; Replace on two selected rows sets
@@ -202,6 +212,55 @@ TEST_F(CharProfilerFormTest, ReplaceOnlyInReplacementColumnAfterAnalysis)
     form->ui.StringGridCharacters->setCurrentIndex(form->CharactersModel()->index(row, 1));
     clickReplacePanel(); // column 1: no dialog (it would hang the test)
     EXPECT_EQ(form->census.CharDataList.Get(row).data.replacement, before);
+}
+
+// Stop ends the walk at the next file; the rows are still built from what was counted.
+TEST_F(CharProfilerFormTest, StopEndsTheWalkAndKeepsTheRows)
+{
+    writeFile(folder + QStringLiteral("/c.txt"), QByteArray("zzz"));
+    // The user presses Stop once the first file is counted.
+    Global_YieldProcessProc = [this] {
+        if (form->census.files_processed == 1 && !form->FileAndDirIterator1.Stopped())
+            form->ui.ButtonStop->click();
+    };
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.files_processed, 1);
+    EXPECT_GE(rowOf(u'\u00E9'), 0); // a.txt, the first file, was counted
+    EXPECT_LT(rowOf(u'z'), 0);
+}
+
+// The help button and the help panel: the form's context, then the page's.
+TEST_F(CharProfilerFormTest, HelpContexts)
+{
+    form->ui.ButtonHelp->click();
+    form->ui.PageControl1->setCurrentWidget(form->ui.AdvOfficePageCharGrams);
+    Q_EMIT form->ui.AdvOfficeStatusBar1->panelClicked(lx::spHelp);
+    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheetSettings);
+    Q_EMIT form->ui.AdvOfficeStatusBar1->panelClicked(lx::spHelp);
+    EXPECT_EQ(helpContexts, (QList<std::int32_t>{5410, 5420, 5430}));
+}
+
+// An empty file gets its message and is not counted; characters the grid font cannot show
+// are listed, the list cut with the "etc." text.
+TEST_F(CharProfilerFormTest, EmptyFileAndUnviewableCharacters)
+{
+    writeFile(folder + QStringLiteral("/empty.txt"), QByteArray());
+    QString cjk;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 30; ++c)
+        cjk += QChar(c);
+    writeFile(folder + QStringLiteral("/cjk.txt"), cjk.toUtf8());
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.files_processed, 3); // a.txt, cjk.txt, the zip member
+    QStringList texts;
+    for (const lx::BoxRequest &box : dialogs->boxes)
+        texts.append(box.text);
+    const QString all = texts.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("empty.txt"))) << all.toStdString();
+    if (QRawFont::fromFont(QFont(form->GridFontFamily())).supportsCharacter(QChar(0x4E00)))
+        GTEST_SKIP() << "the grid font shows CJK";
+    EXPECT_TRUE(all.contains(QStringLiteral("$4E00 $4E01 "))) << all.toStdString();
+    EXPECT_TRUE(all.contains(lx::Res(u"_LXEtc"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("$4E1D"))) << all.toStdString();
 }
 
 // Copy puts the headers and the quoted rows of the active page's grid on the clipboard; the
