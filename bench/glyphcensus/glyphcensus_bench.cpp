@@ -285,8 +285,8 @@ int main(int argc, char **argv)
     report("Char 3-grams, fr10 UTF-8 file", size10, s, peakMB());
     {
         std::ofstream dump((dataDir + QStringLiteral("/fr10.grams.tsv")).toStdString());
-        for (qsizetype i = 0; i < census.CharGramList.Count(); ++i) {
-            const TCharGramRec &r = census.CharGramList.Get(i).data;
+        for (int i = 0; i < census.CharGramList.Count(); ++i) {
+            const TCharGramRec &r = census.CharGramList.Row(i);
             dump << "G\t" << r.chargram.toStdString() << '\t' << "IMF"[r.word_position] << '\t'
                  << r.freq << '\n';
         }

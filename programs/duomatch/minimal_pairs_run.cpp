@@ -6,11 +6,13 @@
 #include "platform/runtime/logging.h"
 #include "platform/text/codepages.h"
 #include "programs/duomatch/duomatch_dialogs.h"
+#include "programs/duomatch/saved_word_list_input.h"
 
 #include <QCollator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <algorithm>
@@ -60,7 +62,10 @@ struct TMinimalPairsRun::LineState
     bool has_word = false;
 };
 
-TMinimalPairsRun::TMinimalPairsRun() = default;
+TMinimalPairsRun::TMinimalPairsRun()
+{
+    hooks.saved_list_as_text = SavedListAsTextForRun;
+}
 
 QString TMinimalPairsRun::DecodeInput(const QByteArray &bytes)
 {
@@ -212,10 +217,20 @@ bool TMinimalPairsRun::ReadInputWords(const MinimalPairsSettings &settings)
     if (hooks.status_text)
         hooks.status_text(lx::FormatRes(u"_LXReadingS", {settings.input_name}));
     QString name = settings.input_name;
+    QString made_text;
     if (hooks.saved_list_as_text) {
-        const QString text = hooks.saved_list_as_text(name);
-        if (!text.isEmpty())
-            name = text;
+        made_text = hooks.saved_list_as_text(name);
+        if (!made_text.isEmpty())
+            name = made_text;
+    }
+    // The text made from a saved word list is the run's to remove once read.
+    const auto remove_made_text = qScopeGuard([&made_text] {
+        if (!made_text.isEmpty())
+            QFile::remove(made_text);
+    });
+    if (!made_text.isEmpty() && !QFileInfo(made_text).isFile()) {
+        columns_chosen = true;
+        return false;
     }
     if (hooks.choose_columns_and_rows) {
         first_row = 4;

@@ -53,8 +53,9 @@ public:
         // to offer (4 and 1), it returns true when confirmed and leaves the chosen values.
         std::function<bool(const QString &name, int &first_row, int &word_column)>
             choose_columns_and_rows;
-        // When the input is a saved word list: the name of the text file made from it;
-        // otherwise empty.
+        // When the input is a saved word list: the name of the text file made from it, which
+        // the run removes once read (a name where no file is when none could be made);
+        // otherwise empty. Set to SavedListAsTextForRun by the constructor.
         std::function<QString(const QString &name)> saved_list_as_text;
         std::function<void(const QString &)> status_text;    // SetStatusPanelText
         std::function<void(int percent)> progress_bar2;      // SetStatusProgressBar2

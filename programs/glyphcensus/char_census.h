@@ -100,9 +100,6 @@ public:
     std::int64_t CharacterCount(char16_t unit) const;
     std::int64_t PositionCount(int position, char16_t unit) const;
 
-    // The kinds of the current window after ClassifyLastText (length + 2 words).
-    const std::vector<std::uint16_t> &fwchar_kinds_of_window() const { return fwchar_kinds; }
-
     // The text of the last file (after cut and upper-casing), at most the last-text limit.
     QString last_text;
     std::int64_t unicode_texts = 0;

@@ -12,9 +12,9 @@ qsizetype BuildConversionList(const TCharDataList &rows, TCharDataList &conversi
 {
     conversion.Clear();
     ThrottledYield yield;
-    for (qsizetype i = 0; i < rows.Count(); ++i) {
+    for (int i = 0; i < rows.Count(); ++i) {
         yield();
-        const TCharDataRec &rec = rows.Get(i).data;
+        const TCharDataRec &rec = rows.Row(i);
         if (rec.code_name != rec.replacement && !rec.code_name.isEmpty() &&
             !rec.replacement.isEmpty())
             conversion.AddRow(rec);
@@ -38,8 +38,8 @@ bool ConvertFile(const QString &fileName, const TCharDataList &conversion, int c
 {
     // Replacements by code unit; -1 keeps the unit.
     std::vector<int> map(65536, -1);
-    for (qsizetype i = 0; i < conversion.Count(); ++i) {
-        const int unit = conversion.Get(i).data.code_number;
+    for (int i = 0; i < conversion.Count(); ++i) {
+        const int unit = conversion.Row(i).code_number;
         if (unit >= 0 && unit < 65536)
             map[std::size_t(unit)] = int(i);
     }
@@ -68,7 +68,7 @@ bool ConvertFile(const QString &fileName, const TCharDataList &conversion, int c
                 if (row < 0)
                     converted += c;
                 else
-                    converted += conversion.Get(row).data.replacement;
+                    converted += conversion.Row(row).replacement;
             }
             const qint64 bytes = converted.size() * qint64(sizeof(char16_t));
             ok = ok &&

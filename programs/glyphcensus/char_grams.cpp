@@ -36,14 +36,15 @@ void TCharGramList::Clear()
 
 void TCharGramList::AddRow(const TCharGramRec &rec)
 {
-    Add(std::make_unique<TChargramHolder>(rec, this));
+    AddItem(std::make_unique<TChargramHolder>(rec, this));
 }
 
 bool TCharGramList::SavedToText(const QString &fileName) const
 {
     QString text;
     for (const auto &item : m_items)
-        text += ChargramRowText(item->data, total_chargrams) + QStringLiteral("\r\n");
+        if (item)
+            text += ChargramRowText(item->data, total_chargrams) + QStringLiteral("\r\n");
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + fileName.toStdString());
@@ -73,20 +74,43 @@ void TCharGramList::SortForHeaderColumn(int column)
         descending = {main_descending, false, false};
         break;
     }
-    DoSort();
+    SortItems(0, Count() - 1);
 }
 
-int TCharGramList::CompareKey(int key, const TChargramHolder &a, const TChargramHolder &b) const
+int TCharGramList::SortLevelsInUse() const
 {
-    switch (key) {
+    return currentsort[1] < 0 ? 1 : (currentsort[2] < 0 ? 2 : 3);
+}
+
+bool TCharGramList::SortLevelAscending(int level) const
+{
+    return !descending[std::size_t(level)];
+}
+
+void TCharGramList::SetBase(const TChargramHolder &item, int level)
+{
+    switch (currentsort[std::size_t(level)]) {
     case gsChargram:
-        return CompareValues(a.data.chargram, b.data.chargram);
+        base_str[std::size_t(level)] = item.data.chargram;
+        break;
     case gsFreq:
-        return CompareValues(a.data.freq, b.data.freq);
-    case gsPosition:
-        return CompareValues(int(a.data.word_position), int(b.data.word_position));
+        base_int[std::size_t(level)] = item.data.freq;
+        break;
     default:
-        return 0;
+        base_int[std::size_t(level)] = item.data.word_position;
+        break;
+    }
+}
+
+int TCharGramList::CompareWithBase(const TChargramHolder &item, int level) const
+{
+    switch (currentsort[std::size_t(level)]) {
+    case gsChargram:
+        return CompareValues(item.data.chargram, base_str[std::size_t(level)]);
+    case gsFreq:
+        return CompareValues(item.data.freq, base_int[std::size_t(level)]);
+    default:
+        return CompareValues(std::int64_t(item.data.word_position), base_int[std::size_t(level)]);
     }
 }
 

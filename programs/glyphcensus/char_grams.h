@@ -5,11 +5,12 @@
 // after it.
 
 #include "model/general_trees.h"
-#include "programs/glyphcensus/sort_yielding_list.h"
+#include "platform/runtime/lists/sort_yielding_list.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,7 @@ class TCharGramList : public T3SortYieldingList<TChargramHolder>
 public:
     void Clear() override;
     void AddRow(const TCharGramRec &rec);
+    const TCharGramRec &Row(int i) const { return Get(i)->data; }
     // Writes every row's text, one a line, as UTF-16 LE with a byte-order mark. Throws when
     // the file cannot be written.
     bool SavedToText(const QString &fileName) const;
@@ -49,11 +51,20 @@ public:
     // 3 percentage, 4 position); the main direction toggles at every click.
     void SortForHeaderColumn(int column);
 
+    // The keys of the sort levels (-1: no level) and their directions.
+    std::array<int, 3> currentsort{gsChargram, -1, -1};
+    std::array<bool, 3> descending{false, false, false};
     std::int64_t total_chargrams = 0;
     bool main_descending = false; // the direction of the last click
 
-protected:
-    int CompareKey(int key, const TChargramHolder &a, const TChargramHolder &b) const override;
+    int SortLevelsInUse() const override;
+    bool SortLevelAscending(int level) const override;
+    void SetBase(const TChargramHolder &item, int level) override;
+    int CompareWithBase(const TChargramHolder &item, int level) const override;
+
+private:
+    std::array<std::int64_t, 3> base_int{};
+    std::array<QString, 3> base_str;
 };
 
 // The tree of a run's chargrams, keyed by chargram (ordinal UTF-16 order) and then by word

@@ -14,14 +14,15 @@ void TCharDataList::Clear()
 
 void TCharDataList::AddRow(const TCharDataRec &rec)
 {
-    Add(std::make_unique<TCharDataHolder>(rec, this));
+    AddItem(std::make_unique<TCharDataHolder>(rec, this));
 }
 
 bool TCharDataList::SavedToText(const QString &fileName) const
 {
     QString text;
     for (const auto &item : m_items)
-        text += CharDataRowText(item->data, total_characters, false) + QStringLiteral("\r\n");
+        if (item)
+            text += CharDataRowText(item->data, total_characters, false) + QStringLiteral("\r\n");
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + fileName.toStdString());
@@ -62,31 +63,57 @@ void TCharDataList::SortForHeaderColumn(int column)
         descending = {false, true, false};
         break;
     }
-    DoSort();
+    SortItems(0, Count() - 1);
 }
 
-int TCharDataList::CompareKey(int key, const TCharDataHolder &a, const TCharDataHolder &b) const
+int TCharDataList::SortLevelsInUse() const
 {
-    const TCharDataRec &x = a.data;
-    const TCharDataRec &y = b.data;
+    int levels = 0;
+    while (levels < 3 && currentsort[std::size_t(levels)] >= 0)
+        ++levels;
+    return std::max(levels, 1);
+}
+
+bool TCharDataList::SortLevelAscending(int level) const
+{
+    return !descending[std::size_t(level)];
+}
+
+namespace {
+// The number a key compares for a row (the name key compares its text instead).
+std::int64_t keyValue(const TCharDataRec &r, int key, int columnValue)
+{
     switch (key) {
     case csCode:
-        return CompareValues(x.code_number, y.code_number);
-    case csName:
-        return CompareValues(x.code_name, y.code_name);
+        return r.code_number;
     case csKind:
-        return CompareValues(int(x.charkind), int(y.charkind));
+        return r.charkind;
     case csFreq:
     case csFreq2:
-        return CompareValues(x.freq, y.freq);
+        return r.freq;
     case csColumnValue:
-        if (column_value == 0)
-            return CompareValues(x.freq, y.freq);
-        return CompareValues(x.word_positions[std::size_t(column_value - 1)],
-                             y.word_positions[std::size_t(column_value - 1)]);
+        return columnValue == 0 ? r.freq : r.word_positions[std::size_t(columnValue - 1)];
     default:
         return 0;
     }
+}
+} // namespace
+
+void TCharDataList::SetBase(const TCharDataHolder &item, int level)
+{
+    const int key = currentsort[std::size_t(level)];
+    if (key == csName)
+        base_str[std::size_t(level)] = item.data.code_name;
+    else
+        base_int[std::size_t(level)] = keyValue(item.data, key, column_value);
+}
+
+int TCharDataList::CompareWithBase(const TCharDataHolder &item, int level) const
+{
+    const int key = currentsort[std::size_t(level)];
+    if (key == csName)
+        return CompareValues(item.data.code_name, base_str[std::size_t(level)]);
+    return CompareValues(keyValue(item.data, key, column_value), base_int[std::size_t(level)]);
 }
 
 double CharPercentValue(std::int64_t freq, std::int64_t total)

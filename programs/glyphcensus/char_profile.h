@@ -3,7 +3,7 @@
 // The character rows of a run: one row per UTF-16 code unit that occurred (tab and carriage
 // return always), with its kind, count and counts at the first word positions.
 
-#include "programs/glyphcensus/sort_yielding_list.h"
+#include "platform/runtime/lists/sort_yielding_list.h"
 
 #include <QString>
 
@@ -54,6 +54,8 @@ class TCharDataList : public T3SortYieldingList<TCharDataHolder>
 public:
     void Clear() override;
     void AddRow(const TCharDataRec &rec);
+    const TCharDataRec &Row(int i) const { return Get(i)->data; }
+    TCharDataRec &Row(int i) { return Get(i)->data; }
 
     // Writes every row's unquoted text, one a line, as UTF-16 LE with a byte-order mark.
     // Throws when the file cannot be written.
@@ -63,11 +65,21 @@ public:
     // 2 replacement, 3 type, 4 percentage, 5 frequency, 6 to 13 positions 1 to 8).
     void SortForHeaderColumn(int column);
 
+    // The keys of the three sort levels (-1: no level) and their directions.
+    std::array<int, 3> currentsort{csCode, -1, -1};
+    std::array<bool, 3> descending{false, false, false};
     std::int64_t total_characters = 0;
     int column_value = 0; // 0 freq, 1 to 8 position counts
 
-protected:
-    int CompareKey(int key, const TCharDataHolder &a, const TCharDataHolder &b) const override;
+    int SortLevelsInUse() const override;
+    bool SortLevelAscending(int level) const override;
+    void SetBase(const TCharDataHolder &item, int level) override;
+    int CompareWithBase(const TCharDataHolder &item, int level) const override;
+
+private:
+    // The compare base of each level: a number or a text, by the level's key.
+    std::array<std::int64_t, 3> base_int{};
+    std::array<QString, 3> base_str;
 };
 
 // The percentage of freq in total (freq × 100 when the total is 0).
@@ -76,6 +88,12 @@ double CharPercentValue(std::int64_t freq, std::int64_t total);
 QString CharPercentText(std::int64_t freq, std::int64_t total);
 // The type cell: letter, digit, punctuation, the category name, or empty for c_control.
 QString CharKindText(const TCharDataRec &rec);
+// Three-way comparison of two values.
+template <typename T> int CompareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
 // One row's fields joined by tabs. quoted: the clipboard form, where a character above 32
 // stands inside single quotes with a blank on each side.
 QString CharDataRowText(const TCharDataRec &rec, std::int64_t total, bool quoted);

@@ -13,9 +13,9 @@ namespace {
 
 const TCharDataRec *rowOf(const CharCensus &census, int unit)
 {
-    for (qsizetype i = 0; i < census.CharDataList.Count(); ++i)
-        if (census.CharDataList.Get(i).data.code_number == unit)
-            return &census.CharDataList.Get(i).data;
+    for (int i = 0; i < census.CharDataList.Count(); ++i)
+        if (census.CharDataList.Row(i).code_number == unit)
+            return &census.CharDataList.Row(i);
     return nullptr;
 }
 
@@ -189,8 +189,8 @@ TEST_P(CharSorting, ByHeaderColumn)
     list.AddRow(rowWith(',', c_punct, 1, 0));
     list.SortForHeaderColumn(GetParam().column);
     std::string order;
-    for (qsizetype i = 0; i < list.Count(); ++i)
-        order += list.Get(i).data.code_name.toStdString();
+    for (int i = 0; i < list.Count(); ++i)
+        order += list.Row(i).code_name.toStdString();
     EXPECT_EQ(order, GetParam().order);
 }
 

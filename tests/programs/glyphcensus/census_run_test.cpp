@@ -144,14 +144,14 @@ TEST(ChargramRows, TotalsTextsAndSorting)
     ASSERT_TRUE(census.AnalyseBuffer("cat cat scat"));
     ASSERT_EQ(census.FillChargramRows(), 3); // cat/I, sca/I, cat/F
     EXPECT_EQ(census.CharGramList.total_chargrams, 4);
-    const TCharGramRec &first = census.CharGramList.Get(0).data;
+    const TCharGramRec &first = census.CharGramList.Row(0);
     EXPECT_EQ(ChargramRowText(first, 4), QStringLiteral("cat\t2\t") + ChargramPercentText(2, 4) +
                                              u'\t' + WordPositionText(word_initial));
 
     auto order = [&] {
         std::string out;
-        for (qsizetype i = 0; i < census.CharGramList.Count(); ++i) {
-            const TCharGramRec &r = census.CharGramList.Get(i).data;
+        for (int i = 0; i < census.CharGramList.Count(); ++i) {
+            const TCharGramRec &r = census.CharGramList.Row(i);
             out += r.chargram.toStdString() + "IMF"[r.word_position] + std::to_string(r.freq) + " ";
         }
         return out;

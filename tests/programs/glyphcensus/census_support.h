@@ -60,8 +60,8 @@ inline std::string dumpChargrams(CharCensus &census)
 {
     census.FillChargramRows();
     std::string out;
-    for (qsizetype i = 0; i < census.CharGramList.Count(); ++i) {
-        const TCharGramRec &r = census.CharGramList.Get(i).data;
+    for (int i = 0; i < census.CharGramList.Count(); ++i) {
+        const TCharGramRec &r = census.CharGramList.Row(i);
         out += (out.empty() ? "" : " ") + r.chargram.toStdString() + "/" + "IMF"[r.word_position] +
                "=" + std::to_string(r.freq);
     }

@@ -47,8 +47,8 @@ TEST(Conversion, ListHoldsTheRowsWhoseReplacementDiffers)
     rows.AddRow(row('c', QStringLiteral("c"), QString()));
     rows.AddRow(row(9, QStringLiteral("Tab"), QStringLiteral("Tab")));
     EXPECT_EQ(BuildConversionList(rows, conversion), 2);
-    EXPECT_EQ(conversion.Get(0).data.code_number, 'b');
-    EXPECT_EQ(conversion.Get(1).data.code_number, 7);
+    EXPECT_EQ(conversion.Row(0).code_number, 'b');
+    EXPECT_EQ(conversion.Row(1).code_number, 7);
     rows.Clear();
     EXPECT_EQ(BuildConversionList(rows, conversion), 0);
 }

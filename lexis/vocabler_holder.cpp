@@ -1,0 +1,301 @@
+#include "lexis/vocabler_holder.h"
+
+#include "model/model_hooks.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/logging.h"
+#include "platform/runtime/streams.h"
+#include "platform/settings_library/pivotlib.h"
+
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+TTextsett_rec32 currentTextSettings()
+{
+    TTextsett_rec32 rec{};
+    GetTextSettings(&rec);
+    return rec;
+}
+
+QString numberText(const TGrid_data_rec &rec)
+{
+    if (rec.value == double(lxvoccol::NotApplicable) || !std::isfinite(rec.value))
+        return {};
+    if (rec.display_kind == lxvoccol::Integer)
+        return QString::number(qRound64(rec.value));
+    return QString::number(rec.value, 'f', 2);
+}
+
+} // namespace
+
+T_WholeVocablerHolder::T_WholeVocablerHolder(TGetCentreOfMainFormEvent aOnCentreOfMainForm,
+                                             TOnMainListEntriesKnown aOnMainEntriesKnown,
+                                             TTextTagHandler *aTextTagHandler,
+                                             TTagsToTranslateList *aTagsToTranslateList)
+    : TLantrovexholder(std::move(aOnCentreOfMainForm), std::move(aOnMainEntriesKnown),
+                       currentTextSettings(), aTextTagHandler, aTagsToTranslateList)
+{
+    global_panic_state = 0;
+    SetListType(lxlist::WordList);
+    fVLWords = std::make_unique<TLXVocabler>(this, false, lxlist::WordList);
+    fKeyWords = std::make_unique<TSalientaList>(this, fVLWords.get());
+    fIndexWords = std::make_unique<TLXVocabler>(this, false, lxlist::IndexWordList);
+    fStats = std::make_unique<TLXStatsList>(this);
+    ClearLXBaseLists();
+    SetLXBaseListsLCIDToTextSettingsLCID();
+    UpdateSettingsFromTextbuf(lxholder::TagSettingsChanged, fVLWords.get(), lxlist::WordList);
+}
+
+// The key-word list refers to the main list, so it goes first.
+T_WholeVocablerHolder::~T_WholeVocablerHolder()
+{
+    fStats.reset();
+    fKeyWords.reset();
+    fTempClusterVocablers.clear();
+    fIndexWords.reset();
+    fVLWords.reset();
+}
+
+TLXVocabler *T_WholeVocablerHolder::MainListOfKind(TLantrovexList kind) const
+{
+    return kind == lxlist::IndexWordList ? fIndexWords.get() : fVLWords.get();
+}
+
+TLXEldestSister *T_WholeVocablerHolder::EldestSister() const
+{
+    return fVLWords.get();
+}
+
+TLXVocabler *T_WholeVocablerHolder::TempClusterVocabler(int i) const
+{
+    return i >= 0 && size_t(i) < fTempClusterVocablers.size()
+               ? fTempClusterVocablers[size_t(i)].get()
+               : nullptr;
+}
+
+void T_WholeVocablerHolder::DeleteAllTaggedWords(bool mark)
+{
+    fVLWords->DeleteAllTaggedWords(mark);
+}
+
+bool T_WholeVocablerHolder::ComputedRankOrdersOfWords()
+{
+    TLXVocabler &list = *fVLWords;
+    const int n = list.Count();
+    if (!list.freq_order_in_use || list.fFreqNums.size() != size_t(n))
+        list.DoAnyFreqSorting();
+    list.fRankOrders.assign(size_t(n), 0);
+    for (size_t i = 0; i < list.fFreqNums.size(); ++i) {
+        const std::int32_t index = list.fFreqNums[i];
+        if (index >= 0 && index < n)
+            list.fRankOrders[size_t(index)] = std::int32_t(i);
+    }
+    return true;
+}
+
+void T_WholeVocablerHolder::ResetAllGridHeadings()
+{
+    TLantrovexholder::ResetAllGridHeadings();
+    if (ListType() != lxlist::IndexWordList)
+        return;
+    fIndexWords->GridHeadings().Clear();
+    MyYieldProcess();
+    fIndexWords->GridHeadings() = CopyOfBaseHeadings(lxlist::IndexWordList, GetTimelineChoice());
+}
+
+void T_WholeVocablerHolder::ClearLXBaseLists()
+{
+    TLantrovexholder::ClearLXBaseLists();
+    LXBaseLists().Add(fVLWords.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(fIndexWords.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(fKeyWords.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(fStats.get(), OnGetCentreOfMainForm());
+    ResetAllGridHeadings();
+}
+
+void T_WholeVocablerHolder::UpdateSettingsFromTextbuf(std::int32_t aTag,
+                                                      TLXBaseLemmaMatchCapableList *aList,
+                                                      TLantrovexList aListType)
+{
+    TLantrovexholder::UpdateSettingsFromTextbuf(aTag, aList, aListType);
+    if (aTag != lxholder::TagSettingsChanged)
+        return;
+    GetVocablerSettings(&vocabler_settings);
+    min_word_length = vocabler_settings.min_word_length;
+    max_word_length =
+        vocabler_settings.max_word_length > 0 ? vocabler_settings.max_word_length : 50;
+    if (fVLWords)
+        fVLWords->case_option = vocabler_settings.case_sensitive;
+}
+
+void T_WholeVocablerHolder::WriteSettingsToLog(bool aResult, const QString &aProcedure)
+{
+    AddToLogFile(
+        lx::Format(lx::Res(u"_LXSettings") + QStringLiteral(": %s success: %s"),
+                   {aProcedure, aResult ? QStringLiteral("True") : QStringLiteral("False")}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The saved word-list file.
+
+bool T_WholeVocablerHolder::SaveToFile(const QString &fname, std::int32_t cheight,
+                                       std::int32_t cwidth, std::int32_t pixels)
+{
+    try {
+        if (!HasIndexHandler() && ListType() == lxlist::KeyWords) {
+            QSaveFile f(fname);
+            if (!f.open(QIODevice::WriteOnly))
+                return false;
+            const bool ok =
+                StartSaveToFile(f, fname, cheight, cwidth, pixels) && SaveToStream(f) && f.commit();
+            if (!ok)
+                f.cancelWriting();
+            return ok;
+        }
+        return TLantrovexholder::SaveToFile(fname, cheight, cwidth, pixels);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+bool T_WholeVocablerHolder::SaveToStream(QIODevice &s)
+{
+    try {
+        const TLantrovexList kind = ListType();
+        if (kind == lxlist::WordList)
+            SetLantrovexHolderMainListCount(fVLWords->Count());
+        else if (kind == lxlist::IndexWordList)
+            SetLantrovexHolderMainListCount(fIndexWords->Count());
+        bool ok = TLantrovexholder::SaveToStream(s) &&
+                  lx::writeBytes(s, &vocabler_settings, sizeof vocabler_settings) &&
+                  MainNotes().SaveToStream(s) && SavedTextSettings(s);
+        fVLWords->SetVersionNumber(std::max(fVLWords->GetVersionNumber(), lxvocversion::Affixes));
+        if (!ok)
+            return false;
+        switch (kind) {
+        case lxlist::WordList:
+            return fVLWords->SaveToStream(s) && fStats->SaveToStream(s) &&
+                   fKeyWords->SaveToStream(s) && SLSettingsSaved(s, salienta_settings) &&
+                   SavedColours(s);
+        case lxlist::DetailedConsistency:
+            // The detailed-consistency list is not part of this holder yet.
+            return false;
+        default:
+            return true;
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+bool T_WholeVocablerHolder::ReadWholeFromStream(QIODevice &s)
+{
+    bool ok = false;
+    try {
+        ok = TLantrovexholder::ReadWholeFromStream(s);
+        const TLantrovexList kind = ListType();
+        if (ok && kind == lxlist::WordList) {
+            ok = lx::readBytes(s, &vocabler_settings, sizeof vocabler_settings) &&
+                 MainNotes().ReadFromStream(s) && ReadTextSettings(s);
+            if (ok) {
+                SetLXBaseListsLCIDToTextSettingsLCID();
+                lx::modelShortMessage(QString::fromUtf16(TextSettings().lang.name).left(50));
+                ok = fVLWords->ReadFromStream(s);
+                HasAllDataFields = !fVLWords->StoredListInfo().Has(lxstored::SomeDataFieldsMissing);
+            }
+            ok = ok && fStats->ReadFromStream(s);
+            if (ok) {
+                TStoredListInfoHolder &info = fVLWords->StoredListInfo();
+                if (info.Has(lxstored::TextsChecked) || fVLWords->BasedOnOneTextFile())
+                    info.Set(lxstored::TextsChecked, true);
+                fStats->Set1Sort(0, 1, false);
+            }
+            if (ok && fVLWords->GetVersionNumber() > 0) {
+                fKeyWords->Clear();
+                ok = fKeyWords->ReadFromStream(s) && SLSettingsRead(s, salienta_settings) &&
+                     ReadColours(s, LantrovexHolderVersionNumber());
+            }
+        } else {
+            // Kind 4 needs the detailed-consistency list and kind 28 the index handler, which
+            // this holder does not have; other kinds are not word-list files.
+            ok = false;
+        }
+    } catch (const std::bad_alloc &) {
+        ok = false;
+    }
+    ClearListsModified(ok);
+    lx::modelShortMessage(QString());
+    if (global_keeping_log)
+        WriteSettingsToLog(ok, QStringLiteral("ReadWholeFromStream"));
+    Global_Busy_Dont_Show_Data = false;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool T_WholeVocablerHolder::SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const QString &fname)
+{
+    if (!aList || aList->Count() == 0)
+        return false;
+    CheckExportSettings();
+    const TGridHeaderList &headings = aList->GridHeadings();
+    QList<int> columns;
+    for (int c = 0; c < headings.Count(); ++c) {
+        const bool selected =
+            export_settings.export_all_columns || export_settings.columns_to_export.contains(c);
+        if (selected && (headings.GetDatum(c).visible || export_settings.include_hidden_fields))
+            columns.append(c);
+    }
+    if (columns.isEmpty())
+        return false;
+
+    QStringList lines;
+    {
+        QStringList cells;
+        for (const int c : std::as_const(columns))
+            cells.append(headings.GetDatum(c).text);
+        lines.append(cells.join(u'\t') + u'\t');
+    }
+    const TGrid_alternatives alt = aList->GridAlternative();
+    const int rows = aList->OverallCount(alt) + aList->Count();
+    const QString deleted = QStringLiteral("\t<") + lx::Res(u"_LXDeleted") + u'>';
+    ThrottledYield yield;
+    for (int r = 0; r < rows; ++r) {
+        yield();
+        QStringList cells;
+        for (const int c : std::as_const(columns)) {
+            int row = r;
+            const TGrid_data_rec rec = aList->DrawgridDataRec(c, row, alt);
+            const bool text = headings.GetDatum(c).kind_code == lxvoccol::TextHeading ||
+                              headings.GetDatum(c).kind_code == lxvoccol::SetHeading;
+            cells.append(text || !rec.text.isEmpty() ? rec.text : numberText(rec));
+        }
+        const int index =
+            aList->Converted_Freq_Overall(aList->ConvertedForOverallCount(r, alt), alt);
+        lines.append(cells.join(u'\t') +
+                     (aList->GetDeleted(index) ? deleted : QStringLiteral("\t")));
+    }
+
+    QByteArray bytes;
+    bytes.reserve(2 + qsizetype(lines.size()) * 64);
+    auto put = [&bytes](char16_t u) {
+        bytes.append(char(u & 0xFF));
+        bytes.append(char(u >> 8));
+    };
+    put(0xFEFF);
+    for (const QString &line : std::as_const(lines)) {
+        for (const QChar ch : line)
+            put(ch.unicode());
+        put(u'\r');
+        put(u'\n');
+    }
+    QSaveFile f(fname);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    return f.commit();
+}

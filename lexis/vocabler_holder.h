@@ -1,0 +1,87 @@
+#pragma once
+
+// The result holder of the word-list tool: the document of one word-list run with its main
+// word list, the word list of an index, the key-word list that travels with a word list and
+// the text statistics, and its saved word-list file (".lst").
+//
+// Saved and read here: list kind 0 (word list) and the common part of kind 1. Kinds 4
+// (detailed consistency), 23 (index word list) and 28 (relationships) need the consistency
+// list and the index handler, which this holder does not have yet: saving or reading them
+// gives false.
+
+#include "lexis/salienta_list.h"
+#include "lexis/stats_unit.h"
+#include "lexis/vocabler_base.h"
+#include "lexis/vocabler_settings.h"
+#include "model/work_derived.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class T_WholeVocablerHolder : public TLantrovexholder
+{
+public:
+    // Takes the current text settings and the word-list settings from the settings library.
+    T_WholeVocablerHolder(TGetCentreOfMainFormEvent aOnCentreOfMainForm = {},
+                          TOnMainListEntriesKnown aOnMainEntriesKnown = {},
+                          TTextTagHandler *aTextTagHandler = nullptr,
+                          TTagsToTranslateList *aTagsToTranslateList = nullptr);
+    ~T_WholeVocablerHolder() override;
+
+    // Kind 23: the index word list; any other kind: the main word list.
+    TLXVocabler *MainListOfKind(TLantrovexList kind) const;
+    TLXStatsList *StatsList() const { return fStats.get(); }
+    TSalientaList *KeyWordList() const { return fKeyWords.get(); }
+    // Temporary cluster list i; none outside the array.
+    TLXVocabler *TempClusterVocabler(int i) const;
+    bool HasIndexHandler() const { return false; }
+    void DeleteAllTaggedWords(bool mark);
+    // Fills the main list's rank array: the entry at place i of the frequency order gets
+    // rank i (counted from 0). Builds the frequency order first when it does not cover every
+    // entry. True.
+    bool ComputedRankOrdersOfWords();
+    // Writes the list's grid as tab-separated lines (a heading line, then one line per row)
+    // in UTF-16 with a byte-order mark. False, and no file, when the list has no rows or the
+    // file could not be written.
+    bool SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const QString &fname);
+
+    // Virtual operations of the holder base.
+    void ResetAllGridHeadings() override;
+    void ClearLXBaseLists() override;
+    TLXEldestSister *EldestSister() const override;
+    // The body after the container: settings, notes, text settings and the lists by kind.
+    // Never throws; false on the first step that fails.
+    [[nodiscard]] bool ReadWholeFromStream(QIODevice &s) override;
+    [[nodiscard]] bool SaveToStream(QIODevice &s) override;
+    [[nodiscard]] bool SaveToFile(const QString &fname, std::int32_t cheight, std::int32_t cwidth,
+                                  std::int32_t pixels) override;
+    using TLantrovexholder::UpdateSettingsFromTextbuf;
+    // Code 233 also takes the word-list settings again.
+    void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
+                                   TLantrovexList aListType) override;
+    void WriteSettingsToLog(bool aResult, const QString &aProcedure) override;
+
+    // The word-list settings in force for this holder.
+    TVocabler_settings_rec vocabler_settings{};
+    // The key-words settings that travel with a word list.
+    TLX_salienta_settings_type32 salienta_settings{};
+    bool clusters_computed = false;
+    std::uint64_t bytes_read = 0;
+    std::int32_t running_words = 0;
+    std::int32_t types = 0;
+    std::int32_t merged_entry_count = 0;
+    // Word lengths a list keeps (from the word-list settings), and whether affixes show.
+    int min_word_length = 1;
+    int max_word_length = 50;
+    bool affix_display = false;
+
+private:
+    std::unique_ptr<TLXStatsList> fStats;
+    std::unique_ptr<TLXVocabler> fVLWords;
+    std::unique_ptr<TSalientaList> fKeyWords;
+    std::unique_ptr<TLXVocabler> fIndexWords;
+    std::vector<std::unique_ptr<TLXVocabler>> fTempClusterVocablers;
+};
