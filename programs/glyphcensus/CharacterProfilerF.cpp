@@ -174,7 +174,7 @@ QVariant TCharactersModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_list.Count())
         return {};
-    const TCharDataRec &rec = m_list.Get(index.row()).data;
+    const TCharDataRec &rec = m_list.Row(index.row());
     if (role == kUnitRole)
         return rec.code_number;
     if (role != Qt::DisplayRole)
@@ -227,7 +227,7 @@ QVariant TChargramsModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_list.Count())
         return {};
-    const TCharGramRec &rec = m_list.Get(index.row()).data;
+    const TCharGramRec &rec = m_list.Row(index.row());
     switch (index.column()) {
     case 0:
         return QString::number(index.row() + 1);
@@ -709,12 +709,12 @@ void TFormCharProfiler::ReplaceSelected()
     dlg->setWindowTitle(lx::Res(u"_LXSearchAndReplace"));
     const QString prompt = rows.size() == 1 ? lx::Res(u"_LXReplace")
                                             : lx::Res(u"_LXReplaceAllSelected");
-    if (!dlg->Execute(prompt, census.CharDataList.Get(rows.front()).data.replacement, 5970))
+    if (!dlg->Execute(prompt, census.CharDataList.Row(rows.front()).replacement, 5970))
         return;
     const QString text = dlg->GetInputText();
     for (int r : rows)
         if (r < census.CharDataList.Count())
-            census.CharDataList.Get(r).data.replacement = text;
+            census.CharDataList.Row(r).replacement = text;
     m_charModel->refresh();
     grid->setCurrentIndex(current);
 }
@@ -728,13 +728,13 @@ QString TFormCharProfiler::GridClipboardText() const
     if (ui.PageControl1->currentWidget() == ui.AdvOfficePageCharGrams) {
         text = CharGramsColumnHeaders.join(u'\t') + crlf;
         for (qsizetype i = 0; i < census.CharGramList.Count(); ++i)
-            text += ChargramRowText(census.CharGramList.Get(i).data,
+            text += ChargramRowText(census.CharGramList.Row(int(i)),
                                     census.CharGramList.total_chargrams) +
                     crlf;
     } else {
         text = CharactersColumnHeaders.join(u'\t') + crlf;
         for (qsizetype i = 0; i < census.CharDataList.Count(); ++i)
-            text += CharDataRowText(census.CharDataList.Get(i).data,
+            text += CharDataRowText(census.CharDataList.Row(int(i)),
                                     census.CharDataList.total_characters, true) +
                     crlf;
     }

@@ -94,7 +94,7 @@ protected:
     {
         const TCharDataList &rows = form->census.CharDataList;
         for (qsizetype i = 0; i < rows.Count(); ++i)
-            if (rows.Get(i).data.code_number == unit)
+            if (rows.Row(i).code_number == unit)
                 return int(i);
         return -1;
     }
@@ -169,8 +169,8 @@ TEST_F(CharProfilerFormTest, AnalyseReplaceConvertFlip)
     answerInputDialog(QStringLiteral("e"));
     clickReplacePanel();
     EXPECT_EQ(prompt, lx::Res(u"_LXReplaceAllSelected"));
-    EXPECT_EQ(form->census.CharDataList.Get(eAcute).data.replacement, QStringLiteral("e"));
-    EXPECT_EQ(form->census.CharDataList.Get(aGrave).data.replacement, QStringLiteral("e"));
+    EXPECT_EQ(form->census.CharDataList.Row(eAcute).replacement, QStringLiteral("e"));
+    EXPECT_EQ(form->census.CharDataList.Row(aGrave).replacement, QStringLiteral("e"));
     EXPECT_EQ(form->CharactersModel()->index(aGrave, 2).data().toString(), QStringLiteral("e"));
 
     // One row: its own prompt, and only that row changes.
@@ -179,8 +179,8 @@ TEST_F(CharProfilerFormTest, AnalyseReplaceConvertFlip)
     answerInputDialog(QStringLiteral("a"));
     clickReplacePanel();
     EXPECT_EQ(prompt, lx::Res(u"_LXReplace"));
-    EXPECT_EQ(form->census.CharDataList.Get(aGrave).data.replacement, QStringLiteral("a"));
-    EXPECT_EQ(form->census.CharDataList.Get(eAcute).data.replacement, QStringLiteral("e"));
+    EXPECT_EQ(form->census.CharDataList.Row(aGrave).replacement, QStringLiteral("a"));
+    EXPECT_EQ(form->census.CharDataList.Row(eAcute).replacement, QStringLiteral("e"));
 
     dialogs->answers.push_back(lx::mrYes);
     form->ButtonAnalyseClick();
@@ -208,10 +208,10 @@ TEST_F(CharProfilerFormTest, ReplaceOnlyInReplacementColumnAfterAnalysis)
     form->ButtonAnalyseClick();
     const int row = rowOf(u'b');
     ASSERT_GE(row, 0);
-    const QString before = form->census.CharDataList.Get(row).data.replacement;
+    const QString before = form->census.CharDataList.Row(row).replacement;
     form->ui.StringGridCharacters->setCurrentIndex(form->CharactersModel()->index(row, 1));
     clickReplacePanel(); // column 1: no dialog (it would hang the test)
-    EXPECT_EQ(form->census.CharDataList.Get(row).data.replacement, before);
+    EXPECT_EQ(form->census.CharDataList.Row(row).replacement, before);
 }
 
 // Stop ends the walk at the next file; the rows are still built from what was counted.
@@ -324,16 +324,16 @@ TEST_P(CharProfilerSortTest, HeaderClickOrdersRows)
     Q_EMIT grid->horizontalHeader()->sectionClicked(c.column);
     ASSERT_EQ(grid->model()->rowCount(), rows);
     for (int r = 0; r + 1 < rows; ++r) {
-        const bool ok = c.grams ? c.grams(form->census.CharGramList.Get(r).data,
-                                          form->census.CharGramList.Get(r + 1).data)
-                                : c.chars(form->census.CharDataList.Get(r).data,
-                                          form->census.CharDataList.Get(r + 1).data);
+        const bool ok = c.grams ? c.grams(form->census.CharGramList.Row(r),
+                                          form->census.CharGramList.Row(r + 1))
+                                : c.chars(form->census.CharDataList.Row(r),
+                                          form->census.CharDataList.Row(r + 1));
         ASSERT_TRUE(ok) << "rows " << r << " and " << r + 1;
     }
     // The grid shows the rows in the list's new order.
     const QString first = grid->model()->index(0, 1).data().toString();
-    EXPECT_EQ(first, c.grams ? form->census.CharGramList.Get(0).data.chargram
-                             : form->census.CharDataList.Get(0).data.code_name);
+    EXPECT_EQ(first, c.grams ? form->census.CharGramList.Row(0).chargram
+                             : form->census.CharDataList.Row(0).code_name);
 }
 
 std::vector<SortCase> sortCases()
