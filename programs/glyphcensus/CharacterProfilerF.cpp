@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -40,6 +41,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -297,21 +299,23 @@ void TFormCharProfiler::setupUi()
     ui.ElComboBoxFileSpecs->setEditable(true);
     ui.ElComboBoxFileSpecs->addItems({QStringLiteral("*.txt"), QStringLiteral("*.xml"),
                                       QStringLiteral("*.htm"), QStringLiteral("*.*")});
-    ui.CheckBoxZips = named<QCheckBox>(central, QStringLiteral("CheckBoxZips"),
-                                       QStringLiteral(".zip files too"));
+    ui.CheckBoxZips =
+        named<QCheckBox>(central, QStringLiteral("CheckBoxZips"), QStringLiteral(".zip files too"));
     ui.CheckBoxZips->setChecked(true);
     ui.CheckBoxFolders = named<QCheckBox>(central, QStringLiteral("CheckBoxFolders"),
                                           QStringLiteral("sub-folders too"));
-    ui.ButtonAnalyse = named<QPushButton>(central, QStringLiteral("ButtonAnalyse"),
-                                          lx::Res(u"_LXAnalyse"));
-    ui.ButtonStop = named<QPushButton>(central, QStringLiteral("ButtonStop"), QStringLiteral("Stop"));
-    ui.ElPopupButtonCopy = named<QPushButton>(central, QStringLiteral("ElPopupButtonCopy"),
-                                              QStringLiteral("Copy"));
-    ui.ButtonHelp = named<QPushButton>(central, QStringLiteral("ButtonHelp"), QStringLiteral("Help"));
+    ui.ButtonAnalyse =
+        named<QPushButton>(central, QStringLiteral("ButtonAnalyse"), lx::Res(u"_LXAnalyse"));
+    ui.ButtonStop =
+        named<QPushButton>(central, QStringLiteral("ButtonStop"), QStringLiteral("Stop"));
+    ui.ElPopupButtonCopy =
+        named<QPushButton>(central, QStringLiteral("ElPopupButtonCopy"), QStringLiteral("Copy"));
+    ui.ButtonHelp =
+        named<QPushButton>(central, QStringLiteral("ButtonHelp"), QStringLiteral("Help"));
     ui.LabelResults = named<QLabel>(central, QStringLiteral("LabelResults"));
     ui.LabelFileInfo = named<QLabel>(central, QStringLiteral("LabelFileInfo"));
-    ui.LabelTotalCharacters = named<QLabel>(central, QStringLiteral("LabelTotalCharacters"),
-                                            QStringLiteral("Total"));
+    ui.LabelTotalCharacters =
+        named<QLabel>(central, QStringLiteral("LabelTotalCharacters"), QStringLiteral("Total"));
     ui.PCProgressBar1 = named<QProgressBar>(central, QStringLiteral("PCProgressBar1"));
     ui.PCProgressBar1->setTextVisible(false);
 
@@ -355,16 +359,18 @@ void TFormCharProfiler::setupUi()
         named<QSpinBox>(ui.TabSheetSettings, QStringLiteral("AdvSpinEditCharGramLength"));
     ui.AdvSpinEditCharGramLength->setRange(2, 1000);
     ui.AdvSpinEditCharGramLength->setValue(3);
-    ui.AdvOfficeCheckBoxIncludeSpacesInCharGrams =
-        named<QCheckBox>(ui.TabSheetSettings,
-                         QStringLiteral("AdvOfficeCheckBoxIncludeSpacesInCharGrams"),
-                         QStringLiteral("include spaces in chargrams"));
-    ui.ElEditHeaderToCut = named<QLineEdit>(ui.TabSheetSettings, QStringLiteral("ElEditHeaderToCut"));
+    ui.AdvOfficeCheckBoxIncludeSpacesInCharGrams = named<QCheckBox>(
+        ui.TabSheetSettings, QStringLiteral("AdvOfficeCheckBoxIncludeSpacesInCharGrams"),
+        QStringLiteral("include spaces in chargrams"));
+    ui.ElEditHeaderToCut =
+        named<QLineEdit>(ui.TabSheetSettings, QStringLiteral("ElEditHeaderToCut"));
     ui.AdvOfficeCheckBoxCaseINsensitive =
         named<QCheckBox>(ui.TabSheetSettings, QStringLiteral("AdvOfficeCheckBoxCaseINsensitive"),
                          QStringLiteral("merge lower and UPPER case"));
-    ui.ElFontComboBox1 = named<QFontComboBox>(ui.TabSheetSettings, QStringLiteral("ElFontComboBox1"));
-    ui.ElSpinEditFontSize = named<QSpinBox>(ui.TabSheetSettings, QStringLiteral("ElSpinEditFontSize"));
+    ui.ElFontComboBox1 =
+        named<QFontComboBox>(ui.TabSheetSettings, QStringLiteral("ElFontComboBox1"));
+    ui.ElSpinEditFontSize =
+        named<QSpinBox>(ui.TabSheetSettings, QStringLiteral("ElSpinEditFontSize"));
     ui.ElSpinEditFontSize->setRange(8, 40);
     ui.ElSpinEditFontSize->setValue(10);
     addRow(settings, 0, QStringLiteral("chargram length"), ui.AdvSpinEditCharGramLength,
@@ -391,7 +397,8 @@ void TFormCharProfiler::setupUi()
 
     connect(ui.ButtonAnalyse, &QPushButton::clicked, this, [this] { ButtonAnalyseClick(); });
     connect(ui.ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
-    connect(ui.ElPopupButtonCopy, &QPushButton::clicked, this, [this] { ElPopupButtonCopyClick(); });
+    connect(ui.ElPopupButtonCopy, &QPushButton::clicked, this,
+            [this] { ElPopupButtonCopyClick(); });
     connect(ui.ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
     connect(ui.ElFontComboBox1, &QFontComboBox::currentFontChanged, this,
             [this] { FontComboBoxChange(); });
@@ -411,13 +418,12 @@ void TFormCharProfiler::DoCreateStuff()
     census.analysis = TMyAnalysis::characters;
     ui.ElComboBoxFileSpecs->setCurrentIndex(0);
 
-    CharactersColumnHeaders = {lx::Res(u"_LXCode"),      lx::Res(u"_LXCharacter"),
-                               lx::Res(u"_LXQ"),         lx::Res(u"_LXType"),
-                               QStringLiteral("%"),      lx::Res(u"_LXFreq"),
-                               lx::Res(u"_LXPosition1"), lx::Res(u"_LX2nd"),
-                               QStringLiteral("3rd"),    QStringLiteral("4th"),
-                               QStringLiteral("5th"),    QStringLiteral("6th"),
-                               QStringLiteral("7th"),    lx::Res(u"_LX8th")};
+    CharactersColumnHeaders = {
+        lx::Res(u"_LXCode"),      lx::Res(u"_LXCharacter"), lx::Res(u"_LXQ"),
+        lx::Res(u"_LXType"),      QStringLiteral("%"),      lx::Res(u"_LXFreq"),
+        lx::Res(u"_LXPosition1"), lx::Res(u"_LX2nd"),       QStringLiteral("3rd"),
+        QStringLiteral("4th"),    QStringLiteral("5th"),    QStringLiteral("6th"),
+        QStringLiteral("7th"),    lx::Res(u"_LX8th")};
     CharGramsColumnHeaders = {lx::Res(u"_LXN"), lx::Res(u"_LXChargram"), lx::Res(u"_LXFreq"),
                               QStringLiteral("%"), lx::Res(u"_LXPosition")};
     m_charModel->setHeaders(CharactersColumnHeaders);
@@ -566,11 +572,10 @@ void TFormCharProfiler::ButtonAnalyseClick()
     if (settings.lang.lcid != 0)
         census.li.lcid = std::uint32_t(settings.lang.lcid);
     census.li.hyphen_breaks = settings.lang.hyphen_breaks != 0;
-    census.li.middle_chars = QString::fromUtf16(settings.lang.mid_word_chars,
-                                                std::find(std::begin(settings.lang.mid_word_chars),
-                                                          std::end(settings.lang.mid_word_chars),
-                                                          u'\0') -
-                                                    std::begin(settings.lang.mid_word_chars));
+    census.li.middle_chars = QString::fromUtf16(
+        settings.lang.mid_word_chars, std::find(std::begin(settings.lang.mid_word_chars),
+                                                std::end(settings.lang.mid_word_chars), u'\0') -
+                                          std::begin(settings.lang.mid_word_chars));
     census.li.separators_in_numbers = settings.number_middle_chars != 0;
     ui.LabelTotalCharacters->setText(lx::Res(u"_LXTotal"));
     census.analysis = ui.PageControl1->currentWidget() == ui.AdvOfficePageCharGrams
@@ -613,6 +618,11 @@ void TFormCharProfiler::ButtonAnalyseClick()
     if (m_replaceMode && ui.AdvOfficeStatusBar1)
         ui.AdvOfficeStatusBar1->setStopEnabled(lx::spStop, true); // the Replace button
     m_running = false;
+    if (m_closeWhenDone) {
+        // The window was closed during the run: close it now that the run has unwound.
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
 
     if (census.ChargramBudgetExceeded())
         lx::ErrorMessage(this, QStringLiteral("The chargram table outgrew the memory it may use: "
@@ -644,7 +654,8 @@ void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec 
     } else {
         const QString fileName = rec.FullName;
         if (converting) {
-            const int codePage = lx::text::LCIDToCodePage(census.li.lcid, census.fallback_code_page);
+            const int codePage =
+                lx::text::LCIDToCodePage(census.li.lcid, census.fallback_code_page);
             if (!ConvertFile(fileName, ConversionCharDataList, codePage))
                 lx::FailedToSave(this, ConvertedFileName(fileName));
         }
@@ -660,8 +671,8 @@ void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec 
             break;
         }
     }
-    ui.PCProgressBar1->setValue(int(std::min<std::int64_t>(census.files_processed,
-                                                           ui.PCProgressBar1->maximum())));
+    ui.PCProgressBar1->setValue(
+        int(std::min<std::int64_t>(census.files_processed, ui.PCProgressBar1->maximum())));
     MyYieldProcess();
 }
 
@@ -707,8 +718,8 @@ void TFormCharProfiler::ReplaceSelected()
         return;
     TGeneralInputDlg *dlg = InputDialog();
     dlg->setWindowTitle(lx::Res(u"_LXSearchAndReplace"));
-    const QString prompt = rows.size() == 1 ? lx::Res(u"_LXReplace")
-                                            : lx::Res(u"_LXReplaceAllSelected");
+    const QString prompt =
+        rows.size() == 1 ? lx::Res(u"_LXReplace") : lx::Res(u"_LXReplaceAllSelected");
     if (!dlg->Execute(prompt, census.CharDataList.Row(rows.front()).replacement, 5970))
         return;
     const QString text = dlg->GetInputText();
@@ -801,14 +812,26 @@ void TFormCharProfiler::ApplyGridFont()
         const int height = int(std::lround(fm.height() * 1.2));
         grid->verticalHeader()->setMinimumSectionSize(height);
         grid->verticalHeader()->setDefaultSectionSize(height);
-        grid->setColumnWidth(0, std::max(3 * fm.horizontalAdvance(sample),
-                                         fm.horizontalAdvance(grid->model()
-                                                                  ->headerData(0, Qt::Horizontal,
-                                                                               Qt::DisplayRole)
-                                                                  .toString()) +
-                                             12));
+        grid->setColumnWidth(
+            0,
+            std::max(3 * fm.horizontalAdvance(sample),
+                     fm.horizontalAdvance(
+                         grid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                         12));
     }
     FormResize();
+}
+
+void TFormCharProfiler::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        // The run is still on the stack: stop it and close once it has returned.
+        m_closeWhenDone = true;
+        ButtonStopClick();
+        event->ignore();
+        return;
+    }
+    TUtilitiesBaseRepositoryForm::closeEvent(event);
 }
 
 void TFormCharProfiler::resizeEvent(QResizeEvent *event)

@@ -147,6 +147,7 @@ protected:
     void LinkStatusBarToForm() override;
     void StatusPanelClick(int panel) override;
     void DoDestroyStuff() override;
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void readFormSettings(QSettings &ini) override;
     void writeFormSettings(QSettings &ini) override;
@@ -166,4 +167,5 @@ private:
     QString m_stopCaption; // panel 8's caption while it is the Stop button
     bool m_replaceMode = false;
     bool m_running = false;
+    bool m_closeWhenDone = false;
 };

@@ -20,8 +20,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QItemSelectionModel>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QRawFont>
 #include <QSpinBox>
@@ -29,9 +29,8 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -68,7 +67,8 @@ protected:
         QDir().mkpath(folder);
         writeFile(folder + QStringLiteral("/a.txt"), QByteArray("d\xC3\xA9j\xC3\xA0 vu\r\n"));
         lx::zip::ZipArchive zip;
-        ASSERT_TRUE(zip.open(folder + QStringLiteral("/more.zip"), lx::zip::ZipArchive::Mode::Create));
+        ASSERT_TRUE(
+            zip.open(folder + QStringLiteral("/more.zip"), lx::zip::ZipArchive::Mode::Create));
         ASSERT_TRUE(zip.addBuffer(QStringLiteral("b.txt"), QByteArray("ab\tba")));
         ASSERT_TRUE(zip.close());
         form = std::make_unique<TFormCharProfiler>();
@@ -105,8 +105,7 @@ protected:
         QTableView *grid = form->ui.StringGridCharacters;
         grid->setCurrentIndex(grid->model()->index(rows.front(), 2));
         for (int r : rows)
-            grid->selectionModel()->select(grid->model()->index(r, 2),
-                                           QItemSelectionModel::Select);
+            grid->selectionModel()->select(grid->model()->index(r, 2), QItemSelectionModel::Select);
     }
 
     // Answers the next input dialog with text, pressing its OK button once it is visible.
@@ -130,8 +129,8 @@ protected:
 
     void clickReplacePanel()
     {
-        auto *button = qobject_cast<QAbstractButton *>(
-            form->ui.AdvOfficeStatusBar1->panelWidget(lx::spStop));
+        auto *button =
+            qobject_cast<QAbstractButton *>(form->ui.AdvOfficeStatusBar1->panelWidget(lx::spStop));
         ASSERT_NE(button, nullptr);
         button->click();
     }
@@ -186,8 +185,16 @@ TEST_F(CharProfilerFormTest, AnalyseReplaceConvertFlip)
     form->ButtonAnalyseClick();
     EXPECT_EQ(form->ui.ButtonAnalyse->text(), analyse);
     EXPECT_EQ(form->ui.AdvOfficeStatusBar1->panelText(lx::spStop), stopCaption);
-    const QByteArray golden = QByteArray::fromHex("fffe" "6400" "6500" "6a00" "6100" "2000"
-                                                  "7600" "7500" "0d00" "0a00");
+    const QByteArray golden = QByteArray::fromHex("fffe"
+                                                  "6400"
+                                                  "6500"
+                                                  "6a00"
+                                                  "6100"
+                                                  "2000"
+                                                  "7600"
+                                                  "7500"
+                                                  "0d00"
+                                                  "0a00");
     EXPECT_EQ(readAll(folder + QStringLiteral("/a.chars_converted.txt")).toHex(), golden.toHex());
     EXPECT_EQ(readAll(folder + QStringLiteral("/a.txt")), QByteArray("d\xC3\xA9j\xC3\xA0 vu\r\n"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3); // no copy for the zip member
@@ -227,6 +234,21 @@ TEST_F(CharProfilerFormTest, StopEndsTheWalkAndKeepsTheRows)
     EXPECT_EQ(form->census.files_processed, 1);
     EXPECT_GE(rowOf(u'\u00E9'), 0); // a.txt, the first file, was counted
     EXPECT_LT(rowOf(u'z'), 0);
+}
+
+// Closing the window during a run stops the run; the window closes once the run has returned.
+TEST_F(CharProfilerFormTest, CloseDuringARunWaitsForIt)
+{
+    writeFile(folder + QStringLiteral("/c.txt"), QByteArray("zzz"));
+    Global_YieldProcessProc = [this] {
+        if (form->census.files_processed == 1 && form->isVisible())
+            form->close();
+    };
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.files_processed, 1);
+    EXPECT_TRUE(form->isVisible()); // not closed under the running walk
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
 }
 
 // The help button and the help panel: the form's context, then the page's.
@@ -288,9 +310,8 @@ TEST_F(CharProfilerFormTest, CopyGivesTabSeparatedGrid)
     form->ButtonAnalyseClick();
     form->ElPopupButtonCopyClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-              (form->CharGramsColumnHeaders.join(u'\t') +
-               QStringLiteral("\r\nab\t1\t100.00 %\t") + WordPositionText(word_initial) +
-               QStringLiteral("\r\n"))
+              (form->CharGramsColumnHeaders.join(u'\t') + QStringLiteral("\r\nab\t1\t100.00 %\t") +
+               WordPositionText(word_initial) + QStringLiteral("\r\n"))
                   .toStdString());
 }
 
@@ -324,10 +345,10 @@ TEST_P(CharProfilerSortTest, HeaderClickOrdersRows)
     Q_EMIT grid->horizontalHeader()->sectionClicked(c.column);
     ASSERT_EQ(grid->model()->rowCount(), rows);
     for (int r = 0; r + 1 < rows; ++r) {
-        const bool ok = c.grams ? c.grams(form->census.CharGramList.Row(r),
-                                          form->census.CharGramList.Row(r + 1))
-                                : c.chars(form->census.CharDataList.Row(r),
-                                          form->census.CharDataList.Row(r + 1));
+        const bool ok =
+            c.grams
+                ? c.grams(form->census.CharGramList.Row(r), form->census.CharGramList.Row(r + 1))
+                : c.chars(form->census.CharDataList.Row(r), form->census.CharDataList.Row(r + 1));
         ASSERT_TRUE(ok) << "rows " << r << " and " << r + 1;
     }
     // The grid shows the rows in the list's new order.
@@ -347,7 +368,8 @@ std::vector<SortCase> sortCases()
         {"replacement", 2, [](auto &a, auto &b) { return a.charkind >= b.charkind; }, {}},
         {"type", 3, byFreq, {}},
         {"percent", 4, byFreq, {}},
-        {"freq", 5,
+        {"freq",
+         5,
          [](auto &a, auto &b) {
              return a.charkind < b.charkind || (a.charkind == b.charkind && a.freq >= b.freq);
          },
@@ -355,7 +377,8 @@ std::vector<SortCase> sortCases()
     };
     for (int col = 6; col < 14; ++col) {
         const std::size_t p = std::size_t(col - 6);
-        cases.push_back({"position" + std::to_string(p + 1), col,
+        cases.push_back({"position" + std::to_string(p + 1),
+                         col,
                          [p](auto &a, auto &b) {
                              return a.charkind < b.charkind ||
                                     (a.charkind == b.charkind &&
@@ -379,6 +402,8 @@ std::vector<SortCase> sortCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, CharProfilerSortTest, ::testing::ValuesIn(sortCases()),
-                         [](const ::testing::TestParamInfo<SortCase> &row) { return row.param.name; });
+                         [](const ::testing::TestParamInfo<SortCase> &row) {
+                             return row.param.name;
+                         });
 
 } // namespace
