@@ -707,14 +707,14 @@ void TFormCharProfiler::ReplaceSelected()
     const QModelIndex current = grid->currentIndex();
     if (!current.isValid() || current.column() != 2)
         return;
-    QList<int> rows;
+    // The selected rows, each once (a selection may hold every row of a long list).
+    std::vector<int> rows;
     for (const QModelIndex &i : grid->selectionModel()->selectedIndexes())
-        if (!rows.contains(i.row()))
-            rows.append(i.row());
-    if (!rows.contains(current.row()))
-        rows.append(current.row());
+        rows.push_back(i.row());
+    rows.push_back(current.row());
     std::sort(rows.begin(), rows.end());
-    if (rows.isEmpty() || rows.front() < 0 || rows.front() >= census.CharDataList.Count())
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty() || rows.front() < 0 || rows.front() >= census.CharDataList.Count())
         return;
     TGeneralInputDlg *dlg = InputDialog();
     dlg->setWindowTitle(lx::Res(u"_LXSearchAndReplace"));
