@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -249,6 +251,23 @@ TEST_F(CharProfilerFormTest, CloseDuringARunWaitsForIt)
     EXPECT_TRUE(form->isVisible()); // not closed under the running walk
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
+}
+
+// The grid font: the box's family at the box's size, "Tahoma" when the box is empty, and the
+// application font where that family is missing.
+TEST_F(CharProfilerFormTest, GridFontFollowsTheFontBoxes)
+{
+    QTableView *grid = form->ui.StringGridCharacters;
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    form->ui.ElFontComboBox1->setEditText(QString());
+    form->ui.ElSpinEditFontSize->setValue(20);
+    const QString expected = QFontDatabase::hasFamily(QStringLiteral("Tahoma"))
+                                 ? QStringLiteral("Tahoma")
+                                 : QApplication::font().family();
+    EXPECT_EQ(form->GridFontFamily(), expected);
+    EXPECT_EQ(grid->font().family(), expected);
+    EXPECT_EQ(form->ui.StringGridCharGrams->font().pointSize(), 20);
+    EXPECT_GT(grid->verticalHeader()->defaultSectionSize(), rowHeight);
 }
 
 // The help button and the help panel: the form's context, then the page's.
