@@ -344,7 +344,7 @@ void TFormCharProfiler::setupUi()
     ui.StringGridCharacters =
         named<QTableView>(ui.TabSheetCharacters, QStringLiteral("StringGridCharacters"));
     (new QVBoxLayout(ui.TabSheetCharacters))->addWidget(ui.StringGridCharacters);
-    ui.PageControl1->addTab(ui.TabSheetCharacters, lx::Res(u"_LXCharacters"));
+    ui.PageControl1->addTab(ui.TabSheetCharacters, QStringLiteral("Characters"));
 
     ui.AdvOfficePageCharGrams =
         named<QWidget>(ui.PageControl1, QStringLiteral("AdvOfficePageCharGrams"));
@@ -388,7 +388,7 @@ void TFormCharProfiler::setupUi()
     ui.Memo = named<QPlainTextEdit>(ui.TabSheetSourceText, QStringLiteral("Memo"));
     ui.Memo->setReadOnly(true);
     (new QVBoxLayout(ui.TabSheetSourceText))->addWidget(ui.Memo);
-    ui.PageControl1->addTab(ui.TabSheetSourceText, lx::Res(u"_LXSourceText"));
+    ui.PageControl1->addTab(ui.TabSheetSourceText, QStringLiteral("Source Text"));
 
     m_charModel = new TCharactersModel(census.CharDataList, this);
     m_gramModel = new TChargramsModel(census.CharGramList, this);
