@@ -4,6 +4,7 @@
 #include "framework/lantro_minimal_progress.h"
 #include "framework/multi_tool_base.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/resources/resources.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styles/styles.h"
@@ -207,6 +208,13 @@ void TUtilitiesBaseRepositoryForm::ResetProgressAndStopButton(bool idle)
 void TUtilitiesBaseRepositoryForm::SetStatusPanelText(const QString &text)
 {
     lx::PutAStatusbarInfo(ui.AdvOfficeStatusBar1, text, lx::spLongMessage);
+}
+
+void TUtilitiesBaseRepositoryForm::ShowCountOutOfTotal(std::int64_t count, std::int64_t total)
+{
+    MyYieldProcess();
+    SetStatusPanelText(lx::FormatRes(u"_LXNManyOutOfN", {static_cast<double>(count),
+                                                          static_cast<double>(total)}));
 }
 
 void TUtilitiesBaseRepositoryForm::MessageFromCallingProgram(std::uint32_t wParam, std::uint32_t)

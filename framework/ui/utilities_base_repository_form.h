@@ -37,6 +37,8 @@ public:
     // Both bars to 0, and the Stop button enabled exactly when not idle.
     void ResetProgressAndStopButton(bool idle);
     void SetStatusPanelText(const QString &text);
+    // Yields, then shows "count out of total" in the status text panel.
+    void ShowCountOutOfTotal(std::int64_t count, std::int64_t total);
 
     struct Ui
     {

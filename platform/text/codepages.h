@@ -12,6 +12,8 @@ namespace lx::text {
 // The code pages the suite names: 1250-1258, 874, 932, 936, 949, 950, 437, 850, 20127 (ASCII),
 // 28591 (Latin-1), 65001 (UTF-8), 1200 (UTF-16 LE), 1201 (UTF-16 BE).
 bool IsKnownCodePage(int codePage);
+// The ICU converter name of a code page; Windows-1252's for an unknown page.
+const char *IcuConverterName(int codePage);
 
 // Decodes bytes of the code page. Bytes the page does not map become U+FFFD; *undecodable
 // (optional) counts them. An unknown page decodes as Windows-1252.
@@ -20,6 +22,21 @@ QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodabl
 // Encodes text in the code page. Characters the page lacks become "?"; *lossy (optional) is
 // set true when that happened.
 QByteArray EncodeCodePage(QStringView text, int codePage, bool *lossy = nullptr);
+
+// Decodes bytes as UTF-8 when they are well-formed UTF-8 (as IsValidUtf8); false, with *out
+// left empty, at the first ill-formed sequence.
+bool TryDecodeUtf8(QByteArrayView bytes, QString *out);
+
+// Decoding into the buffer that holds the bytes (a file read into the second half of its own
+// text buffer): src[0, n) is decoded to UTF-16 at dst, where (char *)dst + n <= src, so that the
+// result never overtakes the bytes still to be read.
+// UTF-8: the number of units written, or -1 at the first ill-formed sequence (*written, when
+// given, then holds how many units had been written).
+qsizetype DecodeUtf8Overlapping(const unsigned char *src, qsizetype n, char16_t *dst,
+                                qsizetype *written = nullptr);
+// A single-byte code page: false (nothing written) when the page is not a single-byte page.
+bool DecodeSingleByteOverlapping(const unsigned char *src, qsizetype n, char16_t *dst, int codePage,
+                                 qsizetype *undecodable = nullptr);
 
 // True when bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(QByteArrayView bytes);

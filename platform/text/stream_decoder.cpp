@@ -1,5 +1,7 @@
 #include "platform/text/stream_decoder.h"
 
+#include "platform/text/codepages.h"
+
 #include <cstring>
 #include <unicode/ucnv.h>
 
@@ -322,49 +324,13 @@ struct StreamDecoder::Icu
     }
 };
 
-namespace {
-const char *icuNameOf(int codePage)
-{
-    switch (codePage) {
-    case 874:
-        return "windows-874-2000";
-    case 932:
-        return "windows-932";
-    case 936:
-        return "windows-936-2000";
-    case 949:
-        return "windows-949-2000";
-    case 950:
-        return "windows-950-2000";
-    case 437:
-        return "ibm-437";
-    case 850:
-        return "ibm-850";
-    case 20127:
-        return "US-ASCII";
-    case 28591:
-        return "ISO-8859-1";
-    case 65001:
-        return "UTF-8";
-    default:
-        break;
-    }
-    if (codePage >= 1250 && codePage <= 1258) {
-        static const char *const names[] = {"windows-1250", "windows-1251", "windows-1252",
-                                            "windows-1253", "windows-1254", "windows-1255",
-                                            "windows-1256", "windows-1257", "windows-1258"};
-        return names[codePage - 1250];
-    }
-    return "windows-1252";
-}
-} // namespace
 
 StreamDecoder::StreamDecoder(Kind kind, int codePage) : m_kind(kind)
 {
     if (kind == Kind::CodePage) {
         m_icu = std::make_unique<Icu>();
         UErrorCode err = U_ZERO_ERROR;
-        m_icu->converter = ucnv_open(icuNameOf(codePage), &err);
+        m_icu->converter = ucnv_open(IcuConverterName(codePage), &err);
         if (U_FAILURE(err)) {
             err = U_ZERO_ERROR;
             m_icu->converter = ucnv_open("windows-1252", &err);

@@ -3,6 +3,7 @@
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
 #include "framework/ui/utilities_base_repository_form.h"
+#include "platform/resources/resources.h"
 #include "platform/runtime/units.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/testing/test_peer.h"
@@ -39,6 +40,10 @@ TEST(BaseForm, LinksTheToolToTheControllerAndUnlinksItAtShutDown)
         EXPECT_FALSE(form.SetStatusProgressBar2(30));
         form.SetStatusPanelText(QStringLiteral("ready"));
         EXPECT_EQ(bar->panelText(lx::spLongMessage), QStringLiteral("ready"));
+        form.ShowCountOutOfTotal(3, 1200);
+        EXPECT_EQ(bar->panelText(lx::spLongMessage),
+                  lx::FormatRes(u"_LXNManyOutOfN", {3.0, 1200.0}));
+        EXPECT_TRUE(bar->panelText(lx::spLongMessage).contains(QStringLiteral("1,200")));
 
         ASSERT_TRUE(peer.waitForRecorded(2));
         form.shutdown();

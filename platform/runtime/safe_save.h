@@ -1,0 +1,35 @@
+#pragma once
+
+// Writing a whole file so that a failure can never leave a half-written target: the bytes go
+// to a new temporary file in the target's folder, which is renamed over the target once
+// complete (and synced to disk first when it replaces an existing file). An existing target keeps
+// its permission bits (and, where allowed, its owner); a symbolic link is followed and its final
+// target replaced, so the link stays a link.
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace lx {
+
+// Writes the parts one after another as the whole new content of fileName. False (with a
+// reason in *error) when the target is a folder, the folder is missing or unwritable, or any
+// write fails; the old file is then untouched and no temporary file is left.
+[[nodiscard]] bool SaveFileAtomically(const QString &fileName, const QList<QByteArrayView> &parts,
+                                      QString *error = nullptr);
+
+// Hands the bytes of a file to the writer, piece by piece; false stops the write.
+using ChunkSink = std::function<bool(QByteArrayView)>;
+// Writes what produce hands to its sink as the whole new content of fileName, with the same
+// guarantees. When produce returns false the write is abandoned (the old file stays).
+[[nodiscard]] bool SaveFileAtomically(const QString &fileName,
+                                      const std::function<bool(const ChunkSink &)> &produce,
+                                      QString *error = nullptr);
+
+// The path a write to fileName replaces: fileName itself, or the final target of a symbolic
+// link (also of a dangling one).
+QString ResolvedWriteTarget(const QString &fileName);
+
+} // namespace lx

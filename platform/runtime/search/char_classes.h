@@ -1,0 +1,44 @@
+#pragma once
+
+// Character classes of the search engine: which characters belong to words, and the
+// length-keeping upper case that case-insensitive matching compares.
+
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+
+namespace lxsearch {
+
+// The characters that make up words: letters (Unicode Alphabetic), decimal digits and
+// combining marks. Tests on text take code points, so a surrogate pair counts as one character.
+class WordCharacters
+{
+public:
+    // The shared standard table (built on first use).
+    static const WordCharacters &standard();
+
+    bool isWordChar(char32_t c) const;
+    // A BMP code unit that is a word character by itself (surrogates answer false).
+    bool isWordUnit(char16_t u) const { return (m_bits[u >> 6] >> (u & 63)) & 1u; }
+    // Whether the character that starts at index i (or ends just before index i) is a word
+    // character; false outside the text.
+    bool wordAt(const char16_t *text, qsizetype n, qsizetype i) const;
+    bool wordBefore(const char16_t *text, qsizetype n, qsizetype i) const;
+
+private:
+    WordCharacters();
+    std::array<std::uint64_t, 1024> m_bits{};
+};
+
+// Simple (one-to-one) upper case of a BMP code unit: u_toupper where the result is one BMP unit,
+// otherwise the unit itself. Surrogates map to themselves.
+char16_t UpperUnit(char16_t u);
+// Simple upper case of a code point (u_toupper), kept only when it has the same UTF-16 length.
+char32_t UpperCodePoint(char32_t c);
+// The text with every character upper-cased by itself: same length, same positions.
+QString UpperKeepingPositions(QStringView text);
+// Whether u is a decimal digit (Unicode Nd, BMP).
+bool IsDigitUnit(char16_t u);
+
+} // namespace lxsearch

@@ -1,0 +1,501 @@
+#include "programs/recaster/file_conversion.h"
+
+#include "framework/html_utils.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/logging.h"
+#include "platform/runtime/safe_save.h"
+#include "platform/runtime/text_conversions.h"
+#include "platform/text/codepages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+void logLine(const QString &line)
+{
+    if (global_keeping_log)
+        AddToLogFile(line);
+}
+
+// The extension of a file name in lower case with its dot; "" when the name has none (a name
+// whose only dot is its first character has none).
+QString lowerExtension(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    return name.mid(dot).toLower();
+}
+
+bool hasExtension(const QString &fileName)
+{
+    return !lowerExtension(fileName).isEmpty();
+}
+
+QString withExtension(const QString &fileName, const QString &ext)
+{
+    const QFileInfo fi(fileName);
+    const QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot <= 0 ? name : name.left(dot);
+    const QString dir = fileName.left(fileName.size() - name.size());
+    return dir + base + ext;
+}
+
+bool isOneOf(const QString &ext, std::initializer_list<const char16_t *> list)
+{
+    for (const char16_t *e : list)
+        if (ext == QStringView(e))
+            return true;
+    return false;
+}
+
+// The text without white space (characters up to U+0020) at either end.
+QStringView trimmedView(const QString &text)
+{
+    const auto *t = reinterpret_cast<const char16_t *>(text.utf16());
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && t[b] <= 0x20)
+        ++b;
+    while (e > b && t[e - 1] <= 0x20)
+        --e;
+    return QStringView(t + b, e - b);
+}
+
+// A folder name typed by the user, kept inside the folder it is appended to: empty, "." and
+// ".." components are dropped.
+QString safeRelativeFolder(const QString &typed)
+{
+    QStringList kept;
+    for (const QString &part : typed.split(u'/', Qt::SkipEmptyParts))
+        if (part != u"." && part != u"..")
+            kept.append(part);
+    return kept.join(u'/');
+}
+
+bool setLastWriteTime(const QString &fileName, const QDateTime &when)
+{
+    if (!when.isValid())
+        return false;
+    const qint64 ms = when.toMSecsSinceEpoch();
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(ms / 1000);
+    times[1].tv_nsec = static_cast<long>((ms % 1000) * 1000000);
+    if (ms < 0 && times[1].tv_nsec != 0) {
+        times[1].tv_sec -= 1;
+        times[1].tv_nsec += 1000000000L;
+    }
+    return ::utimensat(AT_FDCWD, QFile::encodeName(fileName).constData(), times, 0) == 0;
+}
+} // namespace
+
+TTextConverter::TTextConverter(std::uint32_t anLCID, TOnConfirmMessage AConfirmMessage)
+    : TSearchAndDoEngine(anLCID), sws(anLCID, false)
+{
+    fOnConfirmMessage = AConfirmMessage
+                            ? std::move(AConfirmMessage)
+                            : TOnConfirmMessage([](const QString &, const QString &) { return 5; });
+    CopyConvertedFolder = lx::Res(u"_LXUnchanged");
+}
+
+TTextConverter::~TTextConverter() = default;
+
+bool TTextConverter::LoadedAMatchList(const QString &fname)
+{
+    Q_UNUSED(fname);
+    using_matchlist = MatchListLoader ? MatchListLoader(*this) : 0;
+    using_a_matchlist = using_matchlist > 0;
+    return using_a_matchlist;
+}
+
+void TTextConverter::LemmasInLemmaFile(std::int32_t n, const QString &mess)
+{
+    Q_UNUSED(mess);
+    lemma_total = n;
+}
+
+bool TTextConverter::TranslationFileProcessed(const QString &filename, TFileConvertType how)
+{
+    conversionlist.mode = how;
+    conversionlist.SetEightBitCodePage(SystemCodePage);
+    return conversionlist.LoadFromFile(filename);
+}
+
+bool TTextConverter::TranslationFileForgotAsterisks() const
+{
+    return conversionlist.all_entries_LAndRbounded && conversionlist.mode == TC_multiple_changes;
+}
+
+bool TTextConverter::TranslationOneOffStringsProcessed(const QString &antes, const QString &depois,
+                                                       bool sensit, bool whole, bool confirm,
+                                                       bool cut_space, bool cut_enter,
+                                                       bool is_literal)
+{
+    QString letters;
+    if (is_literal)
+        letters += u'L';
+    if (!sensit)
+        letters += u'I';
+    if (whole)
+        letters += u'W';
+    if (confirm)
+        letters += u'C';
+    if (cut_space)
+        letters += u'S';
+    if (cut_enter)
+        letters += u'E';
+    const QString group = letters.isEmpty() ? QString() : QStringLiteral("/") + letters + u' ';
+    const QString line = group + u'"' + antes + QStringLiteral("\" -> \"") + depois + u'"';
+    conversionlist.SetTextStr(line);
+    const bool made = conversionlist.Count() > 0;
+    if (!made)
+        logLine(line + QStringLiteral("-- no search words!"));
+    return made;
+}
+
+bool TTextConverter::PreparedForConversion()
+{
+    if (inserting_para_numbers)
+        return true;
+    sws.Clear();
+    confirm_status = 0;
+    for (int i = 0; i < conversionlist.Count(); ++i)
+        sws.AddASearchWord(conversionlist.Items(i).data);
+    fcut_all_tags = conversionlist.cut_all_tags();
+    fcut_space = conversionlist.cut_spaces();
+    fcut_double_crlf = conversionlist.cut_double_crlf();
+    const bool ok = sws.Count() > 0 || fcut_all_tags || fcut_space || fcut_double_crlf;
+    if (!ok)
+        logLine(QStringLiteral("No search-words"));
+    return ok;
+}
+
+TTextConversionResult TTextConverter::ConvertedAFile(
+    const QString &fullname, const QString &Ahead_dir, const QString &Aalternate_dir,
+    std::int32_t tag_span, std::uint32_t anLCID, bool AWithNoConfirmation, bool ConvertToOtherDir)
+{
+    SetCodePage(LCIDToCodePage(anLCID));
+    if (AWithNoConfirmation)
+        confirm_status = 10;
+    head_dir = Ahead_dir;
+    alternate_dir = Aalternate_dir;
+    change_cp = false;
+    SaveInUnicode = false;
+    m_srtResult = -1;
+    if (!QFileInfo::exists(fullname)) {
+        logLine(QStringLiteral("FAILED %1: the file does not exist").arg(fullname));
+        return tcr_failed;
+    }
+    try {
+        return convertedAFile(fullname, tag_span, ConvertToOtherDir);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("FAILED %1: %2").arg(fullname, QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        logLine(QStringLiteral("FAILED %1").arg(fullname));
+    }
+    return tcr_failed;
+}
+
+// The steps in their fixed order. Choices of this system's own:
+// - the text keeps the file's line ends; a file without a byte-order mark is UTF-8 when it is
+//   valid UTF-8, else 8-bit text in SystemCodePage, and is saved back the same way;
+// - the code-page step decodes the file's own bytes; a text that never was 8-bit bytes (a
+//   byte-order-mark file, a reader's output) is left alone and nothing is counted;
+// - a plain save that would lose characters, or of a file that loaded nothing, writes UTF-16;
+// - every write is atomic (a failure leaves the old file as it was) and gives tcr_failed;
+// - nothing is cut at a NUL: the text never holds padding of the converter's own;
+// - only names actually written go into resultsfilenames.
+TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, std::int32_t tag_span,
+                                                     bool ConvertToOtherDir)
+{
+    const TSetOfTFileConvertType &acts = conversion_actions;
+    TTextConversionResult result = tcr_looksOK;
+    QString outputName = fullname;
+    MyYieldProcess();
+
+    plain.Clear();
+    plain.Encrypted = false;
+    plain.SetEightBitCodePage(SystemCodePage);
+    plain.SetKeepingRawBytes(acts.contains(TC_from_Codepage));
+    if (!acts.contains(TC_from_Word_Excel_PDF_RTF)) {
+        QString reason;
+        if (!plain.LoadFromFile(fullname, &reason)) {
+            logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
+            return tcr_failed;
+        }
+        if (plain.Undecodable() > 0)
+            logLine(QStringLiteral("%1: %2 characters could not be decoded")
+                        .arg(fullname)
+                        .arg(plain.Undecodable()));
+        if (plain.Text().isEmpty()) {
+            logLine(QStringLiteral("FAILED %1: empty text").arg(fullname));
+            return tcr_failed;
+        }
+    }
+
+    const QString ext = lowerExtension(fullname);
+    if (isOneOf(ext, {u".rtf", u".pdf", u".docx", u".doc", u".xls", u".xlsx"}))
+        result = tcr_unsure;
+    if (acts.contains(TC_Cut_Header) && !HeaderToCut.isEmpty())
+        CutHeader();
+    if (acts.contains(TC_InsertingParaNumbers))
+        InsertParaNumbers();
+    if (acts.contains(TC_TMX_Files))
+        return ConvertTMXFile(fullname, ConvertToOtherDir);
+    if (acts.contains(TC_from_Word_Excel_PDF_RTF)) {
+        plain.SetText(QString());
+        if (isOneOf(ext, {u".pdf", u".rtf", u".doc", u".docx", u".xls", u".xlsx"})) {
+            bool setsUnicode = false;
+            const QString text = ReadDocumentText(fullname, ext, &setsUnicode);
+            plain.SetText(text);
+            ++alterations_made;
+            if (setsUnicode)
+                SaveInUnicode = true;
+            result = text.isEmpty() ? tcr_failed : tcr_looksOK;
+        }
+        outputName = withExtension(outputName, QStringLiteral(".txt"));
+        if (plain.Text().isEmpty()) {
+            logLine(QStringLiteral("FAILED %1: no text was read").arg(fullname));
+            return tcr_failed;
+        }
+    }
+    if (acts.contains(TC_from_Codepage))
+        decodeOrEncodeCodePage();
+    if (acts.contains(TC_into_Unicode)) {
+        SaveInUnicode = true;
+        if (!acts.contains(TC_from_Word_Excel_PDF_RTF) && !acts.contains(TC_TMX_Files) &&
+            result != tcr_unsure)
+            result = tcr_looksOK;
+    }
+    if (acts.contains(TC_from_Unix)) {
+        qsizetype changes = 0;
+        QString text = plain.TakeText();
+        UnixStringToWindowsStringInPlace(text, &changes);
+        plain.SetText(std::move(text));
+        alterations_made += static_cast<std::int32_t>(changes);
+    }
+    if (acts.contains(TC_MWU_Underscoring))
+        result = HandleMWUs(true);
+    if (acts.contains(TC_lemmatising)) {
+        lemmas_handled = Lemmatise();
+        if (fOnLemmaProgress) {
+            if (fOnThisProgress)
+                fOnThisProgress(0, 0);
+            fOnLemmaProgress(lemmas_handled, lemma_total);
+        }
+    }
+    if (acts.contains(TC_extracting))
+        result = ExtractChunks();
+    if (acts.contains(TC_from_columned_text)) {
+        ColumnTaggedText();
+        ++alterations_made;
+    }
+    if (acts.contains(TC_MWU_search))
+        result = HandleMWUs(false);
+    if (acts.contains(TC_RemovingLineBreaks))
+        RemoveLineBreaks();
+    if (acts.contains(TC_COCOA_To_Word_Tag) || acts.contains(TC_COCOA_To_Tag_Word))
+        COCOAForms(acts);
+    if (acts.contains(TC_angle_bracket_words))
+        AngleBracketWords();
+    if (acts.contains(TC_swapping_tag_and_word))
+        SwapTagsAndWords();
+    if (acts.contains(TC_from_HTML_entities)) {
+        plain.SetText(HTMLEntitiesDecoded(plain.Text()));
+        ++alterations_made;
+    }
+    if (acts.contains(TC_clearing_Markup)) {
+        QString text = plain.TakeText();
+        ParaDivHeadingEndToCRLFInPlace(text);
+        WithoutMarkupInPlace(text, u'<', u'>', tag_span);
+        plain.SetText(std::move(text));
+    }
+    if (acts.contains(TC_XML_simplify))
+        SimplifyXML();
+    if (acts.contains(TC_curlies_and_dashes))
+        StraightenQuotesAndDashes();
+    if (acts.contains(TC_Replace_chars) || acts.contains(TC_Replace_words))
+        ReplaceCharsOrWords();
+    if (acts.contains(TC_one_change)) {
+        ApplyWholeTextOptions();
+        ApplyTheRules();
+    }
+    if (acts.contains(TC_multiple_changes) && !acts.contains(TC_InsertingParaNumbers)) {
+        ApplyWholeTextOptions();
+        ApplyTheRules();
+    }
+    ApplyWholeTextOptions();
+    if (acts.contains(TC_SRT_Transcripts))
+        m_srtResult = SRTTranscript(outputName);
+    if (acts.contains(TC_Force_Capitals))
+        plain.SetText(plain.Text().toUpper());
+    if (acts.contains(TC_Force_Titlecase))
+        plain.SetText(TitleCasedString(plain.Text(), false));
+    if (acts.contains(TC_Force_LowerCase))
+        plain.SetText(plain.Text().toLower());
+    if (acts.contains(TC_encrypting))
+        Scramble();
+
+    const QString &text = plain.Text();
+    if (result == tcr_looksOK) {
+        MyYieldProcess();
+        saved_AS_filename = outputName;
+        QString target = outputName;
+        if (ConvertToOtherDir) {
+            const QString folder = outputFolderOf(fullname);
+            if (folder.isEmpty())
+                return tcr_failed;
+            target = folder + QFileInfo(outputName).fileName();
+        }
+        QString written;
+        if (!writeResult(target, trimmedView(text), &written))
+            return tcr_failed;
+        saved_AS_filename = written;
+        resultsfilenames.append(saved_AS_filename);
+    } else if (result == tcr_unchanged && ConvertToOtherDir && CopyUnconverted) {
+        ++unaltered_copied;
+        MyYieldProcess();
+        saved_AS_filename = outputName;
+        QString folder = outputFolderOf(fullname);
+        if (folder.isEmpty())
+            return tcr_failed;
+        const QString sub = safeRelativeFolder(CopyConvertedFolder);
+        if (!sub.isEmpty()) {
+            folder += sub + u'/';
+            if (!QDir().mkpath(folder)) {
+                logLine(
+                    QStringLiteral("FAILED %1: cannot make the folder %2").arg(fullname, folder));
+                return tcr_failed;
+            }
+        }
+        const QString target = folder + QFileInfo(outputName).fileName();
+        QString reason;
+        QString note;
+        if (!plain.SaveTextToFile(target, trimmedView(text), &reason, &note)) {
+            logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
+            return tcr_failed;
+        }
+        if (!note.isEmpty())
+            logLine(target + QStringLiteral(": ") + note);
+        setLastWriteTime(target, ThisFilesDateTime);
+        saved_AS_filename = target;
+        resultsfilenames.append(saved_AS_filename);
+    }
+    return result;
+}
+
+QString TTextConverter::outputFolderOf(const QString &fullname)
+{
+    Subdir.clear();
+    const QString folder = QFileInfo(fullname).absolutePath();
+    const QString head = QFileInfo(head_dir).absoluteFilePath();
+    if (!FolderProposedIsOriginalFolder(folder, head) && FolderIsInside(folder, head))
+        Subdir = NewSubFolderFrom(QFileInfo(fullname).absoluteFilePath(), head);
+    QString out = alternate_dir;
+    if (!out.endsWith(u'/'))
+        out += u'/';
+    if (!Subdir.isEmpty())
+        out += Subdir + u'/';
+    if (!QDir().mkpath(out)) {
+        logLine(QStringLiteral("FAILED %1: cannot make the folder %2").arg(fullname, out));
+        return {};
+    }
+    return out;
+}
+
+bool TTextConverter::writeResult(const QString &fileName, QStringView text, QString *written)
+{
+    QString name = fileName;
+    if (conversion_actions.contains(TC_encrypting)) {
+        plain.Encrypted = true;
+        SaveInUnicode = true;
+        name = withExtension(name, QStringLiteral(".LXencrypted"));
+    } else if (conversion_actions.contains(TC_adding_TXT) &&
+               (force_TXT_regardless || !hasExtension(name))) {
+        name = withExtension(name, QStringLiteral(".txt"));
+    }
+    QString reason;
+    QString note;
+    bool ok = false;
+    if (SaveInUnicode) {
+        ++alterations_made;
+        ConvertedStringlistToUnicode(plain);
+        ok = lx::PlainTextFile::SaveAsUtf16LE(name, text, &reason);
+    } else {
+        ok = plain.SaveTextToFile(name, text, &reason, &note);
+    }
+    if (!ok) {
+        logLine(QStringLiteral("FAILED %1: %2").arg(name, reason));
+        return false;
+    }
+    if (!note.isEmpty())
+        logLine(name + QStringLiteral(": ") + note);
+    if (RestoringDateTime)
+        setLastWriteTime(lx::ResolvedWriteTarget(name), ThisFilesDateTime);
+    if (conversion_actions.contains(TC_SRT_Transcripts)) {
+        if (m_srtResult == 0)
+            SRTMasterFiles.append(name);
+        else if (m_srtResult == 1)
+            SRTTranslationFiles.append(name);
+    }
+    *written = name;
+    return true;
+}
+
+void TTextConverter::decodeOrEncodeCodePage()
+{
+    const int cp = fWinCodepageConvert;
+    if (cp == 0)
+        return;
+    if (!lx::text::IsKnownCodePage(cp)) {
+        logLine(QStringLiteral("code page %1 is not known").arg(cp));
+        return;
+    }
+    if (SaveInUnicode) {
+        bool lossy = false;
+        (void)lx::text::EncodeCodePage(plain.Text(), cp, &lossy);
+        if (lossy) {
+            logLine(
+                QStringLiteral("code page %1 lacks characters of the text: not encoded").arg(cp));
+            return;
+        }
+        plain.SetEncoding(TextFileEncoding::EightBit, cp);
+        ++alterations_made;
+        SaveInUnicode = false;
+        return;
+    }
+    // Decode the file's own bytes; a text that never was 8-bit bytes cannot be decoded again.
+    QByteArray bytes;
+    if (const QByteArray *raw = plain.RawBytes()) {
+        bytes = *raw;
+    } else if (plain.Encoding() == TextFileEncoding::Utf8) {
+        bytes = plain.Text().toUtf8();
+    } else if (plain.Encoding() == TextFileEncoding::EightBit) {
+        bool lossy = false;
+        bytes = lx::text::EncodeCodePage(plain.Text(), plain.CodePage(), &lossy);
+        if (lossy) {
+            logLine(QStringLiteral("the text no longer fits its code page: not decoded"));
+            return;
+        }
+    } else {
+        logLine(QStringLiteral("the text did not come from 8-bit bytes: not decoded"));
+        return;
+    }
+    qsizetype bad = 0;
+    QString text = lx::text::DecodeCodePage(bytes, cp, &bad);
+    if (bad > 0)
+        logLine(QStringLiteral("%1 bytes could not be decoded in code page %2").arg(bad).arg(cp));
+    plain.SetText(std::move(text));
+    ++alterations_made;
+    SaveInUnicode = true;
+}

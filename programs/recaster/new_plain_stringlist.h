@@ -1,0 +1,16 @@
+#pragma once
+
+// The converter's text of the current file.
+
+#include "platform/runtime/plain_text_file.h"
+
+// The runtime's plain string list holds its lines in a QStringList; the converter keeps the whole
+// text with its own line ends instead, loaded and saved in the file's own encoding.
+class TNewPlainStringlist : public lx::PlainTextFile
+{
+public:
+    // Set when the text is (to be) a scrambled text.
+    bool Encrypted = false;
+    // Takes a scrambled text and keeps nothing.
+    void AcceptScrambledText(const QString &text) { Q_UNUSED(text); }
+};

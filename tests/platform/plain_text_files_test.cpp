@@ -1,0 +1,227 @@
+// Loading and saving whole text files: encodings, atomic writes, and the whole-text routines.
+
+#include "platform/runtime/plain_text_file.h"
+#include "platform/runtime/safe_save.h"
+#include "platform/runtime/text_conversions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct LoadCase
+{
+    const char *name;
+    std::string_view bytes;
+    const char16_t *text;
+    TextFileEncoding encoding;
+    int undecodable;
+};
+
+class PlainLoading : public testing::TestWithParam<LoadCase>
+{
+};
+
+TEST_P(PlainLoading, DecodesAndSavesBackTheSameBytes)
+{
+    const LoadCase &c = GetParam();
+    const QByteArray bytes(c.bytes.data(), static_cast<qsizetype>(c.bytes.size()));
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("in.txt"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // From bytes, from a file (decoded in its own buffer), and from a file keeping its bytes.
+    for (int way = 0; way < 3; ++way) {
+        lx::PlainTextFile list;
+        list.SetEightBitCodePage(1252);
+        list.SetKeepingRawBytes(way == 2);
+        ASSERT_TRUE(way == 0 ? list.LoadFromBytes(bytes) : list.LoadFromFile(source)) << way;
+        EXPECT_EQ(list.Text(), QString::fromUtf16(c.text)) << way;
+        EXPECT_EQ(list.Encoding(), c.encoding) << way;
+        EXPECT_EQ(list.Undecodable(), c.undecodable) << way;
+        if (c.undecodable == 0) {
+            const QString file = dir.filePath(QStringLiteral("out.txt"));
+            ASSERT_TRUE(list.SaveToFile(file));
+            EXPECT_EQ(readAll(file), bytes);
+        }
+    }
+}
+
+using namespace std::literals;
+const LoadCase kLoadCases[] = {
+    {"utf8_without_mark", "caf\xC3\xA9\n", u"caf\u00E9\n", TextFileEncoding::Utf8, 0},
+    {"utf8_with_mark",
+     "\xEF\xBB\xBF"
+     "a\r\n",
+     u"a\r\n", TextFileEncoding::Utf8Bom, 0},
+    {"utf16_le",
+     "\xFF\xFE"
+     "a\0\x16\x04"sv,
+     u"a\u0416", TextFileEncoding::Utf16LE, 0},
+    {"utf16_be", "\xFE\xFF\0a\x04\x16"sv, u"a\u0416", TextFileEncoding::Utf16BE, 0},
+    {"invalid_utf8_read_in_the_page", "caf\xE9", u"caf\u00E9", TextFileEncoding::EightBit, 0},
+    {"line_ends_kept", "a\nb\r\nc\r", u"a\nb\r\nc\r", TextFileEncoding::Utf8, 0},
+    {"bad_utf8_after_mark_counted",
+     "\xEF\xBB\xBF"
+     "a\xC3"sv,
+     u"a\uFFFD", TextFileEncoding::Utf8Bom, 1},
+    {"not_utf8_early", "\xE9 0123456789012345678901234567890123456789",
+     u"\u00E9 0123456789012345678901234567890123456789", TextFileEncoding::EightBit, 0},
+    {"not_utf8_late", "0123456789012345678901234567890123456789 \xE9",
+     u"0123456789012345678901234567890123456789 \u00E9", TextFileEncoding::EightBit, 0},
+    {"undefined_byte_of_the_page", "abc\x81", u"abc\u0081", TextFileEncoding::EightBit, 0},
+    {"utf16_be_long", "\xFE\xFF\0a\0b\0c\0d\0e\0f\0g\0h\0i\0j\0k\0l\0m\0n\0o\0p\0q"sv,
+     u"abcdefghijklmnopq", TextFileEncoding::Utf16BE, 0},
+    {"ascii_longer_than_a_block", "0123456789abcdefghijklmnopqrstuvwxyz\r\n",
+     u"0123456789abcdefghijklmnopqrstuvwxyz\r\n", TextFileEncoding::Utf8, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PlainLoading, testing::ValuesIn(kLoadCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST(PlainSaving, FallsBackToUtf16WhenThePageLacksCharactersOrNothingWasLoaded)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f.txt"));
+    lx::PlainTextFile list;
+    ASSERT_TRUE(list.LoadFromBytes(QByteArray("caf\xE9")));
+    list.SetText(QStringLiteral("\u0416"));
+    QString note;
+    ASSERT_TRUE(list.SaveToFile(file, nullptr, &note));
+    EXPECT_EQ(readAll(file), QByteArray("\xFF\xFE\x16\x04", 4));
+    EXPECT_FALSE(note.isEmpty());
+
+    lx::PlainTextFile empty;
+    empty.SetText(QStringLiteral("x"));
+    note.clear();
+    ASSERT_TRUE(empty.SaveToFile(file, nullptr, &note));
+    EXPECT_EQ(readAll(file), QByteArray("\xFF\xFEx\0", 4));
+    EXPECT_FALSE(note.isEmpty());
+}
+
+TEST(PlainLoadingFailures, OddUtf16MissingAndFolders)
+{
+    lx::PlainTextFile list;
+    QString reason;
+    EXPECT_FALSE(list.LoadFromBytes(QByteArray("\xFF\xFE"
+                                               "abc"),
+                                    &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    QTemporaryDir dir;
+    EXPECT_FALSE(list.LoadFromFile(dir.filePath(QStringLiteral("none.txt")), &reason));
+    EXPECT_FALSE(list.LoadFromFile(dir.path(), &reason));
+    EXPECT_TRUE(list.Text().isEmpty());
+}
+
+TEST(AtomicSave, KeepsModeReplacesLinkTargetAndLeavesNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    ASSERT_TRUE(lx::SaveFileAtomically(real, {QByteArrayView("old")}));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0604), 0);
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(lx::SaveFileAtomically(link, {QByteArrayView("ne"), QByteArrayView("w")}));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(real), QByteArray("new"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+
+    QString error;
+    EXPECT_FALSE(lx::SaveFileAtomically(dir.path(), {QByteArrayView("x")}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(lx::SaveFileAtomically(dir.filePath(QStringLiteral("no/such/file")),
+                                        {QByteArrayView("x")}, &error));
+    // A dangling link is written at its target.
+    const QString dangling = dir.filePath(QStringLiteral("dangling.txt"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("target.txt")), dangling));
+    ASSERT_TRUE(lx::SaveFileAtomically(dangling, {QByteArrayView("t")}));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("target.txt"))), QByteArray("t"));
+}
+
+struct TextCase
+{
+    const char *name;
+    QString (*routine)(const QString &);
+    const char16_t *in;
+    const char16_t *out;
+};
+
+QString unix(const QString &s)
+{
+    return UnixStringToWindowsStringW(s);
+}
+QString markup(const QString &s)
+{
+    return WithoutMarkup(ParaDivHeadingEndToCRLF(s), u'<', u'>', 10);
+}
+QString title(const QString &s)
+{
+    return TitleCasedString(s, false);
+}
+
+class WholeTextRoutines : public testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(WholeTextRoutines, GiveTheExpectedText)
+{
+    const TextCase &c = GetParam();
+    EXPECT_EQ(c.routine(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
+}
+
+const TextCase kTextCases[] = {
+    {"lone_line_feeds", unix, u"a\nb\r\nc\n", u"a\r\nb\r\nc\r\n"},
+    {"line_feed_first", unix, u"\n\nx", u"\r\n\r\nx"},
+    {"no_line_feeds", unix, u"a\r\nb", u"a\r\nb"},
+    {"tags_removed", markup, u"<s n=\"1\">Hi</s> 1 < 2", u"Hi 1 < 2"},
+    {"paragraph_ends_become_breaks", markup, u"<p>a</P><h2>b</h2 ><div>c</div>x",
+     u"a\r\nb\r\nc\r\nx"},
+    {"long_tag_kept", markup, u"<abcdefghijk>x", u"<abcdefghijk>x"},
+    {"tag_across_lines", markup, u"a<b\r\nc>d", u"ad"},
+    {"title_case", title, u"the CAT's \u00E9t\u00E9", u"The Cat's \u00C9t\u00E9"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, WholeTextRoutines, testing::ValuesIn(kTextCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST(WholeTextRoutines, CountsAndFolders)
+{
+    qsizetype changes = 0;
+    UnixStringToWindowsStringW(QStringLiteral("a\nb\n"), &changes);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(LCIDToCodePage(0x0419), 1251);
+    EXPECT_EQ(LCIDToCodePage(0x0C1A), 1251);
+    EXPECT_EQ(LCIDToCodePage(0x041A), 1250);
+    EXPECT_EQ(LCIDToCodePage(0x0411), 932);
+    EXPECT_EQ(LCIDToCodePage(0x0404), 950);
+    EXPECT_EQ(LCIDToCodePage(0x0804), 936);
+    EXPECT_EQ(LCIDToCodePage(0x0409), 1252);
+    EXPECT_TRUE(FolderProposedIsOriginalFolder(QStringLiteral("/a/b/"), QStringLiteral("/a/b")));
+    EXPECT_FALSE(FolderProposedIsOriginalFolder(QStringLiteral("/a/B"), QStringLiteral("/a/b")));
+    EXPECT_TRUE(FolderIsInside(QStringLiteral("/a/b/c"), QStringLiteral("/a/b")));
+    EXPECT_FALSE(FolderIsInside(QStringLiteral("/a/bc"), QStringLiteral("/a/b")));
+    EXPECT_EQ(NewSubFolderFrom(QStringLiteral("/s/x/y/f.txt"), QStringLiteral("/s")),
+              QStringLiteral("x/y"));
+    EXPECT_EQ(NewSubFolderFrom(QStringLiteral("/s/f.txt"), QStringLiteral("/s/")), QString());
+    EXPECT_EQ(NewSubFolderFrom(QStringLiteral("/sx/f.txt"), QStringLiteral("/s")), QString());
+}
+
+} // namespace
