@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -148,6 +149,63 @@ private:
     std::unique_ptr<TDataModuleLantrovex> m_dataModule;
     HelpOpeners m_savedHelp;
 };
+
+// Every component by its name, the pages in order, and both grids' headers.
+TEST_F(CharProfilerFormTest, ComponentsPagesAndHeaders)
+{
+    for (const char *name : {"ElFolderNameEdit1",
+                             "ElComboBoxFileSpecs",
+                             "CheckBoxZips",
+                             "CheckBoxFolders",
+                             "ButtonAnalyse",
+                             "ButtonStop",
+                             "ElPopupButtonCopy",
+                             "ButtonHelp",
+                             "LabelResults",
+                             "LabelFileInfo",
+                             "LabelTotalCharacters",
+                             "PCProgressBar1",
+                             "PageControl1",
+                             "TabSheetCharacters",
+                             "AdvOfficePageCharGrams",
+                             "TabSheetSettings",
+                             "TabSheetSourceText",
+                             "StringGridCharacters",
+                             "StringGridCharGrams",
+                             "AdvSpinEditCharGramLength",
+                             "AdvOfficeCheckBoxIncludeSpacesInCharGrams",
+                             "ElEditHeaderToCut",
+                             "AdvOfficeCheckBoxCaseINsensitive",
+                             "ElFontComboBox1",
+                             "ElSpinEditFontSize",
+                             "Memo"})
+        EXPECT_NE(form->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    QStringList pages;
+    for (int i = 0; i < form->ui.PageControl1->count(); ++i)
+        pages.append(form->ui.PageControl1->tabText(i));
+    EXPECT_EQ(pages.join(u'|'), QStringLiteral("Characters|CharGrams|Settings|Source Text"));
+    EXPECT_EQ(form->ui.ElComboBoxFileSpecs->currentText(), QStringLiteral("*.txt"));
+    EXPECT_EQ(form->ui.ElComboBoxFileSpecs->count(), 4);
+    EXPECT_TRUE(form->ui.CheckBoxZips->isChecked());
+    EXPECT_EQ(form->ui.ElSpinEditFontSize->value(), 10);
+
+    auto headers = [](const QTableView *grid) {
+        QStringList out;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            out.append(grid->model()->headerData(c, Qt::Horizontal).toString());
+        return out;
+    };
+    const QStringList chars = headers(form->ui.StringGridCharacters);
+    ASSERT_EQ(chars.size(), 14);
+    EXPECT_EQ(chars.at(0), lx::Res(u"_LXCode"));
+    EXPECT_EQ(chars.at(2), lx::Res(u"_LXQ"));
+    EXPECT_EQ(chars.at(4), QStringLiteral("%"));
+    EXPECT_EQ(chars.at(6), lx::Res(u"_LXPosition1"));
+    EXPECT_EQ(chars.at(13), lx::Res(u"_LX8th"));
+    EXPECT_EQ(headers(form->ui.StringGridCharGrams),
+              (QStringList{lx::Res(u"_LXN"), lx::Res(u"_LXChargram"), lx::Res(u"_LXFreq"),
+                           QStringLiteral("%"), lx::Res(u"_LXPosition")}));
+}
 
 // Analyse flips the button to Convert with a Replace panel; Replace on two selected rows sets
 // both; Convert asks, writes the converted copy of the plain file only and flips back.
