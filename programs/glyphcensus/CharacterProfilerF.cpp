@@ -1,0 +1,920 @@
+#include "programs/glyphcensus/CharacterProfilerF.h"
+
+#include "framework/multi_tool_base.h"
+#include "framework/ui/general_input_dlg.h"
+#include "framework/ui/tool_data_module.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/dialogs.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/logging.h"
+#include "platform/runtime/tools.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/text/locales.h"
+#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/named.h"
+#include "platform/widgets/office_status_bar.h"
+#include "platform/zip/zip_archive.h"
+#include "programs/glyphcensus/char_conversion.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRawFont>
+#include <QSet>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using lx::named;
+
+namespace {
+
+constexpr int kCharColumns = 14;
+constexpr int kGramColumns = 5;
+// The characters grid's position columns (its column count less 6).
+constexpr int kPositionColumns = kCharColumns - 6;
+
+// The code unit a characters-grid row stands for (Qt::UserRole).
+constexpr int kUnitRole = Qt::UserRole + 1;
+
+int pixelsPerInch(const QWidget *w)
+{
+    return std::max(48, w->logicalDpiX());
+}
+
+// Draws the grids' cells: highlighted selected rows, text coloured by code unit (characters)
+// and inset by 2 pixels.
+class GridDelegate final : public QStyledItemDelegate
+{
+public:
+    GridDelegate(bool characters, QObject *parent)
+        : QStyledItemDelegate(parent), m_characters(characters)
+    {
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const auto *view = qobject_cast<const QTableView *>(option.widget);
+        const QPalette &pal = option.palette;
+        bool highlighted = view && view->currentIndex().row() == index.row();
+        if (m_characters && (option.state & QStyle::State_Selected))
+            highlighted = true;
+        p->save();
+        p->fillRect(option.rect, highlighted ? pal.highlight() : pal.base());
+        QColor colour;
+        if (m_characters) {
+            const int unit = index.data(kUnitRole).toInt();
+            if (highlighted)
+                colour = pal.highlightedText().color();
+            else if (unit < 32)
+                colour = pal.text().color();
+            else if (unit <= 127)
+                colour = pal.windowText().color();
+            else if (unit <= 256)
+                colour = QColor(0, 0, 128);
+            else
+                colour = QColor(0, 100, 0);
+        } else {
+            colour = highlighted ? pal.highlightedText().color() : pal.text().color();
+        }
+        p->setPen(colour);
+        QFont font = option.font;
+        const int col = index.column();
+        const bool bold = col == 1;
+        font.setBold(bold);
+        p->setFont(font);
+        Qt::Alignment align = Qt::AlignVCenter;
+        bool elide = false;
+        if (m_characters) {
+            if (col == 1 || col == 2)
+                align |= Qt::AlignHCenter;
+            else if (col == 3) {
+                align |= Qt::AlignLeft;
+                elide = true;
+            } else
+                align |= Qt::AlignRight;
+        } else {
+            align |= col == 1 ? Qt::AlignHCenter : (col == 4 ? Qt::AlignLeft : Qt::AlignRight);
+        }
+        const QRect r = option.rect.adjusted(2, 0, -2, 0);
+        QString text = index.data(Qt::DisplayRole).toString();
+        if (elide)
+            text = QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width());
+        p->drawText(r, int(align), text);
+        p->restore();
+    }
+
+private:
+    bool m_characters;
+};
+
+void setUpGrid(QTableView *grid, QAbstractItemModel *model, bool characters)
+{
+    grid->setModel(model);
+    grid->setItemDelegate(new GridDelegate(characters, grid));
+    grid->verticalHeader()->hide();
+    grid->setSelectionMode(characters ? QAbstractItemView::ExtendedSelection
+                                      : QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setWordWrap(false);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+// A control's caption at its left, in a grid layout row.
+void addRow(QGridLayout *grid, int row, const QString &caption, QWidget *control, QWidget *owner)
+{
+    auto *label = new QLabel(caption, owner);
+    label->setBuddy(control);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(control, row, 1);
+}
+
+} // namespace
+
+// ---- the grid models ----
+
+int TCharactersModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_list.Count());
+}
+
+int TCharactersModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kCharColumns;
+}
+
+QVariant TCharactersModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_list.Count())
+        return {};
+    const TCharDataRec &rec = m_list.Row(index.row());
+    if (role == kUnitRole)
+        return rec.code_number;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case 0:
+        return QString::number(rec.code_number);
+    case 1:
+        return rec.code_name;
+    case 2:
+        return rec.replacement;
+    case 3:
+        return CharKindText(rec);
+    case 4:
+        return CharPercentText(rec.freq, m_list.total_characters);
+    case 5:
+        return QString::number(rec.freq);
+    default:
+        // Position cells only for letters.
+        if (rec.charkind != c_letter)
+            return QString();
+        return QString::number(rec.word_positions[std::size_t(index.column() - 6)]);
+    }
+}
+
+QVariant TCharactersModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_headers.size())
+        return m_headers.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void TCharactersModel::refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int TChargramsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_list.Count());
+}
+
+int TChargramsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kGramColumns;
+}
+
+QVariant TChargramsModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_list.Count())
+        return {};
+    const TCharGramRec &rec = m_list.Row(index.row());
+    switch (index.column()) {
+    case 0:
+        return QString::number(index.row() + 1);
+    case 1:
+        return rec.chargram;
+    case 2:
+        return QString::number(rec.freq);
+    case 3:
+        return ChargramPercentText(rec.freq, m_list.total_chargrams);
+    default:
+        return WordPositionText(rec.word_position);
+    }
+}
+
+QVariant TChargramsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_headers.size())
+        return m_headers.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void TChargramsModel::refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+// ---- the form ----
+
+TFormCharProfiler::TFormCharProfiler(QWidget *parent) : TUtilitiesBaseRepositoryForm(parent)
+{
+    setObjectName(QStringLiteral("FormCharProfiler"));
+    static_cast<TUtilitiesBaseRepositoryForm::Ui &>(ui) = TUtilitiesBaseRepositoryForm::ui;
+    HelpContext = kHelpForm;
+    SetHelpContext(kHelpForm);
+    setupUi();
+    FileAndDirIterator1.SortByName = true;
+    FileAndDirIterator1.AcceptHiddenFiles = false;
+    FileAndDirIterator1.AcceptHiddenFolders = false;
+    FileAndDirIterator1.OnProcessingAFile = [this](const TFileAndDirSearchRec &rec) {
+        FileAndDirIterator1FoundFile(rec);
+    };
+}
+
+TFormCharProfiler::~TFormCharProfiler()
+{
+    shutdown();
+    // The grids and models read the census, which goes before the form's children do.
+    delete ui.StringGridCharacters;
+    delete ui.StringGridCharGrams;
+    delete m_charModel;
+    delete m_gramModel;
+}
+
+void TFormCharProfiler::setupUi()
+{
+    setWindowTitle(Tool_Name(lxtool::glyphcensus));
+    auto *central = named<QWidget>(this, QStringLiteral("PanelClient"));
+    setCentralWidget(central);
+    auto *outer = new QVBoxLayout(central);
+
+    // The top panel: what to analyse, the buttons and the labels.
+    auto *top = new QGridLayout;
+    outer->addLayout(top);
+    ui.ElFolderNameEdit1 = named<lx::FileNameEdit>(central, QStringLiteral("ElFolderNameEdit1"));
+    ui.ElComboBoxFileSpecs = named<QComboBox>(central, QStringLiteral("ElComboBoxFileSpecs"));
+    ui.ElComboBoxFileSpecs->setEditable(true);
+    ui.ElComboBoxFileSpecs->addItems({QStringLiteral("*.txt"), QStringLiteral("*.xml"),
+                                      QStringLiteral("*.htm"), QStringLiteral("*.*")});
+    ui.CheckBoxZips =
+        named<QCheckBox>(central, QStringLiteral("CheckBoxZips"), QStringLiteral(".zip files too"));
+    ui.CheckBoxZips->setChecked(true);
+    ui.CheckBoxFolders = named<QCheckBox>(central, QStringLiteral("CheckBoxFolders"),
+                                          QStringLiteral("sub-folders too"));
+    ui.ButtonAnalyse =
+        named<QPushButton>(central, QStringLiteral("ButtonAnalyse"), lx::Res(u"_LXAnalyse"));
+    ui.ButtonStop =
+        named<QPushButton>(central, QStringLiteral("ButtonStop"), QStringLiteral("Stop"));
+    ui.ElPopupButtonCopy =
+        named<QPushButton>(central, QStringLiteral("ElPopupButtonCopy"), QStringLiteral("Copy"));
+    ui.ButtonHelp =
+        named<QPushButton>(central, QStringLiteral("ButtonHelp"), QStringLiteral("Help"));
+    ui.LabelResults = named<QLabel>(central, QStringLiteral("LabelResults"));
+    ui.LabelFileInfo = named<QLabel>(central, QStringLiteral("LabelFileInfo"));
+    ui.LabelTotalCharacters =
+        named<QLabel>(central, QStringLiteral("LabelTotalCharacters"), QStringLiteral("Total"));
+    ui.PCProgressBar1 = named<QProgressBar>(central, QStringLiteral("PCProgressBar1"));
+    ui.PCProgressBar1->setTextVisible(false);
+
+    top->addWidget(ui.ElFolderNameEdit1, 0, 0, 1, 3);
+    top->addWidget(ui.ElComboBoxFileSpecs, 0, 3);
+    auto *checks = new QHBoxLayout;
+    checks->addWidget(ui.CheckBoxZips);
+    checks->addWidget(ui.CheckBoxFolders);
+    checks->addStretch(1);
+    top->addLayout(checks, 1, 0, 1, 4);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {ui.ButtonAnalyse, ui.ButtonStop, ui.ElPopupButtonCopy, ui.ButtonHelp})
+        buttons->addWidget(b);
+    buttons->addWidget(ui.PCProgressBar1, 1);
+    top->addLayout(buttons, 2, 0, 1, 4);
+    top->addWidget(ui.LabelResults, 3, 0, 1, 2);
+    top->addWidget(ui.LabelTotalCharacters, 3, 2, 1, 2);
+    top->addWidget(ui.LabelFileInfo, 4, 0, 1, 4);
+    top->setColumnStretch(1, 1);
+    top->setColumnStretch(2, 1);
+
+    ui.PageControl1 = named<QTabWidget>(central, QStringLiteral("PageControl1"));
+    outer->addWidget(ui.PageControl1, 1);
+
+    ui.TabSheetCharacters = named<QWidget>(ui.PageControl1, QStringLiteral("TabSheetCharacters"));
+    ui.StringGridCharacters =
+        named<QTableView>(ui.TabSheetCharacters, QStringLiteral("StringGridCharacters"));
+    (new QVBoxLayout(ui.TabSheetCharacters))->addWidget(ui.StringGridCharacters);
+    ui.PageControl1->addTab(ui.TabSheetCharacters, QStringLiteral("Characters"));
+
+    ui.AdvOfficePageCharGrams =
+        named<QWidget>(ui.PageControl1, QStringLiteral("AdvOfficePageCharGrams"));
+    ui.StringGridCharGrams =
+        named<QTableView>(ui.AdvOfficePageCharGrams, QStringLiteral("StringGridCharGrams"));
+    (new QVBoxLayout(ui.AdvOfficePageCharGrams))->addWidget(ui.StringGridCharGrams);
+    ui.PageControl1->addTab(ui.AdvOfficePageCharGrams, QStringLiteral("CharGrams"));
+
+    ui.TabSheetSettings = named<QWidget>(ui.PageControl1, QStringLiteral("TabSheetSettings"));
+    auto *settings = new QGridLayout(ui.TabSheetSettings);
+    ui.AdvSpinEditCharGramLength =
+        named<QSpinBox>(ui.TabSheetSettings, QStringLiteral("AdvSpinEditCharGramLength"));
+    ui.AdvSpinEditCharGramLength->setRange(2, 1000);
+    ui.AdvSpinEditCharGramLength->setValue(3);
+    ui.AdvOfficeCheckBoxIncludeSpacesInCharGrams = named<QCheckBox>(
+        ui.TabSheetSettings, QStringLiteral("AdvOfficeCheckBoxIncludeSpacesInCharGrams"),
+        QStringLiteral("include spaces in chargrams"));
+    ui.ElEditHeaderToCut =
+        named<QLineEdit>(ui.TabSheetSettings, QStringLiteral("ElEditHeaderToCut"));
+    ui.AdvOfficeCheckBoxCaseINsensitive =
+        named<QCheckBox>(ui.TabSheetSettings, QStringLiteral("AdvOfficeCheckBoxCaseINsensitive"),
+                         QStringLiteral("merge lower and UPPER case"));
+    ui.ElFontComboBox1 =
+        named<QFontComboBox>(ui.TabSheetSettings, QStringLiteral("ElFontComboBox1"));
+    ui.ElSpinEditFontSize =
+        named<QSpinBox>(ui.TabSheetSettings, QStringLiteral("ElSpinEditFontSize"));
+    ui.ElSpinEditFontSize->setRange(8, 40);
+    ui.ElSpinEditFontSize->setValue(10);
+    addRow(settings, 0, QStringLiteral("chargram length"), ui.AdvSpinEditCharGramLength,
+           ui.TabSheetSettings);
+    settings->addWidget(ui.AdvOfficeCheckBoxIncludeSpacesInCharGrams, 1, 1);
+    addRow(settings, 2, QStringLiteral("header to cut"), ui.ElEditHeaderToCut, ui.TabSheetSettings);
+    settings->addWidget(ui.AdvOfficeCheckBoxCaseINsensitive, 3, 1);
+    addRow(settings, 4, QStringLiteral("font"), ui.ElFontComboBox1, ui.TabSheetSettings);
+    addRow(settings, 5, QStringLiteral("font size"), ui.ElSpinEditFontSize, ui.TabSheetSettings);
+    settings->setColumnStretch(2, 1);
+    settings->setRowStretch(6, 1);
+    ui.PageControl1->addTab(ui.TabSheetSettings, QStringLiteral("Settings"));
+
+    ui.TabSheetSourceText = named<QWidget>(ui.PageControl1, QStringLiteral("TabSheetSourceText"));
+    ui.Memo = named<QPlainTextEdit>(ui.TabSheetSourceText, QStringLiteral("Memo"));
+    ui.Memo->setReadOnly(true);
+    (new QVBoxLayout(ui.TabSheetSourceText))->addWidget(ui.Memo);
+    ui.PageControl1->addTab(ui.TabSheetSourceText, QStringLiteral("Source Text"));
+
+    m_charModel = new TCharactersModel(census.CharDataList, this);
+    m_gramModel = new TChargramsModel(census.CharGramList, this);
+    setUpGrid(ui.StringGridCharacters, m_charModel, true);
+    setUpGrid(ui.StringGridCharGrams, m_gramModel, false);
+
+    connect(ui.ButtonAnalyse, &QPushButton::clicked, this, [this] { ButtonAnalyseClick(); });
+    connect(ui.ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
+    connect(ui.ElPopupButtonCopy, &QPushButton::clicked, this,
+            [this] { ElPopupButtonCopyClick(); });
+    connect(ui.ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
+    connect(ui.ElFontComboBox1, &QFontComboBox::currentFontChanged, this,
+            [this] { FontComboBoxChange(); });
+    connect(ui.ElSpinEditFontSize, &QSpinBox::valueChanged, this, [this] { FontComboBoxChange(); });
+    connect(ui.StringGridCharacters->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { StringGridCharactersFixedCellClick(column); });
+    connect(ui.StringGridCharGrams->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { StringGridCharGramsFixedCellClick(column); });
+    resize(1040, 700);
+}
+
+void TFormCharProfiler::DoCreateStuff()
+{
+    TUtilitiesBaseRepositoryForm::DoCreateStuff();
+    Global_YieldProcessProc = [] { QCoreApplication::processEvents(); };
+    SetUpToolFromSettings();
+    census.analysis = TMyAnalysis::characters;
+    ui.ElComboBoxFileSpecs->setCurrentIndex(0);
+
+    CharactersColumnHeaders = {
+        lx::Res(u"_LXCode"),      lx::Res(u"_LXCharacter"), lx::Res(u"_LXQ"),
+        lx::Res(u"_LXType"),      QStringLiteral("%"),      lx::Res(u"_LXFreq"),
+        lx::Res(u"_LXPosition1"), lx::Res(u"_LX2nd"),       QStringLiteral("3rd"),
+        QStringLiteral("4th"),    QStringLiteral("5th"),    QStringLiteral("6th"),
+        QStringLiteral("7th"),    lx::Res(u"_LX8th")};
+    CharGramsColumnHeaders = {lx::Res(u"_LXN"), lx::Res(u"_LXChargram"), lx::Res(u"_LXFreq"),
+                              QStringLiteral("%"), lx::Res(u"_LXPosition")};
+    m_charModel->setHeaders(CharactersColumnHeaders);
+    m_gramModel->setHeaders(CharGramsColumnHeaders);
+    m_charModel->refresh();
+    m_gramModel->refresh();
+    ui.StringGridCharGrams->setColumnWidth(1, pixelsPerInch(this));
+    ui.LabelResults->clear();
+    ui.LabelFileInfo->clear();
+    ui.PageControl1->setCurrentIndex(0);
+    if (ui.AdvOfficeStatusBar1)
+        m_stopCaption = ui.AdvOfficeStatusBar1->panelText(lx::spStop);
+    ApplyGridFont();
+}
+
+void TFormCharProfiler::DoShowStuff()
+{
+    TUtilitiesBaseRepositoryForm::DoShowStuff();
+    ApplyGridFont();
+}
+
+void TFormCharProfiler::MudancaDeEstilo()
+{
+    TUtilitiesBaseRepositoryForm::MudancaDeEstilo();
+    for (QTableView *grid : {ui.StringGridCharacters, ui.StringGridCharGrams}) {
+        if (!grid)
+            continue;
+        QPalette pal = grid->horizontalHeader()->palette();
+        pal.setColor(QPalette::Button, palette().color(QPalette::Dark));
+        grid->horizontalHeader()->setPalette(pal);
+        grid->viewport()->update();
+    }
+}
+
+void TFormCharProfiler::LinkStatusBarToForm()
+{
+    TUtilitiesBaseRepositoryForm::LinkStatusBarToForm();
+    ui.AdvOfficePageCharGrams->setProperty("helpContext", kHelpPages);
+    ui.TabSheetCharacters->setProperty("helpContext", kHelpPages);
+    ui.TabSheetSourceText->setProperty("helpContext", kHelpPages);
+    ui.TabSheetSettings->setProperty("helpContext", kHelpSettings);
+}
+
+std::int32_t TFormCharProfiler::PageHelpContext() const
+{
+    const QWidget *page = ui.PageControl1->currentWidget();
+    return page == ui.TabSheetSettings ? kHelpSettings : kHelpPages;
+}
+
+void TFormCharProfiler::StatusPanelClick(int panel)
+{
+    if (panel == lx::spStop && m_replaceMode && !m_running) {
+        ReplaceSelected();
+        return;
+    }
+    TUtilitiesBaseRepositoryForm::StatusPanelClick(panel);
+    if (panel == lx::spStop)
+        ButtonStopClick();
+    else if (panel == lx::spHelp)
+        if (auto *dm = TDataModuleLantrovex::instance())
+            (void)dm->HandleAHelpFileChoice(PageHelpContext());
+}
+
+void TFormCharProfiler::DoDestroyStuff()
+{
+    census.CharGramTree.Clear();
+    census.CharGramList.Clear();
+    census.CharDataList.Clear();
+    ConversionCharDataList.Clear();
+    CharactersColumnHeaders.clear();
+    CharGramsColumnHeaders.clear();
+}
+
+void TFormCharProfiler::readFormSettings(QSettings &ini)
+{
+    TUtilitiesBaseRepositoryForm::readFormSettings(ini);
+    const QString font = ini.value(QStringLiteral("GridFont")).toString();
+    if (!font.isEmpty())
+        ui.ElFontComboBox1->setCurrentFont(QFont(font));
+    ui.ElSpinEditFontSize->setValue(ini.value(QStringLiteral("GridFontSize"), 10).toInt());
+}
+
+void TFormCharProfiler::writeFormSettings(QSettings &ini)
+{
+    TUtilitiesBaseRepositoryForm::writeFormSettings(ini);
+    ini.setValue(QStringLiteral("GridFont"), ui.ElFontComboBox1->currentFont().family());
+    ini.setValue(QStringLiteral("GridFontSize"), ui.ElSpinEditFontSize->value());
+}
+
+TGeneralInputDlg *TFormCharProfiler::InputDialog()
+{
+    if (!m_inputDlg) {
+        m_inputDlg = new TGeneralInputDlg(this);
+        m_inputDlg->create();
+    }
+    return m_inputDlg;
+}
+
+// ---- a run ----
+
+int TFormCharProfiler::PrepareRun()
+{
+    const QString name = ui.ElFolderNameEdit1->text().trimmed();
+    if (name.isEmpty())
+        return -1;
+    const QFileInfo info(name);
+    if (!info.exists() || !(info.isDir() || info.isFile()))
+        return -1;
+    FileAndDirIterator1.ReadZips = ui.CheckBoxZips->isChecked();
+    FileAndDirIterator1.SubFolders = ui.CheckBoxFolders->isChecked();
+    if (info.isDir()) {
+        FileAndDirIterator1.HeadDir = info.absoluteFilePath();
+        FileAndDirIterator1.FileMask = ui.ElComboBoxFileSpecs->currentText();
+    } else {
+        FileAndDirIterator1.HeadDir = info.absolutePath();
+        FileAndDirIterator1.FileMask = info.fileName();
+    }
+    ui.LabelResults->setText(QStringLiteral("..."));
+    census.chargram_length = ui.AdvSpinEditCharGramLength->value();
+    census.header_to_cut = ui.ElEditHeaderToCut->text();
+    census.case_insensitive = ui.AdvOfficeCheckBoxCaseINsensitive->isChecked();
+    census.PrepareRun();
+    m_charModel->refresh();
+    m_gramModel->refresh();
+    FileAndDirIterator1.Clear();
+    const int found = FileAndDirIterator1.IterateFindingFiles();
+    ui.LabelResults->setText(QString::number(found));
+    ui.PCProgressBar1->setRange(0, std::max(1, found));
+    return found;
+}
+
+void TFormCharProfiler::ButtonAnalyseClick()
+{
+    if (m_running)
+        return;
+    converting = false;
+    if (ui.ButtonAnalyse->text() == lx::Res(u"_LXConvert")) {
+        if (lx::OKToDoX(this, lx::Res(u"_LXConvertThem"), 5970))
+            converting = BuildConversionList(census.CharDataList, ConversionCharDataList) > 0;
+    }
+    census.allow_spaces_in_chargrams = ui.AdvOfficeCheckBoxIncludeSpacesInCharGrams->isChecked();
+    TTextsett_rec32 settings{};
+    GetTextSettings(&settings);
+    census.li.allow_at_end = settings.lang.allow_at_end != 0;
+    census.li.allow_at_start = settings.lang.allow_at_start != 0;
+    if (settings.lang.lcid != 0)
+        census.li.lcid = std::uint32_t(settings.lang.lcid);
+    census.li.hyphen_breaks = settings.lang.hyphen_breaks != 0;
+    census.li.middle_chars = QString::fromUtf16(
+        settings.lang.mid_word_chars, std::find(std::begin(settings.lang.mid_word_chars),
+                                                std::end(settings.lang.mid_word_chars), u'\0') -
+                                          std::begin(settings.lang.mid_word_chars));
+    census.li.separators_in_numbers = settings.number_middle_chars != 0;
+    ui.LabelTotalCharacters->setText(lx::Res(u"_LXTotal"));
+    census.analysis = ui.PageControl1->currentWidget() == ui.AdvOfficePageCharGrams
+                          ? TMyAnalysis::chargrams
+                          : TMyAnalysis::characters;
+
+    const int found = PrepareRun();
+    if (found <= 0) {
+        converting = false;
+        return;
+    }
+    m_running = true;
+    ResetProgressAndStopButton(false);
+    // During the run panel 8 is the Stop button again.
+    if (ui.AdvOfficeStatusBar1)
+        ui.AdvOfficeStatusBar1->setPanelText(lx::spStop, m_stopCaption);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    (void)FileAndDirIterator1.ProcessAllFilesFound();
+    ui.PCProgressBar1->setValue(0);
+    census.FillCharacterRows();
+    QApplication::restoreOverrideCursor();
+
+    SetReplaceMode(ui.ButtonAnalyse->text() == lx::Res(u"_LXAnalyse"));
+    ui.LabelFileInfo->setText(census.EncodingSummaryText());
+    if (census.analysis == TMyAnalysis::chargrams) {
+        census.FillChargramRows();
+        ui.LabelTotalCharacters->setText(census.ChargramsTotalText());
+    } else {
+        ui.LabelTotalCharacters->setText(census.CharactersTotalText());
+    }
+    const QFileInfo named(ui.ElFolderNameEdit1->text().trimmed());
+    ui.LabelResults->setText(
+        census.ResultsLabelText(named.isFile() ? named.absoluteFilePath() : QString()));
+    ui.Memo->setPlainText(census.last_text);
+    m_charModel->refresh();
+    m_gramModel->refresh();
+    ApplyGridFont();
+    FormResize();
+    ResetProgressAndStopButton(true);
+    if (m_replaceMode && ui.AdvOfficeStatusBar1)
+        ui.AdvOfficeStatusBar1->setStopEnabled(lx::spStop, true); // the Replace button
+    m_running = false;
+    if (m_closeWhenDone) {
+        // The window was closed during the run: close it now that the run has unwound.
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+
+    if (census.ChargramBudgetExceeded())
+        lx::ErrorMessage(this, QStringLiteral("The chargram table outgrew the memory it may use: "
+                                              "the run stopped there."));
+    const QString unviewable = UnviewableCharacters();
+    if (!unviewable.isEmpty())
+        lx::InformationMessage(this, QStringLiteral("The texts hold characters that need a "
+                                                    "different font than %1: %2")
+                                         .arg(GridFontFamily(), unviewable));
+    if (converting)
+        lx::InformationMessage(this, QStringLiteral("Converted texts were saved with the "
+                                                    "ending \".chars_converted.txt\"."));
+}
+
+void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec &rec)
+{
+    if (rec.ZipIndex > 0) {
+        // Zip members are analysed, never converted.
+        lx::zip::ZipArchive zip;
+        QByteArray bytes;
+        if (!zip.open(rec.ZipArchive) ||
+            !zip.extract(rec.ZipIndex - 1, bytes, FileAndDirIterator1.MaxZipMemberSize)) {
+            AddToLogFile(QStringLiteral("glyphcensus: cannot read %1: %2")
+                             .arg(rec.FullName, zip.errorString()));
+            lx::FailedToRead(this, rec.FullName);
+        } else if (!bytes.isEmpty() && census.AnalyseBuffer(bytes)) {
+            ++census.files_processed;
+        }
+    } else {
+        const QString fileName = rec.FullName;
+        if (converting) {
+            const int codePage =
+                lx::text::LCIDToCodePage(census.li.lcid, census.fallback_code_page);
+            if (!ConvertFile(fileName, ConversionCharDataList, codePage))
+                lx::FailedToSave(this, ConvertedFileName(fileName));
+        }
+        switch (census.AnalyseFile(fileName)) {
+        case CharCensus::FileOutcome::Empty:
+            lx::InformationMessage(this, QStringLiteral("%1 is empty.").arg(fileName));
+            break;
+        case CharCensus::FileOutcome::FailedToRead:
+            lx::FailedToRead(this, fileName);
+            break;
+        case CharCensus::FileOutcome::Analysed:
+        case CharCensus::FileOutcome::Stopped:
+            break;
+        }
+    }
+    ui.PCProgressBar1->setValue(
+        int(std::min<std::int64_t>(census.files_processed, ui.PCProgressBar1->maximum())));
+    MyYieldProcess();
+}
+
+void TFormCharProfiler::ButtonStopClick()
+{
+    FileAndDirIterator1.Stop();
+    census.RequestStop();
+}
+
+void TFormCharProfiler::SetReplaceMode(bool on)
+{
+    m_replaceMode = on;
+    auto *bar = ui.AdvOfficeStatusBar1;
+    if (on) {
+        ui.ButtonAnalyse->setText(lx::Res(u"_LXConvert"));
+        if (bar) {
+            bar->setPanelStyle(lx::spStop, lx::PanelStyle::Text);
+            bar->setPanelText(lx::spStop, lx::Res(u"_LXReplace"));
+            bar->setPanelWidth(lx::spStop, pixelsPerInch(this));
+            bar->setStopEnabled(lx::spStop, true);
+        }
+    } else {
+        ui.ButtonAnalyse->setText(lx::Res(u"_LXAnalyse"));
+        if (bar)
+            bar->setPanelText(lx::spStop, m_stopCaption);
+    }
+}
+
+void TFormCharProfiler::ReplaceSelected()
+{
+    QTableView *grid = ui.StringGridCharacters;
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid() || current.column() != 2)
+        return;
+    // The selected rows, each once (a selection may hold every row of a long list).
+    std::vector<int> rows;
+    for (const QModelIndex &i : grid->selectionModel()->selectedIndexes())
+        rows.push_back(i.row());
+    rows.push_back(current.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty() || rows.front() < 0 || rows.front() >= census.CharDataList.Count())
+        return;
+    TGeneralInputDlg *dlg = InputDialog();
+    dlg->setWindowTitle(lx::Res(u"_LXSearchAndReplace"));
+    const QString prompt =
+        rows.size() == 1 ? lx::Res(u"_LXReplace") : lx::Res(u"_LXReplaceAllSelected");
+    if (!dlg->Execute(prompt, census.CharDataList.Row(rows.front()).replacement, 5970))
+        return;
+    const QString text = dlg->GetInputText();
+    for (int r : rows)
+        if (r < census.CharDataList.Count())
+            census.CharDataList.Row(r).replacement = text;
+    m_charModel->refresh();
+    grid->setCurrentIndex(current);
+}
+
+// ---- copy, help, fonts, sorting ----
+
+QString TFormCharProfiler::GridClipboardText() const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text;
+    if (ui.PageControl1->currentWidget() == ui.AdvOfficePageCharGrams) {
+        text = CharGramsColumnHeaders.join(u'\t') + crlf;
+        for (qsizetype i = 0; i < census.CharGramList.Count(); ++i)
+            text += ChargramRowText(census.CharGramList.Row(int(i)),
+                                    census.CharGramList.total_chargrams) +
+                    crlf;
+    } else {
+        text = CharactersColumnHeaders.join(u'\t') + crlf;
+        for (qsizetype i = 0; i < census.CharDataList.Count(); ++i)
+            text += CharDataRowText(census.CharDataList.Row(int(i)),
+                                    census.CharDataList.total_characters, true) +
+                    crlf;
+    }
+    // A lone surrogate would make the clipboard text ill-formed.
+    if (!text.isValidUtf16()) {
+        QString clean;
+        clean.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                clean += c;
+                clean += text.at(++i);
+            } else if (c.isSurrogate()) {
+                clean += QChar(QChar::ReplacementCharacter);
+            } else {
+                clean += c;
+            }
+        }
+        text = clean;
+    }
+    return text;
+}
+
+void TFormCharProfiler::ElPopupButtonCopyClick()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    const QString text = GridClipboardText();
+    clipboard->setText(text);
+    if (clipboard->text() == text)
+        lx::InformationMessage(this, QStringLiteral("The clipboard has the text."));
+}
+
+void TFormCharProfiler::ButtonHelpClick()
+{
+    if (auto *dm = TDataModuleLantrovex::instance())
+        (void)dm->HandleAHelpFileChoice(kHelpForm);
+}
+
+QString TFormCharProfiler::GridFontFamily() const
+{
+    QString family = ui.ElFontComboBox1->currentText().trimmed();
+    if (family.isEmpty())
+        family = QStringLiteral("Tahoma");
+    if (!QFontDatabase::hasFamily(family))
+        family = QApplication::font().family();
+    return family;
+}
+
+void TFormCharProfiler::FontComboBoxChange()
+{
+    ApplyGridFont();
+}
+
+void TFormCharProfiler::ApplyGridFont()
+{
+    QFont font(GridFontFamily());
+    font.setPointSize(std::max(8, ui.ElSpinEditFontSize->value()));
+    for (QTableView *grid : {ui.StringGridCharacters, ui.StringGridCharGrams}) {
+        grid->setFont(font);
+        const QFontMetrics fm(font);
+        const QString sample = QString::number(grid->model()->rowCount()) + u' ';
+        const int height = int(std::lround(fm.height() * 1.2));
+        grid->verticalHeader()->setMinimumSectionSize(height);
+        grid->verticalHeader()->setDefaultSectionSize(height);
+        grid->setColumnWidth(
+            0,
+            std::max(3 * fm.horizontalAdvance(sample),
+                     fm.horizontalAdvance(
+                         grid->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                         12));
+    }
+    FormResize();
+}
+
+void TFormCharProfiler::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        // The run is still on the stack: stop it and close once it has returned.
+        m_closeWhenDone = true;
+        ButtonStopClick();
+        event->ignore();
+        return;
+    }
+    TUtilitiesBaseRepositoryForm::closeEvent(event);
+}
+
+void TFormCharProfiler::resizeEvent(QResizeEvent *event)
+{
+    TUtilitiesBaseRepositoryForm::resizeEvent(event);
+    FormResize();
+}
+
+void TFormCharProfiler::FormResize()
+{
+    const int ppi = pixelsPerInch(this);
+    for (QTableView *grid : {ui.StringGridCharacters, ui.StringGridCharGrams}) {
+        if (!grid)
+            continue;
+        const bool characters = grid == ui.StringGridCharacters;
+        const QAbstractItemModel *model = grid->model();
+        const int columns = model->columnCount();
+        QFont bold = grid->font();
+        bold.setBold(true);
+        const QFontMetrics fm(grid->font());
+        const QFontMetrics fmBold(bold);
+        const QFontMetrics header(grid->horizontalHeader()->font());
+        // Wide enough for the header and the cells of the first rows (a bounded sample, so a
+        // long list costs no more than a short one).
+        const int sample = std::min(model->rowCount(), 500);
+        auto fitted = [&](int c) {
+            int w = header.horizontalAdvance(
+                        model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                    16;
+            const QFontMetrics &cell = c == 1 ? fmBold : fm;
+            for (int r = 0; r < sample; ++r)
+                w = std::max(w, cell.horizontalAdvance(model->index(r, c).data().toString()) + 8);
+            return w;
+        };
+        grid->setColumnWidth(
+            0, std::max(fm.horizontalAdvance(QString::number(model->rowCount())) + 10, fitted(0)));
+        for (int c = 1; c < columns - 1; ++c) {
+            int w = std::max((characters && c == 2) ? ppi / 6 : ppi / 2, fitted(c));
+            if ((characters && c == 4) || (!characters && c == 3))
+                w = std::max(w, fm.horizontalAdvance(QStringLiteral("100.00 %")) + 8);
+            grid->setColumnWidth(c, w);
+        }
+        // The last column takes the rest of the client width (the header stretches it, also
+        // when a scroll bar comes or goes); this is its least width.
+        grid->horizontalHeader()->setMinimumSectionSize(std::min(ppi / 6, 24));
+        grid->setColumnWidth(columns - 1, fitted(columns - 1));
+    }
+}
+
+void TFormCharProfiler::StringGridCharactersFixedCellClick(int column)
+{
+    if (m_running || column < 0 || column >= kCharColumns)
+        return;
+    census.CharDataList.SortForHeaderColumn(column);
+    m_charModel->refresh();
+}
+
+void TFormCharProfiler::StringGridCharGramsFixedCellClick(int column)
+{
+    if (m_running || column < 0 || column >= kGramColumns)
+        return;
+    census.CharGramList.SortForHeaderColumn(column);
+    m_gramModel->refresh();
+}
+
+QString TFormCharProfiler::UnviewableCharacters() const
+{
+    QFont font(GridFontFamily());
+    font.setPointSize(std::max(8, ui.ElSpinEditFontSize->value()));
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid())
+        return {};
+    QString list;
+    for (int unit = 256; unit < 65536; ++unit) {
+        if (census.CharacterCount(char16_t(unit)) <= 0)
+            continue;
+        if (raw.supportsCharacter(QChar(char16_t(unit))))
+            continue;
+        list += u'$' + QStringLiteral("%1").arg(unit, 4, 16, QLatin1Char('0')).toUpper() + u' ';
+        if (list.size() > 100) {
+            list += lx::Res(u"_LXEtc");
+            break;
+        }
+    }
+    return list;
+}

@@ -1,0 +1,486 @@
+#include "framework/multi_tool_base.h"
+#include "framework/tool_startup.h"
+#include "framework/ui/general_input_dlg.h"
+#include "framework/ui/tool_data_module.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/status_panels.h"
+#include "platform/runtime/units.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/office_status_bar.h"
+#include "platform/zip/zip_archive.h"
+#include "programs/glyphcensus/CharacterProfilerF.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/suite_home.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QRawFont>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile f(fileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A glyphcensus form without a controller, over a folder holding a.txt and a zip with b.txt.
+class CharProfilerFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        lx::ResetUnitsForTests();
+        lx::InitialiseFrameworkUnits(lxtool::glyphcensus);
+        m_dataModule = std::make_unique<TDataModuleLantrovex>();
+        m_savedHelp = helpOpeners();
+        helpOpeners().showLocalHelp = [this](const QString &, std::int32_t context) {
+            helpContexts.append(context);
+        };
+        SetLXHelpAccessMode(0);
+        global_panic_state = 0;
+        folder = home.file(QStringLiteral("texts"));
+        QDir().mkpath(folder);
+        writeFile(folder + QStringLiteral("/a.txt"), QByteArray("d\xC3\xA9j\xC3\xA0 vu\r\n"));
+        lx::zip::ZipArchive zip;
+        ASSERT_TRUE(
+            zip.open(folder + QStringLiteral("/more.zip"), lx::zip::ZipArchive::Mode::Create));
+        ASSERT_TRUE(zip.addBuffer(QStringLiteral("b.txt"), QByteArray("ab\tba")));
+        ASSERT_TRUE(zip.close());
+        form = std::make_unique<TFormCharProfiler>();
+        form->create();
+        form->show();
+        QCoreApplication::processEvents();
+        form->ui.ElFolderNameEdit1->setText(folder);
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        m_dataModule.reset();
+        helpOpeners() = m_savedHelp;
+        lx::FinaliseUnits();
+        lx::ResetUnitsForTests();
+        lx::ResetClosingFlagForTests();
+        Global_YieldProcessProc = nullptr;
+    }
+
+    // The row of a code unit in the characters grid; -1 when none.
+    int rowOf(char16_t unit) const
+    {
+        const TCharDataList &rows = form->census.CharDataList;
+        for (qsizetype i = 0; i < rows.Count(); ++i)
+            if (rows.Row(i).code_number == unit)
+                return int(i);
+        return -1;
+    }
+
+    // Selects the replacement cells of the given rows, the first one current.
+    void selectReplacementCells(const QList<int> &rows)
+    {
+        QTableView *grid = form->ui.StringGridCharacters;
+        grid->setCurrentIndex(grid->model()->index(rows.front(), 2));
+        for (int r : rows)
+            grid->selectionModel()->select(grid->model()->index(r, 2), QItemSelectionModel::Select);
+    }
+
+    // Answers the next input dialog with text, pressing its OK button once it is visible.
+    void answerInputDialog(const QString &text)
+    {
+        auto *timer = new QTimer(form.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, text] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dlg = qobject_cast<TGeneralInputDlg *>(w);
+                if (dlg && dlg->isVisible()) {
+                    prompt = dlg->PromptText();
+                    dlg->SetInputText(text);
+                    dlg->ui.ButtonOK->click();
+                    timer->deleteLater();
+                    return;
+                }
+            }
+        });
+        timer->start(10);
+    }
+
+    void clickReplacePanel()
+    {
+        auto *button =
+            qobject_cast<QAbstractButton *>(form->ui.AdvOfficeStatusBar1->panelWidget(lx::spStop));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+
+    lxtest::SuiteHome home;
+    lxtest::ScopedRecordingDialogs dialogs;
+    QString folder;
+    QString prompt;
+    QList<std::int32_t> helpContexts;
+    std::unique_ptr<TFormCharProfiler> form;
+
+private:
+    std::unique_ptr<TDataModuleLantrovex> m_dataModule;
+    HelpOpeners m_savedHelp;
+};
+
+// Every component by its name, the pages in order, and both grids' headers.
+TEST_F(CharProfilerFormTest, ComponentsPagesAndHeaders)
+{
+    for (const char *name : {"ElFolderNameEdit1",
+                             "ElComboBoxFileSpecs",
+                             "CheckBoxZips",
+                             "CheckBoxFolders",
+                             "ButtonAnalyse",
+                             "ButtonStop",
+                             "ElPopupButtonCopy",
+                             "ButtonHelp",
+                             "LabelResults",
+                             "LabelFileInfo",
+                             "LabelTotalCharacters",
+                             "PCProgressBar1",
+                             "PageControl1",
+                             "TabSheetCharacters",
+                             "AdvOfficePageCharGrams",
+                             "TabSheetSettings",
+                             "TabSheetSourceText",
+                             "StringGridCharacters",
+                             "StringGridCharGrams",
+                             "AdvSpinEditCharGramLength",
+                             "AdvOfficeCheckBoxIncludeSpacesInCharGrams",
+                             "ElEditHeaderToCut",
+                             "AdvOfficeCheckBoxCaseINsensitive",
+                             "ElFontComboBox1",
+                             "ElSpinEditFontSize",
+                             "Memo"})
+        EXPECT_NE(form->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    QStringList pages;
+    for (int i = 0; i < form->ui.PageControl1->count(); ++i)
+        pages.append(form->ui.PageControl1->tabText(i));
+    EXPECT_EQ(pages.join(u'|'), QStringLiteral("Characters|CharGrams|Settings|Source Text"));
+    EXPECT_EQ(form->ui.ElComboBoxFileSpecs->currentText(), QStringLiteral("*.txt"));
+    EXPECT_EQ(form->ui.ElComboBoxFileSpecs->count(), 4);
+    EXPECT_TRUE(form->ui.CheckBoxZips->isChecked());
+    EXPECT_EQ(form->ui.ElSpinEditFontSize->value(), 10);
+
+    auto headers = [](const QTableView *grid) {
+        QStringList out;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            out.append(grid->model()->headerData(c, Qt::Horizontal).toString());
+        return out;
+    };
+    const QStringList chars = headers(form->ui.StringGridCharacters);
+    ASSERT_EQ(chars.size(), 14);
+    EXPECT_EQ(chars.at(0), lx::Res(u"_LXCode"));
+    EXPECT_EQ(chars.at(2), lx::Res(u"_LXQ"));
+    EXPECT_EQ(chars.at(4), QStringLiteral("%"));
+    EXPECT_EQ(chars.at(6), lx::Res(u"_LXPosition1"));
+    EXPECT_EQ(chars.at(13), lx::Res(u"_LX8th"));
+    EXPECT_EQ(headers(form->ui.StringGridCharGrams),
+              (QStringList{lx::Res(u"_LXN"), lx::Res(u"_LXChargram"), lx::Res(u"_LXFreq"),
+                           QStringLiteral("%"), lx::Res(u"_LXPosition")}));
+}
+
+// Analyse flips the button to Convert with a Replace panel; Replace on two selected rows sets
+// both; Convert asks, writes the converted copy of the plain file only and flips back.
+TEST_F(CharProfilerFormTest, AnalyseReplaceConvertFlip)
+{
+    const QString analyse = lx::Res(u"_LXAnalyse");
+    const QString convert = lx::Res(u"_LXConvert");
+    ASSERT_EQ(form->ui.ButtonAnalyse->text(), analyse);
+    const QString stopCaption = form->ui.AdvOfficeStatusBar1->panelText(lx::spStop);
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.files_processed, 2); // a.txt and the zip member
+    EXPECT_EQ(form->ui.ButtonAnalyse->text(), convert);
+    EXPECT_EQ(form->ui.AdvOfficeStatusBar1->panelText(lx::spStop), lx::Res(u"_LXReplace"));
+
+    const int eAcute = rowOf(u'\u00E9');
+    const int aGrave = rowOf(u'\u00E0');
+    ASSERT_GE(eAcute, 0);
+    ASSERT_GE(aGrave, 0);
+    selectReplacementCells({eAcute, aGrave});
+    answerInputDialog(QStringLiteral("e"));
+    clickReplacePanel();
+    EXPECT_EQ(prompt, lx::Res(u"_LXReplaceAllSelected"));
+    EXPECT_EQ(form->census.CharDataList.Row(eAcute).replacement, QStringLiteral("e"));
+    EXPECT_EQ(form->census.CharDataList.Row(aGrave).replacement, QStringLiteral("e"));
+    EXPECT_EQ(form->CharactersModel()->index(aGrave, 2).data().toString(), QStringLiteral("e"));
+
+    // One row: its own prompt, and only that row changes.
+    form->ui.StringGridCharacters->selectionModel()->clear();
+    selectReplacementCells({aGrave});
+    answerInputDialog(QStringLiteral("a"));
+    clickReplacePanel();
+    EXPECT_EQ(prompt, lx::Res(u"_LXReplace"));
+    EXPECT_EQ(form->census.CharDataList.Row(aGrave).replacement, QStringLiteral("a"));
+    EXPECT_EQ(form->census.CharDataList.Row(eAcute).replacement, QStringLiteral("e"));
+
+    dialogs->answers.push_back(lx::mrYes);
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->ui.ButtonAnalyse->text(), analyse);
+    EXPECT_EQ(form->ui.AdvOfficeStatusBar1->panelText(lx::spStop), stopCaption);
+    const QByteArray golden = QByteArray::fromHex("fffe"
+                                                  "6400"
+                                                  "6500"
+                                                  "6a00"
+                                                  "6100"
+                                                  "2000"
+                                                  "7600"
+                                                  "7500"
+                                                  "0d00"
+                                                  "0a00");
+    EXPECT_EQ(readAll(folder + QStringLiteral("/a.chars_converted.txt")).toHex(), golden.toHex());
+    EXPECT_EQ(readAll(folder + QStringLiteral("/a.txt")), QByteArray("d\xC3\xA9j\xC3\xA0 vu\r\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3); // no copy for the zip member
+
+    // The next run is an analysis again (no question asked).
+    const auto asked = dialogs->boxes.size();
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->ui.ButtonAnalyse->text(), convert);
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->ui.ButtonAnalyse->text(), analyse);
+    EXPECT_GT(dialogs->boxes.size(), asked); // the Convert question
+}
+
+// Replace does nothing outside the replacement column or before an analysis.
+TEST_F(CharProfilerFormTest, ReplaceOnlyInReplacementColumnAfterAnalysis)
+{
+    clickReplacePanel(); // before a run panel 8 is the Stop panel
+    form->ButtonAnalyseClick();
+    const int row = rowOf(u'b');
+    ASSERT_GE(row, 0);
+    const QString before = form->census.CharDataList.Row(row).replacement;
+    form->ui.StringGridCharacters->setCurrentIndex(form->CharactersModel()->index(row, 1));
+    clickReplacePanel(); // column 1: no dialog (it would hang the test)
+    EXPECT_EQ(form->census.CharDataList.Row(row).replacement, before);
+}
+
+// Stop ends the walk at the next file; the rows are still built from what was counted.
+TEST_F(CharProfilerFormTest, StopEndsTheWalkAndKeepsTheRows)
+{
+    writeFile(folder + QStringLiteral("/c.txt"), QByteArray("zzz"));
+    // The user presses Stop once the first file is counted.
+    Global_YieldProcessProc = [this] {
+        if (form->census.files_processed == 1 && !form->FileAndDirIterator1.Stopped())
+            form->ui.ButtonStop->click();
+    };
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.files_processed, 1);
+    EXPECT_GE(rowOf(u'\u00E9'), 0); // a.txt, the first file, was counted
+    EXPECT_LT(rowOf(u'z'), 0);
+}
+
+// Closing the window during a run stops the run; the window closes once the run has returned.
+TEST_F(CharProfilerFormTest, CloseDuringARunWaitsForIt)
+{
+    writeFile(folder + QStringLiteral("/c.txt"), QByteArray("zzz"));
+    Global_YieldProcessProc = [this] {
+        if (form->census.files_processed == 1 && form->isVisible())
+            form->close();
+    };
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.files_processed, 1);
+    EXPECT_TRUE(form->isVisible()); // not closed under the running walk
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
+// The grid font: the box's family at the box's size, "Tahoma" when the box is empty, and the
+// application font where that family is missing.
+TEST_F(CharProfilerFormTest, GridFontFollowsTheFontBoxes)
+{
+    QTableView *grid = form->ui.StringGridCharacters;
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    form->ui.ElFontComboBox1->setEditText(QString());
+    form->ui.ElSpinEditFontSize->setValue(20);
+    const QString expected = QFontDatabase::hasFamily(QStringLiteral("Tahoma"))
+                                 ? QStringLiteral("Tahoma")
+                                 : QApplication::font().family();
+    EXPECT_EQ(form->GridFontFamily(), expected);
+    EXPECT_EQ(grid->font().family(), expected);
+    EXPECT_EQ(form->ui.StringGridCharGrams->font().pointSize(), 20);
+    EXPECT_GT(grid->verticalHeader()->defaultSectionSize(), rowHeight);
+}
+
+// The help button and the help panel: the form's context, then the page's.
+TEST_F(CharProfilerFormTest, HelpContexts)
+{
+    form->ui.ButtonHelp->click();
+    form->ui.PageControl1->setCurrentWidget(form->ui.AdvOfficePageCharGrams);
+    Q_EMIT form->ui.AdvOfficeStatusBar1->panelClicked(lx::spHelp);
+    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheetSettings);
+    Q_EMIT form->ui.AdvOfficeStatusBar1->panelClicked(lx::spHelp);
+    EXPECT_EQ(helpContexts, (QList<std::int32_t>{5410, 5420, 5430}));
+}
+
+// An empty file gets its message and is not counted; characters the grid font cannot show
+// are listed, the list cut with the "etc." text.
+TEST_F(CharProfilerFormTest, EmptyFileAndUnviewableCharacters)
+{
+    writeFile(folder + QStringLiteral("/empty.txt"), QByteArray());
+    QString cjk;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 30; ++c)
+        cjk += QChar(c);
+    writeFile(folder + QStringLiteral("/cjk.txt"), cjk.toUtf8());
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.files_processed, 3); // a.txt, cjk.txt, the zip member
+    QStringList texts;
+    for (const lx::BoxRequest &box : dialogs->boxes)
+        texts.append(box.text);
+    const QString all = texts.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("empty.txt"))) << all.toStdString();
+    if (QRawFont::fromFont(QFont(form->GridFontFamily())).supportsCharacter(QChar(0x4E00)))
+        GTEST_SKIP() << "the grid font shows CJK";
+    EXPECT_TRUE(all.contains(QStringLiteral("$4E00 $4E01 "))) << all.toStdString();
+    EXPECT_TRUE(all.contains(lx::Res(u"_LXEtc"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("$4E1D"))) << all.toStdString();
+}
+
+// Copy puts the headers and the quoted rows of the active page's grid on the clipboard; the
+// Settings page copies the characters grid.
+TEST_F(CharProfilerFormTest, CopyGivesTabSeparatedGrid)
+{
+    QFile::remove(folder + QStringLiteral("/more.zip"));
+    writeFile(folder + QStringLiteral("/a.txt"), QByteArray("ab b\r"));
+    form->ButtonAnalyseClick();
+    form->ui.PageControl1->setCurrentWidget(form->ui.TabSheetSettings);
+    form->ElPopupButtonCopyClick();
+    const QString headers = form->CharactersColumnHeaders.join(u'\t');
+    const QString expected =
+        headers + QStringLiteral("\r\n"
+                                 "9\t<Tab>\t0.00 %\tControl\t0\t\r\n"
+                                 "13\t<Carriage return>\t25.00 %\tControl\t1\t\r\n"
+                                 "32\t<Space>\t25.00 %\tSpaceSeparator\t1\t\r\n"
+                                 "97\t' a '\t25.00 %\tLetter\t1\t\t1\t0\t0\t0\t0\t0\t0\t0\r\n"
+                                 "98\t' b '\t50.00 %\tLetter\t2\t\t1\t1\t0\t0\t0\t0\t0\t0\r\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected.toStdString());
+
+    // A chargram run copies the chargram grid.
+    form->ui.PageControl1->setCurrentWidget(form->ui.AdvOfficePageCharGrams);
+    form->ui.AdvSpinEditCharGramLength->setValue(2);
+    form->ButtonAnalyseClick();
+    form->ElPopupButtonCopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              (form->CharGramsColumnHeaders.join(u'\t') + QStringLiteral("\r\nab\t1\t100.00 %\t") +
+               WordPositionText(word_initial) + QStringLiteral("\r\n"))
+                  .toStdString());
+}
+
+// How two neighbouring rows must stand after a click on a header.
+using CharOrder = std::function<bool(const TCharDataRec &, const TCharDataRec &)>;
+using GramOrder = std::function<bool(const TCharGramRec &, const TCharGramRec &)>;
+struct SortCase
+{
+    std::string name;
+    int column;
+    CharOrder chars; // set for the characters grid
+    GramOrder grams; // set for the chargrams grid
+};
+
+class CharProfilerSortTest : public CharProfilerFormTest,
+                             public ::testing::WithParamInterface<SortCase>
+{
+};
+
+TEST_P(CharProfilerSortTest, HeaderClickOrdersRows)
+{
+    const SortCase &c = GetParam();
+    writeFile(folder + QStringLiteral("/c.txt"),
+              QByteArray("the cat sat on the mat, then the rat ate 12 bananas. \xC3\xA9t\xC3\xA9"));
+    if (c.grams)
+        form->ui.PageControl1->setCurrentWidget(form->ui.AdvOfficePageCharGrams);
+    form->ButtonAnalyseClick();
+    QTableView *grid = c.grams ? form->ui.StringGridCharGrams : form->ui.StringGridCharacters;
+    const int rows = grid->model()->rowCount();
+    ASSERT_GT(rows, 5);
+    Q_EMIT grid->horizontalHeader()->sectionClicked(c.column);
+    ASSERT_EQ(grid->model()->rowCount(), rows);
+    for (int r = 0; r + 1 < rows; ++r) {
+        const bool ok =
+            c.grams
+                ? c.grams(form->census.CharGramList.Row(r), form->census.CharGramList.Row(r + 1))
+                : c.chars(form->census.CharDataList.Row(r), form->census.CharDataList.Row(r + 1));
+        ASSERT_TRUE(ok) << "rows " << r << " and " << r + 1;
+    }
+    // The grid shows the rows in the list's new order.
+    const QString first = grid->model()->index(0, 1).data().toString();
+    EXPECT_EQ(first, c.grams ? form->census.CharGramList.Row(0).chargram
+                             : form->census.CharDataList.Row(0).code_name);
+}
+
+std::vector<SortCase> sortCases()
+{
+    const auto byFreq = [](const TCharDataRec &a, const TCharDataRec &b) {
+        return a.freq >= b.freq;
+    };
+    std::vector<SortCase> cases{
+        {"code", 0, [](auto &a, auto &b) { return a.code_number <= b.code_number; }, {}},
+        {"character", 1, [](auto &a, auto &b) { return a.code_name <= b.code_name; }, {}},
+        {"replacement", 2, [](auto &a, auto &b) { return a.charkind >= b.charkind; }, {}},
+        {"type", 3, byFreq, {}},
+        {"percent", 4, byFreq, {}},
+        {"freq",
+         5,
+         [](auto &a, auto &b) {
+             return a.charkind < b.charkind || (a.charkind == b.charkind && a.freq >= b.freq);
+         },
+         {}},
+    };
+    for (int col = 6; col < 14; ++col) {
+        const std::size_t p = std::size_t(col - 6);
+        cases.push_back({"position" + std::to_string(p + 1),
+                         col,
+                         [p](auto &a, auto &b) {
+                             return a.charkind < b.charkind ||
+                                    (a.charkind == b.charkind &&
+                                     a.word_positions[p] >= b.word_positions[p]);
+                         },
+                         {}});
+    }
+    const auto gramFreq = [](const TCharGramRec &a, const TCharGramRec &b) {
+        return a.freq >= b.freq;
+    };
+    cases.push_back({"grams_n", 0, {}, gramFreq});
+    cases.push_back(
+        {"grams_chargram", 1, {}, [](auto &a, auto &b) { return a.chargram >= b.chargram; }});
+    cases.push_back({"grams_freq", 2, {}, gramFreq});
+    cases.push_back({"grams_percent", 3, {}, gramFreq});
+    cases.push_back({"grams_position", 4, {}, [](auto &a, auto &b) {
+                         return a.word_position > b.word_position ||
+                                (a.word_position == b.word_position && a.freq >= b.freq);
+                     }});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, CharProfilerSortTest, ::testing::ValuesIn(sortCases()),
+                         [](const ::testing::TestParamInfo<SortCase> &row) {
+                             return row.param.name;
+                         });
+
+} // namespace
