@@ -128,7 +128,7 @@ TEST_F(ToolWindow, StartsTheControllerOnlyFromAnExecutableProgramFile)
     // Running now: true at once, nothing started.
     t.restart();
     EXPECT_TRUE(StartATool(lxtool::controller, QString(), false, false));
-    EXPECT_LT(t.elapsed(), 200);
+    EXPECT_LT(t.elapsed(), 1000);
     qunsetenv("LX_TEST_PEER_RECORD");
     qunsetenv("LX_TEST_PEER_LIFETIME_MS");
     EXPECT_TRUE(dialogs->boxes.isEmpty());

@@ -10,6 +10,8 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "tests/support/timing.h"
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -321,7 +323,7 @@ TEST_F(WalkerRun, YieldsEveryFewMillisecondsNotPerFile)
     qint64 gap = yields.front();
     for (size_t i = 1; i < yields.size(); ++i)
         gap = std::max(gap, yields[i] - yields[i - 1]);
-    EXPECT_LT(gap, 100);
+    EXPECT_LT(gap, lxtest::kWallClockSlackMs);
 }
 
 TEST(Walker, NonUtf8NameRoundTrips)

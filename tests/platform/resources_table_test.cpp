@@ -44,11 +44,10 @@ QStringList placeholderKinds(const QString &text)
     return kinds;
 }
 
-// The source root, two folders above this file's folder.
+// The source root, as the build gives it.
 QString sourceRoot()
 {
-    const QFileInfo self(QString::fromUtf8(__FILE__));
-    return QDir::cleanPath(self.absolutePath() + QStringLiteral("/../.."));
+    return QString::fromUtf8(LX_SOURCE_DIR);
 }
 
 TEST(ResourceTable, ReadsEveryLine)
@@ -63,7 +62,7 @@ TEST(ResourceTable, HasEveryIdUsedInTheSource)
 {
     const QDir root(sourceRoot());
     ASSERT_TRUE(root.exists(QStringLiteral("platform/resources/strings.tsv")))
-        << "source root not found from " << __FILE__;
+        << "source root not found: " << LX_SOURCE_DIR;
     const QRegularExpression idUse(QStringLiteral("u\"(_LX[A-Za-z0-9_]+)\""));
     QMap<QString, QString> missing; // id -> first file that uses it
     int filesScanned = 0;

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/timing.h"
 #include <random>
 #include <unistd.h>
 
@@ -64,17 +66,18 @@ TEST(CensusRun, YieldsAreThrottled)
         census.PrepareRun();
         const QByteArray text = words(mode == TMyAnalysis::characters ? 8 << 20 : 1 << 20);
         int yields = 0;
-        qint64 longestGap = 0;
+        long long longestGap = 0;
         QElapsedTimer clock;
         clock.start();
-        qint64 last = 0;
+        // Gaps in processor time: the loop's own work between two yields.
+        long long last = lxtest::ThreadCpuMs();
         YieldHook hook([&] {
             ++yields;
-            longestGap = std::max(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
+            longestGap = std::max(longestGap, lxtest::ThreadCpuMs() - last);
+            last = lxtest::ThreadCpuMs();
         });
         ASSERT_TRUE(census.AnalyseBuffer(text));
-        longestGap = std::max(longestGap, clock.elapsed() - last);
+        longestGap = std::max(longestGap, lxtest::ThreadCpuMs() - last);
         EXPECT_GE(yields, 1);
         EXPECT_LE(yields, clock.elapsed() / 20 + 2);
         EXPECT_LT(longestGap, 100);
