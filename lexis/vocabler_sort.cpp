@@ -398,19 +398,7 @@ void TLXVocabler::sortOneLevelDirectly(int column, int from, int to)
         sorted[size_t(i)] = std::move(m_items[size_t(from + recs[size_t(i)].pos)]);
     std::move(sorted.begin(), sorted.end(), first);
     AddModification(lxmod::Resorted);
-
-    SetLastSortBlock(SortBlock());
-    if (column >= 0) {
-        TtriBool state = tbUnknown;
-        for (int level = GetSortLevelsAvailable(); level >= 0; --level) {
-            if (SortBlock().levels[level].column == column) {
-                state = BooleanToTriBool(GetSortAscending(level));
-                break;
-            }
-        }
-        SetColumnSortStateAscending(column, state);
-    }
-    DoAnyFreqSorting();
+    FinishSort(column);
 }
 
 QString TLXVocabler::SortKindName(std::uint8_t kind)

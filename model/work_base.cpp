@@ -44,6 +44,11 @@ void TLXBaseLemmaMatchCapableList::DoASort(int column, int from, int to)
     block.whole_list_ascending =
         (block.main_sort_by_word && from <= 0 && to >= Count() - 1 && GetSortAscending(0)) ? 1 : 0;
     SortThem(from, to);
+    FinishSort(column);
+}
+
+void TLXBaseLemmaMatchCapableList::FinishSort(int column)
+{
     SetLastSortBlock(SortBlock());
     if (column >= 0) {
         TtriBool state = tbUnknown;

@@ -53,6 +53,9 @@ public:
     // Sorts from to to (column -1: no clicked column; the current sort column and the column
     // sort states stay as they are).
     void DoASort(int column, int from, int to) override;
+    // After a sort: keeps the sort block as the last one, sets the clicked column's sort state
+    // from the level that sorts by it (column -1: none), then any frequency sorting.
+    void FinishSort(int column);
     // The common part of a saved list: the base data, the 104-byte sort and version block, the
     // Unicode flag, a reserved byte, then each entry record. Readers that got false must
     // discard the list. Reading yields, reports every 1,024 entries and stops with false when
