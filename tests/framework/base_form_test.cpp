@@ -46,15 +46,32 @@ TEST(BaseForm, LinksTheToolToTheControllerAndUnlinksItAtShutDown)
         EXPECT_TRUE(bar->panelText(lx::spLongMessage).contains(QStringLiteral("1,200")));
 
         ASSERT_TRUE(peer.waitForRecorded(2));
+
+        // The progress reporter in the form's own status bar, then at the controller.
+        global_progress->ClearAllAndShow(0, 0, sot_tool);
+        global_progress->ThisPercent(40);
+        global_progress->OverallPercent(60);
+        global_progress->ProgressShortMessage(QStringLiteral("counting"));
+        EXPECT_EQ(bar->panelProgress(lx::spTaskBar), 40);
+        EXPECT_EQ(bar->panelProgress(lx::spOverallBar), 60);
+        EXPECT_EQ(bar->panelText(lx::spShortMessage), QStringLiteral("counting"));
+        EXPECT_EQ(peer.recorded().size(), 2); // nothing went to the controller
+        global_progress->ClearAllAndShow(0, 0, sot_shell); // 6100, 6112
+        global_progress->ThisPercent(10);                  // 6104
+        ASSERT_TRUE(peer.waitForRecorded(8));
+        const auto progress = peer.recorded();
+        EXPECT_EQ(progress[3].wParam & 0xFFFF, 6100u);
+        EXPECT_EQ(progress[5].wParam & 0xFFFF, 6112u);
+        EXPECT_EQ(progress[7].wParam & 0xFFFF, 6104u);
         form.shutdown();
         form.shutdown(); // once only
         EXPECT_TRUE(ToolIsClosing());
     }
-    ASSERT_TRUE(peer.waitForRecorded(4));
+    ASSERT_TRUE(peer.waitForRecorded(10));
     const auto got = peer.recorded();
-    ASSERT_EQ(got.size(), 4);
+    ASSERT_EQ(got.size(), 10);
     EXPECT_EQ(got[1].wParam & 0xFFFF, 4601u);
-    EXPECT_EQ(got[3].wParam & 0xFFFF, 4600u);
+    EXPECT_EQ(got[9].wParam & 0xFFFF, 4600u);
     lx::FinaliseUnits();
     lx::ResetUnitsForTests();
     lx::ResetClosingFlagForTests();
