@@ -5,6 +5,7 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/streams.h"
+#include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
 
 #include <QSaveFile>
@@ -281,21 +282,5 @@ bool T_WholeVocablerHolder::SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, c
                      (aList->GetDeleted(index) ? deleted : QStringLiteral("\t")));
     }
 
-    QByteArray bytes;
-    bytes.reserve(2 + qsizetype(lines.size()) * 64);
-    auto put = [&bytes](char16_t u) {
-        bytes.append(char(u & 0xFF));
-        bytes.append(char(u >> 8));
-    };
-    put(0xFEFF);
-    for (const QString &line : std::as_const(lines)) {
-        for (const QChar ch : line)
-            put(ch.unicode());
-        put(u'\r');
-        put(u'\n');
-    }
-    QSaveFile f(fname);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return false;
-    return f.commit();
+    return lx::SaveLinesAsUtf16(fname, lines);
 }

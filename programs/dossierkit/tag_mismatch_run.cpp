@@ -4,6 +4,7 @@
 #include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/markup.h"
+#include "platform/runtime/utf16_text.h"
 #include "programs/dossierkit/text_reading.h"
 
 #include <QSaveFile>
@@ -72,29 +73,7 @@ bool TagMismatchRun::WriteFinding(const T2StringsAnd2IntegersRec &finding)
 
 bool SaveLinesAsUtf16(const QString &fileName, const QStringList &lines)
 {
-    QByteArray bytes("\xFF\xFE", 2);
-    qsizetype units = 0;
-    for (const QString &l : lines)
-        units += l.size() + 2;
-    bytes.reserve(2 + 2 * units);
-    const auto put = [&bytes](char16_t u) {
-        bytes.append(static_cast<char>(u & 0xFF));
-        bytes.append(static_cast<char>(u >> 8));
-    };
-    for (const QString &l : lines) {
-        for (const QChar c : l)
-            put(c.unicode());
-        put(u'\r');
-        put(u'\n');
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return lx::SaveLinesAsUtf16(fileName, lines);
 }
 
 } // namespace dossierkit

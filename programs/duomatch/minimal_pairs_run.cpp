@@ -4,6 +4,7 @@
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
+#include "platform/runtime/utf16_text.h"
 #include "platform/text/codepages.h"
 #include "programs/duomatch/duomatch_dialogs.h"
 #include "programs/duomatch/saved_word_list_input.h"
@@ -105,23 +106,7 @@ QStringList TMinimalPairsRun::SplitLines(const QString &text)
 
 QByteArray TMinimalPairsRun::EncodeOutput(const QStringList &lines)
 {
-    qsizetype units = 1;
-    for (const QString &line : lines)
-        units += line.size() + 2;
-    QByteArray bytes(units * 2, Qt::Uninitialized);
-    auto *out = reinterpret_cast<uchar *>(bytes.data());
-    const auto put = [&out](char16_t c) {
-        qToLittleEndian<quint16>(c, out);
-        out += 2;
-    };
-    put(0xFEFF);
-    for (const QString &line : lines) {
-        for (const QChar c : line)
-            put(c.unicode());
-        put(u'\r');
-        put(u'\n');
-    }
-    return bytes;
+    return lx::Utf16LinesWithBom(lines);
 }
 
 std::optional<QTime> TMinimalPairsRun::TimeToGo(qint64 seconds, qint64 n_words,

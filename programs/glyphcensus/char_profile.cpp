@@ -1,6 +1,7 @@
 #include "programs/glyphcensus/char_profile.h"
 
 #include "platform/resources/resources.h"
+#include "platform/runtime/utf16_text.h"
 
 #include <QFile>
 
@@ -19,18 +20,11 @@ void TCharDataList::AddRow(const TCharDataRec &rec)
 
 bool TCharDataList::SavedToText(const QString &fileName) const
 {
-    QString text;
+    QStringList lines;
     for (const auto &item : m_items)
         if (item)
-            text += CharDataRowText(item->data, total_characters, false) + QStringLiteral("\r\n");
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write " + fileName.toStdString());
-    const char16_t bom = 0xFEFF;
-    const qint64 want = qint64(sizeof bom) + text.size() * 2;
-    qint64 wrote = f.write(reinterpret_cast<const char *>(&bom), sizeof bom);
-    wrote += f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    if (wrote != want)
+            lines.append(CharDataRowText(item->data, total_characters, false));
+    if (!lx::SaveLinesAsUtf16(fileName, lines))
         throw std::runtime_error("cannot write " + fileName.toStdString());
     return true;
 }

@@ -1,0 +1,42 @@
+#include "platform/runtime/utf16_text.h"
+
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace lx {
+
+QByteArray Utf16LinesWithBom(const QStringList &lines)
+{
+    qsizetype units = 1;
+    for (const QString &line : lines)
+        units += line.size() + 2;
+    QByteArray bytes(units * 2, Qt::Uninitialized);
+    auto *out = reinterpret_cast<uchar *>(bytes.data());
+    const auto put = [&out](char16_t c) {
+        qToLittleEndian<quint16>(c, out);
+        out += 2;
+    };
+    put(0xFEFF);
+    for (const QString &line : lines) {
+        for (const QChar c : line)
+            put(c.unicode());
+        put(u'\r');
+        put(u'\n');
+    }
+    return bytes;
+}
+
+bool SaveLinesAsUtf16(const QString &fileName, const QStringList &lines)
+{
+    const QByteArray bytes = Utf16LinesWithBom(lines);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace lx
