@@ -6,6 +6,7 @@
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
+#include "platform/runtime/search/search_syntax.h"
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 
@@ -217,6 +218,139 @@ bool TLantrovexholder::MergeWith(TLantrovexholder &another, const QString &anoth
                   QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     fNotes.append(another.fNotes);
     return true;
+}
+
+namespace {
+
+// Tools that read source texts: the word list, key words, concordance and duomatch's peers.
+bool ToolParsesSourceText(tool_type tool)
+{
+    return tool == 0 || tool == 1 || tool == 3 || tool == 4;
+}
+
+QString BooleanToStr(bool b)
+{
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The text unit of a text-segment kind 14 to 21 (two kinds each: start and end).
+QString TextSegmentsNoun(int kind)
+{
+    static const char16_t *const nouns[] = {u"_LXSentences", u"_LXParagraphs", u"_LXHeadings",
+                                            u"_LXSections"};
+    return kind >= 14 && kind <= 21 ? lx::Res(nouns[(kind - 14) / 2]) : QString();
+}
+
+QString zeroEnded(const char16_t *text, qsizetype capacity)
+{
+    qsizetype n = 0;
+    while (n < capacity && text[n] != 0)
+        ++n;
+    return QString::fromUtf16(text, n);
+}
+
+} // namespace
+
+void TLantrovexholder::AddTextSettingsNotes()
+{
+    const Tfixed_lang_details32 &lang = ftextsettings.lang;
+    fNotes.append(lx::FormatRes(u"_LXCurrentXSettings", {lx::Res(u"_LXLanguage")}));
+    fNotes.append(
+        QLatin1Char('\t') +
+        lx::FormatRes(u"_LXLanguageUsed", {zeroEnded(lang.name, qsizetype(std::size(lang.name)))}));
+    fNotes.append(QLatin1Char('\t') +
+                  lx::FormatRes(u"_LXFontIsAndSizeIs",
+                                {zeroEnded(lang.font.name, qsizetype(std::size(lang.font.name))),
+                                 int(lang.font.size)}));
+    if (ToolParsesSourceText(current_tool_var)) {
+        const QString symbols =
+            zeroEnded(lang.mid_word_chars, qsizetype(std::size(lang.mid_word_chars)) - 1);
+        if (!symbols.isEmpty()) {
+            const bool atStart = lang.allow_at_start != 0;
+            const bool atEnd = lang.allow_at_end != 0;
+            const char16_t *place = atStart && atEnd ? u"_LXAnywhere"
+                                    : atStart        ? u"_LXStart"
+                                    : atEnd          ? u"_LXEnd"
+                                                     : u"_LXMiddle";
+            fNotes.append(QLatin1Char('\t') +
+                          lx::FormatRes(u"_LXSymbolsTreatedAsCharacters", {symbols}) +
+                          lx::FormatRes(u"_LXAllowedAtPosXOfWord", {lx::Res(place)}));
+        }
+        if (current_tool_var != 3)
+            fNotes.append(QLatin1Char('\t') +
+                          lx::FormatRes(u"_LXXIncludedTF",
+                                        {lx::Res(u"_LXNumbers"),
+                                         BooleanToStr(ftextsettings.numbers_included != 0)}));
+        fNotes.append(QLatin1Char('\t') + lx::FormatRes(u"_LXHyphensSeparateWords",
+                                                        {BooleanToStr(lang.hyphen_breaks != 0)}));
+        for (int kind = 14; kind <= 21; ++kind) {
+            TTextsett_rec32 current{};
+            GetTextSettings(&current);
+            const TTextSegmentMarker204 &marker = current.segment_markers[kind - 14];
+            QString text;
+            if (marker.auto_process) {
+                text = QStringLiteral("auto");
+            } else {
+                text = EncodedCRLFTABToReadableStr(
+                    zeroEnded(marker.text, qsizetype(std::size(marker.text))));
+                if (text.isEmpty())
+                    text = lx::Res(u"_LXNotMarked");
+            }
+            fNotes.append(QLatin1Char('\t') +
+                          lx::FormatRes(kind % 2 == 0 ? u"_LXXStartMarkedBy" : u"_LXXEndMarkedBy",
+                                        {TextSegmentsNoun(kind), text}));
+        }
+    } else if (TotalFilesToProcess > 0) {
+        fNotes.append(QLatin1Char('\t') +
+                      lx::FormatRes(u"_LXNTotalFilesToProcess", {double(TotalFilesToProcess)}));
+    }
+    AddStopListNotes();
+}
+
+void TLantrovexholder::AddStopListNotes()
+{
+    for (int i = 0; i < fLXBaseLists.Count(); ++i) {
+        const TLXBaseLemmaMatchCapableList *list = fLXBaseLists.Items(i);
+        if (!list || list->stop_listed_types <= 0)
+            continue;
+        const QString stopList = lx::Res(u"_LXStopList");
+        fNotes.append(QLatin1Char('\t') + ListTypeAsString(list->ListType()));
+        fNotes.append(QStringLiteral("\t\t") +
+                      lx::FormatRes(u"_LXFunctionNFound",
+                                    {lx::FormatRes(u"_LXAdjNoun", {stopList, lx::Res(u"_LXTypes")}),
+                                     double(list->stop_listed_types)}));
+        fNotes.append(
+            QStringLiteral("\t\t") +
+            lx::FormatRes(u"_LXFunctionNFound",
+                          {lx::FormatRes(u"_LXAdjNoun", {stopList, lx::Res(u"_LXTokens")}),
+                           double(list->stop_listed_tokens)}));
+    }
+}
+
+void TLantrovexholder::AddNoteDetails(const QStringList &Details, std::int32_t tabs)
+{
+    const std::int32_t depth = std::clamp(tabs, 0, 64);
+    for (qsizetype i = 0; i < Details.size(); ++i) {
+        if (Details.at(i).isEmpty())
+            continue;
+        const int n = i == 0 ? std::max(depth - 1, 0) : depth;
+        fNotes.append(QString(n, QLatin1Char('\t')) + Details.at(i));
+    }
+}
+
+void TLantrovexholder::AddOneDuringMainComputationNote(const QString &aMessage)
+{
+    if (!aMessage.isEmpty())
+        fNotes.append(QLatin1Char('\t') + aMessage);
+}
+
+void TLantrovexholder::AddOneLaterNote(const QString &aMessage, const QString &AProcedureName)
+{
+    if (aMessage.isEmpty())
+        return;
+    fNotes.append(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    AddOneDuringMainComputationNote(AProcedureName);
+    AddOneDuringMainComputationNote(aMessage);
 }
 
 void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag)

@@ -174,6 +174,12 @@ public:
 
     // Virtual operations, in slot order.
     virtual std::int32_t GetRelativeEntropyBasis() const;
+    // Appends the text-settings notes (language, font, and for tools that read source texts
+    // the word characters, numbers, hyphens and text-segment markers), then the stop-list
+    // notes.
+    virtual void AddTextSettingsNotes();
+    // Appends, for each list that removed stop-listed words, its stop-listed types and tokens.
+    virtual void AddStopListNotes();
     virtual TLantrovexList_set ModifiedListKinds() const;
     // A source file failed: the failed-to-read box, and the name is kept.
     virtual void ReportDudComputeFile(const QString &fileName);
@@ -208,6 +214,15 @@ public:
     virtual void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                            TLantrovexList aListType);
     virtual void WriteSettingsToLog(bool /*aResult*/, const QString & /*aProcedure*/) {}
+
+    // Notes.
+    // Adds each non-empty line: the first behind max(tabs - 1, 0) tabs, the others behind tabs
+    // tabs.
+    void AddNoteDetails(const QStringList &Details, std::int32_t tabs);
+    // One tab and the message; nothing for an empty message.
+    void AddOneDuringMainComputationNote(const QString &aMessage);
+    // For a message: a dated line, then the procedure name and the message, each behind a tab.
+    void AddOneLaterNote(const QString &aMessage, const QString &AProcedureName);
 
     // Settings.
     const TTextsett_rec32 &TextSettings() const { return ftextsettings; }
