@@ -9,6 +9,7 @@
 #include "platform/runtime/search/search_syntax.h"
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/text/locales.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unicode/ustring.h>
 
 namespace {
 
@@ -362,8 +364,12 @@ void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag)
     TTextsett_rec32 current{};
     GetTextSettings(&current);
     SetTextSettings(current);
-    if (aTag == lxholder::TagSettingsChanged)
+    if (aTag == lxholder::TagSettingsChanged) {
         tag_colours_changed = 0;
+        if (fTextTagHandler && lx::modelHooks().refreshTagHandlerFromSettings)
+            lx::modelHooks().refreshTagHandlerFromSettings(fTextTagHandler,
+                                                           TextTranslateTagHandler);
+    }
 }
 
 void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag,
@@ -574,9 +580,42 @@ TLantrovexholder::TryToGetClientHeightOrWidth(std::int32_t aScreenMax, bool is_h
     return r;
 }
 
-std::int32_t TLantrovexholder::Capitalised(QString &text, bool) const
+namespace {
+
+// Upper case of a UTF-16 text under an ICU locale; the text unchanged when ICU fails.
+QString upperUnderLocale(const QString &text, const char *locale)
 {
-    text = text.toUpper();
+    if (text.isEmpty() || text.size() > std::numeric_limits<std::int32_t>::max() / 3)
+        return text;
+    const auto *src = reinterpret_cast<const UChar *>(text.utf16());
+    // Full case mapping grows a text at most threefold.
+    QString out(text.size() * 3, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strToUpper(reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), src,
+                                   int32_t(text.size()), locale, &status);
+    if (U_FAILURE(status))
+        return text;
+    out.truncate(n);
+    return out;
+}
+
+} // namespace
+
+std::int32_t TLantrovexholder::Capitalised(QString &text, bool in_UNicode) const
+{
+    const QByteArray locale =
+        lx::text::IcuLocaleOfLCID(std::uint32_t(ftextsettings.lang.lcid)).toLatin1();
+    if (in_UNicode) {
+        text = upperUnderLocale(text, locale.constData());
+    } else {
+        // An 8-bit text keeps its length: a character whose upper case takes more than one
+        // character stays as it is.
+        for (QChar &c : text) {
+            const QString upper = upperUnderLocale(QString(c), locale.constData());
+            if (upper.size() == 1)
+                c = upper.front();
+        }
+    }
     return std::int32_t(text.size());
 }
 

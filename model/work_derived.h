@@ -210,6 +210,8 @@ public:
                                               const QString & /*replacement*/)
     {
     }
+    // Takes logging, plot and text settings again; a tag-settings change (233) also clears the
+    // tag-colour flag and refreshes the text tag handler and its entity list.
     virtual void UpdateSettingsFromTextbuf(std::int32_t aTag);
     virtual void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                            TLantrovexList aListType);
@@ -271,7 +273,9 @@ public:
     // aScreenMax; invalid unless the header holds a height and a width.
     TIntegerAndBooleanRec TryToGetClientHeightOrWidth(std::int32_t aScreenMax, bool is_height,
                                                       std::int32_t screenPixelsPerInch = 96) const;
-    // Capitalises the text in place; gives its length in characters.
+    // Capitalises the text in place under the text settings' locale (Turkish "i" becomes a
+    // dotted capital); an 8-bit text (in_UNicode false) keeps its length. Gives its length in
+    // characters.
     std::int32_t Capitalised(QString &text, bool in_UNicode) const;
     // Stores the pair in the settings library and posts the scripted-run code to the tool's
     // own window.
