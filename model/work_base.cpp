@@ -382,7 +382,10 @@ bool isTagAffix(const QString &affix)
 
 int TLXBaseLemmaMatchCapableList::StandardNOfHeaders() const
 {
-    return CopyOfBaseHeadings(ListType()).Count();
+    // Asked for every cell of a user column: the count is kept for the list kind.
+    if (m_standardHeaders.first != ListType())
+        m_standardHeaders = {ListType(), CopyOfBaseHeadings(ListType()).Count()};
+    return m_standardHeaders.second;
 }
 
 TNumberDisplayAndSinglesRec TLXBaseLemmaMatchCapableList::GetParsedValue(int addedColumn,

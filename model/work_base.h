@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #pragma pack(push, 1)
 // Match settings of the last match-list pass (106 bytes).
@@ -94,6 +95,7 @@ public:
 
 private:
     mutable int m_parseDepth = 0;
+    mutable std::pair<int, int> m_standardHeaders{-1, 0};
 };
 
 // The main list of a holder; it keeps the text format of its source texts.
