@@ -48,7 +48,8 @@ QString RelationshipAsString(int measure);
 // Association measure number `measure` of a node word and a collocate:
 //   joint       how often the collocate was counted within the span of the node (f),
 //   f1, f2      the node's and the collocate's frequencies, N the total of running words,
-//   left, right the span in words on each side of the node (S = left + right, at least 1).
+//   left, right the span in words on each side of the node (S = left + right, at least 1; a
+//               negative side counts as 0).
 // The window measures use the contingency table of surface co-occurrence: the node's spans
 // hold R1 = f1 x S positions, of which O11 = f hold the collocate; C1 = f2, and the expected
 // count is E11 = R1 x C1 / N. Then
@@ -63,10 +64,10 @@ QString RelationshipAsString(int measure);
 //   Dice     2 f / (f1 + f2)
 //   conditional probability A  f / f1 (of the collocate given the node), B  f / f2
 //   Delta P A  f / f1 - (f2 - f) / (N - f1),  Delta P B  f / f2 - (f1 - f) / (N - f2)
-// Any count below 0, f1 or f2 of 0 or above N, N of 0, and a measure whose formula is undefined
-// for the counts (MI, MI3 and T with f = 0; a negative cell of the table for G2; R1 not below N
-// for the log ratio; f1 = N or f2 = N for Delta P) give NoStatisticValue. So does a measure
-// number outside 0 to 10.
+// Any count below 0, f1 or f2 of 0 or above N, N of 0 or below, and a measure whose formula is
+// undefined for the counts (MI, MI3 and T with f = 0; a negative cell of the table for G2; R1
+// not below N or O21 below 0 for the log ratio; f1 = N or f2 = N for Delta P) give
+// NoStatisticValue. So does a measure number outside 0 to 10.
 double RelationshipComputation(int measure, std::int64_t joint, std::int64_t f1, std::int64_t f2,
                                std::int64_t total, int leftSpan, int rightSpan);
 

@@ -28,8 +28,16 @@ struct SplitMix64
     }
 };
 
+std::optional<std::uint64_t> &defaultSeed()
+{
+    static std::optional<std::uint64_t> seed;
+    return seed;
+}
+
 std::uint64_t systemSeed()
 {
+    if (defaultSeed())
+        return *defaultSeed();
     std::random_device device;
     return (std::uint64_t(device()) << 32) ^ device();
 }
@@ -47,6 +55,11 @@ TShuffledNumbers::TShuffledNumbers(std::int32_t n, std::optional<std::uint64_t> 
     // Fisher-Yates: place i takes one of the numbers not yet placed.
     for (std::size_t i = m_numbers.size() - 1; i > 0; --i)
         std::swap(m_numbers[i], m_numbers[random.below(i + 1)]);
+}
+
+void TShuffledNumbers::SetDefaultSeed(std::optional<std::uint64_t> seed)
+{
+    defaultSeed() = seed;
 }
 
 std::int32_t TShuffledNumbers::Number(std::int32_t i) const

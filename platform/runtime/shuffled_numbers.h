@@ -11,8 +11,13 @@
 class TShuffledNumbers
 {
 public:
-    // n below 1 gives an empty permutation. Without a seed, one is drawn from the system.
+    // n below 1 gives an empty permutation. Without a seed, the default seed is taken when one
+    // is set, otherwise one is drawn from the system.
     explicit TShuffledNumbers(std::int32_t n, std::optional<std::uint64_t> seed = std::nullopt);
+
+    // Makes every later permutation made without a seed reproducible (tests of the routines
+    // that shuffle); nullopt goes back to seeds from the system.
+    static void SetDefaultSeed(std::optional<std::uint64_t> seed);
 
     std::int32_t Count() const { return static_cast<std::int32_t>(m_numbers.size()); }
     // The number at place i (0 to Count - 1); -1 outside.

@@ -51,6 +51,17 @@ TEST(ShuffledNumbers, APermutationReproducibleBySeed)
     EXPECT_GT(moved, 950);
 }
 
+TEST(ShuffledNumbers, ADefaultSeedMakesUnseededOrdersReproducible)
+{
+    TShuffledNumbers::SetDefaultSeed(99);
+    const TShuffledNumbers a(200);
+    const TShuffledNumbers b(200);
+    TShuffledNumbers::SetDefaultSeed(std::nullopt);
+    EXPECT_EQ(a.Seed(), 99u);
+    EXPECT_EQ(a.Numbers(), b.Numbers());
+    EXPECT_EQ(a.Numbers(), TShuffledNumbers(200, 99).Numbers());
+}
+
 TEST(ShuffledNumbers, EdgesOfTheRange)
 {
     EXPECT_EQ(TShuffledNumbers(0, 1).Count(), 0);
