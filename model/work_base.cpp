@@ -384,7 +384,7 @@ int TLXBaseLemmaMatchCapableList::StandardNOfHeaders() const
 {
     // Asked for every cell of a user column: the count is kept for the list kind.
     if (m_standardHeaders.first != ListType())
-        m_standardHeaders = {ListType(), CopyOfBaseHeadings(ListType()).Count()};
+        m_standardHeaders = {ListType(), OfficialStandardNOfHeaders(ListType())};
     return m_standardHeaders.second;
 }
 

@@ -4,6 +4,7 @@
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
+#include "platform/runtime/file_tests.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/search/search_syntax.h"
@@ -437,7 +438,7 @@ void TLantrovexholder::ClearMainFile()
 void TLantrovexholder::CheckAllFnamesForZippedEntries(const QStringList &fnames)
 {
     for (const QString &name : fnames) {
-        if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        if (IsAZipFile(name))
             TotalFilesToProcess += ZipMemberCount(name) - 1;
     }
 }

@@ -255,8 +255,8 @@ public:
     void SetListType(TLantrovexList kind) { MainFile.list_type = kind; }
 
     // Files and small services.
-    // For every name ending ".zip", adds the archive's member count less one to
-    // TotalFilesToProcess.
+    // For every file that is a zip archive by its content, whatever its name, adds the
+    // archive's member count less one to TotalFilesToProcess.
     void CheckAllFnamesForZippedEntries(const QStringList &fnames);
     void UpdateAllFileHandledInfo(bool first_file);
     std::int32_t TotalLXFormats() const;

@@ -158,8 +158,14 @@ TEST_F(HolderServices, ZippedEntriesCountOneByOne)
                                       home.file(QStringLiteral("b.txt")),
                                       makeZip(home.file(QStringLiteral("five.ZIP")), 5)});
     EXPECT_EQ(h.TotalFilesToProcess, 7);
-    h.CheckAllFnamesForZippedEntries({home.file(QStringLiteral("missing.zip"))});
-    EXPECT_EQ(h.TotalFilesToProcess, 6);
+    // An archive is known by its content, not its name.
+    QFile text(home.file(QStringLiteral("notes.zip")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("plain words, no archive");
+    text.close();
+    h.CheckAllFnamesForZippedEntries({text.fileName(), home.file(QStringLiteral("missing.zip")),
+                                      makeZip(home.file(QStringLiteral("three.txt")), 3)});
+    EXPECT_EQ(h.TotalFilesToProcess, 9);
 }
 
 TEST_F(HolderServices, MixedFormatsAreWarnedAbout)
