@@ -3,10 +3,10 @@
 #include "framework/lantro_minimal_progress.h"
 #include "lexis/vocabler_base.h"
 #include "lexis/vocabler_holder.h"
-#include "lexis/vocabler_settings.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
+#include "platform/settings_library/pivotlib.h"
 
 #include <algorithm>
 #include <cmath>
