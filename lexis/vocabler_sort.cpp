@@ -3,11 +3,11 @@
 #include "framework/lantro_minimal_progress.h"
 #include "lexis/vocabler_base.h"
 #include "lexis/vocabler_holder.h"
-#include "lexis/vocabler_settings.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/maths_routines.h"
+#include "platform/settings_library/pivotlib.h"
 
 #include <algorithm>
 #include <cmath>
