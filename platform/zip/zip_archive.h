@@ -75,4 +75,14 @@ private:
     mutable QString m_error;
 };
 
+// Extracts entry index of the archive archiveName as ZipArchive::extract does, keeping the
+// archive open for the next call, so that members of one archive read one after another open
+// it once. It is opened again when another archive is named or the file changed on disk
+// (another file, size, modification or change time). error (optional) gets the reason of a
+// failure. Calls from several threads take turns.
+[[nodiscard]] bool ExtractEntryOf(const QString &archiveName, qint64 index, QByteArray &out,
+                                  qint64 maxSize = kDefaultMaxEntrySize, QString *error = nullptr);
+// Closes the archive that ExtractEntryOf keeps open (the folder walker does so after each pass).
+void CloseKeptArchive();
+
 } // namespace lx::zip
