@@ -225,13 +225,17 @@ bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
     const QString safe = SanitisedEntryPath(entryName);
     if (safe.isEmpty())
         return fail(QStringLiteral("empty entry name"));
-    // libzip reads the buffer at close: it gets its own copy, which it frees.
-    void *copy = std::malloc(static_cast<size_t>(data.size()) + 1);
-    if (!copy)
-        return fail(QStringLiteral("out of memory"));
-    if (!data.isEmpty())
+    // libzip reads the buffer at close: it gets its own copy, which it frees. An empty entry
+    // needs none (libzip would not free a buffer of no bytes).
+    void *copy = nullptr;
+    if (!data.isEmpty()) {
+        copy = std::malloc(static_cast<size_t>(data.size()));
+        if (!copy)
+            return fail(QStringLiteral("out of memory"));
         std::memcpy(copy, data.constData(), static_cast<size_t>(data.size()));
-    zip_source_t *src = zip_source_buffer(m_zip, copy, static_cast<zip_uint64_t>(data.size()), 1);
+    }
+    zip_source_t *src =
+        zip_source_buffer(m_zip, copy, static_cast<zip_uint64_t>(data.size()), copy ? 1 : 0);
     if (!src) {
         std::free(copy);
         return fail(QStringLiteral("cannot add the entry"));

@@ -55,8 +55,10 @@ public:
     // Uncompressed size as the archive records it; -1 when unknown or out of range.
     qint64 uncompressedSize(qint64 index) const;
 
-    // Extracts one entry into memory. False (out emptied, errorString() set) when the entry is
-    // damaged, larger than maxSize (by its record or while reading), or out of range.
+    // Extracts one entry into memory; memory grows as the bytes arrive, whatever size the
+    // record claims. False (out emptied, errorString() set) when the entry is damaged (its bytes
+    // do not match the record's size and CRC), larger than maxSize (by its record or while
+    // reading), out of range, or when memory runs out.
     [[nodiscard]] bool extract(qint64 index, QByteArray &out,
                                qint64 maxSize = kDefaultMaxEntrySize) const;
 

@@ -90,6 +90,19 @@ TEST_F(ZipFixture, WritesAndReadsBack)
     EXPECT_FALSE(z.extract(2, bytes));
 }
 
+TEST_F(ZipFixture, EmptyEntryIsReadAsEmpty)
+{
+    const QString name = file("empty.zip");
+    ZipArchive z;
+    ASSERT_TRUE(z.open(name, ZipArchive::Mode::Create));
+    ASSERT_TRUE(z.addBuffer(QStringLiteral("empty.txt"), QByteArray()));
+    ASSERT_TRUE(z.close());
+    ASSERT_TRUE(z.open(name));
+    QByteArray bytes("stale");
+    EXPECT_TRUE(z.extract(0, bytes)) << z.errorString().toStdString();
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
 TEST_F(ZipFixture, SizeCapRefusesLargerEntries)
 {
     ZipArchive z;
