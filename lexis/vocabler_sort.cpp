@@ -7,6 +7,7 @@
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
+#include "platform/text/fixed_field_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -420,7 +421,7 @@ void TLXVocabler::SortWithProgress()
     if (Count() > kProgressThreshold) {
         QString language;
         if (holder)
-            language = QString::fromUtf16(holder->TextSettings().lang.name).left(51);
+            language = lx::fixedFieldText(holder->TextSettings().lang.name);
         showLongMessage(lx::Res(u"_LXSort") + QStringLiteral(": ") + SortKindName(SortSystem(0)) +
                         QStringLiteral(" (") + language + u')');
     }
