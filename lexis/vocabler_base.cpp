@@ -2,13 +2,13 @@
 
 #include "framework/lantro_minimal_progress.h"
 #include "lexis/vocabler_holder.h"
-#include "lexis/vocabler_settings.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/codepages.h"
+#include "platform/text/fixed_field_text.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -723,7 +723,7 @@ std::int64_t TLXVocabler::ImportDataFromStringList(const TWordFrequencyLines &li
                           {lx::FormatRes(u"_LXXList", {lx::Res(u"_LXWord")})}) +
             u' ' + lx::FormatDateTime(QStringLiteral("c"), QDateTime::currentDateTime()));
         holder->MainNotes().append(lx::FormatRes(
-            u"_LXLanguageUsed", {QString::fromUtf16(holder->TextSettings().lang.name)}));
+            u"_LXLanguageUsed", {lx::fixedFieldText(holder->TextSettings().lang.name)}));
     }
     SetSortSettingsToDefault(false);
     SortWithProgress();

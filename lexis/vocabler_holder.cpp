@@ -7,6 +7,7 @@
 #include "platform/runtime/streams.h"
 #include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/text/fixed_field_text.h"
 
 #include <QSaveFile>
 #include <QtEndian>
@@ -269,7 +270,7 @@ bool T_WholeVocablerHolder::ReadWholeFromStream(QIODevice &s)
                  MainNotes().ReadFromStream(s) && ReadTextSettings(s);
             if (ok) {
                 SetLXBaseListsLCIDToTextSettingsLCID();
-                lx::modelShortMessage(QString::fromUtf16(TextSettings().lang.name).left(50));
+                lx::modelShortMessage(lx::fixedFieldText(TextSettings().lang.name).left(50));
                 ok = fVLWords->ReadFromStream(s);
                 HasAllDataFields = !fVLWords->StoredListInfo().Has(lxstored::SomeDataFieldsMissing);
             }

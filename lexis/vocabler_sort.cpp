@@ -3,11 +3,12 @@
 #include "framework/lantro_minimal_progress.h"
 #include "lexis/vocabler_base.h"
 #include "lexis/vocabler_holder.h"
-#include "lexis/vocabler_settings.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/maths_routines.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/text/fixed_field_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -421,7 +422,7 @@ void TLXVocabler::SortWithProgress()
     if (Count() > kProgressThreshold) {
         QString language;
         if (holder)
-            language = QString::fromUtf16(holder->TextSettings().lang.name).left(51);
+            language = lx::fixedFieldText(holder->TextSettings().lang.name);
         showLongMessage(lx::Res(u"_LXSort") + QStringLiteral(": ") + SortKindName(SortSystem(0)) +
                         QStringLiteral(" (") + language + u')');
     }

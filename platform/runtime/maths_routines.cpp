@@ -1,5 +1,7 @@
 #include "platform/runtime/maths_routines.h"
 
+#include "platform/settings_library/pivotlib.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -50,6 +52,11 @@ double PercentageOfTotal(double part, double total)
 double AsPercentOrPPMOfTotal(double part, double total, bool perMillion)
 {
     return total > 0 ? part * (perMillion ? 1e6 : 100.0) / total : 0.0;
+}
+
+double AsPercentOrPPMOfTotal(double part, double total)
+{
+    return AsPercentOrPPMOfTotal(part, total, GetDisplayWordsPerMillion());
 }
 
 QString RelationshipAsString(int measure)

@@ -25,6 +25,8 @@ double PercentageOfTotal(double part, double total);
 // part as a share of total: per million when perMillion is set (the display setting of words
 // per million), otherwise per cent; 0 when total is 0 or below.
 double AsPercentOrPPMOfTotal(double part, double total, bool perMillion);
+// The same, by the settings library's display setting (GetDisplayWordsPerMillion).
+double AsPercentOrPPMOfTotal(double part, double total);
 
 // The association measures, in the order of their numbers.
 enum TRelationshipStats : std::uint8_t {
