@@ -10,8 +10,8 @@
 // gives false.
 
 #include "lexis/salienta_list.h"
-#include "lexis/stats_unit.h"
 #include "lexis/vocabler_base.h"
+#include "model/stats_unit.h"
 #include "model/work_derived.h"
 #include "platform/settings_library/pivotlib.h"
 

@@ -647,6 +647,7 @@ TGrid_data_rec TLXVocabler::DrawgridDataRec(int column, int &row, TGrid_alternat
     rec.value = v.value;
     rec.display_kind = v.display_kind;
     CheckForDontShowConstAndDecimals(rec, h);
+    ColourPercentageCell(rec);
     return rec;
 }
 

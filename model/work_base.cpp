@@ -5,7 +5,9 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/streams.h"
+#include "platform/settings_library/pivotlib.h"
 
+#include <QColor>
 #include <QFile>
 
 #include <cmath>
@@ -450,4 +452,13 @@ void CheckForDontShowConstAndDecimals(TGrid_data_rec &rec, const TGrid_head32 &h
 {
     rec.no_value = rec.value == double(lxcell::NotApplicable) || !std::isfinite(rec.value);
     rec.decimals = rec.display_kind == lxcell::Integer ? 0 : heading.decimals;
+}
+
+void ColourPercentageCell(TGrid_data_rec &rec)
+{
+    if (rec.display_kind != lxcell::Percent || rec.no_value || !GetShouldColourPercentages())
+        return;
+    const double rounded = std::round(std::clamp(rec.value, -1.0, 101.0));
+    const QColor c = GetAPercentageColour(int(rounded));
+    rec.colour = (std::int64_t(c.blue()) << 16) | (c.green() << 8) | c.red();
 }

@@ -147,6 +147,9 @@ QString FormatDrawGridDataRecPrefixEtcForTagTreatment(const QString &prefix, con
 // How a numeric cell shows: a value that is not applicable shows nothing; a whole number
 // (display kind 0) no decimals; any other number the decimals of its column's heading.
 void CheckForDontShowConstAndDecimals(TGrid_data_rec &rec, const TGrid_head32 &heading);
+// Colours a percentage cell (display kind 2) with the settings library's colour of its value
+// rounded to a whole percentage, when the settings ask for coloured percentages.
+void ColourPercentageCell(TGrid_data_rec &rec);
 
 // Files in a zip archive; 0 when the file does not exist or is not an archive.
 int ZipMemberCount(const QString &fileName);

@@ -6,6 +6,7 @@
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
+#include <QColor>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -20,19 +21,7 @@ namespace {
 class VocablerCells : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetCurrentTool(0);
-        ResetVocablerSettings();
-    }
-    void TearDown() override
-    {
-        ResetVocablerSettings();
-        TTextsett_rec32 text{};
-        GetTextSettings(&text);
-        text.vocabler_tag_treatment = 0;
-        SetTextSettings(text);
-    }
+    void SetUp() override { SetCurrentTool(0); }
 
     // Adds a user column with the heading text; gives its grid column.
     static int addUserColumn(TLXVocabler &list, const QString &heading)
@@ -45,6 +34,7 @@ protected:
         return list.GridHeadings().Count() - 1;
     }
 
+    // Each test has its own suite home, so its settings start at their defaults.
     lxtest::SuiteHome home;
     lxtest::ScopedRecordingDialogs dialogs;
 };
@@ -194,6 +184,34 @@ TEST_F(VocablerCells, NumbersShowTheirHeadingsDecimalsAndNothingWithoutAValue)
         QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
     EXPECT_TRUE(saved.contains(QStringLiteral("\tthe\t100\t33.33\t1\t100.00\t\t")))
         << saved.toStdString();
+}
+
+TEST_F(VocablerCells, PercentagesTakeTheirColourWhenTheSettingsAsk)
+{
+    T_WholeVocablerHolder h;
+    TOne_text_stats_rec text;
+    text.file_name = QStringLiteral("/t/a.txt");
+    text.SetInt(lxstats::Tokens, 300);
+    h.StatsList()->AddText(text);
+    h.StatsList()->ComputeTotalWordStats();
+    TLXVocabler &list = *h.MainListOfKind(0);
+    list.AddEntry({1, 100, 0, QStringLiteral("the"), {}, {}});
+    SetAPercentageColour(33, QColor(0x11, 0x22, 0x33));
+    SetAPercentageColour(100, QColor(0x44, 0x55, 0x66));
+
+    int row = 0;
+    auto colourOf = [&](int column) {
+        return list.DrawgridDataRec(column, row, lxvoccol::PlainView).colour;
+    };
+    EXPECT_EQ(colourOf(lxvoccol::FrequencyPercent), -1);
+    SetShouldColourPercentages(true);
+    // 33.33 % rounds to 33; the colour is held as 0x00BBGGRR.
+    EXPECT_EQ(colourOf(lxvoccol::FrequencyPercent), 0x332211);
+    EXPECT_EQ(colourOf(lxvoccol::TextsPercent), 0x665544);
+    EXPECT_EQ(colourOf(lxvoccol::Frequency), -1);
+    // Per million is no percentage.
+    SetDisplayWordsPerMillion(true);
+    EXPECT_EQ(colourOf(lxvoccol::FrequencyPercent), -1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 
-// The statistics of the texts behind a word list: one row per text and an overall row, as a
-// saved word list carries them. This holds the record, the rows, the overall row and the
-// list's stream form; the list's grid, sorting and merging are not here.
+// The statistics of the texts behind a result: one row per text and an overall row, as a
+// saved word list or key-words result carries them. This holds the record, the rows, the
+// overall row, their merging and the list's stream form; the list's grid and sorting are not
+// here.
 
 #include "model/work_base.h"
 

@@ -1,6 +1,7 @@
-#include "lexis/stats_unit.h"
+#include "model/stats_unit.h"
 
 #include "platform/resources/resources.h"
+#include "platform/runtime/globals.h"
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 
