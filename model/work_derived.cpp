@@ -225,7 +225,7 @@ bool TLantrovexholder::MergeWith(TLantrovexholder &another, const QString &anoth
 
 namespace {
 
-// Tools that read source texts: the word list, key words, concordance and duomatch's peers.
+// Tools that read source texts: tool numbers 0, 1, 3 and 4.
 bool ToolParsesSourceText(tool_type tool)
 {
     return tool == 0 || tool == 1 || tool == 3 || tool == 4;
