@@ -362,7 +362,7 @@ void TFormMinimalPairs::DoCreateStuff()
     };
     hooks.progress_label = [this](const QString &text) { ui.LabelProgress->setText(text); };
     hooks.lines_saved = [bar](int lines) {
-        lx::PutAStatusbarInfo(bar, QString::number(lines), lx::spLineCount);
+        lx::PutAStatusbarProgressInfo(bar, QString::number(lines), lx::spLineCount);
     };
     hooks.reset_progress = [this](bool busy) { ResetProgressAndStopButton(!busy); };
 }

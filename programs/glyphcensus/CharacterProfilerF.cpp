@@ -562,6 +562,40 @@ int TFormCharProfiler::PrepareRun()
     return found;
 }
 
+void TFormCharProfiler::NothingCounted(int found)
+{
+    census.PrepareRun();
+    m_charModel->refresh();
+    m_gramModel->refresh();
+    ui.LabelResults->clear();
+    ui.LabelFileInfo->clear();
+    ui.LabelTotalCharacters->setText(lx::Res(u"_LXTotal"));
+    ui.Memo->clear();
+    ui.PCProgressBar1->setValue(0);
+    // No rows are left to replace: the button is Analyse again.
+    SetReplaceMode(false);
+    ResetProgressAndStopButton(true);
+
+    const QString name = ui.ElFolderNameEdit1->text().trimmed();
+    const QFileInfo info(name);
+    if (name.isEmpty())
+        lx::FormNotFilled(this, QStringLiteral("Name a file or a folder to analyse."));
+    else if (found < 0)
+        lx::FailedToFind(this, name);
+    else if (info.isFile() && FileAndDirIterator1.ReadZips &&
+             lx::zip::IsAZipFileName(info.fileName()))
+        lx::InformationMessage(this,
+                               QStringLiteral("%1 is a zip archive. To count the texts in it, name "
+                                              "the folder that holds it, with \".zip files too\" "
+                                              "ticked.")
+                                   .arg(name));
+    else
+        lx::InformationMessage(
+            this, lx::Res(u"_LXNoFilesToProcess") + u' ' +
+                      QStringLiteral("Nothing in %1 matches %2.")
+                          .arg(FileAndDirIterator1.HeadDir, FileAndDirIterator1.FileMask));
+}
+
 void TFormCharProfiler::ButtonAnalyseClick()
 {
     if (m_running)
@@ -643,40 +677,6 @@ void TFormCharProfiler::ButtonAnalyseClick()
     if (converting)
         lx::InformationMessage(this, QStringLiteral("Converted texts were saved with the "
                                                     "ending \".chars_converted.txt\"."));
-}
-
-void TFormCharProfiler::NothingCounted(int found)
-{
-    census.PrepareRun();
-    m_charModel->refresh();
-    m_gramModel->refresh();
-    ui.LabelResults->clear();
-    ui.LabelFileInfo->clear();
-    ui.LabelTotalCharacters->setText(lx::Res(u"_LXTotal"));
-    ui.Memo->clear();
-    ui.PCProgressBar1->setValue(0);
-    // No rows are left to replace: the button is Analyse again.
-    SetReplaceMode(false);
-    ResetProgressAndStopButton(true);
-
-    const QString name = ui.ElFolderNameEdit1->text().trimmed();
-    const QFileInfo info(name);
-    if (name.isEmpty())
-        lx::FormNotFilled(this, QStringLiteral("Name a file or a folder to analyse."));
-    else if (found < 0)
-        lx::FailedToFind(this, name);
-    else if (info.isFile() && FileAndDirIterator1.ReadZips &&
-             lx::zip::IsAZipFileName(info.fileName()))
-        lx::InformationMessage(this,
-                               QStringLiteral("%1 is a zip archive. To count the texts in it, name "
-                                              "the folder that holds it, with \".zip files too\" "
-                                              "ticked.")
-                                   .arg(name));
-    else
-        lx::InformationMessage(
-            this, lx::Res(u"_LXNoFilesToProcess") + u' ' +
-                      QStringLiteral("Nothing in %1 matches %2.")
-                          .arg(FileAndDirIterator1.HeadDir, FileAndDirIterator1.FileMask));
 }
 
 void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec &rec)
@@ -980,7 +980,7 @@ void TFormCharProfiler::FitGridColumns(QTableView *grid)
             const int share = k + 1 == shrinkable.size()
                                   ? cut - given
                                   : int(std::llround(double(cut) * spare / room));
-            const int taken = std::min(spare, share);
+            const int taken = std::clamp(share, 0, std::min(spare, cut - given));
             width[i] -= taken;
             given += taken;
         }
