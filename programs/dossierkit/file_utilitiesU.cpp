@@ -2,15 +2,19 @@
 
 #include "framework/lantro_minimal_progress.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/matching_files.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
+#include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
+#include "programs/dossierkit/compare_count_delete.h"
 #include "programs/dossierkit/dossier_controls.h"
 
 #include <QApplication>
@@ -36,6 +40,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 using dossierkit::TCheckGroup;
 using dossierkit::TFileOrFolderEdit;
@@ -179,6 +185,29 @@ void TFormFileUtilities::setupUi()
             [this] { AdvOfficeRadioGroupMoveFilesActionClick(); });
     connect(ui.AdvOfficeRadioGroupMoveFilesTemplateUse, &TRadioGroup::clicked, this,
             [this] { AdvOfficeRadioGroupMoveFilesActionClick(); });
+    connect(ui.AdvGlowButtonMakeDatesTimesList, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonMakeDatesTimesListClick(); });
+    connect(ui.AdvGlowButtonShowDatesTimes, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonShowDatesTimesClick(); });
+    connect(ui.ButtonCompare, &QPushButton::clicked, this, [this] { ButtonCompareClick(); });
+    connect(ui.ButtonDeleteFile1, &QPushButton::clicked, this,
+            [this] { ButtonDeleteFile1Click(); });
+    connect(ui.ButtonDeleteFile2, &QPushButton::clicked, this,
+            [this] { ButtonDeleteFile2Click(); });
+    connect(ui.ElFileNameEditCompare1, &TFileOrFolderEdit::chosen, this,
+            [this] { ElFileNameEditCompareDialogExecute(ui.ElFileNameEditCompare1); });
+    connect(ui.ElFileNameEditCompare2, &TFileOrFolderEdit::chosen, this,
+            [this] { ElFileNameEditCompareDialogExecute(ui.ElFileNameEditCompare2); });
+    connect(ui.AdvGlowButtonCount, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonCountClick(); });
+    connect(ui.AdvGlowButtonDeleteNow, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonDeleteNowClick(); });
+
+    // Pages whose operation is not built yet: their buttons stay disabled.
+    for (QPushButton *b :
+         {ui.AdvGlowButtonBuildLemmaFile, ui.AdvGlowButtonMoveToSubFolders, ui.ButtonFindRenames,
+          ui.ButtonSplitterOK, ui.ButtonJoin, ui.ButtonCopyBigFile, ui.ButtonRestoreBigFile})
+        b->setEnabled(false);
 
     // Wide enough for every page's tab.
     const int tabsWidth = ui.PageControl1->tabBar()->sizeHint().width() + 40;
@@ -244,6 +273,8 @@ QWidget *TFormFileUtilities::setupDatesPage()
     ui.AdvOfficeRadioGroupCentury = input(named<TRadioGroup>(
         p, QStringLiteral("AdvOfficeRadioGroupCentury"), tr("Century if two characters")));
     ui.AdvOfficeRadioGroupCentury->SetItems({tr("19th"), tr("20th"), tr("21st")});
+    // No choice reads as "21st", so that is the choice shown.
+    ui.AdvOfficeRadioGroupCentury->SetItemIndex(2);
     ui.AdvGlowButtonMakeDatesTimesList = named<QPushButton>(
         p, QStringLiteral("AdvGlowButtonMakeDatesTimesList"), tr("Make list using Mask"));
     ui.AdvGlowButtonShowDatesTimes = named<QPushButton>(
@@ -824,6 +855,9 @@ void TFormFileUtilities::setUpWalkers()
     FileAndDirIteratorTags.OnFilesProgress = [this](int percent) {
         return FileAndDirIteratorTagsFilesProgress(percent);
     };
+    FileAndDirIteratorTimeDate.OnFilesProgress = [this](int percent) {
+        return SetStatusProgressBar2(percent);
+    };
 }
 
 QList<QWidget *> TFormFileUtilities::Pages() const
@@ -872,7 +906,7 @@ void TFormFileUtilities::DoCreateStuff()
     ui.ProgressBarHoles->setValue(0);
     ui.ButtonDeleteFile1->setEnabled(false);
     ui.ButtonDeleteFile2->setEnabled(false);
-    DatesAndTimesStringlist.clear();
+    FileDates.DatesAndTimesStringlist.clear();
     TagMismatches.tag_mismatches.clear();
     SplitResults.clear();
 
@@ -1000,6 +1034,7 @@ void TFormFileUtilities::AdvGlowButtonTagMismatchesClick()
     if (m_running)
         return;
     RunScope run(*this);
+    SetStatusPanelText(QString());
     (void)SetStatusProgressBar2(0);
     const QString on = ui.AdvEditTagMismatchOn->text().trimmed();
     const QString off = ui.AdvEditTagMismatchOff->text().trimmed();
@@ -1019,11 +1054,11 @@ void TFormFileUtilities::AdvGlowButtonTagMismatchesClick()
     tags.tag_mismatch_on = on;
     tags.tag_mismatch_off = off;
     tags.fallback_code_page = GetSystemAnsiCodePage();
-    const int found =
-        tags.FindMismatches(FileAndDirIteratorTags, folder, ui.FilterComboBoxTags->CurrentMask());
+    (void)tags.FindMismatches(FileAndDirIteratorTags, folder, ui.FilterComboBoxTags->CurrentMask());
     EndBusy();
 
-    SetStatusPanelText(lx::FormatRes(u"_LXDoneN", {double(found)}));
+    // The files checked: after a Stop, fewer than were found.
+    SetStatusPanelText(lx::FormatRes(u"_LXDoneN", {double(FileAndDirIteratorTags.FilesDone())}));
     (void)SetStatusProgressBar2(0);
     if (tags.tag_mismatches.isEmpty())
         return;
@@ -1032,6 +1067,189 @@ void TFormFileUtilities::AdvGlowButtonTagMismatchesClick()
         return;
     }
     TryToEdit(this, results);
+}
+
+void TFormFileUtilities::AdvGlowButtonMakeDatesTimesListClick()
+{
+    runDates(false);
+}
+
+void TFormFileUtilities::AdvGlowButtonShowDatesTimesClick()
+{
+    runDates(true);
+}
+
+void TFormFileUtilities::runDates(bool justListing)
+{
+    if (m_running)
+        return;
+    RunScope run(*this);
+    SetStatusPanelText(QString());
+    (void)SetStatusProgressBar2(0);
+    const QString folder = ui.ElFolderNameEditTimeDate->text().trimmed();
+    const QString results = ui.AdvFileNameEditDatesResults->text().trimmed();
+    if (folder.isEmpty() || results.isEmpty() || !lx::files::DirExists(folder) ||
+        !lx::files::DirExists(QFileInfo(results).absolutePath())) {
+        lx::FormNotFilled(this, lx::Res(u"_LXSelectFolder"));
+        return;
+    }
+
+    StartBusy();
+    dossierkit::FileDatesRun &dates = FileDates;
+    dates.DatesAndTimesFilename = results;
+    dates.DatesAndTimeMask = ui.AdvEditDatesMask->text();
+    dates.century = ui.AdvOfficeRadioGroupCentury->ItemIndex();
+    const bool subFolders = ui.AdvOfficeCheckBoxDatesSubFolders->isChecked();
+    const int found = justListing
+                          ? dates.ShowDatesAndTimes(FileAndDirIteratorTimeDate, folder, subFolders)
+                          : dates.MakeList(FileAndDirIteratorTimeDate, folder, subFolders);
+    EndBusy();
+    (void)SetStatusProgressBar2(0);
+
+    if (found == 0) {
+        lx::InformationMessage(this, lx::FormatRes(u"_LXNoXSelected", {lx::Res(u"_LXFiles")}));
+        return;
+    }
+    if (!dates.failure.isEmpty()) {
+        lx::ErrorMessage(this, dates.failure);
+        return;
+    }
+    if (!lx::SaveLinesAsUtf16(results, dates.DatesAndTimesStringlist)) {
+        lx::FailedToSave(this, results);
+        return;
+    }
+    TryToEdit(this, results);
+}
+
+void TFormFileUtilities::ButtonCompareClick()
+{
+    if (m_running)
+        return;
+    ui.LabelMatchPercent->clear();
+    ui.ButtonDeleteFile1->setEnabled(false);
+    ui.ButtonDeleteFile2->setEnabled(false);
+    for (int i = 0; i < ui.ElCheckGroupCompareResults->Count(); ++i)
+        ui.ElCheckGroupCompareResults->SetChecked(i, false);
+    const QString file1 = ui.ElFileNameEditCompare1->text().trimmed();
+    const QString file2 = ui.ElFileNameEditCompare2->text().trimmed();
+    if (!lx::files::FileExists(file1) || !lx::files::FileExists(file2))
+        return;
+
+    RunScope run(*this);
+    FileComparer1.FileName1 = file1;
+    FileComparer1.FileName2 = file2;
+    FileComparer1.IgnoreLineEnds = true;
+    const auto shortName = [](const QString &name) {
+        return lx::files::DisplayName(name.mid(name.lastIndexOf(u'/') + 1));
+    };
+    SetStatusPanelText(lx::FormatRes(u"_LXComparingS1S2", {shortName(file1), shortName(file2)}));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool compared = FileComparer1.Compare();
+    QApplication::restoreOverrideCursor();
+    if (!compared) {
+        SetStatusPanelText(QString());
+        lx::ErrorMessage(this, FileComparer1.Error());
+        return;
+    }
+    ui.LabelMatchPercent->setText(dossierkit::CompareResultLabel(FileComparer1));
+    ui.ElCheckGroupCompareResults->SetChecked(0, FileComparer1.SameSize());
+    ui.ElCheckGroupCompareResults->SetChecked(1, FileComparer1.SameContents());
+    ui.ElCheckGroupCompareResults->SetChecked(2, FileComparer1.SameAttributes());
+    ui.ElCheckGroupCompareResults->SetChecked(3, FileComparer1.SameTimeAndDate());
+    if (FileComparer1.SameFile()) {
+        // Deleting "either copy" would delete the only one.
+        SetStatusPanelText(tr("File 1 and File 2 are the same file."));
+    } else if (FileComparer1.PerfectDuplicates()) {
+        SetStatusPanelText(lx::Res(u"_LXPerfectDuplicates"));
+        m_buttonStates.insert(ui.ButtonDeleteFile1, true);
+        m_buttonStates.insert(ui.ButtonDeleteFile2, true);
+    } else {
+        SetStatusPanelText(lx::FormatRes(u"_LXS1S2Differ", {shortName(file1), shortName(file2)}));
+    }
+}
+
+void TFormFileUtilities::ButtonDeleteFile1Click()
+{
+    deleteComparedFile(1);
+}
+
+void TFormFileUtilities::ButtonDeleteFile2Click()
+{
+    deleteComparedFile(2);
+}
+
+void TFormFileUtilities::deleteComparedFile(int which)
+{
+    if (m_running)
+        return;
+    const QString remove = which == 1 ? FileComparer1.FileName1 : FileComparer1.FileName2;
+    const QString keep = which == 1 ? FileComparer1.FileName2 : FileComparer1.FileName1;
+    if (!lx::OKToDoX(this, lx::FormatRes(u"_LXDeleteXOK", {lx::files::DisplayName(remove)}),
+                     kPageHelp[0]))
+        return;
+    // The pair may have changed since the comparison: never delete the last copy.
+    if (!dossierkit::StillDuplicates(keep, remove)) {
+        lx::ErrorMessage(this, lx::FormatRes(u"_LXS1S2Differ", {lx::files::DisplayName(keep),
+                                                                lx::files::DisplayName(remove)}));
+    } else {
+        std::error_code error;
+        if (!std::filesystem::remove(lx::files::PathFromName(remove), error))
+            lx::ErrorMessage(this, lx::files::DisplayName(remove) + QStringLiteral(": ") +
+                                       QString::fromStdString(error.message()));
+    }
+    ui.ButtonDeleteFile1->setEnabled(false);
+    ui.ButtonDeleteFile2->setEnabled(false);
+}
+
+void TFormFileUtilities::ElFileNameEditCompareDialogExecute(TFileOrFolderEdit *box)
+{
+    if (box != ui.ElFileNameEditCompare1)
+        return;
+    const QString file1 = ui.ElFileNameEditCompare1->text().trimmed();
+    if (!file1.isEmpty())
+        ui.ElFileNameEditCompare2->setInitialDir(QFileInfo(file1).absolutePath());
+}
+
+void TFormFileUtilities::AdvGlowButtonCountClick()
+{
+    if (m_running)
+        return;
+    if (global_progress)
+        global_progress->Hide();
+    const QString root = ui.ElFolderNameEditRootDelete->text().trimmed();
+    const QString specs = ui.AdvEditDeleteFileSpecs->text().trimmed();
+    if (!lx::files::DirExists(root) || specs.isEmpty())
+        return;
+    RunScope run(*this);
+    global_panic_state = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QStringList files =
+        lx::ListMatchingFiles(root, specs, ui.AdvOfficeCheckBoxDeleteSubFolders->isChecked());
+    QApplication::restoreOverrideCursor();
+    lx::InformationMessage(this, lx::FormatRes(u"_LXNTotalFilesToProcess", {double(files.size())}));
+}
+
+void TFormFileUtilities::AdvGlowButtonDeleteNowClick()
+{
+    if (m_running)
+        return;
+    if (global_progress)
+        global_progress->Hide();
+    const QString root = ui.ElFolderNameEditRootDelete->text().trimmed();
+    const QString specs = ui.AdvEditDeleteFileSpecs->text().trimmed();
+    if (!lx::files::DirExists(root) || specs.isEmpty())
+        return;
+    const bool subFolders = ui.AdvOfficeCheckBoxDeleteSubFolders->isChecked();
+    RunScope run(*this);
+    const QString question = dossierkit::DeleteQuestionText(specs, root, subFolders);
+    if (!lx::OKToDoX(this, lx::FormatRes(u"_LXDoYouWantToX", {question}) + u'?', kPageHelp[6]))
+        return;
+    global_panic_state = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const lx::DeletedFiles result = lx::DeleteMatchingFiles(
+        root, specs, subFolders, ui.AdvOfficeCheckBoxDeleteRemoveSubFolders->isChecked());
+    QApplication::restoreOverrideCursor();
+    lx::InformationMessage(this, dossierkit::DeletedReport(result));
 }
 
 void TFormFileUtilities::closeEvent(QCloseEvent *event)
@@ -1051,7 +1269,7 @@ void TFormFileUtilities::DoDestroyStuff()
 {
     SplitResults.clear();
     TagMismatches.tag_mismatches.clear();
-    DatesAndTimesStringlist.clear();
+    FileDates.DatesAndTimesStringlist.clear();
     TUtilitiesBaseRepositoryForm::DoDestroyStuff();
 }
 

@@ -7,6 +7,8 @@
 
 #include "framework/ui/utilities_base_repository_form.h"
 #include "platform/files/file_and_dir_iterator.h"
+#include "platform/files/file_comparer.h"
+#include "programs/dossierkit/file_dates_run.h"
 #include "programs/dossierkit/tag_mismatch_run.h"
 
 #include <QHash>
@@ -232,16 +234,16 @@ public:
     Ui ui;
 
     // The form's own state (beside its components).
-    bool TimeDateJustListing = false;
     std::int32_t holes_skipped = 0;
     std::int32_t holes_deleted = 0;
-    QStringList DatesAndTimesStringlist;
     QStringList SplitResults;
     QString LemmaMarkupContextL, LemmaMarkupContextR;
     QString LemmaAttributeContextL, LemmaAttributeContextR;
     QString LemmaExtraAttributeContextL, LemmaExtraAttributeContextR;
     QString LemmaWordContextL, LemmaWordContextR;
-    QString DatesAndTimeMask, DatesAndTimesFilename;
+    // The Dates page's run: TimeDateJustListing, DatesAndTimeMask, DatesAndTimesFilename and
+    // the lines DatesAndTimesStringlist.
+    dossierkit::FileDatesRun FileDates;
     // The Tags page's run: its options (comment_tag, check_uppercase_tags, tag_allowed_span,
     // tag_mismatch_on, tag_mismatch_off), its report lines tag_mismatches and the file in hand.
     dossierkit::TagMismatchRun TagMismatches;
@@ -256,6 +258,8 @@ public:
     TFileAndDirIterator FileAndDirIteratorJoiner;
     TFileAndDirIterator FileAndDirIteratorHoles;
     TFileAndDirIterator FileAndDirIteratorCompareFiles;
+    // The Compare page's comparer.
+    TFileComparer FileComparer1;
 
     // The pages in order, and each page's help context.
     QList<QWidget *> Pages() const;
@@ -270,6 +274,14 @@ public:
     void AdvGlowButtonTagMismatchesClick();
     bool FileAndDirIteratorTagsFilesProgress(int percent);
     void AdvOfficeRadioGroupMoveFilesActionClick();
+    void AdvGlowButtonMakeDatesTimesListClick();
+    void AdvGlowButtonShowDatesTimesClick();
+    void ButtonCompareClick();
+    void ButtonDeleteFile1Click();
+    void ButtonDeleteFile2Click();
+    void ElFileNameEditCompareDialogExecute(dossierkit::TFileOrFolderEdit *box);
+    void AdvGlowButtonCountClick();
+    void AdvGlowButtonDeleteNowClick();
 
 protected:
     void DoCreateStuff() override;
@@ -309,6 +321,8 @@ private:
     // centred on the form, the Stop panel enabled. EndBusy undoes the display changes.
     void StartBusy();
     void EndBusy();
+    void runDates(bool justListing);
+    void deleteComparedFile(int which);
 
     QList<QWidget *> m_inputs;
     QVariantMap m_savedInputs;
