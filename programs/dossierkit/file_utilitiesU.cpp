@@ -16,6 +16,7 @@
 #include "platform/widgets/office_status_bar.h"
 #include "programs/dossierkit/compare_count_delete.h"
 #include "programs/dossierkit/dossier_controls.h"
+#include "programs/dossierkit/file_joiner.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -203,10 +204,14 @@ void TFormFileUtilities::setupUi()
     connect(ui.AdvGlowButtonDeleteNow, &QPushButton::clicked, this,
             [this] { AdvGlowButtonDeleteNowClick(); });
 
+    connect(ui.ButtonJoin, &QPushButton::clicked, this, [this] { ButtonJoinClick(); });
+    connect(ui.CheckBoxOneFilePerFolder, &QCheckBox::toggled, this,
+            [this] { CheckBoxOneFilePerFolderClick(); });
+
     // Pages whose operation is not built yet: their buttons stay disabled.
     for (QPushButton *b :
          {ui.AdvGlowButtonBuildLemmaFile, ui.AdvGlowButtonMoveToSubFolders, ui.ButtonFindRenames,
-          ui.ButtonSplitterOK, ui.ButtonJoin, ui.ButtonCopyBigFile, ui.ButtonRestoreBigFile})
+          ui.ButtonSplitterOK, ui.ButtonCopyBigFile, ui.ButtonRestoreBigFile})
         b->setEnabled(false);
 
     // Wide enough for every page's tab.
@@ -1250,6 +1255,95 @@ void TFormFileUtilities::AdvGlowButtonDeleteNowClick()
         root, specs, subFolders, ui.AdvOfficeCheckBoxDeleteRemoveSubFolders->isChecked());
     QApplication::restoreOverrideCursor();
     lx::InformationMessage(this, dossierkit::DeletedReport(result));
+}
+
+void TFormFileUtilities::boxWithHelp(lx::BoxIcon icon, const QString &text,
+                                     std::int32_t helpContext)
+{
+    lx::BoxRequest r;
+    r.owner = this;
+    r.text = text;
+    r.icon = icon;
+    r.caption =
+        icon == lx::BoxIcon::Error ? lx::Res(u"_LXError") : QCoreApplication::applicationName();
+    r.helpContext = helpContext;
+    (void)lx::ShowBox(r);
+}
+
+void TFormFileUtilities::CheckBoxOneFilePerFolderClick()
+{
+    ui.ElSpinEditJoinerMaxSize->setEnabled(!ui.CheckBoxOneFilePerFolder->isChecked());
+}
+
+void TFormFileUtilities::ButtonJoinClick()
+{
+    if (m_running)
+        return;
+    RunScope run(*this);
+    constexpr std::int32_t kHelp = 4670;
+    SetStatusPanelText(QString());
+    ui.ProgressBarJoiner->setValue(0);
+    const QString destination = ui.ElFolderNameEditJoinerDestination->text().trimmed();
+    const QString source = ui.ElFolderNameEditJoinerSource->text().trimmed();
+    const QString marker = ui.AdvEditJoinerMarker->text().trimmed();
+    const auto refuse = [&](const char16_t *id) {
+        boxWithHelp(lx::BoxIcon::Error, lx::Res(id), kHelp);
+    };
+    if (destination.isEmpty() || !lx::files::DirExists(destination))
+        return refuse(u"_LXChooseADestinationFolder");
+    if (source.isEmpty() || !lx::files::DirExists(source))
+        return refuse(u"_LXChooseASourceTextsFolder");
+    if (marker.isEmpty())
+        return refuse(u"_LXChooseAnEndOfTextSeparator");
+    // Names that differ only in case are different folders here.
+    std::error_code same;
+    if (std::filesystem::equivalent(lx::files::PathFromName(source),
+                                    lx::files::PathFromName(destination), same))
+        return refuse(u"_LXSourceandDestinationMustDiffer");
+
+    StartBusy();
+    auto joiner = std::make_unique<dossierkit::TFileJoiner>(destination);
+    dossierkit::TJoinerSettingsRec &settings = joiner->joiner_settings;
+    settings.eot = marker;
+    settings.base_input_dir = source;
+    settings.base_output_dir = destination;
+    settings.max_size = std::int64_t(ui.ElSpinEditJoinerMaxSize->value()) * 1000;
+    settings.create_same_structure = ui.CheckBoxSameStructure->isChecked();
+    settings.sub_folders_too = ui.AdvOfficeCheckBoxJoinerSubFolders->isChecked();
+    settings.filemask = ui.AdvEditJoinerFileSpecs->text().trimmed();
+    settings.one_file_per_folder = ui.CheckBoxOneFilePerFolder->isChecked();
+    joiner->code_page = GetSystemAnsiCodePage();
+
+    const int found = dossierkit::RunJoiner(
+        FileAndDirIteratorJoiner, *joiner,
+        [this](const QString &dir) { SetStatusPanelText(lx::files::DisplayName(dir)); },
+        [this](int percent) { ui.ProgressBarJoiner->setValue(percent); });
+    const std::int64_t joined = joiner->joiner_files_handled;
+    const QString failedOutput = joiner->failed_output;
+    const QString failedSource = joiner->failed_source;
+    const QStringList notEncodable = joiner->not_encodable;
+    const QStringList notRead = joiner->not_read;
+    joiner.reset();
+    EndBusy();
+
+    if (found == 0)
+        return refuse(u"_LXNoFilesToProcess");
+    if (!failedOutput.isEmpty()) {
+        lx::FailedToSave(this, failedSource.isEmpty()
+                                   ? lx::files::DisplayName(failedOutput)
+                                   : lx::files::DisplayName(failedOutput) + QStringLiteral(" (") +
+                                         lx::files::DisplayName(failedSource) + u')');
+    }
+    QString report = lx::FormatRes(u"_LXNmanyJoined", {double(joined)});
+    if (!notEncodable.isEmpty())
+        report += u'\n' + tr("%1 not joined: the output's code page cannot hold their characters.")
+                              .arg(notEncodable.size());
+    if (!notRead.isEmpty()) {
+        report += u'\n' + lx::FormatRes(u"_LXFailedToReadX", {QString()}).trimmed();
+        for (qsizetype i = 0; i < notRead.size() && i < 20; ++i)
+            report += u'\n' + lx::files::DisplayName(notRead[i]);
+    }
+    boxWithHelp(lx::BoxIcon::Information, report, kHelp);
 }
 
 void TFormFileUtilities::closeEvent(QCloseEvent *event)

@@ -8,6 +8,7 @@
 #include "framework/ui/utilities_base_repository_form.h"
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/files/file_comparer.h"
+#include "platform/runtime/dialogs.h"
 #include "programs/dossierkit/file_dates_run.h"
 #include "programs/dossierkit/tag_mismatch_run.h"
 
@@ -282,6 +283,8 @@ public:
     void ElFileNameEditCompareDialogExecute(dossierkit::TFileOrFolderEdit *box);
     void AdvGlowButtonCountClick();
     void AdvGlowButtonDeleteNowClick();
+    void ButtonJoinClick();
+    void CheckBoxOneFilePerFolderClick();
 
 protected:
     void DoCreateStuff() override;
@@ -323,6 +326,8 @@ private:
     void EndBusy();
     void runDates(bool justListing);
     void deleteComparedFile(int which);
+    // A message box with OK and Help.
+    void boxWithHelp(lx::BoxIcon icon, const QString &text, std::int32_t helpContext);
 
     QList<QWidget *> m_inputs;
     QVariantMap m_savedInputs;

@@ -19,7 +19,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include <filesystem>
@@ -366,6 +368,82 @@ TEST_F(DossierPagesTest, StoppedRunShowsTheFilesDoneAndTheNextRunStartsClear)
     form->ui.AdvGlowButtonTagMismatches->click();
     EXPECT_TRUE(statusAtStart.isEmpty()) << statusAtStart.toStdString();
     EXPECT_EQ(status(), QStringLiteral("Done: 4"));
+}
+
+// ---- Joiner ----
+
+class JoinerPageTest : public DossierPagesTest
+{
+protected:
+    void fill(const QString &source, const QString &destination, const QString &marker)
+    {
+        form->ui.ElFolderNameEditJoinerSource->setText(source);
+        form->ui.ElFolderNameEditJoinerDestination->setText(destination);
+        form->ui.AdvEditJoinerMarker->setText(marker);
+    }
+};
+
+TEST_F(JoinerPageTest, ChecksInTheirOrderWithHelp)
+{
+    const QString texts = home.file(QStringLiteral("texts"));
+    const QString upper = home.file(QStringLiteral("Texts"));
+    QDir().mkpath(texts);
+    QDir().mkpath(upper);
+    fill(texts, home.file(QStringLiteral("missing")), QStringLiteral("#"));
+    form->ui.ButtonJoin->click();
+    fill(home.file(QStringLiteral("missing")), texts, QStringLiteral("#"));
+    form->ui.ButtonJoin->click();
+    fill(texts, upper, QString());
+    form->ui.ButtonJoin->click();
+    fill(texts, texts + QStringLiteral("/."), QStringLiteral("#"));
+    form->ui.ButtonJoin->click();
+    // Names that differ only in case are two folders: the run goes ahead.
+    fill(texts, upper, QStringLiteral("#"));
+    form->ui.ButtonJoin->click();
+    EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("Choose a destination folder."),
+                                       QStringLiteral("Choose a folder of source texts."),
+                                       QStringLiteral("Choose an end-of-text separator."),
+                                       QStringLiteral("Source and destination must differ."),
+                                       QStringLiteral("No files to process.")}));
+    for (const lx::BoxRequest &b : dialogs->boxes) {
+        EXPECT_EQ(b.helpContext, 4670);
+        EXPECT_EQ(b.icon, lx::BoxIcon::Error);
+    }
+}
+
+TEST_F(JoinerPageTest, JoinsAndReportsTheCount)
+{
+    write(QStringLiteral("src/a.txt"), "a");
+    write(QStringLiteral("src/b.txt"), "b");
+    QDir().mkpath(home.file(QStringLiteral("out")));
+    fill(home.file(QStringLiteral("src")), home.file(QStringLiteral("out")),
+         QStringLiteral(" <TEXT #> "));
+    form->ui.ButtonJoin->click();
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("2 files joined")});
+    EXPECT_EQ(form->ui.ProgressBarJoiner->value(), 100);
+    QFile out(home.file(QStringLiteral("out/0.txt")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), QByteArray("<TEXT 1>\r\na\r\n<TEXT 2>\r\nb\r\n"));
+}
+
+TEST_F(JoinerPageTest, AFailedSaveNamesTheOutputAndTheSource)
+{
+    write(QStringLiteral("src/a.txt"), "a");
+    QDir().mkpath(home.file(QStringLiteral("out/0.txt/inner")));
+    fill(home.file(QStringLiteral("src")), home.file(QStringLiteral("out")), QStringLiteral("#"));
+    form->ui.ButtonJoin->click();
+    ASSERT_EQ(dialogs->boxes.size(), 2);
+    EXPECT_TRUE(dialogs->boxes[0].text.contains(home.file(QStringLiteral("out/0.txt"))));
+    EXPECT_TRUE(dialogs->boxes[0].text.contains(home.file(QStringLiteral("src/a.txt"))));
+    EXPECT_EQ(dialogs->boxes[1].text, QStringLiteral("0 files joined"));
+}
+
+TEST_F(JoinerPageTest, OneFilePerFolderDisablesTheSizeLimit)
+{
+    form->ui.CheckBoxOneFilePerFolder->click();
+    EXPECT_FALSE(form->ui.ElSpinEditJoinerMaxSize->isEnabled());
+    form->ui.CheckBoxOneFilePerFolder->click();
+    EXPECT_TRUE(form->ui.ElSpinEditJoinerMaxSize->isEnabled());
 }
 
 } // namespace
