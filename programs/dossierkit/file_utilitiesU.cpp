@@ -17,6 +17,7 @@
 #include "programs/dossierkit/compare_count_delete.h"
 #include "programs/dossierkit/dossier_controls.h"
 #include "programs/dossierkit/file_joiner.h"
+#include "programs/dossierkit/file_splitter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -208,10 +209,16 @@ void TFormFileUtilities::setupUi()
     connect(ui.CheckBoxOneFilePerFolder, &QCheckBox::toggled, this,
             [this] { CheckBoxOneFilePerFolderClick(); });
 
+    connect(ui.ButtonSplitterOK, &QPushButton::clicked, this, [this] { ButtonSplitterOKClick(); });
+    for (QRadioButton *radio : {ui.AdvOfficeRadioSplitFiles, ui.AdvOfficeRadioSplitFolders})
+        connect(radio, &QRadioButton::toggled, this, [this] { AdvOfficeRadioSplitClick(); });
+    connect(ui.ElFolderNameEditSplitterSource, &TFileOrFolderEdit::chosen, this,
+            [this](const QString &name) { ElFolderNameEditSplitterSourceDialogExecute(name); });
+    AdvOfficeRadioSplitClick();
+
     // Pages whose operation is not built yet: their buttons stay disabled.
-    for (QPushButton *b :
-         {ui.AdvGlowButtonBuildLemmaFile, ui.AdvGlowButtonMoveToSubFolders, ui.ButtonFindRenames,
-          ui.ButtonSplitterOK, ui.ButtonCopyBigFile, ui.ButtonRestoreBigFile})
+    for (QPushButton *b : {ui.AdvGlowButtonBuildLemmaFile, ui.AdvGlowButtonMoveToSubFolders,
+                           ui.ButtonFindRenames, ui.ButtonCopyBigFile, ui.ButtonRestoreBigFile})
         b->setEnabled(false);
 
     // Wide enough for every page's tab.
@@ -1344,6 +1351,107 @@ void TFormFileUtilities::ButtonJoinClick()
             report += u'\n' + lx::files::DisplayName(notRead[i]);
     }
     boxWithHelp(lx::BoxIcon::Information, report, kHelp);
+}
+
+void TFormFileUtilities::AdvOfficeRadioSplitClick()
+{
+    const bool folders = ui.AdvOfficeRadioSplitFolders->isChecked();
+    ui.ElFolderNameEditSplitterSource->setKind(folders ? TFileOrFolderEdit::Kind::Folder
+                                                       : TFileOrFolderEdit::Kind::OpenFile);
+    ui.FilterComboBoxSplitter->setEnabled(folders);
+    ui.AdvOfficeCheckBoxSplitterSubFolders->setEnabled(folders);
+}
+
+void TFormFileUtilities::ElFolderNameEditSplitterSourceDialogExecute(const QString &chosen)
+{
+    if (!lx::files::DirExists(chosen))
+        ui.FilterComboBoxSplitter->SetCurrentMask(chosen.mid(chosen.lastIndexOf(u'/') + 1));
+}
+
+void TFormFileUtilities::ButtonSplitterOKClick()
+{
+    if (m_running)
+        return;
+    RunScope run(*this);
+    constexpr std::int32_t kHelp = 2450;
+    SetStatusPanelText(QString());
+    if (ui.FilterComboBoxSplitter->CurrentMask().isEmpty())
+        ui.FilterComboBoxSplitter->SetCurrentMask(QStringLiteral("*.*"));
+
+    QStringList problems;
+    const QString sourceText = ui.ElFolderNameEditSplitterSource->text().trimmed();
+    QString source, mask;
+    bool subFolders = ui.AdvOfficeCheckBoxSplitterSubFolders->isChecked();
+    if (!sourceText.isEmpty() && lx::files::DirExists(sourceText)) {
+        source = sourceText;
+        mask = ui.FilterComboBoxSplitter->CurrentMask();
+    } else if (!sourceText.isEmpty() && lx::files::FileExists(sourceText)) {
+        source = QFileInfo(sourceText).absolutePath();
+        mask = sourceText.mid(sourceText.lastIndexOf(u'/') + 1);
+        subFolders = false;
+    } else {
+        problems.append(lx::Res(u"_LXChooseASourceTextsFolder"));
+    }
+    const QString destination = ui.ElFolderNameEditSplitterDestination->text().trimmed();
+    if (destination.isEmpty()) {
+        problems.append(lx::Res(u"_LXChooseADestinationFolder"));
+    } else if (!lx::files::DirExists(destination)) {
+        if (!lx::OKToDoX(this, lx::Res(u"_LXCreating") + u' ' + destination + u'?', kHelp) ||
+            !QDir().mkpath(destination))
+            problems.append(lx::Res(u"_LXChooseADestinationFolder"));
+    }
+    const QString typed = ui.AdvEditSplitterSeparator->text();
+    if (typed.isEmpty())
+        problems.append(lx::Res(u"_LXChooseAnEndOfTextSeparator"));
+    else if (QStringView(u"#*?^").contains(typed[0]))
+        problems.append(lx::Res(u"_LXEndOfTextSeparatorMustntStartWild"));
+    if (!problems.isEmpty())
+        return boxWithHelp(lx::BoxIcon::Error, problems.join(QStringLiteral("\r\n")), kHelp);
+
+    ui.LabelSplitterFolder->clear();
+    ui.ListBoxSplitterResults->clear();
+    dossierkit::TFileSplitter splitter;
+    splitter.separator = dossierkit::TSplitSeparator::Prepare(typed);
+    if (splitter.separator.literalStart.isEmpty() && splitter.separator.literalRest.isEmpty())
+        return boxWithHelp(lx::BoxIcon::Error, lx::Res(u"_LXChooseAnEndOfTextSeparator"), kHelp);
+    splitter.sourceFolder = source;
+    splitter.destination = destination;
+    splitter.options.minLines = ui.ElSpinEditSplitterMin->value();
+    splitter.options.maxLines = ui.ElSpinEditSplitterMax->value();
+    splitter.options.titleLines = ui.ElSpinEditSplitterTitleLines->value();
+    splitter.options.splitAfter = ui.AdvOfficeCheckBoxSplitAfter->isChecked();
+    splitter.options.bracketFirstLine = ui.AdvOfficeCheckBoxBracketFirstLine->isChecked();
+    splitter.options.codePage = GetSystemAnsiCodePage();
+    splitter.status = [this](const QString &text) { SetStatusPanelText(text); };
+
+    StartBusy();
+    FileAndDirIteratorSplitter.OnDirExamined = [this](const QString &dir, int files) {
+        ui.LabelSplitterFolder->setText(
+            QStringLiteral("%1 (%2)").arg(lx::files::DisplayName(dir)).arg(files));
+    };
+    const int total = dossierkit::RunSplitter(
+        FileAndDirIteratorSplitter, splitter, mask, subFolders,
+        [this](int index, int count, const QString &dir) {
+            ui.ListBoxSplitterResults->clear();
+            ui.LabelSplitterFolder->setText(QStringLiteral("(%1/%2) %3")
+                                                .arg(index)
+                                                .arg(count)
+                                                .arg(lx::files::DisplayName(dir)));
+        },
+        [this](const QStringList &lines) {
+            for (const QString &line : lines)
+                ui.ListBoxSplitterResults->addItem(lx::files::DisplayName(line));
+        });
+    FileAndDirIteratorSplitter.OnDirExamined = nullptr;
+    SplitResults = splitter.SplitResults;
+    ui.ListBoxSplitterResults->insertItem(
+        0, total == 0 ? typed + QStringLiteral(" ****") +
+                            lx::FormatRes(u"_LXNotFoundIn", {lx::files::DisplayName(source)}) +
+                            QStringLiteral(" ****")
+                      : lx::Res(u"_LXFinished"));
+    EndBusy();
+    if (!splitter.failedToSave.isEmpty())
+        lx::FailedToSave(this, lx::files::DisplayName(splitter.failedToSave));
 }
 
 void TFormFileUtilities::closeEvent(QCloseEvent *event)

@@ -285,6 +285,9 @@ public:
     void AdvGlowButtonDeleteNowClick();
     void ButtonJoinClick();
     void CheckBoxOneFilePerFolderClick();
+    void ButtonSplitterOKClick();
+    void AdvOfficeRadioSplitClick();
+    void ElFolderNameEditSplitterSourceDialogExecute(const QString &chosen);
 
 protected:
     void DoCreateStuff() override;

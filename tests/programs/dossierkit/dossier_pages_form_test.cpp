@@ -19,14 +19,18 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+
+using dossierkit::TFileOrFolderEdit;
 
 namespace {
 
@@ -444,6 +448,80 @@ TEST_F(JoinerPageTest, OneFilePerFolderDisablesTheSizeLimit)
     EXPECT_FALSE(form->ui.ElSpinEditJoinerMaxSize->isEnabled());
     form->ui.CheckBoxOneFilePerFolder->click();
     EXPECT_TRUE(form->ui.ElSpinEditJoinerMaxSize->isEnabled());
+}
+
+// ---- Splitter ----
+
+class SplitterPageTest : public DossierPagesTest
+{
+protected:
+    QStringList results() const
+    {
+        QStringList lines;
+        for (int i = 0; i < form->ui.ListBoxSplitterResults->count(); ++i)
+            lines.append(form->ui.ListBoxSplitterResults->item(i)->text());
+        return lines;
+    }
+};
+
+TEST_F(SplitterPageTest, SourceRadiosAndChooser)
+{
+    form->ui.AdvOfficeRadioSplitFiles->click();
+    EXPECT_EQ(form->ui.ElFolderNameEditSplitterSource->kind(), TFileOrFolderEdit::Kind::OpenFile);
+    EXPECT_FALSE(form->ui.FilterComboBoxSplitter->isEnabled());
+    EXPECT_FALSE(form->ui.AdvOfficeCheckBoxSplitterSubFolders->isEnabled());
+    const QString file = write(QStringLiteral("in/bible.txt"));
+    Q_EMIT form->ui.ElFolderNameEditSplitterSource->chosen(file);
+    EXPECT_EQ(form->ui.FilterComboBoxSplitter->CurrentMask(), QStringLiteral("bible.txt"));
+    form->ui.AdvOfficeRadioSplitFolders->click();
+    EXPECT_EQ(form->ui.ElFolderNameEditSplitterSource->kind(), TFileOrFolderEdit::Kind::Folder);
+    EXPECT_TRUE(form->ui.FilterComboBoxSplitter->isEnabled());
+    EXPECT_TRUE(form->ui.AdvOfficeCheckBoxSplitterSubFolders->isEnabled());
+}
+
+TEST_F(SplitterPageTest, EveryFailedCheckInOneBox)
+{
+    form->ui.ElFolderNameEditSplitterSource->setText(home.file(QStringLiteral("missing")));
+    form->ui.AdvEditSplitterSeparator->setText(QStringLiteral("#END"));
+    form->ui.ButtonSplitterOK->click();
+    ASSERT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_EQ(dialogs->boxes[0].text,
+              QStringLiteral("Choose a folder of source texts.\r\nChoose a destination folder.\r\n"
+                             "The end-of-text separator must not start with #, *, ? or ^."));
+    EXPECT_EQ(dialogs->boxes[0].helpContext, 2450);
+}
+
+TEST_F(SplitterPageTest, AFileSourceSplitsThatFileOnly)
+{
+    const QString text = QStringLiteral("a\nb\nEND\nc\nd\nEND\n");
+    const QString one = write(QStringLiteral("in/one.txt"), text.toLatin1());
+    write(QStringLiteral("in/two.txt"), text.toLatin1());
+    form->ui.AdvOfficeRadioSplitFiles->click();
+    form->ui.ElFolderNameEditSplitterSource->setText(one);
+    form->ui.ElFolderNameEditSplitterDestination->setText(home.file(QStringLiteral("out")));
+    form->ui.AdvEditSplitterSeparator->setText(QStringLiteral("END"));
+    form->ui.ElSpinEditSplitterMin->setValue(5);
+    // The destination does not exist: created on a yes.
+    dialogs->answers.push_back(lx::mrYes);
+    form->ui.ButtonSplitterOK->click();
+    EXPECT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_EQ(results().value(0), QStringLiteral("END ****Not found in ") +
+                                      home.file(QStringLiteral("in")) + QStringLiteral(" ****"));
+
+    form->ui.ElSpinEditSplitterMin->setValue(5);
+    form->ui.ElSpinEditSplitterMax->setValue(100);
+    form->ui.AdvEditSplitterSeparator->setText(QStringLiteral("E?D"));
+    write(QStringLiteral("in/one.txt"), "1\n2\n3\n4\nEND\n5\n6\n7\n8\nEXD\n");
+    form->ui.ButtonSplitterOK->click();
+    EXPECT_EQ(
+        results(),
+        (QStringList{QStringLiteral("Finished"),
+                     QStringLiteral("FOLDER ") + home.file(QStringLiteral("out/onetxt")).toUpper(),
+                     QStringLiteral("one.txt: 10 lines"), QStringLiteral("Chunk (1) lines 1 to 5"),
+                     QStringLiteral("Chunk (2) lines 6 to 10")}));
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("out/onetxt/0002.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("out/twotxt"))));
+    EXPECT_TRUE(form->ui.LabelSplitterFolder->text().startsWith(QStringLiteral("(1/1) ")));
 }
 
 } // namespace
