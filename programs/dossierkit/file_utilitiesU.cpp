@@ -18,6 +18,7 @@
 #include "programs/dossierkit/dossier_controls.h"
 #include "programs/dossierkit/file_joiner.h"
 #include "programs/dossierkit/file_splitter.h"
+#include "programs/dossierkit/rename_move.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -216,9 +217,15 @@ void TFormFileUtilities::setupUi()
             [this](const QString &name) { ElFolderNameEditSplitterSourceDialogExecute(name); });
     AdvOfficeRadioSplitClick();
 
+    connect(ui.ButtonFindRenames, &QPushButton::clicked, this,
+            [this] { ButtonFindRenamesClick(); });
+    connect(ui.ButtonRename, &QPushButton::clicked, this, [this] { ButtonRenameClick(); });
+    connect(ui.AdvGlowButtonMoveToSubFolders, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonMoveToSubFoldersClick(); });
+
     // Pages whose operation is not built yet: their buttons stay disabled.
-    for (QPushButton *b : {ui.AdvGlowButtonBuildLemmaFile, ui.AdvGlowButtonMoveToSubFolders,
-                           ui.ButtonFindRenames, ui.ButtonCopyBigFile, ui.ButtonRestoreBigFile})
+    for (QPushButton *b :
+         {ui.AdvGlowButtonBuildLemmaFile, ui.ButtonCopyBigFile, ui.ButtonRestoreBigFile})
         b->setEnabled(false);
 
     // Wide enough for every page's tab.
@@ -1452,6 +1459,131 @@ void TFormFileUtilities::ButtonSplitterOKClick()
     EndBusy();
     if (!splitter.failedToSave.isEmpty())
         lx::FailedToSave(this, lx::files::DisplayName(splitter.failedToSave));
+}
+
+void TFormFileUtilities::ButtonFindRenamesClick()
+{
+    if (m_running)
+        return;
+    const QString folder = ui.ElFolderNameEditRename->text().trimmed();
+    if (folder.isEmpty()) {
+        lx::ErrorMessage(this, lx::Res(u"_LXChooseADriveAndFolder"));
+        return;
+    }
+    RunScope run(*this);
+    ui.MemoRename->clear();
+    TFileAndDirIterator &walker = FileAndDirIteratorRename;
+    walker.Clear();
+    walker.FileMask = ui.ElEditRenameFindMask->text().trimmed();
+    walker.HeadDir = folder;
+    walker.SubFolders = ui.AdvOfficeCheckBoxRenameSubFolders->isChecked();
+    const int found = walker.IterateFindingFiles();
+    m_buttonStates.insert(ui.ButtonRename, found > 0);
+    QStringList lines;
+    if (found < 1000) {
+        for (int f = 0; f < walker.FolderfulCount(); ++f) {
+            const TFolderful *folderful = walker.fGetOneFolderful(f);
+            for (int i = 0; i < folderful->fGetTotalFiles(); ++i)
+                lines.append(lx::files::DisplayName(folderful->fGetAFullname(i)));
+            MyYieldProcess();
+        }
+    }
+    lines.append(lx::FormatRes(u"_LXNManyX", {double(found), lx::Res(u"_LXFiles")}));
+    ui.MemoRename->setPlainText(lines.join(u'\n'));
+}
+
+void TFormFileUtilities::ButtonRenameClick()
+{
+    if (m_running)
+        return;
+    constexpr std::int32_t kHelp = 4190;
+    RunScope run(*this);
+    ui.MemoRename->clear();
+    dossierkit::TRenameSettings settings;
+    settings.headDir = FileAndDirIteratorRename.HeadDir;
+    settings.mask = ui.LabeledEditRenameMask->text().trimmed();
+    settings.templ = ui.AdvEditRenameTemplate->text().trimmed();
+    settings.oldDateFormat = ui.AdvEditRenameDateFormatOLD->text().trimmed();
+    settings.newDateFormat = ui.AdvEditRenameDateFormatNEW->text().trimmed();
+    settings.moveByDate = ui.AdvOfficeCheckBoxRenameMoveByDate->isChecked();
+    bool go = false;
+    if (!settings.mask.isEmpty()) {
+        go = lx::OKToDoX(this, lx::FormatRes(u"_LXUseXasMask", {settings.mask}), kHelp);
+    } else if (!settings.templ.isEmpty()) {
+        go = lx::OKToDoX(this, lx::FormatRes(u"_LXUseXasTemplate", {settings.templ}), kHelp);
+    }
+    if (go && settings.moveByDate)
+        go = lx::OKToDoX(this,
+                         lx::FormatRes(u"_LXUseXOptionToDoY",
+                                       {lx::Res(u"_LXYearAndMonth"),
+                                        lx::Format(QStringLiteral("%s %s"),
+                                                   {lx::Res(u"_LXMove"), lx::Res(u"_LXFiles")})}),
+                         kHelp);
+    QStringList lines;
+    if (go) {
+        lines = dossierkit::RenameFilesFound(
+            FileAndDirIteratorRename, settings, ui.ElSpinEditRename->value(),
+            [this](int percent) { (void)SetStatusProgressBar2(percent); });
+        (void)SetStatusProgressBar2(0);
+    } else {
+        lines.append(lx::Res(u"_LXFinished"));
+    }
+    ui.MemoRename->setPlainText(lines.join(u'\n'));
+}
+
+void TFormFileUtilities::AdvGlowButtonMoveToSubFoldersClick()
+{
+    if (m_running)
+        return;
+    constexpr std::int32_t kHelp = 5500;
+    const QString source = ui.AdvDirectoryEditMoveSubFolders->text().trimmed();
+    const QString templ = ui.AdvEditMoveSubFoldersTemplate->text().trimmed();
+    const bool copy = ui.AdvOfficeRadioGroupMoveFilesAction->ItemIndex() != 1;
+    const auto finalStatus = [this](int count) {
+        SetStatusPanelText(lx::Res(u"_LXFinished").toUpper() + QStringLiteral(". ") +
+                           lx::FormatRes(u"_LXDoneN", {double(count)}));
+    };
+    if (source.isEmpty() || !lx::files::DirExists(source) || templ.isEmpty())
+        return finalStatus(0);
+    RunScope run(*this);
+    SetStatusPanelText(QString());
+    QString destination = ui.MyOpenFolderDialogMoveFilesDestin->text().trimmed();
+    if (destination.isEmpty())
+        destination = source;
+    dossierkit::TMoveSettings settings;
+    settings.source = source;
+    settings.destination = destination;
+    settings.copy = copy;
+    settings.firstUse = ui.AdvOfficeRadioGroupMoveFilesTemplateUse->ItemIndex() != 1;
+    settings.pattern = settings.firstUse ? templ.left(templ.indexOf(u'*')) : templ;
+    if (settings.firstUse && !templ.contains(u'*'))
+        settings.pattern = templ;
+    if (settings.pattern.isEmpty()) {
+        lx::FormNotFilled(this, lx::Res(u"_LXTemplate"));
+        return;
+    }
+    const QString action = lx::Res(copy ? u"_LXCopy" : u"_LXMove");
+    const QString question =
+        lx::FormatRes(u"_LXVerbNounPrepNoun",
+                      {action, lx::Res(u"_LXFiles"), lx::Res(u"_LXTo"), destination}) +
+        u'\n' + lx::FormatRes(u"_LXUseXasTemplate", {settings.pattern});
+    if (!lx::OKToDoX(this, question, kHelp))
+        return;
+    global_panic_state = 0;
+    (void)SetStatusProgressBar2(0);
+    lx::SetProcessStopButtonEnabled(ui.AdvOfficeStatusBar1, lx::spStop, true);
+    if (!settings.firstUse && lx::files::FileExists(settings.pattern))
+        (void)settings.specs.LoadFromFile(settings.pattern);
+    const int count = dossierkit::MoveFiles(
+        FileAndDirIteratorMoveSubFolders, settings,
+        [this](const QString &folder, int done) {
+            SetStatusPanelText(done < 0 ? lx::files::DisplayName(folder)
+                                        : lx::FormatRes(u"_LXDoneN", {double(done)}));
+        },
+        [this](int percent) { (void)SetStatusProgressBar2(percent); });
+    (void)SetStatusProgressBar2(0);
+    lx::SetProcessStopButtonEnabled(ui.AdvOfficeStatusBar1, lx::spStop, false);
+    finalStatus(count);
 }
 
 void TFormFileUtilities::closeEvent(QCloseEvent *event)

@@ -286,6 +286,9 @@ public:
     void ButtonJoinClick();
     void CheckBoxOneFilePerFolderClick();
     void ButtonSplitterOKClick();
+    void ButtonFindRenamesClick();
+    void ButtonRenameClick();
+    void AdvGlowButtonMoveToSubFoldersClick();
     void AdvOfficeRadioSplitClick();
     void ElFolderNameEditSplitterSourceDialogExecute(const QString &chosen);
 

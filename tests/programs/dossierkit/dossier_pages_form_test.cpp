@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -522,6 +523,69 @@ TEST_F(SplitterPageTest, AFileSourceSplitsThatFileOnly)
     EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("out/onetxt/0002.txt"))));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("out/twotxt"))));
     EXPECT_TRUE(form->ui.LabelSplitterFolder->text().startsWith(QStringLiteral("(1/1) ")));
+}
+
+// ---- Rename and Move ----
+
+TEST_F(DossierPagesTest, FindFilesThenRenameByMask)
+{
+    for (const char *n : {"r/a.TXT", "r/b.txt", "r/c.doc"})
+        write(QString::fromLatin1(n));
+    form->ui.ButtonFindRenames->click();
+    ASSERT_EQ(boxTexts(), QStringList{QStringLiteral("Choose a drive and folder.")});
+    EXPECT_FALSE(form->ui.ButtonRename->isEnabled());
+
+    form->ui.ElFolderNameEditRename->setText(home.file(QStringLiteral("r")));
+    form->ui.ButtonFindRenames->click();
+    EXPECT_TRUE(form->ui.ButtonRename->isEnabled());
+    EXPECT_EQ(form->ui.MemoRename->toPlainText(), home.file(QStringLiteral("r/a.TXT")) + u'\n' +
+                                                      home.file(QStringLiteral("r/b.txt")) +
+                                                      QStringLiteral("\n2 files"));
+
+    form->ui.LabeledEditRenameMask->setText(QStringLiteral("SUN###"));
+    form->ui.ElSpinEditRename->setValue(1);
+    dialogs->answers.push_back(lx::mrYes);
+    form->ui.ButtonRename->click();
+    EXPECT_EQ(dialogs->boxes.last().text, QStringLiteral("Use SUN### as the mask?"));
+    EXPECT_EQ(dialogs->boxes.last().helpContext, 4190);
+    EXPECT_EQ(form->ui.MemoRename->toPlainText(), QStringLiteral("Finished"));
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("r/SUN001.TXT"))));
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("r/SUN001.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("r/c.doc"))));
+
+    // Nothing found: Rename is disabled again.
+    form->ui.ElEditRenameFindMask->setText(QStringLiteral("*.none"));
+    form->ui.ButtonFindRenames->click();
+    EXPECT_FALSE(form->ui.ButtonRename->isEnabled());
+}
+
+TEST_F(DossierPagesTest, MoveNowAsksThenReportsTheCount)
+{
+    write(QStringLiteral("s/report2019.txt"));
+    write(QStringLiteral("s/x.xml"));
+    form->ui.AdvDirectoryEditMoveSubFolders->setText(home.file(QStringLiteral("s")));
+    form->ui.MyOpenFolderDialogMoveFilesDestin->setText(home.file(QStringLiteral("d")));
+    form->ui.AdvGlowButtonMoveToSubFolders->click();
+    ASSERT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_EQ(dialogs->boxes[0].helpContext, 5500);
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("d"))));
+
+    dialogs->answers.push_back(lx::mrYes);
+    form->ui.AdvGlowButtonMoveToSubFolders->click();
+    EXPECT_EQ(status(), QStringLiteral("FINISHED. Done: 2"));
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("d/repo/report2019.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("d/x/x.xml"))));
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("s/x.xml"))));
+
+    form->ui.AdvOfficeRadioGroupMoveFilesAction->SetItemIndex(1);
+    form->ui.AdvOfficeRadioGroupMoveFilesTemplateUse->SetItemIndex(1);
+    form->ui.AdvEditMoveSubFoldersTemplate->setText(QStringLiteral("*.xml"));
+    form->ui.MyOpenFolderDialogMoveFilesDestin->setText(home.file(QStringLiteral("m")));
+    dialogs->answers.push_back(lx::mrYes);
+    form->ui.AdvGlowButtonMoveToSubFolders->click();
+    EXPECT_EQ(status(), QStringLiteral("FINISHED. Done: 1"));
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("m/x.xml"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("s/x.xml"))));
 }
 
 } // namespace

@@ -195,7 +195,7 @@ const ControlRow kControlRows[] = {
     {"move_action", "AdvOfficeRadioGroupMoveFilesAction", u"Action: copy|move = 0"},
     {"move_use", "AdvOfficeRadioGroupMoveFilesTemplateUse",
      u"Template use: as explained at left|Windows file-specifications = 0"},
-    {"move_button_follows_action", "AdvGlowButtonMoveToSubFolders", u"Copy now (disabled)"},
+    {"move_button_follows_action", "AdvGlowButtonMoveToSubFolders", u"Copy now"},
     {"count_specs", "AdvEditDeleteFileSpecs", u"*.*"},
     {"count_sub_folders", "AdvOfficeCheckBoxDeleteSubFolders", u"in sub-folders too [ ]"},
     {"count_remove", "AdvOfficeCheckBoxDeleteRemoveSubFolders", u"remove sub-folders if empty [ ]"},
