@@ -223,9 +223,14 @@ void TFormFileUtilities::setupUi()
     connect(ui.AdvGlowButtonMoveToSubFolders, &QPushButton::clicked, this,
             [this] { AdvGlowButtonMoveToSubFoldersClick(); });
 
+    connect(ui.AdvGlowButtonBuildLemmaFile, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonBuildLemmaFileClick(); });
+    FileAndDirIteratorLemmaFile.OnFilesProgress = [this](int percent) {
+        return SetStatusProgressBar2(percent);
+    };
+
     // Pages whose operation is not built yet: their buttons stay disabled.
-    for (QPushButton *b :
-         {ui.AdvGlowButtonBuildLemmaFile, ui.ButtonCopyBigFile, ui.ButtonRestoreBigFile})
+    for (QPushButton *b : {ui.ButtonCopyBigFile, ui.ButtonRestoreBigFile})
         b->setEnabled(false);
 
     // Wide enough for every page's tab.
@@ -1584,6 +1589,62 @@ void TFormFileUtilities::AdvGlowButtonMoveToSubFoldersClick()
     (void)SetStatusProgressBar2(0);
     lx::SetProcessStopButtonEnabled(ui.AdvOfficeStatusBar1, lx::spStop, false);
     finalStatus(count);
+}
+
+void TFormFileUtilities::AdvGlowButtonBuildLemmaFileClick()
+{
+    if (m_running)
+        return;
+    RunScope run(*this);
+    (void)SetStatusProgressBar2(0);
+    SetStatusPanelText(QString());
+    dossierkit::LemmaListRun &lemma = LemmaList;
+    const QString lemmaFile = ui.AdvFileNameEditLemmaFile->text().trimmed();
+    const bool filled =
+        dossierkit::SplitLemmaContext(ui.AdvEditLemmaMarkupContext->text(), lemma.markup) &&
+        dossierkit::SplitLemmaContext(ui.AdvEditLemmaAttributeContext->text(), lemma.attribute) &&
+        dossierkit::SplitLemmaContext(ui.AdvEditLemmaWordContext->text(), lemma.word) &&
+        !lemmaFile.isEmpty();
+    LemmaMarkupContextL = lemma.markup.left;
+    LemmaMarkupContextR = lemma.markup.right;
+    LemmaAttributeContextL = lemma.attribute.left;
+    LemmaAttributeContextR = lemma.attribute.right;
+    LemmaWordContextL = lemma.word.left;
+    LemmaWordContextR = lemma.word.right;
+    if (!filled || (!lx::files::DirExists(ui.ElFolderNameEditLemmaFile->text().trimmed()) &&
+                    !ui.ElFolderNameEditLemmaFile->CheckFileOrFolderExists())) {
+        SetStatusPanelText(lx::Res(u"_LXFormNotFilledInRight"));
+        return;
+    }
+    const QString extra = ui.AdvEditLemmaExtraAttributeContext->text().trimmed();
+    lemma.extraAttribute = {};
+    if (!extra.isEmpty() && !dossierkit::SplitLemmaContext(extra, lemma.extraAttribute, true))
+        return;
+    LemmaExtraAttributeContextL = lemma.extraAttribute.left;
+    LemmaExtraAttributeContextR = lemma.extraAttribute.right;
+
+    StartBusy();
+    lemma.lemma_pairs.minimum_headword_Freq = ui.ElSpinEditLemmaHeadwordFreq->value();
+    lemma.lemma_pairs.min_variant_freq = ui.ElSpinEditLemmaMemberFreq->value();
+    lemma.fallback_code_page = GetSystemAnsiCodePage();
+    lemma.onFile = [this](const QString &name) {
+        ui.LabelLemmaInfo->setText(lx::files::DisplayName(name));
+    };
+    const int found =
+        lemma.Run(FileAndDirIteratorLemmaFile, ui.ElFolderNameEditLemmaFile->text().trimmed(),
+                  ui.FilterComboBoxLemmaFile->CurrentMask());
+    ui.LabelLemmaInfo->setText(lx::FormatRes(u"_LXDoneN", {double(found)}));
+    int written = 0;
+    if (lemma.lemma_pairs.Count() > 0)
+        written = lemma.lemma_pairs.ProcessAndSaveToFile(lemmaFile);
+    (void)SetStatusProgressBar2(0);
+    (void)SetStatusProgressBar3(0);
+    EndBusy();
+    if (written < 0) {
+        lx::FailedToSave(this, lemmaFile);
+        return;
+    }
+    SetStatusPanelText(lx::FormatRes(u"_LXNmanyEntriesFound", {double(written)}));
 }
 
 void TFormFileUtilities::closeEvent(QCloseEvent *event)

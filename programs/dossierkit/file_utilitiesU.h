@@ -10,6 +10,7 @@
 #include "platform/files/file_comparer.h"
 #include "platform/runtime/dialogs.h"
 #include "programs/dossierkit/file_dates_run.h"
+#include "programs/dossierkit/lemma_list.h"
 #include "programs/dossierkit/tag_mismatch_run.h"
 
 #include <QHash>
@@ -242,6 +243,8 @@ public:
     QString LemmaAttributeContextL, LemmaAttributeContextR;
     QString LemmaExtraAttributeContextL, LemmaExtraAttributeContextR;
     QString LemmaWordContextL, LemmaWordContextR;
+    // The Lemma page's run; its lemma_pairs are the head words and forms of the last run.
+    dossierkit::LemmaListRun LemmaList;
     // The Dates page's run: TimeDateJustListing, DatesAndTimeMask, DatesAndTimesFilename and
     // the lines DatesAndTimesStringlist.
     dossierkit::FileDatesRun FileDates;
@@ -289,6 +292,7 @@ public:
     void ButtonFindRenamesClick();
     void ButtonRenameClick();
     void AdvGlowButtonMoveToSubFoldersClick();
+    void AdvGlowButtonBuildLemmaFileClick();
     void AdvOfficeRadioSplitClick();
     void ElFolderNameEditSplitterSourceDialogExecute(const QString &chosen);
 

@@ -588,4 +588,33 @@ TEST_F(DossierPagesTest, MoveNowAsksThenReportsTheCount)
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("s/x.xml"))));
 }
 
+// ---- Lemma file ----
+
+TEST_F(DossierPagesTest, LemmaFileFromTaggedTexts)
+{
+    const QByteArray element = "<w c5=\"VVD\" hw=\"go\" pos=\"VERB\">went </w>";
+    write(QStringLiteral("bnc/a.xml"), element + element);
+    write(QStringLiteral("bnc/sub/b.xml"), element);
+    const QString lemmaFile = home.file(QStringLiteral("lemmas.txt"));
+    form->ui.ElFolderNameEditLemmaFile->setText(home.file(QStringLiteral("bnc")));
+    form->ui.AdvFileNameEditLemmaFile->setText(lemmaFile);
+    // The initial word context ">*" has no right half.
+    form->ui.AdvGlowButtonBuildLemmaFile->click();
+    EXPECT_EQ(status(), QStringLiteral("The form is not filled in correctly."));
+    EXPECT_FALSE(QFileInfo::exists(lemmaFile));
+
+    form->ui.AdvEditLemmaWordContext->setText(QStringLiteral(">*<"));
+    form->ui.AdvGlowButtonBuildLemmaFile->click();
+    EXPECT_EQ(status(), QStringLiteral("1 entries found"));
+    EXPECT_EQ(form->ui.LabelLemmaInfo->text(), QStringLiteral("Done: 2"));
+    EXPECT_EQ(utf16Lines(lemmaFile), QStringList{QStringLiteral("GO -> <VVD>WENT")});
+    EXPECT_EQ(form->LemmaWordContextR, QStringLiteral("<"));
+
+    // Emptying the extra attribute makes the next run use none.
+    form->ui.AdvEditLemmaExtraAttributeContext->clear();
+    form->ui.AdvGlowButtonBuildLemmaFile->click();
+    EXPECT_EQ(utf16Lines(lemmaFile), QStringList{QStringLiteral("GO -> WENT")});
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
 } // namespace
