@@ -123,6 +123,20 @@ bool WriteNewFileNoReplace(const QString &to, const QByteArray &bytes, QString *
         error);
 }
 
+bool WriteNewFileNoReplace(const QString &to,
+                           const std::function<bool(const NewFileSink &)> &produce, QString *error)
+{
+    return writeNew(
+        to,
+        [&](int out) {
+            return produce([out](QByteArrayView part) {
+                       return writeAll(out, part.data(), static_cast<std::size_t>(part.size()));
+                   }) &&
+                   ::fchmod(out, 0644) == 0;
+        },
+        error);
+}
+
 bool MoveFileNoReplace(const QString &from, const QString &to, QString *error)
 {
     const std::filesystem::path a = files::PathFromName(from);

@@ -4,7 +4,10 @@
 // (platform/files/native_names.h).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
 
 namespace lx {
 
@@ -22,6 +25,12 @@ namespace lx {
                                      QString *error = nullptr);
 // The same for bytes already in memory (a zip member).
 [[nodiscard]] bool WriteNewFileNoReplace(const QString &to, const QByteArray &bytes,
+                                         QString *error = nullptr);
+// The same for bytes that produce hands to its sink piece by piece; produce returning false
+// abandons the file.
+using NewFileSink = std::function<bool(QByteArrayView)>;
+[[nodiscard]] bool WriteNewFileNoReplace(const QString &to,
+                                         const std::function<bool(const NewFileSink &)> &produce,
                                          QString *error = nullptr);
 
 // The target of a copy or move that keeps the folder structure: destination, then subFolder

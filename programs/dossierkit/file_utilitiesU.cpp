@@ -229,9 +229,10 @@ void TFormFileUtilities::setupUi()
         return SetStatusProgressBar2(percent);
     };
 
-    // Pages whose operation is not built yet: their buttons stay disabled.
-    for (QPushButton *b : {ui.ButtonCopyBigFile, ui.ButtonRestoreBigFile})
-        b->setEnabled(false);
+    connect(ui.ButtonCopyBigFile, &QPushButton::clicked, this,
+            [this] { ButtonCopyBigFileClick(); });
+    connect(ui.ButtonRestoreBigFile, &QPushButton::clicked, this,
+            [this] { ButtonRestoreBigFileClick(); });
 
     // Wide enough for every page's tab.
     const int tabsWidth = ui.PageControl1->tabBar()->sizeHint().width() + 40;
@@ -938,6 +939,8 @@ void TFormFileUtilities::DoCreateStuff()
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
     ui.AdvFileNameEditDatesResults->setText(folder + QStringLiteral("dates_listed.txt"));
+    // The chunker's work folder: the user's read-write data folder, never the runtime folder.
+    FileChunker1.WorkFolder = folder;
     for (TFileOrFolderEdit *edit : {ui.AdvFileNameEditTagResults, ui.AdvFileNameEditLemmaFile}) {
         edit->setFilter(kTextFileFilter);
         edit->setDefaultExt(QStringLiteral("txt"));
@@ -1645,6 +1648,91 @@ void TFormFileUtilities::AdvGlowButtonBuildLemmaFileClick()
         return;
     }
     SetStatusPanelText(lx::FormatRes(u"_LXNmanyEntriesFound", {double(written)}));
+}
+
+namespace {
+
+// The problems of a chunker page's inputs as one text, each after the first on a new line
+// starting "&& ".
+QString joinedProblems(const QStringList &problems)
+{
+    return problems.join(QStringLiteral("\r&& "));
+}
+
+} // namespace
+
+void TFormFileUtilities::ButtonCopyBigFileClick()
+{
+    if (m_running)
+        return;
+    const QString file = ui.ElFileNameEditFileToChunk->text().trimmed();
+    QString folder = ui.ElFolderNameEditCopyChunks->text().trimmed();
+    while (folder.endsWith(u'/') && folder.size() > 1)
+        folder.chop(1);
+    const std::int64_t chunkSize = std::int64_t(ui.ElSpinEditChunkSize->value()) * 1000;
+    QStringList problems;
+    if (file.isEmpty())
+        problems.append(lx::Res(u"_LXNoFileSpecified"));
+    else if (!lx::files::FileExists(file))
+        problems.append(lx::FormatRes(u"_LXXNotFound", {lx::files::DisplayName(file)}));
+    else if (QFileInfo(file).size() <= chunkSize)
+        problems.append(lx::Res(u"_LXFileIsntBiggerThanChunkSize"));
+    if (folder.isEmpty() || !lx::files::DirExists(folder))
+        problems.append(
+            lx::FormatRes(u"_LXSIsntAFolder", {u'"' + lx::files::DisplayName(folder) + u'"'}));
+    if (!problems.isEmpty()) {
+        lx::ErrorMessage(this, joinedProblems(problems));
+        return;
+    }
+    RunScope run(*this);
+    FileChunker1.ChunkSize = chunkSize;
+    FileChunker1.Compress = ui.CheckBoxCompressWhileChunking->isChecked();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int chunks = FileChunker1.MakeChunkFiles(file, folder);
+    QApplication::restoreOverrideCursor();
+    if (chunks == 0) {
+        lx::ErrorMessage(this, FileChunker1.Error());
+        return;
+    }
+    SetStatusPanelText(lx::FormatRes(u"_LXDChunksCreatedInS", {chunks, folder}));
+    ui.ElFileNameEditRestoreFirstChunk->setText(FileChunker1.FirstChunk());
+}
+
+void TFormFileUtilities::ButtonRestoreBigFileClick()
+{
+    if (m_running)
+        return;
+    const QString first = ui.ElFileNameEditRestoreFirstChunk->text().trimmed();
+    QString folder = ui.ElFolderNameEditRestoreChunks->text().trimmed();
+    while (folder.endsWith(u'/') && folder.size() > 1)
+        folder.chop(1);
+    QStringList problems;
+    if (first.isEmpty())
+        problems.append(lx::Res(u"_LXNoFileSpecified"));
+    else if (!lx::files::FileExists(first))
+        problems.append(lx::FormatRes(u"_LXXNotFound", {lx::files::DisplayName(first)}));
+    if (folder.isEmpty() || !lx::files::DirExists(folder))
+        problems.append(
+            lx::FormatRes(u"_LXSIsntAFolder", {u'"' + lx::files::DisplayName(folder) + u'"'}));
+    if (!problems.isEmpty()) {
+        lx::ErrorMessage(this, joinedProblems(problems));
+        return;
+    }
+    RunScope run(*this);
+    FileChunker1.ChunkSize = std::int64_t(ui.ElSpinEditChunkSize->value()) * 1000;
+    FileChunker1.DeleteChunksAfterRestoring = ui.CheckBoxDeleteChunks->isChecked();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool restored = FileChunker1.RestoreAllChunks(first, folder);
+    QApplication::restoreOverrideCursor();
+    if (!restored) {
+        lx::ErrorMessage(this,
+                         lx::FormatRes(u"_LXProblemRestoring",
+                                       {lx::files::DisplayName(FileChunker1.RestoredFile())}) +
+                             u'\r' + FileChunker1.Error());
+        return;
+    }
+    SetStatusPanelText(lx::FormatRes(u"_LXChunksRestoredAs",
+                                     {lx::files::DisplayName(FileChunker1.RestoredFile())}));
 }
 
 void TFormFileUtilities::closeEvent(QCloseEvent *event)

@@ -7,6 +7,7 @@
 
 #include "framework/ui/utilities_base_repository_form.h"
 #include "platform/files/file_and_dir_iterator.h"
+#include "platform/files/file_chunker.h"
 #include "platform/files/file_comparer.h"
 #include "platform/runtime/dialogs.h"
 #include "programs/dossierkit/file_dates_run.h"
@@ -264,6 +265,8 @@ public:
     TFileAndDirIterator FileAndDirIteratorCompareFiles;
     // The Compare page's comparer.
     TFileComparer FileComparer1;
+    // The File Chunker page's chunker.
+    TFileChunker FileChunker1;
 
     // The pages in order, and each page's help context.
     QList<QWidget *> Pages() const;
@@ -293,6 +296,8 @@ public:
     void ButtonRenameClick();
     void AdvGlowButtonMoveToSubFoldersClick();
     void AdvGlowButtonBuildLemmaFileClick();
+    void ButtonCopyBigFileClick();
+    void ButtonRestoreBigFileClick();
     void AdvOfficeRadioSplitClick();
     void ElFolderNameEditSplitterSourceDialogExecute(const QString &chosen);
 

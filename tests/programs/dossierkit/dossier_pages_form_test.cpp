@@ -617,4 +617,58 @@ TEST_F(DossierPagesTest, LemmaFileFromTaggedTexts)
     EXPECT_TRUE(dialogs->boxes.isEmpty());
 }
 
+// ---- File Chunker ----
+
+TEST_F(DossierPagesTest, ChunkerBoundaryProblemsAndRoundTrip)
+{
+    QDir().mkpath(home.file(QStringLiteral("chunks")));
+    QDir().mkpath(home.file(QStringLiteral("restored")));
+    const QString exact = write(QStringLiteral("exact.bin"), QByteArray(100000, 'x'));
+    form->ui.ElSpinEditChunkSize->setValue(100);
+    form->ui.ElFolderNameEditCopyChunks->setText(home.file(QStringLiteral("chunks")));
+    form->ui.ElFileNameEditFileToChunk->setText(exact);
+    form->ui.ButtonCopyBigFile->click();
+    ASSERT_EQ(boxTexts(),
+              QStringList{QStringLiteral("The file is not bigger than the chunk size.")});
+
+    // An empty name and a missing folder: two lines in one message.
+    form->ui.ElFileNameEditFileToChunk->setText(QString());
+    form->ui.ElFolderNameEditCopyChunks->setText(home.file(QStringLiteral("missing")));
+    form->ui.ButtonCopyBigFile->click();
+    ASSERT_EQ(dialogs->boxes.size(), 2);
+    EXPECT_EQ(dialogs->boxes[1].text, QStringLiteral("No file specified.\r&& \"") +
+                                          home.file(QStringLiteral("missing")) +
+                                          QStringLiteral("\" is not a folder"));
+
+    // One byte more is cut, and the restore side names the first chunk at once.
+    QByteArray bytes(100001, 'y');
+    bytes[50000] = 'z';
+    const QString big = write(QStringLiteral("big.bin"), bytes);
+    form->ui.ElFileNameEditFileToChunk->setText(big);
+    form->ui.ElFolderNameEditCopyChunks->setText(home.file(QStringLiteral("chunks")));
+    form->ui.CheckBoxCompressWhileChunking->setChecked(true);
+    form->ui.ButtonCopyBigFile->click();
+    EXPECT_EQ(dialogs->boxes.size(), 2);
+    EXPECT_EQ(status(),
+              QStringLiteral("2 chunks created in ") + home.file(QStringLiteral("chunks")));
+    EXPECT_EQ(form->ui.ElFileNameEditRestoreFirstChunk->text(),
+              home.file(QStringLiteral("chunks/big.bin.001")));
+
+    form->ui.ElFolderNameEditRestoreChunks->setText(home.file(QStringLiteral("restored")));
+    form->ui.CheckBoxDeleteChunks->setChecked(true);
+    form->ui.ButtonRestoreBigFile->click();
+    EXPECT_EQ(dialogs->boxes.size(), 2) << boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Chunks restored as ") +
+                            home.file(QStringLiteral("restored/big.bin")));
+    QFile restored(home.file(QStringLiteral("restored/big.bin")));
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(restored.readAll(), bytes);
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("chunks/big.bin.001"))));
+
+    // Restoring again: the chunks are gone.
+    form->ui.ButtonRestoreBigFile->click();
+    ASSERT_EQ(dialogs->boxes.size(), 3);
+    EXPECT_TRUE(dialogs->boxes[2].text.contains(QStringLiteral("not found")));
+}
+
 } // namespace
