@@ -1648,6 +1648,13 @@ void TFormFileUtilities::AdvGlowButtonBuildLemmaFileClick()
         return;
     }
     SetStatusPanelText(lx::FormatRes(u"_LXNmanyEntriesFound", {double(written)}));
+    if (!lemma.notRead.isEmpty()) {
+        QStringList lines;
+        for (qsizetype i = 0; i < lemma.notRead.size() && i < 20; ++i)
+            lines.append(
+                lx::FormatRes(u"_LXFailedToReadX", {lx::files::DisplayName(lemma.notRead[i])}));
+        lx::ErrorMessage(this, lines.join(u'\n'));
+    }
 }
 
 namespace {

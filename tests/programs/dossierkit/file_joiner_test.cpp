@@ -1,4 +1,5 @@
 #include "platform/files/file_and_dir_iterator.h"
+#include "platform/zip/zip_archive.h"
 #include "programs/dossierkit/file_joiner.h"
 
 #include <QDir>
@@ -228,6 +229,20 @@ TEST_F(JoinerTest, MissingSourcesAreNamed)
     EXPECT_EQ(joiner->not_read, QStringList{rec.FullName});
     EXPECT_EQ(joiner->joiner_files_handled, 0);
     EXPECT_FALSE(joiner->has_saved);
+}
+
+// Zip members are read through the loader and joined like files.
+TEST_F(JoinerTest, ZipMembersAreJoined)
+{
+    lx::zip::ZipArchive zip;
+    ASSERT_TRUE(zip.open(src + QStringLiteral("/texts.zip"), lx::zip::ZipArchive::Mode::Create));
+    ASSERT_TRUE(zip.addBuffer(QStringLiteral("m1.txt"), "member one"));
+    ASSERT_TRUE(zip.addBuffer(QStringLiteral("m2.txt"), "member two\n"));
+    ASSERT_TRUE(zip.close());
+    const auto joiner = join({});
+    EXPECT_EQ(joiner->joiner_files_handled, 2);
+    EXPECT_EQ(outputs(), QStringList{QStringLiteral(
+                             "0.txt=TEXT 1\r\nmember one\r\nTEXT 2\r\nmember two\r\n")});
 }
 
 } // namespace
