@@ -46,8 +46,9 @@ bool writeAll(int fd, const char *data, std::size_t size)
 bool writeNew(const QString &to, const std::function<bool(int fd)> &fill, QString *error)
 {
     const std::filesystem::path target = files::PathFromName(to);
-    std::string tmpl =
-        (target.parent_path() / ("." + target.filename().string() + ".lxtmp-XXXXXX")).string();
+    std::string leaf(".");
+    leaf.append(target.filename().string()).append(".lxtmp-XXXXXX");
+    std::string tmpl = (target.parent_path() / leaf).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
         setError(error, to, errno);
