@@ -297,7 +297,7 @@ void TFormUtilitiesFileViewer::setupUi()
         if (chosen)
             AdvFileNameEdit1DialogExit();
     });
-    resize(1000, 640);
+    resize(1400, 700);
 }
 
 void TFormUtilitiesFileViewer::setupSettingsPage()
@@ -346,6 +346,9 @@ void TFormUtilitiesFileViewer::setupSettingsPage()
         named<QSpinBox>(page, QStringLiteral("ElSpinEditDummyTotalWidth"));
     ui.ElSpinEditDummyTotalWidth->setRange(50, 10000);
     ui.ElSpinEditDummyTotalWidth->setValue(200);
+    // Until the ini file says otherwise: the form's width, and half of it for the dump.
+    ui.ElSpinEditDummyTotalWidth->setValue(1400);
+    ui.ElSpinEditDummyLeftPane->setValue(700);
     for (QWidget *hidden : {static_cast<QWidget *>(ui.ElCheckBoxDummy),
                             static_cast<QWidget *>(ui.ElSpinEditDummyLeftPane),
                             static_cast<QWidget *>(ui.ElSpinEditDummyTotalWidth)})
@@ -527,9 +530,11 @@ void TFormUtilitiesFileViewer::readFormSettings(QSettings &ini)
     TUtilitiesBaseRepositoryForm::readFormSettings(ini);
     ui.ElCheckBoxDummy->setChecked(ini.value(QStringLiteral("ElCheckBoxDummy"), false).toBool());
     ui.ElSpinEditDummyLeftPane->setValue(
-        ini.value(QStringLiteral("ElSpinEditDummyLeftPane"), 300).toInt());
-    ui.ElSpinEditDummyTotalWidth->setValue(
-        ini.value(QStringLiteral("ElSpinEditDummyTotalWidth"), 200).toInt());
+        ini.value(QStringLiteral("ElSpinEditDummyLeftPane"), ui.ElSpinEditDummyLeftPane->value())
+            .toInt());
+    ui.ElSpinEditDummyTotalWidth->setValue(ini.value(QStringLiteral("ElSpinEditDummyTotalWidth"),
+                                                     ui.ElSpinEditDummyTotalWidth->value())
+                                               .toInt());
     ui.ElSpinEditHexColumns->setValue(
         ini.value(QStringLiteral("ElSpinEditHexColumns"), 16).toInt());
     ui.ElCheckBoxMarginHex->setChecked(
