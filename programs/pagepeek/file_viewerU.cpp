@@ -600,6 +600,11 @@ void TFormUtilitiesFileViewer::ApplyFonts()
     ui.ListBoxLeft->setRowHeight(std::max(height, mono));
     ui.TextStringGridVirtual1->setFont(font);
     ui.TextStringGridVirtual1->setRowHeight(height);
+    m_monoFont = QFont(QStringLiteral("Courier New"), 10);
+    m_monoX = QFontMetrics(m_monoFont).horizontalAdvance(u'X');
+    m_userFont = font;
+    m_userM = QFontMetrics(font).horizontalAdvance(u'M');
+    std::fill(m_noWidth.begin(), m_noWidth.end(), std::int8_t(-1));
     QCoreApplication::processEvents();
 }
 
@@ -741,55 +746,65 @@ void TFormUtilitiesFileViewer::ListBoxLeftDrawItem(QPainter &p, std::int64_t row
     }
     if (hex_columns <= 0 || row > text_size / hex_columns)
         return;
-    const QFont mono(QStringLiteral("Courier New"), 10);
-    p.setFont(mono);
-    const QFontMetrics fm(mono);
-    const int wX = fm.horizontalAdvance(u'X');
+    p.setFont(m_monoFont);
+    const int wX = m_monoX;
     const std::int64_t start = row * hex_columns;
 
     // The offset, right-aligned in ten places (more when it needs them).
-    const QString offset = RowOffsetText(start, ui.ElCheckBoxMarginHex->isChecked());
-    const int offsetWidth = wX * std::max<int>(10, int(offset.size()));
+    char16_t digits16[32];
+    const int offsetLength = FormatRowOffset(start, ui.ElCheckBoxMarginHex->isChecked(), digits16);
+    const int offsetWidth = wX * std::max(10, offsetLength);
     p.setPen(text);
     p.drawText(QRect(rect.left(), rect.top(), offsetWidth, rect.height()),
-               int(Qt::AlignRight | Qt::AlignVCenter), offset);
+               int(Qt::AlignRight | Qt::AlignVCenter), QString::fromUtf16(digits16, offsetLength));
 
     // The units in hexadecimal, each in its own colours.
-    std::vector<std::uint8_t> bytes(std::size_t(hex_columns + 2));
-    file.read(start, bytes.data(), hex_columns + 1);
+    // The spin edit keeps hex_columns within 2 to 16.
+    std::uint8_t bytes[18];
+    file.read(start, bytes, hex_columns + 1);
     const int step = UnitBytes(delicacy);
     const int digits = 2 * step;
     int x = rect.left() + std::max(20 * wX, offsetWidth + 2 * wX);
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     for (int i = 0; i < hex_columns; i += step) {
         const QRect cell(x, rect.top(), wX * digits, rect.height());
         if (start + i < text_size) {
-            const std::uint16_t unit = UnitAt(bytes.data(), i, delicacy);
+            const std::uint16_t unit = UnitAt(bytes, i, delicacy);
+            char16_t cellText[4];
+            for (int k = 0; k < digits; ++k)
+                cellText[k] = kHex[(unit >> (4 * (digits - 1 - k))) & 0xF];
             p.fillRect(cell, ColorFromWin(colours.background_colours[unit]));
             p.setPen(ColorFromWin(colours.character_colours[unit]));
             p.drawText(cell, int(Qt::AlignLeft | Qt::AlignVCenter),
-                       QStringLiteral("%1").arg(unit, digits, 16, QLatin1Char('0')).toUpper());
+                       QString::fromUtf16(cellText, digits));
         }
         x += wX * (digits + 1);
     }
 
     // The characters, on the light scroll-background colour, one "M" apart.
-    const QFont user = UserFont();
-    p.setFont(user);
-    const QFontMetrics um(user);
-    const int wM = um.horizontalAdvance(u'M');
+    p.setFont(m_userFont);
+    const int wM = m_userM;
     const int count = int(std::min<std::int64_t>(hex_columns, text_size - start));
     const QRect textArea(x, rect.top(), wM * ((hex_columns + step - 1) / step) + 4, rect.height());
     p.fillRect(textArea, pal.color(QPalette::AlternateBase));
     p.setPen(pal.color(QPalette::Text));
     x += 2;
     for (int i = 0; i < count; i += step) {
-        char16_t c = DisplayedUnit(UnitAt(bytes.data(), i, delicacy));
-        if (c != u' ' && um.horizontalAdvance(QChar(c)) == 0)
-            c = u'\x7F';
-        p.drawText(QRect(x, rect.top(), wM, rect.height()), int(Qt::AlignLeft | Qt::AlignVCenter),
-                   QString(QChar(c)));
+        const char16_t c = DisplayedUnit(UnitAt(bytes, i, delicacy));
+        if (c != u' ')
+            p.drawText(QRect(x, rect.top(), wM, rect.height()),
+                       int(Qt::AlignLeft | Qt::AlignVCenter), QString(QChar(ShownUnit(c))));
         x += wM;
     }
+}
+
+char16_t TFormUtilitiesFileViewer::ShownUnit(char16_t c)
+{
+    // A character the user's font draws with no width shows as U+007F; judged once per unit.
+    std::int8_t &known = m_noWidth[c];
+    if (known < 0)
+        known = QFontMetrics(m_userFont).horizontalAdvance(QChar(c)) == 0 ? 1 : 0;
+    return known ? u'\x7F' : c;
 }
 
 // ---- columns, mode, views ----

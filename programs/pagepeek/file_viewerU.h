@@ -13,9 +13,11 @@
 #include "programs/pagepeek/viewer_search.h"
 #include "programs/pagepeek/viewer_views.h"
 
+#include <QFont>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -165,6 +167,7 @@ private:
     void ShowScanOutcome(const AnomalyScan &scan);
     void SelectDumpRowOnTop(std::int64_t row);
     bool keepGoing(std::int64_t offset);
+    char16_t ShownUnit(char16_t c);
 
     TColourListModel *m_colourModel = nullptr;
     QString m_browseStartText;
@@ -173,4 +176,10 @@ private:
     bool m_closeWhenDone = false;
     bool m_destroying = false;
     ThrottledYield m_yield{20};
+    // The dump's fonts and widths, set with the fonts.
+    QFont m_monoFont;
+    int m_monoX = 8;
+    QFont m_userFont;
+    int m_userM = 8;
+    std::vector<std::int8_t> m_noWidth = std::vector<std::int8_t>(65536, -1);
 };

@@ -3,6 +3,8 @@
 #include "framework/ui/tool_data_module.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/logging.h"
+#include "platform/runtime/tools.h"
 #include "platform/runtime/units.h"
 #include "platform/widgets/filename_edit.h"
 #include "programs/pagepeek/file_viewerU.h"
@@ -344,6 +346,58 @@ TEST_F(FileViewerFormTest, HiddenLayoutAndModeAreKeptFromRunToRun)
     EXPECT_TRUE(form->ui.RadioButtonWords->isChecked());
     EXPECT_EQ(form->delicacy, TDelicacy::as_words);
     EXPECT_EQ(form->ui.ElSpinEditHexColumns->value(), 8);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileViewerFormTest, ThreeGiBSparseFileOpensScrollsToItsLastRowAndShowsAPageQuickly)
+{
+    const QString path = home.file(QStringLiteral("sparse.bin"));
+    const std::int64_t size = std::int64_t(3) << 30;
+    const int fd = ::open(path.toLocal8Bit().constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "LAST", 4, off_t(size - 4)), 4);
+    ::close(fd);
+    load(path);
+    EXPECT_EQ(form->text_size, size);
+    TDumpListView *dump = form->ui.ListBoxLeft;
+    EXPECT_EQ(dump->rowCount(), (size + 16) / 16 + 1);
+    dump->setFocus();
+    QTest::keyClick(dump, Qt::Key_End);
+    EXPECT_EQ(dump->currentRow(), dump->rowCount() - 1);
+    EXPECT_EQ(dump->topRow(), dump->rowCount() - dump->visibleRows());
+    // The last page holds the last bytes.
+    std::uint8_t tail[4];
+    form->file.read(size - 4, tail, 4);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(tail), 4), QByteArray("LAST"));
+    // The page at 150 MB is drawn in the window within 50 ms (the sanitizers' build is given
+    // four times as long).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 kLimit = 200;
+#else
+    constexpr qint64 kLimit = 50;
+#endif
+    QElapsedTimer clock;
+    clock.start();
+    dump->setTopRow(150'000'000 / 16);
+    const QPixmap shown = dump->grab();
+    EXPECT_LT(clock.elapsed(), kLimit);
+    EXPECT_FALSE(shown.isNull());
+}
+
+TEST_F(FileViewerFormTest, ClosingLineIsWrittenOnce)
+{
+    const QString log = home.file(QStringLiteral("closing.log"));
+    SetLogFilename(log);
+    global_keeping_log = true;
+    form.reset();
+    global_keeping_log = false;
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString closing = lx::FormatRes(u"_LXClosingATool", {Tool_Name(lxtool::pagepeek)});
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).count(closing), 1);
 }
 
 } // namespace
