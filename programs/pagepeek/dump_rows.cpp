@@ -1,6 +1,7 @@
 #include "programs/pagepeek/dump_rows.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 constexpr char16_t kHex[] = u"0123456789ABCDEF";
@@ -55,21 +56,44 @@ int FormatDumpRow(const std::uint8_t *rowBytes, int count, std::int64_t offset, 
         out[p++] = num[i];
     out[p++] = u' ';
     out[p++] = u' ';
-    const int step = UnitBytes(d);
-    const int digits = step * 2;
-    for (int i = 0; i < columns; i += step) {
+    if (d == TDelicacy::as_bytes) {
+        // Bytes: two digits from a table, then the characters.
+        static const auto pairs = [] {
+            std::array<std::array<char16_t, 2>, 256> t{};
+            for (int b = 0; b < 256; ++b)
+                t[std::size_t(b)] = {kHex[b >> 4], kHex[b & 0xF]};
+            return t;
+        }();
+        const int shown = std::min(count, columns);
+        for (int i = 0; i < shown; ++i) {
+            const auto &pair = pairs[rowBytes[i]];
+            out[p] = pair[0];
+            out[p + 1] = pair[1];
+            out[p + 2] = u' ';
+            p += 3;
+        }
+        for (int i = shown; i < columns; ++i) {
+            out[p] = out[p + 1] = out[p + 2] = u' ';
+            p += 3;
+        }
+        out[p++] = u' ';
+        for (int i = 0; i < shown; ++i)
+            out[p++] = DisplayedUnit(rowBytes[i]);
+        return p;
+    }
+    for (int i = 0; i < columns; i += 2) {
         if (i < count) {
             const std::uint16_t u = UnitAt(rowBytes, i, d);
-            for (int k = digits - 1; k >= 0; --k)
+            for (int k = 3; k >= 0; --k)
                 out[p++] = kHex[(u >> (4 * k)) & 0xF];
         } else {
-            for (int k = 0; k < digits; ++k)
+            for (int k = 0; k < 4; ++k)
                 out[p++] = u' ';
         }
         out[p++] = u' ';
     }
     out[p++] = u' ';
-    for (int i = 0; i < count; i += step)
+    for (int i = 0; i < count; i += 2)
         out[p++] = DisplayedUnit(UnitAt(rowBytes, i, d));
     return p;
 }

@@ -123,12 +123,22 @@ AnomalyScan ScanUnitsForAnomalies(ViewedFile &file, std::int64_t textSize, TDeli
         file.readDirect(pos, buf.data(), units + step - 1);
         const std::uint8_t *p = buf.data();
         if (d == TDelicacy::as_bytes) {
-            std::array<std::int64_t, 256> hist{};
-            for (std::int64_t i = 0; i < units; ++i)
-                ++hist[p[i]];
+            // Four histograms, so that runs of one byte value do not wait on each other.
+            std::array<std::array<std::uint32_t, 256>, 4> hist{};
+            std::int64_t i = 0;
+            for (; i + 4 <= units; i += 4) {
+                ++hist[0][p[i]];
+                ++hist[1][p[i + 1]];
+                ++hist[2][p[i + 2]];
+                ++hist[3][p[i + 3]];
+            }
+            for (; i < units; ++i)
+                ++hist[0][p[i]];
             for (int c = 0; c < 32; ++c)
-                counts[std::size_t(c)] += hist[std::size_t(c)];
-            if (zeroAt < 0 && hist[0] > 0)
+                counts[std::size_t(c)] += std::int64_t(hist[0][std::size_t(c)]) +
+                                          hist[1][std::size_t(c)] + hist[2][std::size_t(c)] +
+                                          hist[3][std::size_t(c)];
+            if (zeroAt < 0 && counts[0] > 0)
                 zeroAt =
                     pos +
                     (static_cast<const std::uint8_t *>(std::memchr(p, 0, std::size_t(units))) - p);
