@@ -211,6 +211,8 @@ void TFormUtilitiesFileViewer::setupUi()
     ui.AdvFileNameEdit1 = named<lx::FileNameEdit>(ui.PanelTop, QStringLiteral("AdvFileNameEdit1"));
     ui.AdvFileNameEdit1->setFilter(QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*|"));
     ui.AdvFileNameEdit1->setDefaultExt(QStringLiteral(".txt"));
+    // A file dropped on the name box goes to the form, which loads it.
+    ui.AdvFileNameEdit1->lineEdit()->setAcceptDrops(false);
     ui.ButtonLoad = named<QPushButton>(ui.PanelTop, QStringLiteral("ButtonLoad"), tr("Load"));
     ui.ButtonStop = named<QPushButton>(ui.PanelTop, QStringLiteral("ButtonStop"), tr("Stop"));
     ui.ButtonStop->setEnabled(false);
@@ -646,7 +648,7 @@ void TFormUtilitiesFileViewer::ButtonLoadClick()
     case ViewedFile::OpenResult::Unreadable:
         lx::ErrorMessage(this, lx::FormatRes(u"_LXFailedToReadX", {lx::files::DisplayName(name)}) +
                                    QStringLiteral(": ") +
-                                   QString::fromLocal8Bit(std::strerror(errno)));
+                                   QString::fromLocal8Bit(std::strerror(file.lastError())));
         break;
     }
     if (file.isOpen()) {

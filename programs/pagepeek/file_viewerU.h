@@ -140,7 +140,7 @@ public:
     static QString SearchWorkingForm(const QString &readable);
     // The user's font for the text part and the text view.
     QFont UserFont() const;
-    // The text part's width in pixels of a dump row.
+    // Repaints the dump and the text view.
     void RefreshViews();
 
 protected:

@@ -17,17 +17,23 @@ ViewedFile::~ViewedFile()
 ViewedFile::OpenResult ViewedFile::open(const QString &name)
 {
     close();
+    m_error = 0;
     const std::string path = lx::files::PathFromName(name).string();
     struct stat st
     {
     };
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? OpenResult::Missing : OpenResult::Unreadable;
+    if (::stat(path.c_str(), &st) != 0) {
+        m_error = errno;
+        return m_error == ENOENT || m_error == ENOTDIR ? OpenResult::Missing
+                                                       : OpenResult::Unreadable;
+    }
     if (!S_ISREG(st.st_mode))
         return OpenResult::NotRegular;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? OpenResult::Missing : OpenResult::Unreadable;
+    if (fd < 0) {
+        m_error = errno;
+        return m_error == ENOENT ? OpenResult::Missing : OpenResult::Unreadable;
+    }
     // The name may have been replaced between the two calls: judge what was opened.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -26,7 +26,9 @@ public:
     ViewedFile &operator=(const ViewedFile &) = delete;
 
     // Opens a suite name (lx::files names: bytes that are not UTF-8 kept) and takes its size.
+    // When it is not Opened, lastError() has the system's error number.
     OpenResult open(const QString &name);
+    int lastError() const { return m_error; }
     void close();
     bool isOpen() const { return m_fd >= 0; }
     // The size when opened; the views and scans never go past it.
@@ -51,6 +53,7 @@ private:
     const std::uint8_t *blockFor(std::int64_t index);
 
     int m_fd = -1;
+    int m_error = 0;
     std::int64_t m_size = 0;
     std::uint64_t m_clock = 0;
     std::array<Block, kBlocks> m_blocks;

@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -216,8 +217,12 @@ TEST_F(FileViewerFormTest, BadFilesGetTheirMessages)
     load(home.file(QStringLiteral("missing.txt")));
     load(writeFile(QStringLiteral("empty.txt"), QByteArray()));
     load(home.path());
+    const QString fifo = home.file(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    load(fifo);
     const QStringList texts = boxTexts();
-    ASSERT_EQ(texts.size(), 3);
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts[3], lx::FormatRes(u"_LXFailedToReadX", {fifo}));
     EXPECT_EQ(texts[0],
               lx::FormatRes(u"_LXCouldnTFindFileS", {home.file(QStringLiteral("missing.txt"))}));
     EXPECT_TRUE(texts[1].contains(QStringLiteral("empty"))) << texts[1].toStdString();
