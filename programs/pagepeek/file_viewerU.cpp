@@ -934,6 +934,8 @@ void TFormUtilitiesFileViewer::ElPopupButtonSearchClick()
     m_busy = true;
     escaping = false;
     global_panic_state = 0;
+    ResetProgressAndStopButton(false);
+    ui.ButtonStop->setEnabled(true);
     const KeepGoing go = [this](std::int64_t offset) { return keepGoing(offset); };
     std::int64_t found = -1;
     if (delicacy == TDelicacy::as_words) {
@@ -943,6 +945,7 @@ void TFormUtilitiesFileViewer::ElPopupButtonSearchClick()
         found = FindEitherPattern(file, last_found_pos, text_size, searchA,
                                   InterspersedWithBlanks(work), go);
     }
+    ui.ButtonStop->setEnabled(false);
     ResetProgressAndStopButton(true);
     m_busy = false;
     if (m_closeWhenDone) {
