@@ -1,6 +1,7 @@
 #include "framework/multi_tool_base.h"
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
@@ -403,6 +404,27 @@ TEST_F(FileViewerFormTest, ClosingLineIsWrittenOnce)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString closing = lx::FormatRes(u"_LXClosingATool", {Tool_Name(lxtool::pagepeek)});
     EXPECT_EQ(QString::fromUtf8(f.readAll()).count(closing), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileViewerFormTest, ANameThatIsNotUtf8OpensFromTheCommandLine)
+{
+    form.reset();
+    const QByteArray native = QFile::encodeName(home.path()) + "/caf\xE9.txt";
+    const int fd = ::open(native.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abcd", 4), 4);
+    ::close(fd);
+    const QString name = lx::files::NameFromNative(native);
+    SetProgramParameters({name});
+    makeForm();
+    QTest::qWait(20);
+    EXPECT_EQ(form->loaded_name, name);
+    EXPECT_EQ(form->text_size, 4);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
 }
 
 } // namespace
