@@ -1,8 +1,11 @@
 #include "platform/text/file_format.h"
 
 #include "platform/files/native_names.h"
+#include "platform/runtime/safe_save.h"
 #include "platform/text/codepages.h"
 #include "platform/text/stream_decoder.h"
+
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +14,10 @@
 #include <unistd.h>
 
 namespace lx::text {
+
+namespace {
+constexpr qint64 kMaxConvertedBytes = qint64(256) * 1024 * 1024;
+}
 
 TLXFileFormat FileBufferType(QByteArrayView bytes, bool truncated, int *bomLength)
 {
@@ -89,6 +96,34 @@ bool VariantFlavoursOfUTF16(TLXFileFormat a, TLXFileFormat b)
         return f == detected::Utf16LE || f == detected::Utf16BE;
     };
     return utf16(a) && utf16(b);
+}
+
+bool ConvertTextFileToUnicode(const QString &fileName, TLXFileFormat format, int codePage,
+                              QString *error)
+{
+    const auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (format < detected::PlainAscii || format > detected::Utf8)
+        return refuse(QStringLiteral("not an 8-bit or UTF-8 text"));
+    QByteArray bytes;
+    if (!lx::files::ReadFileBytes(fileName, bytes, kMaxConvertedBytes))
+        return refuse(QStringLiteral("cannot read the text"));
+    const int bomLength = format == detected::Utf8 ? BomLength(DetectBom(bytes)) : 0;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bomLength);
+    const int page = format == detected::Utf8 ? 65001 : codePage;
+    qsizetype bad = 0;
+    const QString text = DecodeCodePage(body, page, &bad);
+    bool lossy = false;
+    if (bad != 0 || EncodeCodePage(text, page, &lossy) != body || lossy)
+        return refuse(QStringLiteral("the text's bytes would not come back from UTF-16"));
+    QByteArray out(2 + text.size() * 2, Qt::Uninitialized);
+    out[0] = char(0xFF);
+    out[1] = char(0xFE);
+    qToLittleEndian<char16_t>(text.utf16(), text.size(), out.data() + 2);
+    return lx::SaveFileAtomically(fileName, {QByteArrayView(out)}, error);
 }
 
 } // namespace lx::text

@@ -44,4 +44,12 @@ TLXFileFormat FileContentsFormat(QStringView fileName);
 // True when both formats are UTF-16 (little- and big-endian).
 bool VariantFlavoursOfUTF16(TLXFileFormat a, TLXFileFormat b);
 
+// Rewrites a text file of the given format (1 or 2: 8-bit in codePage; 3: UTF-8) as UTF-16
+// little-endian with a byte-order mark, through lx::SaveFileAtomically (mode kept; a symbolic
+// link is converted at its target). Refused, leaving the file as it was, when the format is
+// another, the file is missing, larger than 256 MiB or unreadable, or its bytes would not
+// come back from the converted text (ill-formed UTF-8, bytes the code page does not map).
+[[nodiscard]] bool ConvertTextFileToUnicode(const QString &fileName, TLXFileFormat format,
+                                            int codePage, QString *error = nullptr);
+
 } // namespace lx::text
