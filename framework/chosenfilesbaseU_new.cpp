@@ -139,7 +139,7 @@ TVLFileReadMode TLXFileDetails::ReadChosenFromPlainTextFile(const QString &fileN
         rec.words = -1;
         rec.format = 0;
         rec.name = absolute.mid(slash + 1);
-        MyYieldProcess();
+        m_yield();
         AddIfNotInAlready(rec, folder);
     }
     fNotes.append(lx::FormatRes(u"_LXNManyTextFilesLoadedFrom", {double(FileCount()), fileName}));

@@ -132,9 +132,10 @@ bool hasLineBreak(const QString &s)
 
 void TChosenFilesList::SortTheJumps()
 {
+    ThrottledYield yield;
     for (auto &holder : *this) {
         std::sort(holder->jumps.begin(), holder->jumps.end());
-        MyYieldProcess();
+        yield();
     }
 }
 
@@ -174,7 +175,7 @@ void TSharedChosenFilesClass::appendHolder(std::unique_ptr<TChosenFileHolder> ho
 
 bool TSharedChosenFilesClass::AddedAFile(TChosenFile_BaseRec rec, const QString &folder)
 {
-    MyYieldProcess();
+    m_yield();
     const qsizetype dot = rec.name.lastIndexOf(u'.');
     const QString ext = dot >= 0 ? rec.name.mid(dot) : QString();
     if (ext.size() > 4) {
@@ -390,7 +391,7 @@ int TSharedChosenFilesClass::CheckFilesExist()
     const int startCount = fFiles.Count();
     int lastPercent = -1, done = 0;
     for (int i = 0; i < fFiles.Count() && global_panic_state == 0;) {
-        MyYieldProcess();
+        m_yield();
         reportProgress(++done, startCount, lastPercent);
         const bool exists =
             File(i).data.zip_entry > 0 ? zipFileExists(i) : lx::files::FileExists(FullFilename(i));
@@ -410,7 +411,7 @@ void TSharedChosenFilesClass::CheckForUnicode(bool &mixedFormats, bool &anyUtf8,
     int lastPercent = -1;
     TLXFileFormat previous = 0;
     for (int i = 0; i < fFiles.Count() && global_panic_state == 0; ++i) {
-        MyYieldProcess();
+        m_yield();
         reportProgress(i + 1, fFiles.Count(), lastPercent);
         TChosenFile_BaseRec &d = File(i).data;
         const QString full = FullFilename(i);
@@ -455,7 +456,7 @@ int TSharedChosenFilesClass::ConvertUTF8sToUnicode(int codePage)
         TChosenFile_BaseRec &d = File(i).data;
         if (d.format < 1 || d.format > 3 || d.zip_entry > 0)
             continue; // never inside an archive
-        MyYieldProcess();
+        m_yield();
         if (lx::text::ConvertTextFileToUnicode(FullFilename(i), d.format, codePage)) {
             d.format = lxformat::Unicode;
             ++converted;

@@ -7,6 +7,7 @@
 
 #include "framework/chosenfilesbase_types.h"
 #include "platform/files/file_and_dir_iterator.h"
+#include "platform/runtime/globals.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -156,6 +157,8 @@ protected:
     TChosenNotesList fNotes;
     TChosenFoldersList fFolders;
     TFileInfoExtraStatsRec fExtraStats;
+    // Loops yield through this, every few milliseconds rather than on every file.
+    mutable ThrottledYield m_yield;
 
 private:
     void appendHolder(std::unique_ptr<TChosenFileHolder> holder);

@@ -138,11 +138,16 @@ TBytesLoadedRec TMyMemoryStream::loadedZipEntry(std::int32_t zipEntry)
         n = std::clamp<qint64>(qint64(fSpareBufferSize) - 2, 0, entry.size() - from);
     }
     fGetChunkFrom = from;
-    m_block.resize(qsizetype(n + kBlockExtra));
-    std::memcpy(m_block.data(), entry.constData() + from, size_t(n));
+    const qint64 entrySize = entry.size();
+    if (from == 0 && n == entrySize) {
+        m_block = std::move(entry); // the whole member: its buffer becomes the block
+    } else {
+        m_block.resize(qsizetype(n + kBlockExtra));
+        std::memcpy(m_block.data(), entry.constData() + from, size_t(n));
+    }
     finishBlock(n);
     // The whole member is one chunk: the processor's chunk loop ends after it.
-    Last_chunk_ended_at = entry.size();
+    Last_chunk_ended_at = entrySize;
     GotThisRun = TBytesLoadedRec{std::int32_t(n), std::int32_t(m_block.size())};
     return GotThisRun;
 }
