@@ -514,3 +514,41 @@ TEST_F(ChosenTexts, DetailsSuggestionsAndTexts)
 }
 
 } // namespace
+
+namespace {
+
+// A corrupt archive, an unreadable sub-folder and a link loop cost only what they hold: the
+// walk goes on and takes the other texts.
+TEST_F(ChosenTexts, WalkGoesOnPastBadInput)
+{
+    writeFile(file("w/a.txt"), "a");
+    writeFile(file("w/bad.zip"), "PK\x03\x04 not really an archive");
+    writeFile(file("w/locked/b.txt"), "b");
+    writeFile(file("w/z/c.txt"), "c");
+    ASSERT_TRUE(QFile::link(file("w"), file("w/z/loop")));
+    ASSERT_EQ(::chmod(QFile::encodeName(file("w/locked")).constData(), 0), 0);
+    const int added = set.AddedFolderContents(file("w"), true, true);
+    ::chmod(QFile::encodeName(file("w/locked")).constData(), 0700);
+    QStringList names;
+    for (int i = 0; i < set.FileCount(); ++i)
+        names << set.File(i).data.name;
+    names.sort();
+    if (::geteuid() == 0)
+        names.removeAll(QStringLiteral("b.txt"));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+    EXPECT_GE(added, 2);
+
+    TLXFileDetails copy(false, lxtool::duomatch);
+    set.File(0).jumps = {9};
+    copy.CopyFrom(set);
+    ASSERT_EQ(copy.FileCount(), set.FileCount());
+    EXPECT_EQ(copy.FullFilename(0), set.FullFilename(0));
+    EXPECT_TRUE(copy.File(0).jumps.isEmpty());
+    std::vector<int> percents;
+    copy.fOnFilesPercent = [&](int p) { percents.push_back(p); };
+    EXPECT_EQ(copy.CheckFilesExist(), copy.FileCount());
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
+}
+
+} // namespace
