@@ -1,6 +1,7 @@
 #include "programs/recaster/file_conversion.h"
 
 #include "framework/html_utils.h"
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
@@ -14,7 +15,9 @@
 #include <array>
 #include <exception>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 void logLine(const QString &line)
@@ -192,9 +195,20 @@ TTextConversionResult TTextConverter::ConvertedAFile(
     change_cp = false;
     SaveInUnicode = false;
     m_srtResult = -1;
-    if (!QFileInfo::exists(fullname)) {
-        logLine(QStringLiteral("FAILED %1: the file does not exist").arg(fullname));
-        return tcr_failed;
+    {
+        // Names come from the walker as suite names (bytes that are not UTF-8 escaped); only a
+        // regular file is read, never a device or a pipe.
+        std::error_code ec;
+        const std::filesystem::path path = lx::files::PathFromName(fullname);
+        const auto status = std::filesystem::status(path, ec);
+        if (ec || !std::filesystem::exists(status)) {
+            logLine(QStringLiteral("FAILED %1: the file does not exist").arg(fullname));
+            return tcr_failed;
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            logLine(QStringLiteral("FAILED %1: not a regular file").arg(fullname));
+            return tcr_failed;
+        }
     }
     try {
         return convertedAFile(fullname, tag_span, ConvertToOtherDir);
@@ -221,6 +235,8 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
     const TSetOfTFileConvertType &acts = conversion_actions;
     TTextConversionResult result = tcr_looksOK;
     QString outputName = fullname;
+    // The text as loaded (shared, not copied): a file no step changed is not written in place.
+    QString loadedText;
     MyYieldProcess();
 
     plain.Clear();
@@ -241,6 +257,7 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
             logLine(QStringLiteral("FAILED %1: empty text").arg(fullname));
             return tcr_failed;
         }
+        loadedText = plain.Text();
     }
 
     const QString ext = lowerExtension(fullname);
@@ -347,6 +364,16 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         Scramble();
 
     const QString &text = plain.Text();
+    const bool textUnchanged =
+        !loadedText.isNull() && (text.constData() == loadedText.constData() || text == loadedText);
+    const QStringView toWrite = trimmedView(text);
+    if (result == tcr_looksOK && textUnchanged && !ConvertToOtherDir && alterations_made == 0 &&
+        !SaveInUnicode && outputName == fullname &&
+        !(acts.contains(TC_adding_TXT) && (force_TXT_regardless || !hasExtension(fullname))) &&
+        !acts.contains(TC_encrypting)) {
+        // In place and nothing changed: the file is left as it was, byte for byte.
+        return tcr_unchanged;
+    }
     if (result == tcr_looksOK) {
         MyYieldProcess();
         saved_AS_filename = outputName;
@@ -358,7 +385,7 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
             target = folder + QFileInfo(outputName).fileName();
         }
         QString written;
-        if (!writeResult(target, trimmedView(text), &written))
+        if (!writeResult(target, toWrite, &written))
             return tcr_failed;
         saved_AS_filename = written;
         resultsfilenames.append(saved_AS_filename);
@@ -381,7 +408,7 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         const QString target = folder + QFileInfo(outputName).fileName();
         QString reason;
         QString note;
-        if (!plain.SaveTextToFile(target, trimmedView(text), &reason, &note)) {
+        if (!plain.SaveTextToFile(target, toWrite, &reason, &note)) {
             logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
             return tcr_failed;
         }
@@ -417,11 +444,13 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
 {
     QString name = fileName;
     if (conversion_actions.contains(TC_encrypting)) {
-        plain.Encrypted = true;
-        SaveInUnicode = true;
-        name = withExtension(name, QStringLiteral(".LXencrypted"));
-    } else if (conversion_actions.contains(TC_adding_TXT) &&
-               (force_TXT_regardless || !hasExtension(name))) {
+        // Scrambling is not built yet: a plain text must never be saved as a scrambled one.
+        logLine(
+            QStringLiteral("FAILED %1: scrambling is not available, nothing written").arg(name));
+        return false;
+    }
+    if (conversion_actions.contains(TC_adding_TXT) &&
+        (force_TXT_regardless || !hasExtension(name))) {
         name = withExtension(name, QStringLiteral(".txt"));
     }
     QString reason;

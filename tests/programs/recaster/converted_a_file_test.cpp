@@ -158,8 +158,12 @@ const FileCase kFileCases[] = {
      "D/page.htm", "a", 0},
     {"txt_forced", "page.htm", "a", {TC_adding_TXT}, kOtherDir | kForceTxt, tcr_looksOK,
      "D/page.txt", "a", 0},
-    {"scrambling_beats_txt", "page", "a", {TC_adding_TXT, TC_encrypting}, kOtherDir | kForceTxt,
-     tcr_looksOK, "D/page.LXencrypted", "\xFF\xFE" "a\0"sv, 1},
+    // Scrambling is not built: a plain text is never saved as a scrambled one.
+    {"scrambling_refused_until_built", "page", "a", {TC_adding_TXT, TC_encrypting},
+     kOtherDir | kForceTxt, tcr_failed, "", "", -1},
+    // In place, a file no step changed keeps every byte (the trim too).
+    {"in_place_unchanged_file_keeps_its_bytes", "c.txt", "a\r\nb \r\n\x01", kUnix, 0,
+     tcr_unchanged, "", "", 0},
     {"white_space_only_gives_empty_file", "w.txt", " \r\n\t ", kUnix, kOtherDir, tcr_looksOK,
      "D/w.txt", "", 0},
     {"crlf_file_unchanged_by_unix_action", "c.txt", "a\r\nb\r\n", kUnix, kOtherDir, tcr_looksOK,
@@ -291,6 +295,23 @@ TEST_F(ConvertingAFileSpecial, FailedWriteInPlaceLeavesTheSourceByteForByte)
     EXPECT_EQ(r, tcr_failed);
     EXPECT_EQ(read(source), original);
     EXPECT_EQ(filesUnder(QStringLiteral("S")), QStringList{QStringLiteral("S/f.txt")});
+}
+
+// A pipe or a device is refused before anything is read (a pipe would block the run).
+TEST_F(ConvertingAFileSpecial, RefusesAnythingButARegularFile)
+{
+    const QString fifo = path(QStringLiteral("S/pipe.txt"));
+    QDir().mkpath(path(QStringLiteral("S")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &name : {fifo, QStringLiteral("/dev/zero")}) {
+        TTextConverter conv(0x0409);
+        conv.conversion_actions = kUnix;
+        EXPECT_EQ(conv.ConvertedAFile(name, path(QStringLiteral("S")), path(QStringLiteral("D")),
+                                      1000, 0x0409, true, true),
+                  tcr_failed)
+            << name.toStdString();
+        EXPECT_TRUE(conv.resultsfilenames.isEmpty());
+    }
 }
 
 } // namespace
