@@ -17,6 +17,7 @@
 #include "platform/styles/styles.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
+#include "platform/widgets/office_status_bar.h"
 #include "platform/widgets/virtual_grid.h"
 #include "programs/recaster/converter_routines.h"
 #include "programs/recaster/file_conversion.h"
@@ -972,6 +973,11 @@ void TFormTextConvert::DoShowStuff()
     CheckBoxFilterClick();
     SettingsChangedHook();
     ui.AdvOfficeRadioButtonNoOtherChanges->setChecked(true);
+    if (ui.AdvOfficeStatusBar1) {
+        const int width = 48 * logicalDpiX() / 96;
+        ui.AdvOfficeStatusBar1->setPanelWidth(0, width);
+        ui.AdvOfficeStatusBar1->setPanelWidth(1, width);
+    }
     previous_filter = ui.myAdvFilterCombo1->currentText();
 }
 

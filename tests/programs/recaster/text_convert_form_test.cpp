@@ -559,4 +559,23 @@ TEST_F(RecasterFormTest, TheKeptValuesNeverHoldTheScramblingString)
     EXPECT_TRUE(f->ui.ElEditEncrypt->text().isEmpty());
 }
 
+TEST_F(RecasterFormTest, GoDuringARunStartsNoSecondRun)
+{
+    for (int i = 0; i < 3; ++i)
+        writeBytes(source + QStringLiteral("/f%1.txt").arg(i), "x a");
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    int presses = 0;
+    Global_YieldProcessProc = [&] {
+        if (f->Running() && presses++ < 3)
+            f->ButtonGoClick();
+    };
+    f->ButtonGoClick();
+    Global_YieldProcessProc = nullptr;
+    // One summary box, one row per file and the two summary rows.
+    EXPECT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_EQ(f->ResultsList.size(), 5);
+    EXPECT_EQ(filesUnder(target).size(), 3);
+}
+
 } // namespace
