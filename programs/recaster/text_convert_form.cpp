@@ -227,6 +227,8 @@ QComboBox *editableCombo(QWidget *parent, const QString &name)
 
 } // namespace
 
+int TFormTextConvert::RunYieldIntervalMs = 20;
+
 std::function<void()> &TFormTextConvert::terminateHook()
 {
     static std::function<void()> hook = [] { QCoreApplication::quit(); };
@@ -1680,11 +1682,24 @@ void TFormTextConvert::ProcessingAFile(const TFileAndDirSearchRec &rec)
     };
     tc.ThisFilesDateTime = rec.Time;
     const int found = std::max(1, FileAndDirIterator1.FilesFound());
-    (void)SetStatusProgressBar3(FileAndDirIterator1.FilesDone() * 100 / found);
+    const int percent = int(std::int64_t(FileAndDirIterator1.FilesDone()) * 100 / found);
+    if (percent != m_lastPercent) {
+        m_lastPercent = percent;
+        (void)SetStatusProgressBar3(percent);
+    }
 
     const QString &name = rec.FullName;
+    // The label shows the file in hand at most every 100 ms: repainting the form for every
+    // file would cost more than converting it.
+    const qint64 now = m_uiClock.isValid() ? m_uiClock.elapsed() : 0;
+    if (!m_uiClock.isValid())
+        m_uiClock.start();
+    const bool showFile = now >= m_nextUiUpdate;
+    if (showFile)
+        m_nextUiUpdate = now + 100;
     if (filter_action != TFno_filtering) {
-        ui.LabelFilesTab->setText(lx::FormatRes(u"_LXFilteringX", {shortened(name)}));
+        if (showFile)
+            ui.LabelFilesTab->setText(lx::FormatRes(u"_LXFilteringX", {shortened(name)}));
         MyYieldProcess();
         const bool taken = tc.FilteredAFile(
             name, ui.ElFolderNameEditCopyOrMove->text().trimmed(), tc.FilterSearchStrings,
@@ -1703,7 +1718,8 @@ void TFormTextConvert::ProcessingAFile(const TFileAndDirSearchRec &rec)
         }
     }
     if (conversion_wanted && !tc.conversion_actions.isEmpty() && global_panic_state == 0) {
-        ui.LabelFilesTab->setText(lx::FormatRes(u"_LXConvertingX", {shortened(name)}));
+        if (showFile)
+            ui.LabelFilesTab->setText(lx::FormatRes(u"_LXConvertingX", {shortened(name)}));
         MyYieldProcess();
         const bool noConfirm =
             tc.conversion_actions.contains(TC_one_change) && !ui.CheckboxConfirm->isChecked();
@@ -1816,8 +1832,28 @@ void TFormTextConvert::ButtonGoClick()
     // 11.
     SetStatusPanelText(lx::Format(QStringLiteral("%.0n"), {double(found)}));
     // 12.
+    m_nextUiUpdate = 0;
+    m_lastPercent = -1;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    FileAndDirIterator1.ProcessAllFilesFound();
+    {
+        // While the files are processed the message loop runs at most every few
+        // milliseconds, however often the steps yield: enough for Stop and Esc to answer
+        // within 100 ms, and cheap beside a file's conversion.
+        const std::function<void()> saved = Global_YieldProcessProc;
+        if (saved && RunYieldIntervalMs > 0) {
+            Global_YieldProcessProc = [saved, clock = QElapsedTimer(), next = qint64(0)]() mutable {
+                if (!clock.isValid())
+                    clock.start();
+                const qint64 now = clock.elapsed();
+                if (now < next)
+                    return;
+                next = now + RunYieldIntervalMs;
+                saved();
+            };
+        }
+        FileAndDirIterator1.ProcessAllFilesFound();
+        Global_YieldProcessProc = saved;
+    }
     if (!TextConverter->SRTMasterFiles.isEmpty())
         TextConverter->ProcessSRTMasterfiles();
     QApplication::restoreOverrideCursor();

@@ -8,6 +8,7 @@
 #include "platform/files/file_and_dir_iterator.h"
 #include "programs/recaster/conversion_types.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -254,6 +255,10 @@ public:
     // The Esc key.
     void EscapeKey();
 
+    // While files are processed, the message loop runs at most this often (ms); 0: at every
+    // yield (tests that act during a run set it).
+    static int RunYieldIntervalMs;
+
     // How the program ends (tests replace it).
     static std::function<void()> &terminateHook();
 
@@ -297,4 +302,8 @@ private:
     QButtonGroup *m_alternatives = nullptr;
     bool m_running = false;
     bool m_closeWhenDone = false;
+    // The per-file step's display: the label at most every 100 ms, the bar on a change.
+    QElapsedTimer m_uiClock;
+    qint64 m_nextUiUpdate = 0;
+    int m_lastPercent = -1;
 };

@@ -93,6 +93,7 @@ protected:
         };
         m_savedTerminate = TFormTextConvert::terminateHook();
         TFormTextConvert::terminateHook() = [this] { ++terminated; };
+        TFormTextConvert::RunYieldIntervalMs = 0;
         global_panic_state = 0;
         ASSERT_TRUE(work.isValid());
         source = work.path() + QStringLiteral("/source");
@@ -105,6 +106,7 @@ protected:
         m_dataModule.reset();
         lx::openHooks() = m_savedOpen;
         TFormTextConvert::terminateHook() = m_savedTerminate;
+        TFormTextConvert::RunYieldIntervalMs = 20;
         lx::FinaliseUnits();
         lx::ResetUnitsForTests();
         lx::ResetClosingFlagForTests();
@@ -500,14 +502,15 @@ TEST_F(RecasterFormTest, EscAsksTwiceAndStopsOrEnds)
 TEST_F(RecasterFormTest, EscDuringARunLetsNoFurtherFileStart)
 {
     for (int i = 0; i < 5; ++i)
-        writeBytes(source + QStringLiteral("/f%1.txt").arg(i), "x a");
+        writeBytes(source + QStringLiteral("/f%1.txt").arg(i),
+                   QByteArray("x a ") + QByteArray::number(i));
     auto f = makeForm();
     setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
-    // Esc answered yes and no while the second file is converted: the run ends after it and
-    // the program then ends.
+    // Esc answered yes and no while the second file is being written: the run ends after it
+    // and the program then ends.
     int files = 0;
     Global_YieldProcessProc = [&] {
-        if (f->Running() && f->ui.LabelFilesTab->text().contains(QStringLiteral("f1.txt")) &&
+        if (f->Running() && f->TextConverter->plain.Text() == QStringLiteral("x b 1") &&
             files++ == 0) {
             dialogs->answers = {lx::mrYes, lx::mrNo};
             f->EscapeKey();
