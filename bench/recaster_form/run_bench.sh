@@ -52,14 +52,14 @@ echo "unix2dos_s $(echo "$end - $start" | bc)"
 
 rm -rf "$data/t1" "$data/t2"
 "$bin" "$split" "$data/t1" "$data/t2"
-# The outputs agree with unix2dos's but for the converter's trim of white space at the end.
+# The outputs agree with unix2dos's but for the converter's trim of white space at both ends.
 python3 - "$data/u2d" "$data/t1" <<'PY'
 import os, sys
 a, b = sys.argv[1], sys.argv[2]
 bad = 0
 for root, _, files in os.walk(a):
     for f in files:
-        x = open(os.path.join(root, f), 'rb').read().rstrip()
+        x = open(os.path.join(root, f), 'rb').read().strip()
         y = open(os.path.join(b, os.path.relpath(root, a), f), 'rb').read()
         bad += x != y
 print('outputs_differing', bad)

@@ -242,10 +242,45 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
     plain.Clear();
     plain.Encrypted = false;
     plain.SetEightBitCodePage(SystemCodePage);
-    plain.SetKeepingRawBytes(acts.contains(TC_from_Codepage));
+    m_decodedOnLoad = false;
+    const bool decodeOnLoad =
+        acts.contains(TC_from_Codepage) && lx::text::IsKnownCodePage(fWinCodepageConvert);
     if (!acts.contains(TC_from_Word_Excel_PDF_RTF)) {
         QString reason;
-        if (!plain.LoadFromFile(fullname, &reason)) {
+        if (decodeOnLoad) {
+            // The code-page step's decoding is done here, once, from the file's bytes; a file
+            // with a byte-order mark loads as usual and the step leaves it alone.
+            QFile file(fullname);
+            if (file.size() > lx::PlainTextFile::kMaxFileBytes) {
+                logLine(QStringLiteral("FAILED %1: the file is too large").arg(fullname));
+                return tcr_failed;
+            }
+            if (!file.open(QIODevice::ReadOnly)) {
+                logLine(QStringLiteral("FAILED %1: %2").arg(fullname, file.errorString()));
+                return tcr_failed;
+            }
+            QByteArray bytes = file.readAll();
+            file.close();
+            const bool bom = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+                             bytes.startsWith("\xFE\xFF");
+            if (bom) {
+                if (!plain.LoadFromBytes(bytes, &reason)) {
+                    logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
+                    return tcr_failed;
+                }
+            } else {
+                qsizetype bad = 0;
+                QString decoded = lx::text::DecodeCodePage(bytes, fWinCodepageConvert, &bad);
+                bytes = QByteArray();
+                plain.SetText(std::move(decoded));
+                plain.SetEncoding(TextFileEncoding::EightBit, fWinCodepageConvert);
+                if (bad > 0)
+                    logLine(QStringLiteral("%1 bytes could not be decoded in code page %2")
+                                .arg(bad)
+                                .arg(fWinCodepageConvert));
+                m_decodedOnLoad = true;
+            }
+        } else if (!plain.LoadFromFile(fullname, &reason)) {
             logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
             return tcr_failed;
         }
@@ -486,6 +521,12 @@ void TTextConverter::decodeOrEncodeCodePage()
     const int cp = fWinCodepageConvert;
     if (cp == 0)
         return;
+    if (m_decodedOnLoad) {
+        // Decoded from the file's bytes when it was loaded.
+        ++alterations_made;
+        SaveInUnicode = true;
+        return;
+    }
     if (!lx::text::IsKnownCodePage(cp)) {
         logLine(QStringLiteral("code page %1 is not known").arg(cp));
         return;

@@ -197,5 +197,6 @@ private:
                              bool *setsUnicode);
 
     std::int32_t m_srtResult = -1;
-    std::u16string m_upperToken; // scratch of the one-pass rules
+    bool m_decodedOnLoad = false; // the code-page step's decoding was done by the load
+    std::u16string m_upperToken;  // scratch of the one-pass rules
 };
