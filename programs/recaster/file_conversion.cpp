@@ -250,17 +250,12 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         if (decodeOnLoad) {
             // The code-page step's decoding is done here, once, from the file's bytes; a file
             // with a byte-order mark loads as usual and the step leaves it alone.
-            QFile file(fullname);
-            if (file.size() > lx::PlainTextFile::kMaxFileBytes) {
-                logLine(QStringLiteral("FAILED %1: the file is too large").arg(fullname));
+            QByteArray bytes;
+            if (!lx::files::ReadFileBytes(fullname, bytes, lx::PlainTextFile::kMaxFileBytes)) {
+                logLine(
+                    QStringLiteral("FAILED %1: cannot be read (or over 256 MiB)").arg(fullname));
                 return tcr_failed;
             }
-            if (!file.open(QIODevice::ReadOnly)) {
-                logLine(QStringLiteral("FAILED %1: %2").arg(fullname, file.errorString()));
-                return tcr_failed;
-            }
-            QByteArray bytes = file.readAll();
-            file.close();
             const bool bom = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
                              bytes.startsWith("\xFE\xFF");
             if (bom) {
@@ -280,9 +275,18 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
                                 .arg(fWinCodepageConvert));
                 m_decodedOnLoad = true;
             }
-        } else if (!plain.LoadFromFile(fullname, &reason)) {
-            logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
-            return tcr_failed;
+        } else {
+            // Read by the walker's name, which may hold bytes that are not UTF-8.
+            QByteArray bytes;
+            if (!lx::files::ReadFileBytes(fullname, bytes, lx::PlainTextFile::kMaxFileBytes)) {
+                logLine(
+                    QStringLiteral("FAILED %1: cannot be read (or over 256 MiB)").arg(fullname));
+                return tcr_failed;
+            }
+            if (!plain.LoadFromBytes(bytes, &reason)) {
+                logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
+                return tcr_failed;
+            }
         }
         if (plain.Undecodable() > 0)
             logLine(QStringLiteral("%1: %2 characters could not be decoded")

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace {
@@ -57,14 +58,9 @@ bool deleteFile(const QString &name, QString *reason)
 // Copies the bytes of source to dest as one atomic write.
 bool copyFile(const QString &source, const QString &dest, QString *reason)
 {
-    QFile file(QFile::decodeName(lx::files::PathFromName(source).c_str()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *reason = file.errorString();
+    QByteArray bytes;
+    if (!lx::files::ReadFileBytes(source, bytes, std::numeric_limits<qint64>::max())) {
+        *reason = QStringLiteral("cannot be read");
         return false;
     }
     return lx::SaveFileAtomically(dest, {QByteArrayView(bytes)}, reason);
@@ -125,7 +121,12 @@ bool TTextConverter::FilteredAFile(const QString &fullname, const QString &alter
         plain.Clear();
         plain.SetEightBitCodePage(SystemCodePage);
         QString reason;
-        if (!plain.LoadFromFile(fullname, &reason)) {
+        QByteArray bytes;
+        if (!lx::files::ReadFileBytes(fullname, bytes, lx::PlainTextFile::kMaxFileBytes)) {
+            logFilter(QStringLiteral("FAILED %1: cannot be read (or over 256 MiB)").arg(fullname));
+            return false;
+        }
+        if (!plain.LoadFromBytes(bytes, &reason)) {
             logFilter(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
             return false;
         }

@@ -456,7 +456,7 @@ QWidget *TFormTextConvert::setupWithinFilesPage()
                              QStringLiteral("~")});
     ui.ElListBox1->setDragEnabled(true);
     ui.ElListBox1->setDragDropMode(QAbstractItemView::DragOnly);
-    ui.ElListBox1->setMaximumWidth(140);
+    ui.ElListBox1->setMaximumWidth(170);
     ui.ElRadioButtonInsertNumbering = named<QRadioButton>(
         b, QStringLiteral("ElRadioButtonInsertNumbering"), tr("or insert numbering"));
     ui.ElPopupButtonNumbering =
@@ -550,6 +550,7 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
         markUnbuilt(ui.ElCheckBoxCurlies);
         markUnbuilt(ui.ElCheckBoxRemoveLineBreaks);
         markUnbuilt(ui.ElEditRemoveLinebreaksParaStr);
+        markUnbuilt(ui.LabelParaMarker);
     }
     v->addWidget(ui.GroupBoxOptions);
 

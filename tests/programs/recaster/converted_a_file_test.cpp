@@ -1,5 +1,6 @@
 // Converting one file: outcome, output name and folder, and the bytes written.
 
+#include "platform/files/native_names.h"
 #include "programs/recaster/file_conversion.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string_view>
 #include <sys/resource.h>
@@ -312,6 +314,28 @@ TEST_F(ConvertingAFileSpecial, RefusesAnythingButARegularFile)
             << name.toStdString();
         EXPECT_TRUE(conv.resultsfilenames.isEmpty());
     }
+}
+
+// A name holding a byte that is not UTF-8 is read as the walker hands it over.
+TEST_F(ConvertingAFileSpecial, ReadsANameThatIsNotUtf8)
+{
+    QDir().mkpath(path(QStringLiteral("S")));
+    const QByteArray native = QFile::encodeName(path(QStringLiteral("S/"))) + "caf\xE9.txt";
+    {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "a\n", 2), 2);
+        ::close(fd);
+    }
+    const QString name = lx::files::NameFromNative(native);
+    ASSERT_TRUE(lx::files::HasEscapedBytes(name));
+    TTextConverter conv(0x0409);
+    conv.conversion_actions = kUnix;
+    EXPECT_EQ(conv.ConvertedAFile(name, path(QStringLiteral("S")), path(QStringLiteral("D")), 1000,
+                                  0x0409, true, true),
+              tcr_looksOK);
+    ASSERT_EQ(conv.resultsfilenames.size(), 1);
+    EXPECT_EQ(filesUnder(QStringLiteral("D")).size(), 1);
 }
 
 } // namespace
