@@ -41,17 +41,20 @@ PY
 fi
 cat "$split"/*/* > /dev/null
 
-rm -rf "$data/u2d" && mkdir -p "$data/u2d"
-(cd "$split" && for d in d*; do mkdir -p "$data/u2d/$d"; done)
-args=()
-while IFS= read -r f; do args+=("$f" "$data/u2d/$f"); done < <(cd "$split" && find . -type f | sort)
-start=$(date +%s.%N)
-(cd "$split" && unix2dos -q -n "${args[@]}")
-end=$(date +%s.%N)
-echo "unix2dos_s $(echo "$end - $start" | bc)"
-
-rm -rf "$data/t1" "$data/t2"
-"$bin" "$split" "$data/t1" "$data/t2"
+runs=${BENCH_RUNS:-3}
+# unix2dos and the form alternate, each into fresh folders; the best of each is kept.
+for run in $(seq "$runs"); do
+    rm -rf "$data/u2d" && mkdir -p "$data/u2d"
+    (cd "$split" && for d in d*; do mkdir -p "$data/u2d/$d"; done)
+    args=()
+    while IFS= read -r f; do args+=("$f" "$data/u2d/$f"); done < <(cd "$split" && find . -type f | sort)
+    start=$(date +%s.%N)
+    (cd "$split" && unix2dos -q -n "${args[@]}")
+    end=$(date +%s.%N)
+    echo "unix2dos_s $(echo "$end - $start" | bc)"
+    rm -rf "$data/t1" "$data/t2"
+    "$bin" "$split" "$data/t1" "$data/t2" 2>/dev/null
+done
 # The outputs agree with unix2dos's but for the converter's trim of white space at both ends.
 python3 - "$data/u2d" "$data/t1" <<'PY'
 import os, sys
@@ -65,11 +68,13 @@ for root, _, files in os.walk(a):
 print('outputs_differing', bad)
 PY
 
-start=$(date +%s.%N)
-find "$many" -type f | wc -l > /dev/null
-end=$(date +%s.%N)
-echo "find_100k_s $(echo "$end - $start" | bc)"
-"$bin" --count "$many" | sed 's/^/walker_100k_/'
+for run in $(seq "$runs"); do
+    start=$(date +%s.%N)
+    find "$many" -type f | wc -l > /dev/null
+    end=$(date +%s.%N)
+    echo "find_100k_s $(echo "$end - $start" | bc)"
+    "$bin" --count "$many" 2>/dev/null | sed 's/^/walker_100k_/'
+done
 
 rm -rf "$data/t3"
-"$bin" "$split" "$data/t3" "$data/t4" 300 | grep -E 'stop|files'
+"$bin" "$split" "$data/t3" "$data/t4" 300 2>/dev/null | grep -E 'stop|files'

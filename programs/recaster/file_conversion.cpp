@@ -192,6 +192,7 @@ TTextConversionResult TTextConverter::ConvertedAFile(
         confirm_status = 10;
     head_dir = Ahead_dir;
     alternate_dir = Aalternate_dir;
+    m_outputRoot = ConvertToOtherDir ? Aalternate_dir : Ahead_dir;
     change_cp = false;
     SaveInUnicode = false;
     m_srtResult = -1;
@@ -445,6 +446,11 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
             }
         }
         const QString target = folder + QFileInfo(outputName).fileName();
+        if (!writesInside(target)) {
+            logLine(QStringLiteral("FAILED %1: a link that leads outside the folder, not followed")
+                        .arg(target));
+            return tcr_failed;
+        }
         QString reason;
         QString note;
         if (!plain.SaveTextToFile(target, toWrite, &reason, &note)) {
@@ -479,6 +485,36 @@ QString TTextConverter::outputFolderOf(const QString &fullname)
     return out;
 }
 
+bool TTextConverter::writesInside(const QString &fileName) const
+{
+    std::error_code ec;
+    const std::filesystem::path path = lx::files::PathFromName(fileName);
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+        return true;
+    // A link (dangling or not) is written through only when it leads inside the folder the
+    // output was meant for: the chosen target folder, or the walked folder when in place.
+    const QString root = m_outputRoot.isEmpty() ? QFileInfo(fileName).absolutePath() : m_outputRoot;
+    // Follows the chain of links by hand: a dangling link does not resolve by itself.
+    std::filesystem::path target = path;
+    for (int hops = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec));
+         ++hops) {
+        if (hops >= 40)
+            return false;
+        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec)
+            return false;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    target = std::filesystem::weakly_canonical(target, ec);
+    if (ec)
+        return false;
+    const auto base = std::filesystem::weakly_canonical(lx::files::PathFromName(root), ec);
+    if (ec)
+        return false;
+    const auto rel = target.lexically_relative(base);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
 bool TTextConverter::writeResult(const QString &fileName, QStringView text, QString *written)
 {
     QString name = fileName;
@@ -491,6 +527,11 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
     if (conversion_actions.contains(TC_adding_TXT) &&
         (force_TXT_regardless || !hasExtension(name))) {
         name = withExtension(name, QStringLiteral(".txt"));
+    }
+    if (!writesInside(name)) {
+        logLine(QStringLiteral("FAILED %1: a link that leads outside the folder, not followed")
+                    .arg(name));
+        return false;
     }
     QString reason;
     QString note;

@@ -158,6 +158,8 @@ public:
 
 private:
     bool writeResult(const QString &fileName, QStringView text, QString *written);
+    // False when fileName is a link that leads outside m_outputRoot.
+    bool writesInside(const QString &fileName) const;
     QString outputFolderOf(const QString &fullname);
     TTextConversionResult convertedAFile(const QString &fullname, std::int32_t tag_span,
                                          bool ConvertToOtherDir);
@@ -197,6 +199,7 @@ private:
                              bool *setsUnicode);
 
     std::int32_t m_srtResult = -1;
+    QString m_outputRoot;         // the folder the outputs of this file belong in
     bool m_decodedOnLoad = false; // the code-page step's decoding was done by the load
     std::u16string m_upperToken;  // scratch of the one-pass rules
 };

@@ -338,4 +338,23 @@ TEST_F(ConvertingAFileSpecial, ReadsANameThatIsNotUtf8)
     EXPECT_EQ(filesUnder(QStringLiteral("D")).size(), 1);
 }
 
+// An output name that is a link leading outside the target folder is never written through.
+TEST_F(ConvertingAFileSpecial, NeverWritesThroughALinkLeadingOutside)
+{
+    write(path(QStringLiteral("S/a.txt")), "a\n");
+    write(path(QStringLiteral("S/b.txt")), "b\n");
+    QDir().mkpath(path(QStringLiteral("D")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside.txt")), path(QStringLiteral("D/a.txt"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("D/inside.txt")), path(QStringLiteral("D/b.txt"))));
+    TTextConverter conv(0x0409);
+    conv.conversion_actions = kUnix;
+    EXPECT_EQ(conv.ConvertedAFile(path(QStringLiteral("S/a.txt")), path(QStringLiteral("S")),
+                                  path(QStringLiteral("D")), 1000, 0x0409, true, true),
+              tcr_failed);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("outside.txt"))));
+    EXPECT_EQ(conv.ConvertedAFile(path(QStringLiteral("S/b.txt")), path(QStringLiteral("S")),
+                                  path(QStringLiteral("D")), 1000, 0x0409, true, true),
+              tcr_looksOK);
+}
+
 } // namespace
