@@ -238,6 +238,23 @@ TEST_F(RecasterFormTest, EachFailedCheckShowsItsMessageAndWritesNothing)
          notFilled +
              lx::FormatRes(u"_LXNounToVerbTo", {lx::Res(u"_LXFolder"),
                                                 lx::Res(u"_LXCopy") + u'/' + lx::Res(u"_LXMove")})},
+        {"entity file missing",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
+             f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f.ui.AdvOfficePageMarkup);
+             f.ui.RadioEntityTranslate->setChecked(true);
+             f.ui.ElFileNameEditHTMLEntities->setText(t.work.path() + QStringLiteral("/no.ent"));
+         },
+         notFilled + lx::Res(u"_LXHTMLEntityFilenameNotFound")},
+        {"no files found",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.MyOpenFolderDialogSource->setText(t.work.path() + QStringLiteral("/empty"));
+             QDir().mkpath(t.work.path() + QStringLiteral("/empty"));
+         },
+         lx::FormatRes(u"_LXXNotFound", {lx::Res(u"_LXTextFiles")}) + u' ' + work.path() +
+             QStringLiteral("/empty")},
         {"conversion file missing",
          [](RecasterFormTest &t, TFormTextConvert &f) {
              t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
@@ -579,6 +596,25 @@ TEST_F(RecasterFormTest, GoDuringARunStartsNoSecondRun)
     EXPECT_EQ(dialogs->boxes.size(), 1);
     EXPECT_EQ(f->ResultsList.size(), 5);
     EXPECT_EQ(filesUnder(target).size(), 3);
+}
+
+TEST_F(RecasterFormTest, TheViewCommandsAndEditOpenTheNamedFiles)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "x a");
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    f->ButtonGoClick();
+    ASSERT_EQ(f->ResultsList.size(), 3);
+    f->ui.LXSimpleVirtualGridResults->SetCurrentGridRow(1);
+    f->ViewSource1Click();
+    f->Viewconvertedfile1Click();
+    writeBytes(work.path() + QStringLiteral("/rules.txt"), "\"a\" -> \"b\"");
+    f->ui.ElFileNameEditConversionFile->setText(work.path() + QStringLiteral("/rules.txt"));
+    f->ButtonEditConversionFileClick();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_TRUE(opened[0].endsWith(source + QStringLiteral("/a.txt")));
+    EXPECT_TRUE(opened[1].endsWith(target + QStringLiteral("/a.txt")));
+    EXPECT_TRUE(opened[2].endsWith(work.path() + QStringLiteral("/rules.txt")));
 }
 
 } // namespace
