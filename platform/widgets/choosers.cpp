@@ -84,15 +84,23 @@ bool TFileOrFolderEdit::browse()
         name = chooser()(*this);
     } else {
         const QString dir = startDir();
+        // The user's dialog option ("OpenAndSaveDialogOption", given by the input settings):
+        // 1 asks for the built-in dialog rather than the desktop's.
+        QFileDialog::Options options;
+        if (property("OpenAndSaveDialogOption").toInt() == 1)
+            options |= QFileDialog::DontUseNativeDialog;
         switch (m_kind) {
         case Kind::Folder:
-            name = QFileDialog::getExistingDirectory(this, QString(), dir);
+            name = QFileDialog::getExistingDirectory(this, QString(), dir,
+                                                     options | QFileDialog::ShowDirsOnly);
             break;
         case Kind::OpenFile:
-            name = QFileDialog::getOpenFileName(this, QString(), dir, DialogFilter(m_filter));
+            name = QFileDialog::getOpenFileName(this, QString(), dir, DialogFilter(m_filter),
+                                                nullptr, options);
             break;
         case Kind::SaveFile:
-            name = QFileDialog::getSaveFileName(this, QString(), dir, DialogFilter(m_filter));
+            name = QFileDialog::getSaveFileName(this, QString(), dir, DialogFilter(m_filter),
+                                                nullptr, options);
             if (!name.isEmpty() && !m_defaultExt.isEmpty() && QFileInfo(name).suffix().isEmpty())
                 name += u'.' + m_defaultExt;
             break;

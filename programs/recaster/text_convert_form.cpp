@@ -4,6 +4,7 @@
 #include "framework/ui/general_input_dlg.h"
 #include "framework/ui/ini_styleable_form.h"
 #include "framework/ui/tool_data_module.h"
+#include "framework/ui/user_input_settings.h"
 #include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
@@ -911,6 +912,7 @@ void TFormTextConvert::DoCreateStuff()
     TUtilitiesBaseRepositoryForm::DoCreateStuff();
     ResultsList.clear();
     FileExtensions.clear();
+    ApplyUserInputSettingsToForm(this);
 
     ui.RadioButtonConvertCopy->setChecked(true);
     ui.LabelFilesTab->clear();

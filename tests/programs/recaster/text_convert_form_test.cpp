@@ -1,6 +1,7 @@
 #include "framework/multi_tool_base.h"
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
+#include "framework/ui/user_input_settings.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
@@ -174,6 +175,10 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
     EXPECT_EQ(f->ui.ElSpinEditMarkupSpan->minimum(), 10);
     EXPECT_EQ(f->ui.ElSpinEditMarkupSpan->maximum(), 100000);
     EXPECT_EQ(f->ui.ButtonOK->text(), lx::Res(u"_LXOK"));
+    // The user's file-dialog option reaches the choosers.
+    EXPECT_EQ(f->ui.ElFolderNameEditTarget->property(kOpenAndSaveDialogOptionProperty).toInt(),
+              GetOpenAndSaveDialogOption());
+    EXPECT_TRUE(f->ui.ElFolderNameEditTarget->property(kOpenAndSaveDialogOptionProperty).isValid());
     // Both "activated" boxes start cleared, their controls disabled.
     EXPECT_FALSE(f->ui.CheckBoxTextConvert->isChecked());
     EXPECT_FALSE(f->ui.RadioButtonOneChange->isEnabled());
