@@ -1103,11 +1103,9 @@ void TFormTextConvert::loadStartUpList(const QString &fileName, QComboBox *box, 
     }
     if (items.isEmpty())
         return;
-    const QString typed = box->currentText();
     box->clear();
     box->addItems(items);
     box->setCurrentIndex(chooseLast ? int(items.size()) - 1 : 0);
-    Q_UNUSED(typed);
 }
 
 // ---- enabling and small handlers ----

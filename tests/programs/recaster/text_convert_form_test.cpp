@@ -622,4 +622,22 @@ TEST_F(RecasterFormTest, TheViewCommandsAndEditOpenTheNamedFiles)
     EXPECT_TRUE(opened[2].endsWith(work.path() + QStringLiteral("/rules.txt")));
 }
 
+TEST_F(RecasterFormTest, StartUpListsLoadAsTextOnly)
+{
+    const QString folder = GetUserReadWriteFolder() + u'/';
+    QDir().mkpath(folder);
+    writeBytes(folder + QStringLiteral("BNC World categories.txt"), "alpha\r\nbeta\n\ngamma\n");
+    // A binary file is no list: the box stays as it was, without a message.
+    writeBytes(folder + QStringLiteral("BNC XML categories.txt"), QByteArray("x\0y", 3));
+    auto f = makeForm();
+    ASSERT_EQ(f->ui.ElComboBoxContaining->count(), 3);
+    EXPECT_EQ(f->ui.ElComboBoxContaining->itemText(1), QStringLiteral("beta"));
+    EXPECT_EQ(f->ui.ElComboBoxContaining->currentText(), QStringLiteral("gamma"));
+    // No "SRT languages.txt": the language box stays empty.
+    EXPECT_EQ(f->ui.AdvComboBoxSRTLanguage->count(), 0);
+    f->ElPopupButtonLoadBNCClick(false);
+    EXPECT_EQ(f->ui.ElComboBoxContaining->count(), 3);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
 } // namespace
