@@ -640,4 +640,22 @@ TEST_F(RecasterFormTest, StartUpListsLoadAsTextOnly)
     EXPECT_TRUE(dialogs->boxes.isEmpty());
 }
 
+TEST_F(RecasterFormTest, ConfirmEachAsksWithFiveAnswers)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "x a y a");
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    f->ui.CheckboxConfirm->setChecked(true);
+    // The summary, then yes to the first replacement and no to all after it.
+    dialogs->answers = {lx::mrYesToAll, lx::mrYes, lx::mrNoToAll};
+    f->ButtonGoClick();
+    ASSERT_GE(dialogs->boxes.size(), 2);
+    const lx::BoxRequest &ask = dialogs->boxes[1];
+    EXPECT_EQ(ask.buttons,
+              unsigned(lx::bbYes | lx::bbIgnore | lx::bbNoToAll | lx::bbYesToAll | lx::bbHelp));
+    EXPECT_EQ(ask.helpContext, 2550);
+    EXPECT_TRUE(ask.caption.startsWith(lx::Res(u"_LXUsingTheRule")));
+    EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")), QByteArray("x b y a"));
+}
+
 } // namespace
