@@ -1056,6 +1056,7 @@ void TFormTextConvert::writeFormSettings(QSettings &ini)
 
 void TFormTextConvert::DoDestroyStuff()
 {
+    // Linux has no process-wide file-open mode, so there is none to restore here.
     ResultsList.clear();
     FileExtensions.clear();
     if (TextConverter)
