@@ -5,8 +5,10 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHash>
 #include <QRawFont>
+#include <QRegularExpression>
 
 namespace {
 
@@ -69,6 +71,16 @@ QString LettersAbove7F(int codePage)
             letters.append(ch);
     }
     return letters;
+}
+
+// Fontconfig's generic names ("Sans Serif", "Monospace") stand for another family: they are
+// no font of their own.
+bool IsAnAlias(const QString &name)
+{
+    static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
+    QString bare = name;
+    bare.remove(foundry);
+    return QFontInfo(QFont(bare)).family().compare(bare, Qt::CaseInsensitive) != 0;
 }
 
 bool Covers(const QRawFont &font, const QString &letters)
@@ -159,7 +171,7 @@ void TFontTable::Build()
         for (const QString &name : std::as_const(names)) {
             // Vertical-writing faces are named with a leading "@".
             if (name.isEmpty() || name.startsWith(QLatin1Char('@')) ||
-                QFontDatabase::isPrivateFamily(name))
+                QFontDatabase::isPrivateFamily(name) || IsAnAlias(name))
                 continue;
             if (codePage) {
                 auto it = rawFonts.find(name);
