@@ -261,7 +261,7 @@ void TFormChooseLangs::setupUi()
     ui.Save1 = add(languages, "Save1", QStringLiteral("Save"), [this] { Save1Click(); });
     ui.Exit1 = add(languages, "Exit1", QStringLiteral("Exit"), [this] { Exit1Click(); });
     ui.Help1 = add(languages, "Help1", QStringLiteral("Help"), [this] { Help1Click(); });
-    menuBar()->addMenu(languages);
+    m_languagesMenu = languages;
 
     auto *popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenuChosen"));
@@ -308,6 +308,9 @@ void TFormChooseLangs::setupUi()
 void TFormChooseLangs::DoCreateStuff()
 {
     TUtilitiesBaseRepositoryForm::DoCreateStuff();
+    // The form's own menu stands before the suite's Help menu.
+    const QList<QAction *> bar = menuBar()->actions();
+    menuBar()->insertMenu(bar.isEmpty() ? nullptr : bar.last(), m_languagesMenu);
     all_set_up = false;
     Busy = true;
     Resetting = false;

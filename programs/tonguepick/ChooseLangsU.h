@@ -20,6 +20,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -152,6 +153,7 @@ private:
     bool IsFavourite(const QString &name) const;
 
     TChosenLanguagesModel *m_chosenModel = nullptr;
+    QMenu *m_languagesMenu = nullptr;
     QStringList font_info;
     QStringList lowers;
     bool m_closing = false;

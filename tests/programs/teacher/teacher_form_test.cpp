@@ -184,3 +184,25 @@ TEST_F(TeacherFormTest, TheShippedNotesReadWholeWithSafeLinks)
 }
 
 } // namespace
+
+namespace {
+
+// A screenshot of the shipped notes, for a person to look at: set LX_SCREENSHOT_DIR (and run
+// under a real display server) to write it.
+TEST_F(TeacherFormTest, ScreenshotOfTheShippedNotes)
+{
+    const QString out = qEnvironmentVariable("LX_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "LX_SCREENSHOT_DIR not set";
+    QFile shipped(QStringLiteral(LX_SOURCE_DIR "/programs/teacher/teacher.rtf"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    writeNotes(shipped.readAll());
+    TFormTeacher form;
+    form.FormCreate();
+    form.show();
+    QTest::qWait(150);
+    QDir().mkpath(out);
+    EXPECT_TRUE(form.grab().save(out + QStringLiteral("/teacher.png")));
+}
+
+} // namespace

@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 #include <cstring>
@@ -403,6 +404,23 @@ TEST_F(ChooseLangsFormTest, NoFontsForACharsetNamesTheLanguage)
     EXPECT_EQ(dialogs->boxes.back().text,
               lx::FormatRes(u"_LXNoFontsAvailableForX", {LocaleDisplayName(lcid)}));
     EXPECT_EQ(form->ui.ElFontComboBox->count(), 0);
+}
+
+// A screenshot after adding French and Catalan, for a person to look at: set
+// LX_SCREENSHOT_DIR (and run under a real display server) to write it.
+TEST_F(ChooseLangsFormTest, ScreenshotWithTwoLanguages)
+{
+    const QString out = qEnvironmentVariable("LX_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "LX_SCREENSHOT_DIR not set";
+    openForm();
+    selectLocale({1036, 1027});
+    form->ButtonSplitter1ButtonPressed();
+    selectChosen(LocaleDisplayName(1027));
+    form->SetasDefaultLanguageClick();
+    QTest::qWait(150);
+    QDir().mkpath(out);
+    EXPECT_TRUE(form->grab().save(out + QStringLiteral("/tonguepick.png")));
 }
 
 } // namespace
