@@ -36,12 +36,14 @@ std::int32_t numberOrZero(const QString &text)
     return ok ? v : 0;
 }
 
-TGrid_head32 heading(const QString &text, std::uint8_t kind, std::int32_t pixels = 64)
+TGrid_head32 heading(const QString &text, std::uint8_t kind, std::int32_t pixels = 64,
+                     std::uint8_t decimals = 0)
 {
     TGrid_head32 h;
     h.text = text;
     h.kind_code = kind;
     h.pixel_size = pixels;
+    h.decimals = decimals;
     return h;
 }
 
@@ -52,10 +54,10 @@ QList<TGrid_head32> vocablerHeadings(std::uint8_t)
     return {heading(lx::Res(u"_LXN"), NumberHeading, 40),
             heading(lx::Res(u"_LXWord"), TextHeading, 150),
             heading(lx::Res(u"_LXFreq"), NumberHeading),
-            heading(percent, NumberHeading),
+            heading(percent, NumberHeading, 64, 2),
             heading(lx::Res(u"_LXTexts"), NumberHeading),
-            heading(percent, NumberHeading),
-            heading(lx::Res(u"_LXDispersion"), NumberHeading),
+            heading(percent, NumberHeading, 64, 2),
+            heading(lx::Res(u"_LXDispersion"), NumberHeading, 64, 2),
             heading(lx::Res(u"_LXLemmas"), NumberHeading, 150),
             heading(lx::Res(u"_LXSet"), SetHeading)};
 }

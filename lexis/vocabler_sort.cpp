@@ -544,6 +544,9 @@ TNumberDisplayAndSinglesRec TLXVocabler::valueOfEntry(int column, int row,
         break;
     }
     default:
+        if (column > Set && GridHeadings().GetDatum(column).kind_code == ExtraHeading)
+            r = ParsedValueOf(column - StandardNOfHeaders(),
+                              [&](int c) { return valueOfEntry(c, row, e).value; });
         break;
     }
     return r;
@@ -578,7 +581,10 @@ TGrid_data_rec TLXVocabler::DrawgridDataRec(int column, int &row, TGrid_alternat
     const bool lemmaRow = e->JoinCount() > 0;
 
     if (column == Word) {
-        rec.text = e->data.prefix + e->data.word + e->data.suffix;
+        const T_WholeVocablerHolder *holder = VocablerHolder();
+        rec.text = FormatDrawGridDataRecPrefixEtcForTagTreatment(
+            e->data.prefix, e->data.word, e->data.suffix,
+            holder ? holder->TextSettings_VocablerTagTreatment() : 0);
         rec.is_main_word_column = true;
         return rec;
     }
@@ -640,6 +646,8 @@ TGrid_data_rec TLXVocabler::DrawgridDataRec(int column, int &row, TGrid_alternat
     }
     rec.value = v.value;
     rec.display_kind = v.display_kind;
+    CheckForDontShowConstAndDecimals(rec, h);
+    ColourPercentageCell(rec);
     return rec;
 }
 

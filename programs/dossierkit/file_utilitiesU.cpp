@@ -53,12 +53,6 @@ constexpr std::array<std::int32_t, 12> kPageHelp{4160, 5600, 6050, 5980, 5990, 5
 // The filter of the results and lemma files.
 const QString kTextFileFilter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*|");
 
-// The status bar's panels by function (the function is the panel's index).
-int PanelIndexToPanelFunction(int panel)
-{
-    return panel;
-}
-
 void setHelpContext(QWidget *w, std::int32_t context)
 {
     w->setProperty("helpContext", context);
@@ -933,7 +927,7 @@ void TFormFileUtilities::MessageFromCallingProgram(std::uint32_t wParam, std::ui
 void TFormFileUtilities::StatusPanelClick(int panel)
 {
     TUtilitiesBaseRepositoryForm::StatusPanelClick(panel);
-    switch (PanelIndexToPanelFunction(panel)) {
+    switch (lx::PanelIndexToPanelFunction(panel)) {
     case lx::spStop:
         // Adds 1, staying at the highest state rather than wrapping round to "running".
         if (global_panic_state < 255)
