@@ -317,10 +317,6 @@ void TFormChooseLangs::DoCreateStuff()
     StartATool(lxtool::controller, QString(), false, false);
     PostToShellWindow(lxmsg::MainFormCreated);
     SetUpToolFromSettings();
-    if (auto *dm = TDataModuleLantrovex::instance()) {
-        // Of the suite's menus only Exit and help apply here; the form's own menu has the rest.
-        dm->FitMenuToTags({91, 144, 103});
-    }
     AddToLogFile(QStringLiteral("creating language chooser form .."));
     font_info.clear();
     lowers.clear();
