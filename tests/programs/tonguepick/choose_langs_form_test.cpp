@@ -27,12 +27,15 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -421,6 +424,61 @@ TEST_F(ChooseLangsFormTest, ScreenshotWithTwoLanguages)
     QTest::qWait(150);
     QDir().mkpath(out);
     EXPECT_TRUE(form->grab().save(out + QStringLiteral("/tonguepick.png")));
+}
+
+// Another tool, in a process of its own with no languages kept, loads the saved languages
+// file: it prints each language it read (run only by the test below).
+TEST(LanguagesChild, Run)
+{
+    if (!qEnvironmentVariableIsSet("LX_LANGUAGES_CHILD"))
+        GTEST_SKIP() << "runs only as the child of the languages file test";
+    ASSERT_EQ(GetFavouriteLanguageCount(), 0);
+    ASSERT_TRUE(GetFavouriteLanguagesLoaded());
+    for (int i = 0; i < GetFavouriteLanguageCount(); ++i) {
+        Tfixed_lang_details32 rec{};
+        ASSERT_TRUE(GetAFavouriteLanguage(i, &rec));
+        std::printf("language %s|%d|%s|%d|%s\n", qPrintable(lx::fixedFieldText(rec.name)),
+                    rec.preference, qPrintable(lx::fixedFieldText(rec.font.name)), rec.font.size,
+                    qPrintable(lx::fixedFieldText(rec.mid_word_chars)));
+    }
+    std::fflush(stdout);
+}
+
+TEST_F(ChooseLangsFormTest, ASecondToolProcessReadsTheLanguagesFile)
+{
+    openForm();
+    selectLocale({1036, 1027});
+    form->ButtonSplitter1ButtonPressed();
+    const QString catalan = LocaleDisplayName(1027);
+    selectChosen(catalan);
+    form->SetasDefaultLanguageClick();
+    form->ui.SpinEditFontSize->setValue(16);
+    form->Save1Click();
+    ASSERT_FALSE(form->modificado);
+
+    // The child's own settings are new: it keeps no languages until it reads the file.
+    QTemporaryDir other;
+    QDir().mkpath(other.filePath(QStringLiteral("data")));
+    ASSERT_TRUE(QFile::copy(GetFavouriteLanguagesFilename(),
+                            other.filePath(QStringLiteral("data/LX8_language_choices.ini"))));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LX_LANGUAGES_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LANTROVEX_HOME"), other.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=LanguagesChild.Run")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const Tfixed_lang_details32 rec = favourite(catalan);
+    EXPECT_TRUE(out.contains(QStringLiteral("language %1|3|%2|16|%3")
+                                 .arg(catalan, lx::fixedFieldText(rec.font.name),
+                                      lx::fixedFieldText(rec.mid_word_chars))))
+        << out.toStdString();
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("language ") + LocaleDisplayName(1036) + QStringLiteral("|2|")))
+        << out.toStdString();
 }
 
 } // namespace
