@@ -375,6 +375,33 @@ TEST_F(ChooseLangsFormTest, ACorruptLanguagesFileGivesNoLanguages)
     EXPECT_TRUE(form->ui.Open1->isEnabled());
 }
 
+// The language's own font is shown when its bucket has it, even as the bucket's first name;
+// a font the bucket lacks gives "Tahoma" when installed, else the first font, and that is stored.
+TEST_F(ChooseLangsFormTest, TheFontBoxShowsTheOwnFontElseTahomaElseTheFirst)
+{
+    const TFontBucket &bucket = FontTable().BucketForCharset(0);
+    if (bucket.names.size() < 2)
+        GTEST_SKIP() << "fewer than two Latin fonts here";
+    openForm();
+    selectLocale({1033});
+    form->ButtonSplitter1ButtonPressed();
+    const QString english = LocaleDisplayName(1033);
+    for (const QString &font : {bucket.names.first(), bucket.names.last()}) {
+        SetAFavouriteLanguageFontname(english, font);
+        form->ui.ListViewChosenLanguages->clearSelection();
+        selectChosen(english);
+        EXPECT_EQ(form->ui.ElFontComboBox->currentText(), font);
+    }
+    SetAFavouriteLanguageFontname(english, QStringLiteral("No Such Font Family"));
+    form->ui.ListViewChosenLanguages->clearSelection();
+    selectChosen(english);
+    const QString expected = bucket.names.contains(QStringLiteral("Tahoma"))
+                                 ? QStringLiteral("Tahoma")
+                                 : bucket.names.first();
+    EXPECT_EQ(form->ui.ElFontComboBox->currentText(), expected);
+    EXPECT_EQ(lx::fixedFieldText(favourite(english).font.name), expected);
+}
+
 // Help: the form's context, the new-language context, and a help request from another
 // process kept to the form's own contexts.
 TEST_F(ChooseLangsFormTest, HelpContexts)
