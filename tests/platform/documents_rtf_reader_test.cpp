@@ -1,12 +1,15 @@
 #include "platform/documents/rtf_reader.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -200,6 +203,41 @@ TEST(RtfReader, MissingFileLeavesTheDocumentEmpty)
     const auto r = lx::documents::LoadRtfFile(QStringLiteral("/nonexistent/teacher.rtf"), &doc);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(doc.isEmpty());
+}
+
+// Damaged copies of a real notes file (cut anywhere, bytes changed to RTF's special
+// characters) are read without a crash or a hang; a cut copy keeps a prefix of the text.
+TEST(RtfReader, MutatedNotesNeverCrashOrHang)
+{
+    QFile f(QStringLiteral(LX_SOURCE_DIR "/programs/teacher/teacher.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray notes = f.readAll();
+    QTextDocument whole;
+    ASSERT_TRUE(ReadRtfIntoDocument(notes, &whole).ok);
+    const QString wholeText = plain(whole);
+    std::mt19937 random(17);
+    const char special[] = {'{', '}', '\\', '\'', '9', '-', ' ', '\0', '*', 'u'};
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 300; ++i) {
+        QByteArray damaged = notes;
+        if (i % 3 == 0) {
+            damaged.truncate(static_cast<qsizetype>(random() % notes.size()));
+            QTextDocument doc;
+            const auto r = ReadRtfIntoDocument(damaged, &doc);
+            EXPECT_FALSE(r.ok && damaged.size() < notes.size() - 2);
+            EXPECT_TRUE(wholeText.startsWith(
+                plain(doc).chopped(std::min<qsizetype>(plain(doc).size(), 8))));
+            continue;
+        }
+        for (int k = 0; k < 1 + i % 7; ++k)
+            damaged[static_cast<qsizetype>(random() % damaged.size())] =
+                special[random() % sizeof special];
+        QTextDocument doc;
+        ReadRtfIntoDocument(damaged, &doc);
+        FindAndSelectMailtos(&doc);
+    }
+    EXPECT_LT(t.elapsed(), 20000);
 }
 
 } // namespace
