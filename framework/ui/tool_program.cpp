@@ -7,12 +7,22 @@
 #include "platform/runtime/units.h"
 #include "platform/widgets/message_box_dialogs.h"
 
+#include <QMainWindow>
+
 ToolProgram::ToolProgram(int &argc, char **argv, tool_type tool)
 {
     m_app = std::make_unique<QApplication>(argc, argv);
     lx::InitialiseFrameworkUnits(tool);
     lx::SetUserDialogs(std::make_unique<QtUserDialogs>());
     LoadAppTitle(Tool_Name(tool));
+}
+
+ToolProgram::ToolProgram(int &argc, char **argv, tool_type tool, const QString &title)
+{
+    m_app = std::make_unique<QApplication>(argc, argv);
+    lx::InitialiseFrameworkUnits(tool);
+    lx::SetUserDialogs(std::make_unique<QtUserDialogs>());
+    LoadAppTitle(title);
 }
 
 ToolProgram::~ToolProgram()
@@ -36,4 +46,10 @@ int ToolProgram::run(TTMSStyleableRepositoryForm *mainForm)
         base->shutdown();
     Global_YieldProcessProc = nullptr;
     return rc;
+}
+
+int ToolProgram::runPlain(QMainWindow *mainWindow)
+{
+    mainWindow->show();
+    return m_app->exec();
 }

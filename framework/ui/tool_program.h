@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QMainWindow;
 class TDataModuleLantrovex;
 class TTMSStyleableRepositoryForm;
 
@@ -18,6 +19,9 @@ class ToolProgram
 public:
     // Makes the application object, runs the unit initialisations and loads the title.
     ToolProgram(int &argc, char **argv, tool_type tool);
+    // The start of a program with one plain window: as above, but with the given title, and
+    // without data module, ini file or link to the controller.
+    ToolProgram(int &argc, char **argv, tool_type tool, const QString &title);
     ~ToolProgram();
     ToolProgram(const ToolProgram &) = delete;
     ToolProgram &operator=(const ToolProgram &) = delete;
@@ -28,6 +32,8 @@ public:
     // Shows the main form and runs the message loop; then shuts the form down, frees the
     // forms and the data module, and runs the units' finalisations. Returns the exit code.
     int run(TTMSStyleableRepositoryForm *mainForm);
+    // Shows a plain main window and runs the message loop. Returns the exit code.
+    int runPlain(QMainWindow *mainWindow);
 
 private:
     std::unique_ptr<QApplication> m_app;

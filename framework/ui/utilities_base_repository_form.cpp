@@ -249,4 +249,6 @@ void TUtilitiesBaseRepositoryForm::onWindowMessage(std::uint32_t msg, std::uint3
 {
     if (msg == kFromCallingProgram)
         MessageFromCallingProgram(wParam, lParam);
+    else
+        OtherWindowMessage(msg, wParam, lParam);
 }

@@ -72,6 +72,8 @@ protected:
     virtual void MessageFromCallingProgram(std::uint32_t wParam, std::uint32_t lParam);
     // Called when the calling program says the settings changed.
     virtual void SettingsChangedHook() {}
+    // A window message other than WM_USER+1 posted to the form.
+    virtual void OtherWindowMessage(std::uint32_t, std::uint32_t, std::uint32_t) {}
 
     void AdvOfficeStatusBar1PanelClick(int panel);
     void AdvOfficeStatusBar1PanelDblClick(int panel);

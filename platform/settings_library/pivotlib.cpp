@@ -1276,5 +1276,5 @@ bool SavedFavouriteLanguages()
 
 QString GetFavouriteLanguagesFilename()
 {
-    return GetUserReadWriteFolder() + QStringLiteral("/favourite_languages.dat");
+    return GetUserReadWriteFolder() + QStringLiteral("/LX%1_language_choices.ini").arg(8);
 }

@@ -315,5 +315,5 @@ void SetAFavouriteLanguageFontSize(const QString &name, int size);
 void SetFavouriteLanguageDetails(const Tfixed_lang_details32 &rec);
 // Writes the languages file; true when written.
 bool SavedFavouriteLanguages();
-// The languages file: "favourite_languages.dat" in the user's read-write folder.
+// The languages file: "LX8_language_choices.ini" in the user's read-write folder.
 QString GetFavouriteLanguagesFilename();

@@ -1,0 +1,243 @@
+#include "platform/documents/rtf_reader.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+using lx::documents::FindAndSelectMailtos;
+using lx::documents::ReadRtfIntoDocument;
+
+// The document's text as stored (no-break spaces and line separators kept), blocks on lines.
+QString plain(const QTextDocument &doc)
+{
+    QStringList blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        blocks.append(b.text());
+    return blocks.join(QLatin1Char('\n'));
+}
+
+// The character format at a position of the document's plain text (the character after it).
+QTextCharFormat formatAt(QTextDocument &doc, const QString &text)
+{
+    const int at = static_cast<int>(plain(doc).indexOf(text));
+    EXPECT_GE(at, 0) << text.toStdString();
+    QTextCursor c(&doc);
+    c.setPosition(at + 1);
+    return c.charFormat();
+}
+
+// Every anchor in the document: its text and target.
+QList<QPair<QString, QString>> anchors(const QTextDocument &doc)
+{
+    QList<QPair<QString, QString>> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().isAnchor())
+                out.append({f.text(), f.charFormat().anchorHref()});
+        }
+    }
+    return out;
+}
+
+TEST(RtfReader, TextFormattingFontsAndColours)
+{
+    QTextDocument doc;
+    const auto r = ReadRtfIntoDocument(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New "
+        "Roman;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\pard Plain {\\b bold} {\\i italic} {\\ul under\\ulnone  not} {\\f1\\fs40 big} "
+        "{\\cf1 red}\\par Next\\line line\\tab tab}",
+        &doc);
+    ASSERT_TRUE(r.ok) << r.problem.toStdString();
+    EXPECT_EQ(plain(doc),
+              QStringLiteral("Plain bold italic under not big red\nNext\u2028line\ttab"));
+    EXPECT_EQ(formatAt(doc, QStringLiteral("bold")).fontWeight(), QFont::Bold);
+    EXPECT_FALSE(formatAt(doc, QStringLiteral("Plain")).fontWeight() == QFont::Bold);
+    EXPECT_TRUE(formatAt(doc, QStringLiteral("italic")).fontItalic());
+    EXPECT_TRUE(formatAt(doc, QStringLiteral("under")).fontUnderline());
+    EXPECT_FALSE(formatAt(doc, QStringLiteral("not")).fontUnderline());
+    const QTextCharFormat big = formatAt(doc, QStringLiteral("big"));
+    EXPECT_EQ(big.fontFamilies().toStringList(), QStringList{QStringLiteral("Times New Roman")});
+    EXPECT_DOUBLE_EQ(big.fontPointSize(), 20.0);
+    EXPECT_EQ(formatAt(doc, QStringLiteral("Plain")).fontFamilies().toStringList(),
+              QStringList{QStringLiteral("Arial")});
+    EXPECT_EQ(formatAt(doc, QStringLiteral("red")).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(doc.blockCount(), 2);
+}
+
+TEST(RtfReader, CharactersByCodePageAndUnicode)
+{
+    struct Case
+    {
+        const char *rtf;
+        QString text;
+    };
+    const Case cases[] = {
+        // \'hh in the document's code page (1252, then 1251, 1250).
+        {"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9}", QStringLiteral("caf\u00e9")},
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'cc\\'e8\\'f0}", QStringLiteral("\u041c\u0438\u0440")},
+        {"{\\rtf1\\ansi\\ansicpg1250 \\'9a}", QStringLiteral("\u0161")},
+        // A multi-byte code page: two \'hh make one character.
+        {"{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0}", QStringLiteral("\u3042")},
+        // A font's character set chooses the code page of its \'hh.
+        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f1\\fcharset204 X;}}\\f1 \\'e0}",
+         QStringLiteral("\u0430")},
+        // \uN with its fallback skipped; \uc0 skips none, \uc2 two; negative N; a pair.
+        {"{\\rtf1 a\\u233?b}", QStringLiteral("a\u00e9b")},
+        {"{\\rtf1\\uc2 a\\u233\\'65\\'65b}", QStringLiteral("a\u00e9b")},
+        {"{\\rtf1\\uc0 a\\u233 b}", QStringLiteral("a\u00e9b")},
+        {"{\\rtf1 \\u-3913?}", QStringLiteral("\uf0b7")},
+        {"{\\rtf1 \\u-10179?\\u-8704?}", QString::fromUcs4(U"\U0001F600")},
+        // The fallback ends at a group boundary.
+        {"{\\rtf1 \\uc3\\u233{x}y}", QStringLiteral("\u00e9xy")},
+        // Escapes and symbols.
+        {"{\\rtf1 \\{a\\}\\\\b\\~c\\emdash\\lquote q\\rquote}",
+         QStringLiteral("{a}\\b\u00a0c\u2014\u2018q\u2019")},
+        // Skipped destinations, marked or known, with nested groups and \bin.
+        {"{\\rtf1 a{\\*\\foo {b}{\\bin3 }}}c}d}", QStringLiteral("a")},
+        {"{\\rtf1 a{\\*\\foo {b}\\bin2 }}}c}", QStringLiteral("ac")},
+        {"{\\rtf1 {\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}{\\pict\\bin4 }{}}}x}",
+         QStringLiteral("x")},
+    };
+    for (const Case &c : cases) {
+        QTextDocument doc;
+        const auto r = ReadRtfIntoDocument(QByteArray(c.rtf), &doc);
+        EXPECT_EQ(plain(doc), c.text) << c.rtf;
+        Q_UNUSED(r);
+    }
+}
+
+TEST(RtfReader, HyperlinkFieldsBecomeAnchors)
+{
+    QTextDocument doc;
+    const auto r = ReadRtfIntoDocument(
+        "{\\rtf1 See {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a\"}}"
+        "{\\fldrslt{\\ul the site}}} and "
+        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"part2\" }{\\fldrslt part two}}, "
+        "{\\field{\\*\\fldinst PAGE }{\\fldrslt 3}} end.}",
+        &doc);
+    ASSERT_TRUE(r.ok) << r.problem.toStdString();
+    EXPECT_EQ(plain(doc), QStringLiteral("See the site and part two, 3 end."));
+    const auto links = anchors(doc);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0],
+              qMakePair(QStringLiteral("the site"), QStringLiteral("https://example.org/a")));
+    EXPECT_EQ(links[1], qMakePair(QStringLiteral("part two"), QStringLiteral("#part2")));
+}
+
+// Damaged files: the text up to the damage, an answer that says so, quickly.
+TEST(RtfReader, DamagedFilesKeepTheTextBeforeTheDamage)
+{
+    const QByteArray deep =
+        "{\\rtf1 ok" + QByteArray(100000, '{') + "x" + QByteArray(100000, '}') + "}";
+    const QByteArray justDeepEnough =
+        "{\\rtf1 ok" + QByteArray(255, '{') + "x" + QByteArray(255, '}') + "}";
+    struct Case
+    {
+        QByteArray rtf;
+        bool ok;
+        QString text;
+    };
+    const Case cases[] = {
+        {"{\\rtf1 complete}", true, QStringLiteral("complete")},
+        {"{\\rtf1 truncated {\\b in a gr", false, QStringLiteral("truncated in a gr")},
+        {"{\\rtf1 missing close", false, QStringLiteral("missing close")},
+        {"{\\rtf1 closed early} after", true, QStringLiteral("closed early")},
+        {"{\\rtf1 a}}}}}", true, QStringLiteral("a")},
+        {"{\\rtf1 ends in a word\\", false, QStringLiteral("ends in a word")},
+        {"{\\rtf1 ends in hex\\'4", false, QStringLiteral("ends in hex")},
+        {"{\\rtf1 bad hex\\'zzx}", true, QStringLiteral("bad hexx")},
+        {"{\\rtf1 huge \\u99999999999999999999 n\\fs99999999999 b}", true,
+         QStringLiteral("huge b")},
+        {"{\\rtf1 a\\bin99999999999999999999", false, QStringLiteral("a")},
+        {"{\\rtf1 a\\bin-5 b}", true, QStringLiteral("ab")},
+        {"{\\rtf1 a\\uc999999999\\u65 bcd}", true, QStringLiteral("aA")},
+        {"{\\rtf1 a\\cf999\\f999 b}", true, QStringLiteral("ab")},
+        {deep, false, QStringLiteral("ok")},
+        {justDeepEnough, true, QStringLiteral("okx")},
+        {"not rtf at all", false, QString()},
+        {"", false, QString()},
+    };
+    for (const Case &c : cases) {
+        QTextDocument doc;
+        QElapsedTimer t;
+        t.start();
+        const auto r = ReadRtfIntoDocument(c.rtf, &doc);
+        EXPECT_LT(t.elapsed(), 2000) << c.rtf.left(40).toStdString();
+        EXPECT_EQ(r.ok, c.ok) << c.rtf.left(40).toStdString();
+        EXPECT_EQ(r.ok, r.problem.isEmpty());
+        EXPECT_EQ(plain(doc), c.text) << c.rtf.left(40).toStdString();
+    }
+}
+
+TEST(RtfReader, MailAddressesBecomeLinksOnce)
+{
+    QTextDocument doc;
+    ReadRtfIntoDocument("{\\rtf1 Write to ann.lee@example.co.uk or {\\field{\\*\\fldinst HYPERLINK "
+                        "\"mailto:bob@example.org\"}{\\fldrslt bob@example.org}}.\\par "
+                        "Not one: a@b, @example.org.}",
+                        &doc);
+    EXPECT_EQ(FindAndSelectMailtos(&doc), 1);
+    const auto links = anchors(doc);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0], qMakePair(QStringLiteral("ann.lee@example.co.uk"),
+                                  QStringLiteral("ann.lee@example.co.uk")));
+    EXPECT_EQ(links[1].second, QStringLiteral("mailto:bob@example.org"));
+    EXPECT_EQ(FindAndSelectMailtos(&doc), 0);
+}
+
+TEST(RtfReader, MissingFileLeavesTheDocumentEmpty)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("old"));
+    const auto r = lx::documents::LoadRtfFile(QStringLiteral("/nonexistent/teacher.rtf"), &doc);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(doc.isEmpty());
+}
+
+// Damaged copies of a real notes file (cut anywhere, bytes changed to RTF's special
+// characters) are read without a crash or a hang; a cut copy keeps a prefix of the text.
+TEST(RtfReader, MutatedNotesNeverCrashOrHang)
+{
+    QFile f(QStringLiteral(LX_SOURCE_DIR "/programs/teacher/teacher.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray notes = f.readAll();
+    QTextDocument whole;
+    ASSERT_TRUE(ReadRtfIntoDocument(notes, &whole).ok);
+    const QString wholeText = plain(whole);
+    std::mt19937 random(17);
+    const char special[] = {'{', '}', '\\', '\'', '9', '-', ' ', '\0', '*', 'u'};
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 300; ++i) {
+        QByteArray damaged = notes;
+        if (i % 3 == 0) {
+            damaged.truncate(static_cast<qsizetype>(random() % notes.size()));
+            QTextDocument doc;
+            const auto r = ReadRtfIntoDocument(damaged, &doc);
+            EXPECT_FALSE(r.ok && damaged.size() < notes.size() - 2);
+            EXPECT_TRUE(wholeText.startsWith(
+                plain(doc).chopped(std::min<qsizetype>(plain(doc).size(), 8))));
+            continue;
+        }
+        for (int k = 0; k < 1 + i % 7; ++k)
+            damaged[static_cast<qsizetype>(random() % damaged.size())] =
+                special[random() % sizeof special];
+        QTextDocument doc;
+        ReadRtfIntoDocument(damaged, &doc);
+        FindAndSelectMailtos(&doc);
+    }
+    EXPECT_LT(t.elapsed(), 20000);
+}
+
+} // namespace
