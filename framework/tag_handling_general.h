@@ -120,6 +120,32 @@ public:
     void ClearBeforeMulti_fileProcessing();
     void ClearTextSelectingWithin();
     const TTextMarkerTagArray &TextMarkers() const { return ArrayOfTextMarkers; }
+    const std::array<Ttext_select_W_WITHIN, kSelectWithinContexts> &ContextsW() const
+    {
+        return ftext_select_within_contextsW;
+    }
+
+    // Marks the text markers of segments 14 to 21 (kinds 0x8800 + s, then 0x8800) and counts
+    // them in ArrayOfTextMarkersFoundPtr; segment 15 marked "auto" marks sentence ends.
+    void CheckBufferForTextMarkerTags(void *buffer, std::uint16_t *kinds, int maxTagLength,
+                                      qsizetype count);
+    // Marks sentence ends with kind 0x880F; gives their number.
+    int AutoMarkSentenceEnds(void *buffer, std::uint16_t *kinds, bool unicode, int maxTagLength,
+                             qsizetype count);
+    // Keeps only the chosen parts of the text (while HandlingOnlyPartsOfText), blanking the
+    // rest; true when anything was blanked.
+    bool HandleOnlyPartsOfText(void *buffer, std::uint16_t *kinds, qsizetype count);
+
+    // Kind routines (see the definitions).
+    static void BlankOutMidWordPunctuation(void *buffer, const std::uint16_t *kinds,
+                                           std::uint16_t punctuationMask,
+                                           std::uint16_t neighbourMask, qsizetype count,
+                                           bool unicode);
+    static void BlankOutUnwantedsTest(void *buffer, const std::uint16_t *kinds, std::uint16_t mask,
+                                      qsizetype count, bool unicode);
+    static qsizetype ShrinkOutUnwanteds(void *buffer, const std::uint16_t *kinds,
+                                        std::uint16_t value, qsizetype count, bool unicode);
+    static int RemoveNumbers(std::uint16_t *kinds, qsizetype count);
 
     // Handles the exclude or keep tags of one buffer (8-bit or UTF-16 by CharSize).
     void CheckBufferForTagFileMarkup(TTagHandleOperation op, bool retainSectionStarts, int flag,
@@ -180,6 +206,10 @@ protected:
     QList<TextTagRec> ArrayOfTagfileTags;
     QList<TTranslateTagRec> ArrayOfTranslationTagfileTags;
     TTextMarkerTagArray ArrayOfTextMarkers;
+    std::array<Ttext_select_W_WITHIN, kSelectWithinContexts> ftext_select_within_contextsW{};
+    std::array<Ttext_select_A_WITHIN, kSelectWithinContexts> ftext_select_within_contextsA{};
+    // The longest tag the sentence-end search of text selection skips.
+    int fSelectionTagLength = 1000;
     // The entities' long forms in the 8-bit code page, and their characters' bytes there (-1:
     // the code page has no such character, the entity stays).
     QList<QByteArray> m_translationLongA;
@@ -208,3 +238,17 @@ void ReloadTagListsFromSettings(TTextTagHandler *handler, TTagsToTranslateList *
 // Brings a handler and its entity list up to date with the settings library: logging, the text
 // markers and unwanted tags, and the tag lists the settings say changed.
 void RefreshTagHandlerFromSettings(TTextTagHandler *handler, TTagsToTranslateList *entities);
+
+// The position a select-within context finds from pos in text[0, n) with its kinds, or -1:
+// kind 0 its first text (then its wildcard codes tested on the kinds when flagged), kind 1 the
+// next automatic sentence end, kind 2 (as an end only) count characters on, not past n.
+qsizetype FindNextTextMarkerW(const Ttext_select_W_WITHIN &context, qsizetype pos,
+                              const char16_t *text, const std::uint16_t *kinds, qsizetype n,
+                              bool asEnd, int maxTagLength = 1000);
+qsizetype FindNextTextMarkerA(const Ttext_select_A_WITHIN &context, qsizetype pos, const char *text,
+                              const std::uint16_t *kinds, qsizetype n, bool asEnd,
+                              int maxTagLength = 1000);
+// A copy of a context and its 8-bit form (all zero when its first text is empty; else the
+// three texts through the code page, cut to 80, 80 and 10 characters, and its numbers).
+void TextMarkerRecToAnsi(const Ttext_select_W_WITHIN &context, Ttext_select_A_WITHIN &ansi,
+                         Ttext_select_W_WITHIN &copy, int codePage);

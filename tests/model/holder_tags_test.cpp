@@ -82,9 +82,16 @@ TEST_F(HolderTags, ReCheckTagsNeedsBothHandlers)
 TEST_F(HolderTags, RunStartClearsThePartCounts)
 {
     TTextTagHandler handler(0x409, 1252);
+    SetTextSelectingWithin(true);
+    handler.LoadCurrentTextMarkers();
+    char16_t text[] = u"abc";
+    std::uint16_t kinds[5] = {0x102, 0x102, 0x102, 0, 0};
+    handler.CharSize = 2;
+    EXPECT_TRUE(handler.HandleOnlyPartsOfText(text, kinds, 3)); // nothing chosen: all cut
+    EXPECT_EQ(handler.Parts_of_text_counts().cut_count, 1);
     Holder h(&handler, nullptr);
     h.StartProcessUsingTextTagHandler();
-    EXPECT_EQ(handler.Parts_of_text_counts().keep_count, 0);
+    EXPECT_EQ(handler.Parts_of_text_counts().cut_count, 0);
     Holder none(nullptr, nullptr);
     none.StartProcessUsingTextTagHandler(); // nothing to reset
 }
