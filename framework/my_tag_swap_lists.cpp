@@ -3,6 +3,7 @@
 #include "framework/simple_user_entry_file.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
+#include "platform/runtime/file_tests.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/safe_save.h"
 #include "platform/runtime/streams.h"
@@ -12,7 +13,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <climits>
@@ -182,8 +182,7 @@ bool TBaseSwapList::ReadFromUserSpecifiedFile(const QString &fileName)
     bad_lines = 0;
     quotes = 0;
     fWrong_Format_strs = 0;
-    const QFileInfo fi(fileName);
-    if (!fi.exists() || fi.isDir())
+    if (!DriveAndFileExist(fileName))
         return false;
     QFile f(fileName);
     if (f.open(QIODevice::ReadOnly)) {

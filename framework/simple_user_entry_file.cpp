@@ -1,9 +1,9 @@
 #include "framework/simple_user_entry_file.h"
 
+#include "platform/runtime/file_tests.h"
 #include "platform/text/codepages.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 bool endsEntry(char16_t c, bool utf16)
@@ -94,8 +94,7 @@ bool TSimpleUserTextFileReader::LoadedFromStream(const QByteArray &content)
 
 bool TSimpleUserTextFileReader::LoadedFromFile(const QString &fileName)
 {
-    const QFileInfo fi(fileName);
-    if (!fi.exists() || fi.isDir())
+    if (!DriveAndFileExist(fileName))
         return false;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
