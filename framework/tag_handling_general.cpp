@@ -229,6 +229,68 @@ void TTextTagHandler::ClearTranslationTags()
 
 // ---------------------------------------------------------------------------------------------
 
+template <typename Ch>
+TTextTagHandler::CharPositions &TTextTagHandler::positionsFor(Ch c, const Ch *buf, qsizetype count)
+{
+    const char16_t key = static_cast<char16_t>(static_cast<std::make_unsigned_t<Ch>>(c));
+    for (int i = 0; i < m_positionsUsed; ++i) {
+        CharPositions &cp = m_positions[static_cast<std::size_t>(i)];
+        if (cp.c != key)
+            continue;
+        if (!cp.added.empty()) {
+            cp.pos.insert(cp.pos.end(), cp.added.begin(), cp.added.end());
+            std::sort(cp.pos.begin(), cp.pos.end());
+            cp.pos.erase(std::unique(cp.pos.begin(), cp.pos.end()), cp.pos.end());
+            cp.added.clear();
+        }
+        return cp;
+    }
+    if (m_positionsUsed == static_cast<int>(m_positions.size()))
+        m_positions.emplace_back();
+    CharPositions &cp = m_positions[static_cast<std::size_t>(m_positionsUsed++)];
+    cp.c = key;
+    cp.pos.clear();
+    cp.added.clear();
+    for (qsizetype i = 0; i < count; ++i)
+        if (buf[i] == c)
+            cp.pos.push_back(i);
+    return cp;
+}
+
+void TTextTagHandler::notePositionWritten(char16_t c, qsizetype at)
+{
+    for (int i = 0; i < m_positionsUsed; ++i)
+        if (m_positions[static_cast<std::size_t>(i)].c == c)
+            m_positions[static_cast<std::size_t>(i)].added.push_back(at);
+}
+
+namespace {
+// The first occurrence of pat at or after from among the candidate positions of its first
+// character; -1 when none lies wholly within count.
+template <typename Ch>
+qsizetype nextCandidateHit(const std::vector<qsizetype> &cands, const Ch *buf, qsizetype count,
+                           qsizetype from, const Ch *pat, qsizetype len)
+{
+    auto it = std::lower_bound(cands.begin(), cands.end(), from);
+    for (; it != cands.end(); ++it) {
+        const qsizetype p = *it;
+        if (p + len > count)
+            return -1;
+        if (buf[p] == pat[0] && std::equal(pat + 1, pat + len, buf + p + 1))
+            return p;
+    }
+    return -1;
+}
+
+template <typename Ch> const Ch *patternOf(const QByteArray &a, const QString &w)
+{
+    if constexpr (std::is_same_v<Ch, char>)
+        return a.constData();
+    else
+        return reinterpret_cast<const char16_t *>(w.utf16());
+}
+} // namespace
+
 void TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandleOperation op, bool retainSectionStarts,
                                                   int /*flag*/, void *buffer, std::uint16_t *kinds,
                                                   int maxTagLength, qsizetype startOffset,
@@ -256,6 +318,7 @@ void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStart
     const QList<TextTagRec> &tags =
         op == ttho_keep ? ArrayOfTagfileTags : ArrayOfTagFileExcludeTags;
     int blanked = 0;
+    m_positionsUsed = 0;
     for (const int i : std::as_const(FirstArrayOfTags[op])) {
         const TextTagRec &t = tags[i];
         const bool sectionOrMedia = t.is_section_tag || t.FromSwapFile.isMediaTag;
@@ -264,6 +327,17 @@ void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStart
         const qsizetype len = unicode ? t.compare_stringW.size() : t.compare_stringA.size();
         if (len == 0)
             continue;
+        const Ch *pat = patternOf<Ch>(t.compare_stringA, t.compare_stringW);
+        // Blanks written by excluded sections are the only characters this step adds, and the
+        // tag handler's callback may change the buffer: those searches scan the buffer itself.
+        const bool scan = pat[0] == Ch(' ') || (op == ttho_keep && fTagFoundHandler);
+        const std::vector<qsizetype> *cands =
+            scan ? nullptr : &positionsFor(pat[0], static_cast<const Ch *>(buf), count).pos;
+        const auto nextHit = [&](qsizetype from) {
+            return cands ? nextCandidateHit(*cands, static_cast<const Ch *>(buf), count, from, pat,
+                                            len)
+                         : findIn(buf, count, from, t.compare_stringA, t.compare_stringW);
+        };
         qsizetype pos = 0;
         if (op == ttho_exclude) {
             const qsizetype restLen =
@@ -272,7 +346,7 @@ void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStart
             if (hasRest && restLen == 0)
                 continue; // the closing part has no 8-bit form
             qsizetype hit;
-            while ((hit = findIn(buf, count, pos, t.compare_stringA, t.compare_stringW)) >= 0) {
+            while ((hit = nextHit(pos)) >= 0) {
                 qsizetype end = hit + len;
                 if (hasRest) {
                     const qsizetype r =
@@ -296,7 +370,7 @@ void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStart
             continue;
         const std::uint16_t kind = static_cast<std::uint16_t>(kFillerKind + i + 1);
         qsizetype hit;
-        while ((hit = findIn(buf, count, pos, t.compare_stringA, t.compare_stringW)) >= 0) {
+        while ((hit = nextHit(pos)) >= 0) {
             pos = hit + len;
             const qsizetype lim = std::min(count, hit + std::max(0, maxTagLength));
             qsizetype e = hit;
@@ -344,6 +418,7 @@ int TTextTagHandler::translateImpl(Ch *buf, std::uint16_t *kinds, qsizetype coun
 {
     constexpr bool unicode = !std::is_same_v<Ch, char>;
     int replaced = 0;
+    m_positionsUsed = 0;
     for (qsizetype k = 0; k < ArrayOfTranslationTagfileTags.size(); ++k) {
         const TTranslateTagRec &e = ArrayOfTranslationTagfileTags[k];
         // 8-bit text takes the character's byte in its code page; without one the entity stays.
@@ -353,9 +428,19 @@ int TTextTagHandler::translateImpl(Ch *buf, std::uint16_t *kinds, qsizetype coun
         const qsizetype len = unicode ? e.long_form.size() : m_translationLongA[k].size();
         if (len == 0)
             continue;
+        const Ch *pat = patternOf<Ch>(m_translationLongA[k], e.long_form);
+        // Replacements write the short forms and blanks: a long form starting with a blank is
+        // searched in the buffer itself, every other through the positions of its first
+        // character (which hold the short forms written so far).
+        const std::vector<qsizetype> *cands =
+            pat[0] == Ch(' ') ? nullptr
+                              : &positionsFor(pat[0], static_cast<const Ch *>(buf), count).pos;
         qsizetype pos = 0;
         qsizetype hit;
-        while ((hit = findIn(buf, count, pos, m_translationLongA[k], e.long_form)) >= 0) {
+        while ((hit = cands ? nextCandidateHit(*cands, static_cast<const Ch *>(buf), count, pos,
+                                               pat, len)
+                            : findIn(buf, count, pos, m_translationLongA[k], e.long_form)) >= 0) {
+            notePositionWritten(static_cast<char16_t>(shortChar), hit);
             buf[hit] = asChar<Ch>(shortChar);
             kinds[hit] = e.short_C1;
             for (qsizetype j = hit + 1; j < hit + len; ++j) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TSectionStartsList;
 
@@ -216,6 +217,20 @@ protected:
     QList<int> m_translationShortA;
 
 private:
+    // Where one character stands in the buffer being handled: built in one pass the first time
+    // a pattern starting with it is searched, so that many patterns cost one pass, not one
+    // each. added holds positions written with the character since (merged before use).
+    struct CharPositions
+    {
+        char16_t c = 0;
+        std::vector<qsizetype> pos;
+        std::vector<qsizetype> added;
+    };
+    template <typename Ch> CharPositions &positionsFor(Ch c, const Ch *buf, qsizetype count);
+    void notePositionWritten(char16_t c, qsizetype at);
+    std::vector<CharPositions> m_positions;
+    int m_positionsUsed = 0;
+
     template <typename Ch>
     void markupImpl(TTagHandleOperation op, bool retainSectionStarts, Ch *buf, std::uint16_t *kinds,
                     int maxTagLength, qsizetype startOffset, qsizetype count);

@@ -171,6 +171,23 @@ TEST(Entities, ReplacedInPlace)
     EXPECT_EQ(hd.h.CheckBufferForTranslationTags(cut.buf.data(), cut.kinds.data(), 4), 0);
 }
 
+TEST(Entities, ReplacementsMakeLaterLongForms)
+{
+    for (const bool unicode : {false, true}) {
+        Handler hd(unicode);
+        hd.entities({{u'&', 0x210, QStringLiteral("&amp;")},
+                     {u'&', 0x210, QStringLiteral("B")},
+                     {u'-', 0x210, QStringLiteral("&m;")}});
+        Text16 t(QStringLiteral("xBm;y&m;"));
+        std::string s = "xBm;y&m;";
+        std::vector<std::uint16_t> kinds(10, 0x102);
+        const int n = unicode ? hd.h.CheckBufferForTranslationTags(t.buf.data(), t.kinds.data(), 8)
+                              : hd.h.CheckBufferForTranslationTags(s.data(), kinds.data(), 8);
+        EXPECT_EQ(n, 3) << unicode;
+        EXPECT_EQ(unicode ? t.text().toStdString() : s, "x-  y-  ");
+    }
+}
+
 TEST(Entities, EightBitTakesTheCodePagesByte)
 {
     Handler hd(false, 1252);
@@ -439,7 +456,9 @@ template <typename Ch> void compareWithReferences(bool unicode)
     hd.keep({tagRec(QStringLiteral("<p>")), tagRec(QStringLiteral("<b *>")),
              tagRec(QStringLiteral("</P>")), tagRec(QStringLiteral("<a"))});
     hd.exclude({u"<b>*</b>", u"<a */>", u"<p/>", u"<q>*</q> /description \"quotes\""});
+    // "B" becomes "&", which can make later long forms ("&m;") appear.
     hd.entities({{u'&', 0x210, QStringLiteral("&amp;")},
+                 {u'&', 0x210, QStringLiteral("B")},
                  {u'-', 0x210, QStringLiteral("&m;")},
                  {u'x', 0x102, QStringLiteral("q")},
                  {u'?', 0x210, QStringLiteral("&AM;")}});
