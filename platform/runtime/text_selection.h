@@ -5,7 +5,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 // The type of select-within context n (1 to 28): contexts 1 to 14 (pairs 1 to 7) find sections
 // to keep (type 1), contexts 15 to 28 (pairs 8 to 14) sections to cut (type 2); any other
@@ -78,12 +80,34 @@ void ScanSentenceEnds(const Ch *t, const std::uint16_t *kinds, qsizetype n, qsiz
     TagState st;
     qsizetype i = std::max<qsizetype>(from, 0);
     while (i < n) {
-        if (!step(st, i)) {
-            ++i;
-            continue;
+        if (st.openAt >= 0) {
+            // Inside a tag: on to its ">" (not read), or past the maximum tag length, where the
+            // tag is dropped and that character is read normally.
+            const qsizetype lim = std::max(i, std::min(n, st.openAt + qsizetype(maxTagLength)));
+            qsizetype j = i;
+            while (j < lim && t[j] != Ch('>'))
+                ++j;
+            if (j < lim) {
+                st.openAt = -1;
+                i = j + 1;
+                continue;
+            }
+            if (lim >= n)
+                return;
+            st.openAt = -1;
+            i = lim;
+            if (t[i] == Ch('>')) {
+                ++i;
+                continue;
+            }
         }
         const char16_t c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Ch>>(t[i]));
-        if (!IsSentenceMark(c)) {
+        if (c == u'<') {
+            st.openAt = i++;
+            continue;
+        }
+        if ((c < 0x80 && c != u'.' && c != u'?' && c != u'!') ||
+            (c >= 0x80 && !IsSentenceMark(c))) {
             ++i;
             continue;
         }
