@@ -11,7 +11,13 @@
 
 #include <QFileInfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -251,7 +257,30 @@ TTextTagHandler::CharPositions &TTextTagHandler::positionsFor(Ch c, const Ch *bu
     cp.c = key;
     cp.pos.clear();
     cp.added.clear();
-    for (qsizetype i = 0; i < count; ++i)
+    qsizetype i = 0;
+    if constexpr (std::is_same_v<Ch, char>) {
+        const void *hit;
+        while (i < count && (hit = std::memchr(buf + i, c, static_cast<std::size_t>(count - i)))) {
+            const qsizetype at = static_cast<const char *>(hit) - buf;
+            cp.pos.push_back(at);
+            i = at + 1;
+        }
+        return cp;
+    }
+#if defined(__SSE2__)
+    // Eight UTF-16 units at a time: a compare mask with two bits per matching unit.
+    const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + i));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)));
+        while (m) {
+            cp.pos.push_back(i + std::countr_zero(m) / 2);
+            m &= m - 1;
+            m &= m - 1;
+        }
+    }
+#endif
+    for (; i < count; ++i)
         if (buf[i] == c)
             cp.pos.push_back(i);
     return cp;
