@@ -404,6 +404,116 @@ TEST(TextMarkerReferences, Utf16Agrees)
     compareWithReferences<char16_t>(true);
 }
 
+template <typename Ch>
+int refMarker(const QString &literal, const QString &codes, const QString &end, int segment,
+              std::vector<Ch> &t, std::vector<std::uint16_t> &k, qsizetype n)
+{
+    const auto at = [&](qsizetype p, const QString &s) {
+        if (s.isEmpty() || p + s.size() > n)
+            return false;
+        for (qsizetype j = 0; j < s.size(); ++j)
+            if (static_cast<char16_t>(static_cast<std::make_unsigned_t<Ch>>(t[p + j])) !=
+                s[j].unicode())
+                return false;
+        return true;
+    };
+    const auto digit = [&](qsizetype p) {
+        const char16_t c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Ch>>(t[p]));
+        return c >= u'0' && c <= u'9';
+    };
+    int hits = 0;
+    qsizetype p = 0;
+    while (p < n) {
+        if (!at(p, literal)) {
+            ++p;
+            continue;
+        }
+        qsizetype q = p + literal.size();
+        bool ok = true;
+        for (const QChar code : codes) {
+            if (q >= n) {
+                ok = false;
+                break;
+            }
+            if (code.unicode() == 27) {
+                if (!digit(q)) {
+                    ok = false;
+                    break;
+                }
+                while (q < n && digit(q))
+                    ++q;
+            } else if (code.unicode() >= 28 && code.unicode() <= 30) {
+                ++q;
+            } else if (at(q, QString(code))) {
+                ++q;
+            } else {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok) {
+            ++p; // a failed match: on to the next occurrence
+            continue;
+        }
+        qsizetype last = q;
+        if (!codes.isEmpty() && !end.isEmpty()) {
+            qsizetype e = q;
+            while (e < n && !at(e, end))
+                ++e;
+            if (e >= n)
+                break;
+            last = e + 1;
+        } else if (codes.isEmpty()) {
+            last = p + literal.size();
+        }
+        k[p] = static_cast<std::uint16_t>(0x8800 + segment);
+        for (qsizetype j = p + 1; j < last; ++j)
+            k[j] = 0x8800;
+        ++hits;
+        p = last;
+    }
+    return hits;
+}
+
+template <typename Ch> void compareMarkers(TTextTagHandler &h, bool unicode, std::int32_t *found)
+{
+    std::mt19937 rng(99);
+    static const char16_t alphabet[] = u"<pb n=>12&m;axb ";
+    std::uniform_int_distribution<int> pick(0, int(std::size(alphabet)) - 2);
+    for (int round = 0; round < 300; ++round) {
+        const qsizetype n = std::uniform_int_distribution<int>(0, 80)(rng);
+        std::vector<Ch> b(n + 2, Ch('Z'));
+        for (qsizetype i = 0; i < n; ++i)
+            b[i] = static_cast<Ch>(alphabet[pick(rng)]);
+        std::vector<std::uint16_t> k(n + 2, 0x102);
+        k[n] = k[n + 1] = 0;
+        std::vector<Ch> rb = b;
+        std::vector<std::uint16_t> rk = k;
+        h.CharSize = unicode ? 2 : 1;
+        h.CheckBufferForTextMarkerTags(b.data(), k.data(), 100, n);
+        const int a = refMarker(QStringLiteral("<pb n="), QString(QChar(27)), QStringLiteral(">"),
+                                14, rb, rk, n);
+        const int m = refMarker(QStringLiteral("&m;"), {}, {}, 16, rb, rk, n);
+        const int w =
+            refMarker(QStringLiteral("a"), QString(QChar(28)), QStringLiteral("b"), 18, rb, rk, n);
+        ASSERT_EQ(found[0], a) << round;
+        ASSERT_EQ(found[2], m) << round;
+        ASSERT_EQ(found[4], w) << round;
+        ASSERT_EQ(k, rk) << round;
+        ASSERT_EQ(b, rb) << round;
+    }
+}
+
+TEST_F(TextMarkers, MarkersAgreeWithPlainReferences)
+{
+    setMarker(14, QStringLiteral("<pb n=#>"));
+    setMarker(16, QStringLiteral("&m;"));
+    setMarker(18, QStringLiteral("a?b"));
+    h.LoadCurrentTextMarkers();
+    compareMarkers<char>(h, false, found);
+    compareMarkers<char16_t>(h, true, found);
+}
+
 TEST(TextMarkerTraps, MarksWithoutLettersStayLinear)
 {
     // Full stops with no letter after them: the look-ahead to the next letter is shared.
