@@ -1,9 +1,9 @@
 #include "framework/simple_user_entry_file.h"
 
+#include "platform/runtime/file_tests.h"
 #include "platform/text/codepages.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 bool endsEntry(char16_t c, bool utf16)
@@ -29,7 +29,16 @@ bool endsLine(char16_t c, bool utf16)
     return c != u',' && endsEntry(c, utf16);
 }
 
-QStringView trimmedEntry(QStringView s)
+// Past the ending character at i (CR LF counts as one).
+qsizetype passEnding(QStringView text, qsizetype i)
+{
+    if (i < text.size() && text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+        return i + 2;
+    return i + 1;
+}
+} // namespace
+
+QStringView TrimmedUserEntry(QStringView s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
@@ -40,37 +49,38 @@ QStringView trimmedEntry(QStringView s)
     return s.sliced(b, e - b);
 }
 
-// Past the ending character at i (CR LF counts as one).
-qsizetype passEnding(QStringView text, qsizetype i)
+UserFileText DecodeUserTextFile(QByteArrayView content, int eightBitCodePage)
 {
-    if (i < text.size() && text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-        return i + 2;
-    return i + 1;
+    UserFileText out;
+    if (content.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(content[0]);
+        const auto b1 = static_cast<unsigned char>(content[1]);
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+            out.utf16 = true;
+            QByteArrayView body = content.sliced(2);
+            body = body.first(body.size() & ~qsizetype(1));
+            out.text = lx::text::DecodeCodePage(body, b0 == 0xFF ? 1200 : 1201);
+            return out;
+        }
+    }
+    if (!lx::text::TryDecodeUtf8(content, &out.text))
+        out.text = lx::text::DecodeCodePage(content, eightBitCodePage);
+    return out;
 }
-} // namespace
 
 bool TSimpleUserTextFileReader::LoadedFromStream(const QByteArray &content)
 {
     if (content.size() < 2)
         return false;
-    const auto b0 = static_cast<unsigned char>(content[0]);
-    const auto b1 = static_cast<unsigned char>(content[1]);
-    QString text;
-    bool utf16 = false;
-    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
-        utf16 = true;
-        const QByteArrayView body = QByteArrayView(content).sliced(2);
-        text = lx::text::DecodeCodePage(body, b0 == 0xFF ? 1200 : 1201);
-    } else if (!lx::text::TryDecodeUtf8(content, &text)) {
-        text = lx::text::DecodeCodePage(content, m_eightBitPage);
-    }
-    const QStringView t(text);
+    const UserFileText decoded = DecodeUserTextFile(content, m_eightBitPage);
+    const bool utf16 = decoded.utf16;
+    const QStringView t(decoded.text);
     qsizetype i = 0;
     while (i < t.size()) {
         qsizetype j = i;
         while (j < t.size() && !endsEntry(t[j].unicode(), utf16))
             ++j;
-        const QStringView entry = trimmedEntry(t.sliced(i, j - i));
+        const QStringView entry = TrimmedUserEntry(t.sliced(i, j - i));
         if (entry.startsWith(u';')) {
             while (j < t.size() && !endsLine(t[j].unicode(), utf16))
                 ++j;
@@ -84,8 +94,7 @@ bool TSimpleUserTextFileReader::LoadedFromStream(const QByteArray &content)
 
 bool TSimpleUserTextFileReader::LoadedFromFile(const QString &fileName)
 {
-    const QFileInfo fi(fileName);
-    if (!fi.exists() || fi.isDir())
+    if (!DriveAndFileExist(fileName))
         return false;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))

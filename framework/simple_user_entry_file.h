@@ -4,11 +4,24 @@
 // that offers each entry to its descendant's check, and the character-entity list read so.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+
+// The text of a user's file and whether it was UTF-16. A file starting with FF FE is UTF-16 LE,
+// with FE FF UTF-16 BE (the mark is dropped; an odd last byte is ignored); any other file is
+// 8-bit text: UTF-8 when it is well-formed UTF-8, otherwise the given 8-bit code page.
+struct UserFileText
+{
+    QString text;
+    bool utf16 = false;
+};
+UserFileText DecodeUserTextFile(QByteArrayView content, int eightBitCodePage);
+// An entry trimmed of blanks and control characters (code 32 and below) at both ends.
+QStringView TrimmedUserEntry(QStringView entry);
 
 // Reads a user's text file entry by entry. A file starting with FF FE is UTF-16 LE, with FE FF
 // UTF-16 BE; any other file is 8-bit text (UTF-8 when it is well-formed UTF-8, otherwise the

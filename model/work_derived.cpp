@@ -2,6 +2,7 @@
 
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/lantro_minimal.h"
+#include "framework/tag_handling_general.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
@@ -371,7 +372,23 @@ void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag)
         if (fTextTagHandler && lx::modelHooks().refreshTagHandlerFromSettings)
             lx::modelHooks().refreshTagHandlerFromSettings(fTextTagHandler,
                                                            TextTranslateTagHandler);
+        else if (fTextTagHandler)
+            RefreshTagHandlerFromSettings(fTextTagHandler, TextTranslateTagHandler);
     }
+}
+
+void TLantrovexholder::ReCheckTags()
+{
+    SetUpLoggingFromSettings();
+    ReplaceTagsWithDescriptions = GetTagPreferences() != 0;
+    if (fTextTagHandler && TextTranslateTagHandler)
+        ReloadTagListsFromSettings(fTextTagHandler, TextTranslateTagHandler);
+}
+
+void TLantrovexholder::StartProcessUsingTextTagHandler()
+{
+    if (fTextTagHandler)
+        fTextTagHandler->ClearBeforeMulti_fileProcessing();
 }
 
 void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag,

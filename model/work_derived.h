@@ -241,6 +241,11 @@ public:
     void SetLXBaseListsLCIDToTextSettingsLCID();
     // Tells the settings library that this tool altered settings.
     void UpdateLXShell(std::int32_t aTag);
+    // Logging and the tag preference again from the settings library; with both tag handlers,
+    // the text markers and the tag lists the settings say changed.
+    void ReCheckTags();
+    // Resets the text tag handler before a run over several files.
+    void StartProcessUsingTextTagHandler();
     // Passes tags 0 to 224 to the settings library; ignores others.
     void TryToSetAMenuItemChecked(std::int32_t n, bool value);
 

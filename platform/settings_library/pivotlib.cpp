@@ -766,6 +766,30 @@ LX_VALUE_PAIR(bool, GetTagsExcludeModified, SetTagsExcludeModified, tagsExcludeM
 LX_VALUE_PAIR(bool, GetTagTranslateModified, SetTagTranslateModified, tagTranslateModified)
 LX_VALUE_PAIR(std::uint8_t, GetTagPreferences, SetTagPreferences, tagPreferences)
 LX_VALUE_PAIR(std::int32_t, GetIgnoreTagsSpan, SetIgnoreTagsSpan, ignoreTagsSpan)
+LX_VALUE_PAIR(bool, GetTextSelectingWithin, SetTextSelectingWithin, textSelectingWithin)
+LX_VALUE_PAIR(std::int32_t, GetCutStartOfTextLine, SetCutStartOfTextLine, cutStartOfTextLine)
+
+void GetTextSelectWithinContext(int n, Ttext_select_W_WITHIN *rec)
+{
+    if (!rec)
+        return;
+    if (n < 1 || n > kSelectWithinContexts) {
+        *rec = Ttext_select_W_WITHIN{};
+        return;
+    }
+    getRecord(rec, [n](const PersistentSettings &s) -> const Ttext_select_W_WITHIN & {
+        return s.selectWithinContexts[n - 1];
+    });
+}
+
+void SetTextSelectWithinContext(int n, const Ttext_select_W_WITHIN &rec)
+{
+    if (n < 1 || n > kSelectWithinContexts)
+        return;
+    setRecord(rec, [n](PersistentSettings &s) -> Ttext_select_W_WITHIN & {
+        return s.selectWithinContexts[n - 1];
+    });
+}
 LX_VALUE_PAIR(std::int32_t, GetTimesEndOfTextHeaderCut, SetTimesEndOfTextHeaderCut,
               timesEndOfTextHeaderCut)
 LX_VALUE_PAIR(bool, GetShouldColourPercentages, SetShouldColourPercentages, colourPercentages)

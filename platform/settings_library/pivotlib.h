@@ -150,6 +150,16 @@ void SetTagPreferences(std::uint8_t value);
 // The most characters between the opening and closing of a tag to ignore (default 1,000).
 std::int32_t GetIgnoreTagsSpan();
 void SetIgnoreTagsSpan(std::int32_t span);
+// Text selection: whether only chosen parts of texts are kept (default false), the 28
+// select-within contexts (numbered 1 to 28; default all zero; another number gives a zeroed
+// context and is not stored), and how the start of each text line is cut (default 0, none;
+// -1 up to the first letter, -2 up to the first tab, n > 0 the first n characters).
+bool GetTextSelectingWithin();
+void SetTextSelectingWithin(bool on);
+void GetTextSelectWithinContext(int n, Ttext_select_W_WITHIN *rec);
+void SetTextSelectWithinContext(int n, const Ttext_select_W_WITHIN &rec);
+std::int32_t GetCutStartOfTextLine();
+void SetCutStartOfTextLine(std::int32_t value);
 // The end-of-header marker of texts (default empty: no header is cut), and how many texts had
 // their header cut in the last run (default 0).
 QString GetEndOfDocHeader();

@@ -560,3 +560,38 @@ inline constexpr int ContextChars = 12;    // int32
 inline constexpr int ContextMaxLines = 16; // int32
 static_assert(ContextMaxLines + 4 <= int(sizeof(TGeneralPlotSettings)));
 } // namespace lxplotsett
+
+// A select-within context of the text selection, UTF-16 form (356 bytes): the text that finds
+// it (up to 80 characters), a second text (up to 80), up to 10 wildcard codes tested after the
+// first text, the first text's length, a count (characters, for kind 2), the kind (0 a text,
+// 1 a sentence end, 2 a count of characters) and whether the wildcard codes are tested.
+struct alignas(4) Ttext_select_W_WITHIN
+{
+    char16_t text[81];
+    char16_t second_text[81];
+    char16_t wildcards[11];
+    std::uint16_t reserved346;
+    std::int32_t text_length;
+    std::int16_t count;
+    std::uint8_t kind;
+    std::uint8_t has_wildcards;
+};
+static_assert(sizeof(Ttext_select_W_WITHIN) == 356);
+static_assert(offsetof(Ttext_select_W_WITHIN, text_length) == 348);
+
+// The same context with its texts in the 8-bit code page (184 bytes).
+struct alignas(4) Ttext_select_A_WITHIN
+{
+    char text[81];
+    char second_text[81];
+    char wildcards[11];
+    std::uint8_t reserved173[3];
+    std::int32_t text_length;
+    std::int16_t count;
+    std::uint8_t kind;
+    std::uint8_t has_wildcards;
+};
+static_assert(sizeof(Ttext_select_A_WITHIN) == 184);
+
+// The 28 select-within contexts: 14 pairs of a start context and an end context.
+inline constexpr int kSelectWithinContexts = 28;

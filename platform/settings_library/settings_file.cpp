@@ -265,6 +265,9 @@ template <typename S, typename F> void visitVersion2(S &s, F &&f)
     f(s.lastOpenedFolder);
     f(s.alteredByTool);
     f(s.favourites);
+    f(s.textSelectingWithin);
+    f(s.selectWithinContexts);
+    f(s.cutStartOfTextLine);
 }
 
 void putInt32At(std::uint8_t *bytes, int at, std::int32_t v)

@@ -98,6 +98,9 @@ struct PersistentSettings
     std::array<QString, kTools> lastOpenedFolder;
     std::array<std::uint8_t, kTools> alteredByTool{};
     QList<Tfixed_lang_details32> favourites;
+    bool textSelectingWithin = false;
+    std::array<Ttext_select_W_WITHIN, kSelectWithinContexts> selectWithinContexts{};
+    std::int32_t cutStartOfTextLine = 0;
 };
 
 // The text settings of a first start: English (LCID 1033, code page 1252), font Arial 10.

@@ -44,8 +44,8 @@ QPalette StylePalette(int style)
     p.setColor(QPalette::Highlight, c.highlight);
     p.setColor(QPalette::HighlightedText, QColor(Qt::white));
     // Disabled controls must look disabled in every style.
-    const QColor grey = c.background.lightness() > 128 ? c.background.darker(160)
-                                                       : c.background.lighter(160);
+    const QColor grey =
+        c.background.lightness() > 128 ? c.background.darker(160) : c.background.lighter(160);
     p.setColor(QPalette::Disabled, QPalette::WindowText, grey);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, grey);
     p.setColor(QPalette::Disabled, QPalette::Text, grey);
@@ -62,4 +62,26 @@ QColor GetABaseTMSBackgroundColour(int style)
 QColor GetABaseTMSTextColour_TAGS(int style)
 {
     return lx::StyleColoursOf(style).tagText;
+}
+
+QColor GetABaseTMSBackgroundColour_TAGS(int style)
+{
+    return lx::StyleColoursOf(style).background;
+}
+
+std::int32_t ColourAsBGR(const QColor &colour)
+{
+    const QColor c = colour.toRgb();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(c.red()) |
+                                     static_cast<std::uint32_t>(c.green()) << 8 |
+                                     static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+std::int32_t NameToWebColour(const QString &name, bool *known)
+{
+    // Only names: a "#rrggbb" form is no web colour name.
+    const QColor c = name.startsWith(u'#') ? QColor() : QColor::fromString(name);
+    if (known)
+        *known = c.isValid();
+    return c.isValid() ? ColourAsBGR(c) : 0;
 }

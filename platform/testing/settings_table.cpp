@@ -211,6 +211,24 @@ const std::vector<SettingsPair> &SettingsPairs()
         LX_VALUE(GetTagTranslateModified, SetTagTranslateModified, true),
         LX_VALUE(GetTagPreferences, SetTagPreferences, std::uint8_t{1}),
         LX_VALUE(GetIgnoreTagsSpan, SetIgnoreTagsSpan, 4321),
+        LX_VALUE(GetTextSelectingWithin, SetTextSelectingWithin, true),
+        LX_VALUE(GetCutStartOfTextLine, SetCutStartOfTextLine, -2),
+        {"GetTextSelectWithinContext",
+         [] {
+             SetTextSelectWithinContext(1, pattern<Ttext_select_W_WITHIN>(11));
+             SetTextSelectWithinContext(28, pattern<Ttext_select_W_WITHIN>(12));
+         },
+         [] {
+             Ttext_select_W_WITHIN first{};
+             Ttext_select_W_WITHIN last{};
+             Ttext_select_W_WITHIN outside = pattern<Ttext_select_W_WITHIN>(13);
+             GetTextSelectWithinContext(1, &first);
+             GetTextSelectWithinContext(28, &last);
+             GetTextSelectWithinContext(29, &outside);
+             return sameRecord(first, pattern<Ttext_select_W_WITHIN>(11)) +
+                    sameRecord(last, pattern<Ttext_select_W_WITHIN>(12)) +
+                    sameRecord(outside, Ttext_select_W_WITHIN{});
+         }},
         LX_VALUE(GetEndOfDocHeader, SetEndOfDocHeader, QStringLiteral("</teiHeader>")),
         LX_VALUE(GetTimesEndOfTextHeaderCut, SetTimesEndOfTextHeaderCut, 17),
         {"GetLemmaMatchStopRelLoaded",

@@ -1,6 +1,10 @@
 #include "platform/text/char_types.h"
 
+#include "platform/text/codepages.h"
+
+#include <map>
 #include <memory>
+#include <mutex>
 #include <unicode/uchar.h>
 
 namespace lx::text {
@@ -59,6 +63,34 @@ void GetStringTypes(std::uint32_t lcid, QStringView text, std::uint16_t *kinds)
             ++i;
         }
     }
+}
+
+const CharTypeTable8 &CharTypesOfCodePage(int codePage)
+{
+    if (!IsKnownCodePage(codePage))
+        codePage = 1252;
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<CharTypeTable8>> tables;
+    const std::lock_guard lock(mutex);
+    std::unique_ptr<CharTypeTable8> &t = tables[codePage];
+    if (!t) {
+        t = std::make_unique<CharTypeTable8>();
+        const CharTypeTable &wide = CharTypesOfLocale(0);
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            qsizetype undecodable = 0;
+            const QString s = DecodeCodePage(QByteArrayView(&byte, 1), codePage, &undecodable);
+            (*t)[b] = (s.size() == 1 && undecodable == 0) ? wide[s[0].unicode()] : 0;
+        }
+    }
+    return *t;
+}
+
+void GetStringTypesA(int codePage, const char *text, qsizetype n, std::uint16_t *kinds)
+{
+    const CharTypeTable8 &table = CharTypesOfCodePage(codePage);
+    for (qsizetype i = 0; i < n; ++i)
+        kinds[i] = table[static_cast<unsigned char>(text[i])];
 }
 
 QString CategoryText(char32_t codePoint)

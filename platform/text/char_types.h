@@ -45,6 +45,15 @@ const CharTypeTable &CharTypesOfLocale(std::uint32_t lcid);
 // table's flags.
 void GetStringTypes(std::uint32_t lcid, QStringView text, std::uint16_t *kinds);
 
+// The flags of every byte of an 8-bit code page (a Windows number): each byte decoded through
+// the code page, then classified as above (the table's entry for the character). A byte the
+// code page does not map gets 0. One small table per code page, built on first use (also from
+// several threads at once); an unknown code page gives the table of Windows-1252.
+using CharTypeTable8 = std::array<std::uint16_t, 256>;
+const CharTypeTable8 &CharTypesOfCodePage(int codePage);
+// Fills kinds[0 .. n) with the flags of each byte.
+void GetStringTypesA(int codePage, const char *text, qsizetype n, std::uint16_t *kinds);
+
 // ICU's long name of the code point's general category without its underscores, for example
 // "SpaceSeparator", "UppercaseLetter", "Unassigned".
 QString CategoryText(char32_t codePoint);

@@ -110,4 +110,24 @@ TEST(HtmlText, EscapingAndTagsInColour)
     EXPECT_EQ(out, QStringLiteral("a<font color = \"#00FF10\">&lt;b&gt;</font>c<d"));
 }
 
+TEST(HtmlText, DecodingEscapedTextGivesItBack)
+{
+    GlobalEntityList().Clear();
+    ASSERT_TRUE(GlobalEntityList().LoadedFromStream(
+        QByteArray("&amp; 38\n&quot; 34\n&lt; 60\n&gt; 62\n")));
+    const QString texts[] = {
+        QStringLiteral("<a href=\"x\">&amp;</a>"),
+        QStringLiteral("\u00A0\u00E9\u00FF \\ & ; #"),
+        QStringLiteral("&&#;&#x;\"\""),
+        QString(),
+    };
+    for (const QString &text : texts) {
+        QString escaped;
+        EscapeHTMLText(text, escaped);
+        EXPECT_EQ(HTMLEntitiesDecoded(escaped), text) << escaped.toStdString();
+    }
+    GlobalEntityList().Clear();
+    GlobalEntityList().LoadUpDefaults();
+}
+
 } // namespace

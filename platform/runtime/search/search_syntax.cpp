@@ -254,3 +254,23 @@ QByteArray InterspersedWithBlanks(QStringView text)
     }
     return out;
 }
+
+bool lxsearch::IsTagWildcardCode(char16_t c)
+{
+    for (const TagWildcardPair &p : tag_wildcards_converters)
+        if (p.code == c)
+            return true;
+    return false;
+}
+
+QString TagWildcardConverted(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out)
+        for (const lxsearch::TagWildcardPair &p : lxsearch::tag_wildcards_converters)
+            if (c.unicode() == p.user) {
+                c = QChar(p.code);
+                break;
+            }
+    return out;
+}

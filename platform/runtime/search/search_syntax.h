@@ -41,6 +41,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 
 // Search flags of one search word (a byte).
@@ -88,3 +89,37 @@ QString EncodedCRLFTABToReadableStr(const QString &encoded);
 // each UTF-16 unit as its low byte and then its high byte (a zero byte after every Latin-1
 // letter, which a byte view shows as a blank). It finds UTF-16 little-endian text among bytes.
 QByteArray InterspersedWithBlanks(QStringView text);
+
+// Tag and marker wildcards (tag lists, text markers, select-within contexts). The table
+// tag_wildcards_converters has five pairs, user character to internal code:
+//   "~" 21 (kSpanCode), "#" 27 (kNumberCode), "?" 28 (kAnyCharCode), "*" 29 (kWildcardCode),
+//   "^" 30 (kLetterCode).
+// How each matcher reads the codes:
+//   - the search engine (CompiledPattern): 21 a span, 27 a digit run, 28 one character, 29 a
+//     run of characters; 30 is no code to it.
+//   - the text-marker matcher of the tag handler: 27 a run of one or more digits, 28, 29 and 30
+//     each one character (29 too: one character, not a run); 21 matches itself.
+//   - the select-within context test: 27 a digit run, 28 one character, 30 one alphabetic
+//     character, any other code one character.
+//   - kept tags are found by their literal part and closing character; their codes are not
+//     tested.
+namespace lxsearch {
+inline constexpr char16_t kLetterCode = u'\x1E';
+struct TagWildcardPair
+{
+    char16_t user;
+    char16_t code;
+};
+inline constexpr std::array<TagWildcardPair, 5> tag_wildcards_converters = {{
+    {u'~', kSpanCode},
+    {u'#', kNumberCode},
+    {u'?', kAnyCharCode},
+    {u'*', kWildcardCode},
+    {u'^', kLetterCode},
+}};
+// Whether c is one of the five internal codes of tag_wildcards_converters.
+bool IsTagWildcardCode(char16_t c);
+} // namespace lxsearch
+
+// The text with every user wildcard of tag_wildcards_converters replaced by its code.
+QString TagWildcardConverted(const QString &s);

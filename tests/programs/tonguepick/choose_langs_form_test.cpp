@@ -315,7 +315,9 @@ TEST_F(ChooseLangsFormTest, ClosingAsksAndTellsTheController)
     dialogs->answers = {lx::mrNo};
     EXPECT_TRUE(form->close());
     form.reset();
-    ASSERT_TRUE(peer.waitForRecorded(4));
+    // Two 4601 at create, then 560 and 4600, each as a pair of posts: wait for all of them, not
+    // only the first ones to arrive.
+    ASSERT_TRUE(peer.waitForRecorded(8));
     QList<std::uint32_t> codes;
     for (const auto &m : peer.recorded()) {
         if (m.msg == lx::WM_USER + 1)

@@ -1,0 +1,675 @@
+#include "framework/tag_handling_general.h"
+
+#include "framework/lantro_minimal.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/logging.h"
+#include "platform/runtime/search/fast_str_pos.h"
+#include "platform/runtime/search/search_syntax.h"
+#include "platform/runtime/section_starts.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/text/codepages.h"
+
+#include <QFileInfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+void logIfKeeping(const QString &line)
+{
+    if (global_keeping_log)
+        AddToLogFile(line);
+}
+
+// The text's 8-bit form; empty when the code page lacks one of its characters (such a text is
+// then never found in 8-bit text, rather than found as "?").
+QByteArray eightBit(QStringView text, int codePage)
+{
+    bool lossy = false;
+    QByteArray out = lx::text::EncodeCodePage(text, codePage, &lossy);
+    return lossy ? QByteArray() : out;
+}
+
+// The byte of one character in the code page; -1 when it has none.
+int eightBitChar(char16_t c, int codePage)
+{
+    const QByteArray b = eightBit(QStringView(&c, 1), codePage);
+    return b.size() == 1 ? static_cast<unsigned char>(b[0]) : -1;
+}
+
+template <typename Ch>
+qsizetype findIn(const Ch *buf, qsizetype count, qsizetype from, const QByteArray &a,
+                 const QString &w)
+{
+    if constexpr (std::is_same_v<Ch, char>)
+        return FastStrPos(buf, count, from, a);
+    else
+        return FastStrPosW(buf, count, from, w);
+}
+
+template <typename Ch> Ch asChar(int c)
+{
+    return static_cast<Ch>(c);
+}
+
+} // namespace
+
+TTextTagHandler::TTextTagHandler(std::uint32_t lcid, std::uint16_t codepage)
+    : TTagsToKeepList(lcid, codepage),
+      FExcludeTagList(std::make_unique<TTagsToDeleteList>(lcid, codepage))
+{
+    LoadUnwantedTags();
+    ftag_starter_chars[ttho_exclude] = QStringLiteral("<");
+    ftag_ender_chars[ttho_exclude] = QStringLiteral(">");
+}
+
+TTextTagHandler::~TTextTagHandler() = default;
+
+void TTextTagHandler::LoadUnwantedTags()
+{
+    TTextsett_rec32 settings{};
+    GetTextSettings(&settings);
+    fUnwantedTags = settings.ignore_tags;
+}
+
+bool TTextTagHandler::PrepareTag(TTagHandleOperation op, const TStoredTagRec &rec, int index,
+                                 TextTagRec &t)
+{
+    t = TextTagRec{};
+    t.FromSwapFile = rec;
+    t.copy_of_tag = rec.tag;
+    if (t.copy_of_tag.isEmpty())
+        return false;
+    QString &tag = t.copy_of_tag;
+    t.switch_off_wchar = tag.back().unicode();
+    QString compared = tag;
+    if (op == ttho_exclude) {
+        const qsizetype star = tag.indexOf(u">*</", 1);
+        if (star >= 1) {
+            t.delete_all_middle = true;
+            tag.remove(star + 1, 1);
+        }
+        if (tag.indexOf(u"></", 1) >= 1)
+            t.delete_all_middle = true;
+        const qsizetype close = tag.indexOf(u"</", 1);
+        compared = tag;
+        if (close >= 1) {
+            t.compare_string_restW = tag.mid(close);
+            compared = tag.left(close);
+        }
+    }
+    if (!ftag_ender_chars[op].contains(tag.back()))
+        ftag_ender_chars[op].append(tag.back());
+    if (!ftag_starter_chars[op].contains(tag.front()))
+        ftag_starter_chars[op].append(tag.front());
+    if (op == ttho_keep) {
+        t.is_section_tag = rec.description == u"section";
+        HasMediaTags = HasMediaTags || rec.isMediaTag;
+        HasSectionTags = HasSectionTags || t.is_section_tag;
+    }
+    const QString converted = TagWildcardConverted(compared);
+    qsizetype w = -1;
+    for (qsizetype k = 0; k + 1 < converted.size(); ++k)
+        if (converted[k].unicode() < 32) {
+            w = k;
+            break;
+        }
+    if (w < 0) {
+        t.compare_stringW = converted;
+    } else if (w == converted.size() - 2 && converted[w] == QChar(lxsearch::kWildcardCode)) {
+        t.compare_stringW = converted.left(w);
+    } else {
+        t.compare_stringW = converted.left(w);
+        t.has_tag_wildcards = true;
+        t.wildcard_widestring_section = converted.mid(w, converted.size() - 1 - w);
+    }
+    // An exclude tag without a closing "</...": its closing part is what follows its last
+    // wildcard ("<!--*-->" runs to "-->"); without a wildcard the opening text alone is blanked.
+    if (op == ttho_exclude && t.compare_string_restW.isEmpty()) {
+        qsizetype last = -1;
+        for (qsizetype k = 0; k < converted.size(); ++k)
+            if (lxsearch::IsTagWildcardCode(converted[k].unicode()))
+                last = k;
+        if (last >= 0)
+            t.compare_string_restW = converted.mid(last + 1);
+    }
+    t.tag_comparison_length = static_cast<std::int32_t>(t.compare_stringW.size());
+    t.compare_stringA = eightBit(t.compare_stringW, Codepage);
+    t.compare_string_restA = eightBit(t.compare_string_restW, Codepage);
+    if (t.compare_stringW.isEmpty())
+        return false; // a tag that starts with a wildcard has nothing to search for
+    FirstArrayOfTags[op].append(index);
+    return true;
+}
+
+void TTextTagHandler::PrepareKeepTags()
+{
+    if (Count() > kMaxKeepTags) {
+        logIfKeeping(QStringLiteral("tags to keep: %1 listed, only the first %2 are used")
+                         .arg(Count())
+                         .arg(kMaxKeepTags));
+        m_items.resize(kMaxKeepTags);
+    }
+    HasSectionTags = false;
+    HasMediaTags = false;
+    ftag_starter_chars[ttho_keep].clear();
+    ftag_ender_chars[ttho_keep].clear();
+    FirstArrayOfTags[ttho_keep].clear();
+    ArrayOfTagfileTags.clear();
+    ArrayOfTagfileTags.resize(Count());
+    for (int i = 0; i < Count(); ++i)
+        PrepareTag(ttho_keep, m_items[i], i, ArrayOfTagfileTags[i]);
+}
+
+void TTextTagHandler::PrepareExcludeTags()
+{
+    ftag_starter_chars[ttho_exclude] = QStringLiteral("<");
+    ftag_ender_chars[ttho_exclude] = QStringLiteral(">");
+    FirstArrayOfTags[ttho_exclude].clear();
+    ArrayOfTagFileExcludeTags.clear();
+    ArrayOfTagFileExcludeTags.resize(FExcludeTagList->Count());
+    for (int i = 0; i < FExcludeTagList->Count(); ++i)
+        PrepareTag(ttho_exclude, FExcludeTagList->Item(i), i, ArrayOfTagFileExcludeTags[i]);
+}
+
+bool TTextTagHandler::LoadFromSwapFile()
+{
+    const bool ok = LoadFromTempFile();
+    PrepareKeepTags();
+    return ok;
+}
+
+bool TTextTagHandler::LoadExcludeTagListFromSwapFile()
+{
+    const bool ok = FExcludeTagList->LoadFromTempFile();
+    PrepareExcludeTags();
+    return ok;
+}
+
+bool TTextTagHandler::LoadTranslationTagsFromSwapFile(TTagsToTranslateList *entities)
+{
+    if (!entities)
+        return false;
+    const bool ok = entities->LoadFromTempFile();
+    TakeTranslationTags(*entities);
+    return ok;
+}
+
+void TTextTagHandler::TakeTranslationTags(const TTagsToTranslateList &entities)
+{
+    ClearTranslationTags();
+    for (int i = 0; i < entities.Count(); ++i) {
+        MyYieldProcess();
+        const TTranslateTagRec &r = entities.Item(i);
+        ArrayOfTranslationTagfileTags.append(r);
+        m_translationLongA.append(eightBit(r.long_form, Codepage));
+        m_translationShortA.append(eightBitChar(r.short_form, Codepage));
+    }
+}
+
+void TTextTagHandler::ClearKeepTags()
+{
+    Clear();
+    PrepareKeepTags();
+}
+
+void TTextTagHandler::ClearExcludeTags()
+{
+    FExcludeTagList->Clear();
+    PrepareExcludeTags();
+}
+
+void TTextTagHandler::ClearTranslationTags()
+{
+    ArrayOfTranslationTagfileTags.clear();
+    m_translationLongA.clear();
+    m_translationShortA.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+template <typename Ch>
+TTextTagHandler::CharPositions &TTextTagHandler::positionsFor(Ch c, const Ch *buf, qsizetype count)
+{
+    const char16_t key = static_cast<char16_t>(static_cast<std::make_unsigned_t<Ch>>(c));
+    for (int i = 0; i < m_positionsUsed; ++i) {
+        CharPositions &cp = m_positions[static_cast<std::size_t>(i)];
+        if (cp.c != key)
+            continue;
+        if (!cp.added.empty()) {
+            cp.pos.insert(cp.pos.end(), cp.added.begin(), cp.added.end());
+            std::sort(cp.pos.begin(), cp.pos.end());
+            cp.pos.erase(std::unique(cp.pos.begin(), cp.pos.end()), cp.pos.end());
+            cp.added.clear();
+        }
+        return cp;
+    }
+    if (m_positionsUsed == static_cast<int>(m_positions.size()))
+        m_positions.emplace_back();
+    CharPositions &cp = m_positions[static_cast<std::size_t>(m_positionsUsed++)];
+    cp.c = key;
+    cp.pos.clear();
+    cp.added.clear();
+    qsizetype i = 0;
+    if constexpr (std::is_same_v<Ch, char>) {
+        const void *hit;
+        while (i < count && (hit = std::memchr(buf + i, c, static_cast<std::size_t>(count - i)))) {
+            const qsizetype at = static_cast<const char *>(hit) - buf;
+            cp.pos.push_back(at);
+            i = at + 1;
+        }
+        return cp;
+    }
+#if defined(__SSE2__)
+    // Eight UTF-16 units at a time: a compare mask with two bits per matching unit.
+    const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + i));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)));
+        while (m) {
+            cp.pos.push_back(i + std::countr_zero(m) / 2);
+            m &= m - 1;
+            m &= m - 1;
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        if (buf[i] == c)
+            cp.pos.push_back(i);
+    return cp;
+}
+
+void TTextTagHandler::notePositionWritten(char16_t c, qsizetype at)
+{
+    for (int i = 0; i < m_positionsUsed; ++i)
+        if (m_positions[static_cast<std::size_t>(i)].c == c)
+            m_positions[static_cast<std::size_t>(i)].added.push_back(at);
+}
+
+namespace {
+// The first occurrence of pat at or after from among the candidate positions of its first
+// character; -1 when none lies wholly within count.
+template <typename Ch>
+qsizetype nextCandidateHit(const std::vector<qsizetype> &cands, const Ch *buf, qsizetype count,
+                           qsizetype from, const Ch *pat, qsizetype len)
+{
+    auto it = std::lower_bound(cands.begin(), cands.end(), from);
+    for (; it != cands.end(); ++it) {
+        const qsizetype p = *it;
+        if (p + len > count)
+            return -1;
+        if (buf[p] == pat[0] && std::equal(pat + 1, pat + len, buf + p + 1))
+            return p;
+    }
+    return -1;
+}
+
+template <typename Ch> const Ch *patternOf(const QByteArray &a, const QString &w)
+{
+    if constexpr (std::is_same_v<Ch, char>)
+        return a.constData();
+    else
+        return reinterpret_cast<const char16_t *>(w.utf16());
+}
+} // namespace
+
+void TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandleOperation op, bool retainSectionStarts,
+                                                  int /*flag*/, void *buffer, std::uint16_t *kinds,
+                                                  int maxTagLength, qsizetype startOffset,
+                                                  qsizetype count)
+{
+    if (!buffer || !kinds || count <= 0)
+        return;
+    if (CharSize == 2)
+        markupImpl(op, retainSectionStarts, static_cast<char16_t *>(buffer), kinds, maxTagLength,
+                   startOffset, count);
+    else
+        markupImpl(op, retainSectionStarts, static_cast<char *>(buffer), kinds, maxTagLength,
+                   startOffset, count);
+}
+
+template <typename Ch>
+void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStarts, Ch *buf,
+                                 std::uint16_t *kinds, int maxTagLength, qsizetype startOffset,
+                                 qsizetype count)
+{
+    if (ftag_starter_chars[op].isEmpty())
+        return;
+    constexpr bool unicode = !std::is_same_v<Ch, char>;
+    logIfKeeping(QStringLiteral("tag starter : \"") + ftag_starter_chars[op] + u'"');
+    const QList<TextTagRec> &tags =
+        op == ttho_keep ? ArrayOfTagfileTags : ArrayOfTagFileExcludeTags;
+    int blanked = 0;
+    m_positionsUsed = 0;
+    for (const int i : std::as_const(FirstArrayOfTags[op])) {
+        const TextTagRec &t = tags[i];
+        const bool sectionOrMedia = t.is_section_tag || t.FromSwapFile.isMediaTag;
+        if (op == ttho_keep && retainSectionStarts && !sectionOrMedia)
+            continue;
+        const qsizetype len = unicode ? t.compare_stringW.size() : t.compare_stringA.size();
+        if (len == 0)
+            continue;
+        const Ch *pat = patternOf<Ch>(t.compare_stringA, t.compare_stringW);
+        // Blanks written by excluded sections are the only characters this step adds, and the
+        // tag handler's callback may change the buffer: those searches scan the buffer itself.
+        const bool scan = pat[0] == Ch(' ') || (op == ttho_keep && fTagFoundHandler);
+        const std::vector<qsizetype> *cands =
+            scan ? nullptr : &positionsFor(pat[0], static_cast<const Ch *>(buf), count).pos;
+        const auto nextHit = [&](qsizetype from) {
+            return cands ? nextCandidateHit(*cands, static_cast<const Ch *>(buf), count, from, pat,
+                                            len)
+                         : findIn(buf, count, from, t.compare_stringA, t.compare_stringW);
+        };
+        qsizetype pos = 0;
+        if (op == ttho_exclude) {
+            const qsizetype restLen =
+                unicode ? t.compare_string_restW.size() : t.compare_string_restA.size();
+            const bool hasRest = !t.compare_string_restW.isEmpty();
+            if (hasRest && restLen == 0)
+                continue; // the closing part has no 8-bit form
+            qsizetype hit;
+            while ((hit = nextHit(pos)) >= 0) {
+                qsizetype end = hit + len;
+                if (hasRest) {
+                    const qsizetype r =
+                        findIn(buf, count, hit, t.compare_string_restA, t.compare_string_restW);
+                    // No closing part after this opening: none after any later one either.
+                    if (r < 0)
+                        break;
+                    end = r + restLen;
+                }
+                for (qsizetype k = hit; k < end; ++k) {
+                    buf[k] = asChar<Ch>(' ');
+                    kinds[k] = kFillerKind;
+                }
+                ++blanked;
+                pos = end;
+            }
+            continue;
+        }
+        const int ender = unicode ? t.switch_off_wchar : eightBitChar(t.switch_off_wchar, Codepage);
+        if (ender < 0)
+            continue;
+        const std::uint16_t kind = static_cast<std::uint16_t>(kFillerKind + i + 1);
+        qsizetype hit;
+        while ((hit = nextHit(pos)) >= 0) {
+            pos = hit + len;
+            const qsizetype lim = std::min(count, hit + std::max(0, maxTagLength));
+            qsizetype e = hit;
+            while (e < lim && buf[e] != asChar<Ch>(ender))
+                ++e;
+            if (e >= lim)
+                continue;
+            qsizetype length = e - hit + 1;
+            if (fTagFoundHandler) {
+                length =
+                    fTagFoundHandler(kinds, buf + hit, hit, static_cast<int>(length), unicode, t);
+                if (length < 1)
+                    continue;
+                length = std::min(length, count - hit);
+            }
+            for (qsizetype k = hit; k < hit + length; ++k)
+                kinds[k] = kind;
+            if (retainSectionStarts && sectionOrMedia && BufsSectionStarts) {
+                TSectionTagRec rec;
+                rec.byte_position = (hit + startOffset) * CharSize + FileBytePos;
+                rec.text = Above32PointerToWide(buf + hit, length, unicode);
+                logIfKeeping(QString::number(rec.byte_position) + QStringLiteral(" at ") +
+                             rec.text);
+                BufsSectionStarts->Add(rec);
+            }
+        }
+    }
+    logIfKeeping(QString::number(blanked) + QStringLiteral(" blanked"));
+    if (op == ttho_keep && retainSectionStarts && BufsSectionStarts)
+        BufsSectionStarts->Sort();
+}
+
+int TTextTagHandler::CheckBufferForTranslationTags(void *buffer, std::uint16_t *kinds,
+                                                   qsizetype count)
+{
+    if (!buffer || !kinds || count <= 0)
+        return 0;
+    if (CharSize == 2)
+        return translateImpl(static_cast<char16_t *>(buffer), kinds, count);
+    return translateImpl(static_cast<char *>(buffer), kinds, count);
+}
+
+template <typename Ch>
+int TTextTagHandler::translateImpl(Ch *buf, std::uint16_t *kinds, qsizetype count)
+{
+    constexpr bool unicode = !std::is_same_v<Ch, char>;
+    int replaced = 0;
+    m_positionsUsed = 0;
+    for (qsizetype k = 0; k < ArrayOfTranslationTagfileTags.size(); ++k) {
+        const TTranslateTagRec &e = ArrayOfTranslationTagfileTags[k];
+        // 8-bit text takes the character's byte in its code page; without one the entity stays.
+        const int shortChar = unicode ? e.short_form : m_translationShortA[k];
+        if (shortChar < 0)
+            continue;
+        const qsizetype len = unicode ? e.long_form.size() : m_translationLongA[k].size();
+        if (len == 0)
+            continue;
+        const Ch *pat = patternOf<Ch>(m_translationLongA[k], e.long_form);
+        // Replacements write the short forms and blanks: a long form starting with a blank is
+        // searched in the buffer itself, every other through the positions of its first
+        // character (which hold the short forms written so far).
+        const std::vector<qsizetype> *cands =
+            pat[0] == Ch(' ') ? nullptr
+                              : &positionsFor(pat[0], static_cast<const Ch *>(buf), count).pos;
+        qsizetype pos = 0;
+        qsizetype hit;
+        while ((hit = cands ? nextCandidateHit(*cands, static_cast<const Ch *>(buf), count, pos,
+                                               pat, len)
+                            : findIn(buf, count, pos, m_translationLongA[k], e.long_form)) >= 0) {
+            notePositionWritten(static_cast<char16_t>(shortChar), hit);
+            buf[hit] = asChar<Ch>(shortChar);
+            kinds[hit] = e.short_C1;
+            for (qsizetype j = hit + 1; j < hit + len; ++j) {
+                buf[j] = asChar<Ch>(' ');
+                kinds[j] = kFillerKind;
+            }
+            ++replaced;
+            pos = hit + 1;
+        }
+    }
+    return replaced;
+}
+
+namespace {
+
+template <typename Ch>
+void unwantedImpl(Ch open, Ch close, Ch *buf, std::uint16_t *kinds, qsizetype count,
+                  int maxTagLength, bool marking)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        if (buf[i] != open)
+            continue;
+        const qsizetype lim = std::min(count, i + std::max(0, maxTagLength));
+        qsizetype found = -1;
+        for (qsizetype j = i; j < lim; ++j) {
+            const std::uint16_t k = kinds[j];
+            if ((k & kFillerKind) && !(marking && k == kSentenceEndKind))
+                break;
+            if (j > i && buf[j] == close) {
+                found = j;
+                break;
+            }
+            if (j > i && buf[j] == open)
+                break;
+        }
+        if (found < 0)
+            continue;
+        if (marking) {
+            buf[i] = static_cast<Ch>(kUnwantedOpenCode);
+            buf[found] = static_cast<Ch>(kUnwantedCloseCode);
+        } else {
+            for (qsizetype j = i; j <= found; ++j)
+                buf[j] = static_cast<Ch>(' ');
+        }
+        for (qsizetype j = i; j <= found; ++j)
+            kinds[j] = kFillerKind;
+        i = found; // nothing inside the tag opens another
+    }
+}
+
+} // namespace
+
+void TTextTagHandler::MarkUnwantedTags(char16_t opening, char16_t closing, void *buffer,
+                                       std::uint16_t *kinds, qsizetype count, bool unicode,
+                                       int maxTagLength)
+{
+    if (!buffer || !kinds || count <= 0)
+        return;
+    if (unicode) {
+        unwantedImpl<char16_t>(opening, closing, static_cast<char16_t *>(buffer), kinds, count,
+                               maxTagLength, true);
+        return;
+    }
+    const int o = eightBitChar(opening, Codepage);
+    const int c = eightBitChar(closing, Codepage);
+    if (o >= 0 && c >= 0)
+        unwantedImpl<char>(static_cast<char>(o), static_cast<char>(c), static_cast<char *>(buffer),
+                           kinds, count, maxTagLength, true);
+}
+
+void TTextTagHandler::BlankUnwantedTags(char16_t opening, char16_t closing, void *buffer,
+                                        std::uint16_t *kinds, qsizetype count, bool unicode,
+                                        int maxTagLength)
+{
+    if (!buffer || !kinds || count <= 0)
+        return;
+    if (unicode) {
+        unwantedImpl<char16_t>(opening, closing, static_cast<char16_t *>(buffer), kinds, count,
+                               maxTagLength, false);
+        return;
+    }
+    const int o = eightBitChar(opening, Codepage);
+    const int c = eightBitChar(closing, Codepage);
+    if (o >= 0 && c >= 0)
+        unwantedImpl<char>(static_cast<char>(o), static_cast<char>(c), static_cast<char *>(buffer),
+                           kinds, count, maxTagLength, false);
+}
+
+QString TTextTagHandler::Above32PointerToWide(const void *text, qsizetype count, bool unicode)
+{
+    QString out;
+    if (!text || count <= 0)
+        return out;
+    out.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t c = unicode ? static_cast<const char16_t *>(text)[i]
+                                   : static_cast<const unsigned char *>(text)[i];
+        if (c == kUnwantedCloseCode)
+            out.append(u'>');
+        else if (c == kUnwantedOpenCode)
+            out.append(u'<');
+        else if (c >= 32)
+            out.append(QChar(c));
+    }
+    return out;
+}
+
+QList<TStoredTagRec> TTextTagHandler::TagfileTagsAsStoredArray() const
+{
+    QList<TStoredTagRec> out;
+    out.reserve(ArrayOfTagfileTags.size());
+    for (const TextTagRec &t : ArrayOfTagfileTags)
+        out.append(t.FromSwapFile);
+    return out;
+}
+
+void TTextTagHandler::StoredTagAsSearchItem(const TTagDisplayStrings &rec, const QString &fallback,
+                                            bool unicode, TTagDisplayItem &item,
+                                            bool descriptionsWanted) const
+{
+    item = TTagDisplayItem{};
+    item.foreground_colour = rec.foreground_colour;
+    item.background_colour = rec.background_colour;
+    if (descriptionsWanted && !rec.description.isEmpty())
+        item.text = rec.description;
+    else if (rec.tag_parts.size() >= 2)
+        item.text = rec.tag_parts[1];
+    else
+        item.text = fallback;
+    if (unicode) {
+        item.len = static_cast<std::int32_t>(item.text.size());
+    } else {
+        item.textA = lx::text::EncodeCodePage(item.text, Codepage);
+        item.len = static_cast<std::int32_t>(item.textA.size());
+    }
+}
+
+void TTextTagHandler::TagToDisplay(int index, bool descriptionsWanted, TTagDisplayItem &item) const
+{
+    if (index < 0 || index >= Count()) {
+        item = TTagDisplayItem{};
+        return;
+    }
+    StoredTagAsSearchItem(StoredTagAsStringRec(m_items[index]), m_items[index].tag, CharSize == 2,
+                          item, descriptionsWanted);
+}
+
+void TKwickerTextTagHandler::ConvertToTag_on_in_sw_symbols()
+{
+    ftag_starter_chars[ttho_keep] = QString(QChar(kUnwantedOpenCode));
+    ftag_ender_chars[ttho_keep] = QString(QChar(kUnwantedCloseCode));
+    for (TextTagRec &t : ArrayOfTagfileTags) {
+        if (!t.compare_stringW.isEmpty()) {
+            t.compare_stringW[0] = QChar(kUnwantedOpenCode);
+            if (t.compare_stringW.endsWith(u'>'))
+                t.compare_stringW.back() = QChar(kUnwantedCloseCode);
+            t.compare_stringA = eightBit(t.compare_stringW, Codepage);
+        }
+        t.switch_off_wchar = kUnwantedCloseCode;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void ReloadTagListsFromSettings(TTextTagHandler *handler, TTagsToTranslateList *entities)
+{
+    if (!handler)
+        return;
+    handler->LoadCurrentTextMarkers();
+    if (GetTagsExcludeModified()) {
+        if (GetTagsExcludeWanted() < 1)
+            handler->ClearExcludeTags();
+        else
+            handler->LoadExcludeTagListFromSwapFile();
+    }
+    if (GetTagModified()) {
+        if (GetTagsWanted() < 1)
+            handler->ClearKeepTags();
+        else
+            handler->LoadFromSwapFile();
+        if (auto *kwicker = dynamic_cast<TKwickerTextTagHandler *>(handler))
+            kwicker->ConvertToTag_on_in_sw_symbols();
+    }
+    if (GetTagTranslateModified()) {
+        if (GetTagsTranslateWanted() < 1) {
+            if (entities)
+                entities->Clear();
+            handler->ClearTranslationTags();
+        } else {
+            handler->LoadTranslationTagsFromSwapFile(entities);
+        }
+    }
+}
+
+void RefreshTagHandlerFromSettings(TTextTagHandler *handler, TTagsToTranslateList *entities)
+{
+    const QString logFile = GetTheLogFilename();
+    if (!logFile.isEmpty()) {
+        SetLogFilename(logFile);
+        global_keeping_log = GetLogging() && QFileInfo::exists(logFile);
+    }
+    ReloadTagListsFromSettings(handler, entities);
+}

@@ -1,0 +1,31 @@
+#include "platform/runtime/search/fast_str_pos.h"
+
+#include <cstring>
+#include <string_view>
+
+qsizetype FastStrPos(const char *text, qsizetype n, qsizetype from, QByteArrayView pattern)
+{
+    const qsizetype m = pattern.size();
+    if (m == 0 || from < 0 || from > n - m)
+        return -1;
+    const std::string_view hay(text, static_cast<std::size_t>(n));
+    const std::size_t at = hay.find(std::string_view(pattern.data(), m), from);
+    return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
+}
+
+qsizetype FastStrPosW(const char16_t *text, qsizetype n, qsizetype from, QStringView pattern)
+{
+    const qsizetype m = pattern.size();
+    if (m == 0 || from < 0 || from > n - m)
+        return -1;
+    const char16_t *p = reinterpret_cast<const char16_t *>(pattern.utf16());
+    const char16_t first = p[0];
+    const char16_t *end = text + n - m + 1;
+    for (const char16_t *s = text + from; s < end; ++s) {
+        if (*s != first)
+            continue;
+        if (std::memcmp(s + 1, p + 1, static_cast<std::size_t>(m - 1) * 2) == 0)
+            return s - text;
+    }
+    return -1;
+}
