@@ -162,6 +162,9 @@ template <typename View> bool matchesPrepared(const TSplitSeparator &s, View lin
     const QString &literalStart = s.literalStart;
     const QString &literalRest = s.literalRest;
     const QString &prepared = s.prepared;
+    // Most lines differ at once: their first character decides without a string comparison.
+    if (!literalStart.isEmpty() && (line.isEmpty() || QChar(line[0]) != literalStart[0]))
+        return false;
     if (!line.startsWith(literalStart))
         return false;
     if (!literalRest.isEmpty() && !line.contains(literalRest))
@@ -238,11 +241,12 @@ void TFileSplitter::SplitOneFile(const QString &fileName, TStringAndIntegerRec &
         SplitResults.append(lx::FormatRes(u"_LXFailedToReadX", {lx::files::DisplayName(fileName)}));
         return;
     }
+    const bool ascii = lx::text::IsPlainAscii(bytes);
     const bool multiByte = lx::text::DetectBom(bytes) != lx::text::Bom::None ||
-                           (!lx::text::IsPlainAscii(bytes) && lx::text::IsValidUtf8(bytes));
+                           (!ascii && lx::text::IsValidUtf8(bytes));
     // A plain-ASCII text decodes to its bytes, and a code page that keeps ASCII as it is
     // encodes its pieces back to the same bytes: such a text is split as bytes.
-    if (!multiByte && keepsAscii(options.codePage) && lx::text::IsPlainAscii(bytes)) {
+    if (!multiByte && ascii && keepsAscii(options.codePage)) {
         splitViews(fileName, linesOfAscii(bytes), false, result);
         return;
     }
@@ -360,7 +364,7 @@ bool TFileSplitter::SaveSplitPiece(const std::vector<View> &source, const QStrin
         bytes.reserve(size);
         for (qsizetype i = from; i <= to; ++i) {
             if (i == from)
-                bytes.append(head);
+                bytes.append(head.constData(), head.size());
             else
                 bytes.append(source[std::size_t(i)].data(), source[std::size_t(i)].size());
             bytes.append("\r\n", 2);
