@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,15 +215,17 @@ int TFileChunker::MakeChunkFiles(const QString &fileName, const QString &folder)
     std::vector<char> buffer(kBlock);
     std::vector<char> zbuffer(kBlock + kBlock / 8 + 64);
     QStringList written;
-    // Each chunk is committed (flushed to disk, then named) while the next one is written: its
-    // writeback was started when its bytes were complete, so the flush seldom waits, and the
-    // disk works while the next chunk is read and checked.
+    // Each chunk is committed (flushed to disk, then named) on a worker thread while the next
+    // one is read, checked and written: its writeback was started when its bytes were
+    // complete, and the flush's wait for the disk overlaps the work. The commits stay in order:
+    // one is awaited before the next starts.
     std::unique_ptr<QSaveFile> pending;
     QString pendingName;
+    std::future<bool> committing;
     const auto commitPending = [&] {
         if (!pending)
             return true;
-        const bool committed = pending->commit();
+        const bool committed = committing.get();
         if (committed)
             written.append(pendingName);
         else if (m_error.isEmpty())
@@ -301,6 +304,8 @@ int TFileChunker::MakeChunkFiles(const QString &fileName, const QString &folder)
         if (ok) {
             pending = std::move(saveFile);
             pendingName = chunkName;
+            committing =
+                std::async(std::launch::async, [file = pending.get()] { return file->commit(); });
         }
         MyYieldProcess();
     }

@@ -149,6 +149,23 @@ TEST_F(ChunkerTest, HeaderCrcIsTheCrc32OfThePiece)
     }
 }
 
+// A chunk that cannot be written fails the cutting: the chunks committed before it (also
+// one committed while the failing one was written) are removed, and the error names it.
+TEST_F(ChunkerTest, AFailedChunkRemovesTheChunksWritten)
+{
+    for (const char *blocked : {"big.bin.002", "big.bin.003"}) {
+        QDir(dir.filePath(QStringLiteral("chunks"))).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("chunks/") + QLatin1String(blocked)));
+        TFileChunker chunker;
+        chunker.ChunkSize = 100000;
+        EXPECT_EQ(chunker.MakeChunkFiles(source, dir.filePath(QStringLiteral("chunks"))), 0);
+        EXPECT_TRUE(chunker.Error().contains(QLatin1String(blocked)))
+            << chunker.Error().toStdString();
+        EXPECT_EQ(entries(QStringLiteral("chunks")), QStringList()) << blocked;
+        EXPECT_TRUE(chunker.FirstChunk().isEmpty());
+    }
+}
+
 // Each way the chunks can be wrong: the restore fails and leaves nothing in the folder.
 struct DamageRow
 {
