@@ -9,6 +9,9 @@
 //                             renaming, dates, counting and (when DIR/xml1/kjv.xml exists,
 //                             made by "dossierkit_bench data DIR") the lemma list, each beside
 //                             its peer
+//   file_ops_bench run DIR OPERATION…
+//                             times only the operations named: chunk (with restore), join,
+//                             compare, split, rename, dates, count, lemma
 //
 // Each line gives our time, the peer's and the ratio.
 
@@ -119,89 +122,109 @@ int makeData(const QString &dir)
     return 0;
 }
 
-int run(const QString &dir)
+int run(const QString &dir, const QStringList &only)
 {
+    const auto wanted = [&](const char *name) {
+        return only.isEmpty() || only.contains(QLatin1String(name));
+    };
     const QString corpus = dir + QStringLiteral("/kjv25.txt");
     const QString work = dir + QStringLiteral("/work");
     QDir(work).removeRecursively();
     for (const char *sub : {"chunks", "peer", "restored", "joined", "split", "rename"})
         QDir().mkpath(work + u'/' + QLatin1String(sub));
 
-    TFileChunker chunker;
-    chunker.ChunkSize = 10 * 1000 * 1000;
-    const double chunk =
-        timeIt([&] { chunker.MakeChunkFiles(corpus, work + QStringLiteral("/chunks")); });
-    const double splitPeer =
-        timeShell(QStringLiteral("cd %1/peer && split -b 10M %2 p").arg(work, corpus));
-    row("chunk into 10 MB pieces", chunk, splitPeer, "split -b 10M");
-    const double restore = timeIt([&] {
-        (void)chunker.RestoreAllChunks(chunker.FirstChunk(), work + QStringLiteral("/restored"));
-    });
-    const double cat = timeShell(QStringLiteral("cat %1/peer/p* > %1/peer/all").arg(work));
-    row("restore", restore, cat, "cat");
+    if (wanted("chunk")) {
+        TFileChunker chunker;
+        chunker.ChunkSize = 10 * 1000 * 1000;
+        const double chunk =
+            timeIt([&] { chunker.MakeChunkFiles(corpus, work + QStringLiteral("/chunks")); });
+        const double splitPeer =
+            timeShell(QStringLiteral("cd %1/peer && split -b 10M %2 p").arg(work, corpus));
+        row("chunk into 10 MB pieces", chunk, splitPeer, "split -b 10M");
+        const double restore = timeIt([&] {
+            (void)chunker.RestoreAllChunks(chunker.FirstChunk(),
+                                           work + QStringLiteral("/restored"));
+        });
+        const double cat = timeShell(QStringLiteral("cat %1/peer/p* > %1/peer/all").arg(work));
+        row("restore", restore, cat, "cat");
+    }
 
-    dossierkit::TFileJoiner joiner(work + QStringLiteral("/joined"));
-    joiner.joiner_settings.base_input_dir = dir + QStringLiteral("/files");
-    joiner.joiner_settings.base_output_dir = work + QStringLiteral("/joined");
-    joiner.joiner_settings.eot = QStringLiteral("<text #>");
-    joiner.joiner_settings.max_size = std::int64_t(10000000) * 1000;
-    TFileAndDirIterator walker;
-    const double join = timeIt([&] { dossierkit::RunJoiner(walker, joiner, {}, {}); });
-    const double catJoin =
-        timeShell(QStringLiteral("cat %1/files/* > %2/peer/joined").arg(dir, work));
-    row("join 10,000 files", join, catJoin, "cat");
+    if (wanted("join")) {
+        dossierkit::TFileJoiner joiner(work + QStringLiteral("/joined"));
+        joiner.joiner_settings.base_input_dir = dir + QStringLiteral("/files");
+        joiner.joiner_settings.base_output_dir = work + QStringLiteral("/joined");
+        joiner.joiner_settings.eot = QStringLiteral("<text #>");
+        joiner.joiner_settings.max_size = std::int64_t(10000000) * 1000;
+        TFileAndDirIterator walker;
+        const double join = timeIt([&] { dossierkit::RunJoiner(walker, joiner, {}, {}); });
+        const double catJoin =
+            timeShell(QStringLiteral("cat %1/files/* > %2/peer/joined").arg(dir, work));
+        row("join 10,000 files", join, catJoin, "cat");
+    }
 
-    TFileComparer comparer;
-    comparer.FileName1 = corpus;
-    comparer.FileName2 = dir + QStringLiteral("/other.txt");
-    const double compare = timeIt([&] { (void)comparer.Compare(); });
-    const double cmp =
-        timeShell(QStringLiteral("cmp %1 %2/other.txt > /dev/null").arg(corpus, dir));
-    row("compare two files differing mid-way", compare, cmp, "cmp");
+    if (wanted("compare")) {
+        TFileComparer comparer;
+        comparer.FileName1 = corpus;
+        comparer.FileName2 = dir + QStringLiteral("/other.txt");
+        const double compare = timeIt([&] { (void)comparer.Compare(); });
+        const double cmp =
+            timeShell(QStringLiteral("cmp %1 %2/other.txt > /dev/null").arg(corpus, dir));
+        row("compare two files differing mid-way", compare, cmp, "cmp");
+    }
 
-    dossierkit::TFileSplitter splitter;
-    splitter.separator = dossierkit::TSplitSeparator::Prepare(QStringLiteral("END"));
-    splitter.options.minLines = 5;
-    splitter.sourceFolder = dir;
-    splitter.destination = work + QStringLiteral("/split");
-    dossierkit::TStringAndIntegerRec result;
-    const double splitEnd =
-        timeIt([&] { splitter.SplitOneFile(dir + QStringLiteral("/end.txt"), result); });
-    const double csplit = timeShell(
-        QStringLiteral("cd %1/peer && csplit -s -z %2/end.txt '/^END/+1' '{*}'").arg(work, dir));
-    row("split at END lines", splitEnd, csplit, "csplit");
+    if (wanted("split")) {
+        dossierkit::TFileSplitter splitter;
+        splitter.separator = dossierkit::TSplitSeparator::Prepare(QStringLiteral("END"));
+        splitter.options.minLines = 5;
+        splitter.sourceFolder = dir;
+        splitter.destination = work + QStringLiteral("/split");
+        dossierkit::TStringAndIntegerRec result;
+        const double splitEnd =
+            timeIt([&] { splitter.SplitOneFile(dir + QStringLiteral("/end.txt"), result); });
+        const double csplit =
+            timeShell(QStringLiteral("cd %1/peer && csplit -s -z %2/end.txt '/^END/+1' '{*}'")
+                          .arg(work, dir));
+        row("split at END lines", splitEnd, csplit, "csplit");
+    }
 
-    QProcess::execute(
-        QStringLiteral("/bin/sh"),
-        {QStringLiteral("-c"), QStringLiteral("cp -r %1/files/. %2/rename/").arg(dir, work)});
-    TFileAndDirIterator renameWalker;
-    renameWalker.HeadDir = work + QStringLiteral("/rename");
-    dossierkit::TRenameSettings settings;
-    settings.headDir = renameWalker.HeadDir;
-    settings.mask = QStringLiteral("SUN#####.txt");
-    const double renameTime = timeIt([&] {
-        renameWalker.IterateFindingFiles();
-        dossierkit::RenameFilesFound(renameWalker, settings, 0, {});
-    });
-    row("rename 10,000 files by mask", renameTime, 500, "target");
+    if (wanted("rename")) {
+        QProcess::execute(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("cp -r %1/files/. %2/rename/").arg(dir, work)});
+        TFileAndDirIterator renameWalker;
+        renameWalker.HeadDir = work + QStringLiteral("/rename");
+        dossierkit::TRenameSettings settings;
+        settings.headDir = renameWalker.HeadDir;
+        settings.mask = QStringLiteral("SUN#####.txt");
+        const double renameTime = timeIt([&] {
+            renameWalker.IterateFindingFiles();
+            dossierkit::RenameFilesFound(renameWalker, settings, 0, {});
+        });
+        row("rename 10,000 files by mask", renameTime, 500, "target");
+    }
 
-    dossierkit::FileDatesRun dates;
-    TFileAndDirIterator datesWalker;
-    const double listDates =
-        timeIt([&] { dates.ShowDatesAndTimes(datesWalker, dir + QStringLiteral("/files"), true); });
-    const double findDates = timeShell(
-        QStringLiteral("find %1/files -type f -printf '%TY %Tm %Td %TH\\n' > /dev/null").arg(dir));
-    row("list dates of 10,000 files", listDates, findDates, "find -printf");
+    if (wanted("dates")) {
+        dossierkit::FileDatesRun dates;
+        TFileAndDirIterator datesWalker;
+        const double listDates = timeIt(
+            [&] { dates.ShowDatesAndTimes(datesWalker, dir + QStringLiteral("/files"), true); });
+        const double findDates = timeShell(
+            QStringLiteral("find %1/files -type f -printf '%TY %Tm %Td %TH\\n' > /dev/null")
+                .arg(dir));
+        row("list dates of 10,000 files", listDates, findDates, "find -printf");
+    }
 
-    const double count = timeIt([&] {
-        lx::ListMatchingFiles(dir + QStringLiteral("/files"), QStringLiteral("*.*"), true);
-    });
-    const double findCount =
-        timeShell(QStringLiteral("find %1/files -type f | wc -l > /dev/null").arg(dir));
-    row("count 10,000 files", count, findCount, "find | wc -l");
+    if (wanted("count")) {
+        const double count = timeIt([&] {
+            lx::ListMatchingFiles(dir + QStringLiteral("/files"), QStringLiteral("*.*"), true);
+        });
+        const double findCount =
+            timeShell(QStringLiteral("find %1/files -type f | wc -l > /dev/null").arg(dir));
+        row("count 10,000 files", count, findCount, "find | wc -l");
+    }
 
     const QString xml = dir + QStringLiteral("/xml1");
-    if (QFile::exists(xml + QStringLiteral("/kjv.xml"))) {
+    if (wanted("lemma") && QFile::exists(xml + QStringLiteral("/kjv.xml"))) {
         dossierkit::LemmaListRun lemma;
         dossierkit::SplitLemmaContext(QStringLiteral("<w* </w>"), lemma.markup);
         dossierkit::SplitLemmaContext(QStringLiteral("hw=\"*\""), lemma.attribute);
@@ -229,8 +252,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == u"data")
         return makeData(args[2]);
-    if (args.size() == 3 && args[1] == u"run")
-        return run(args[2]);
-    say(QStringLiteral("usage: file_ops_bench data|run DIR"));
+    if (args.size() >= 3 && args[1] == u"run")
+        return run(args[2], args.mid(3));
+    say(QStringLiteral("usage: file_ops_bench data DIR | run DIR [OPERATION…]"));
     return 2;
 }

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;
+// Blocks that stay in the processor's cache between the read and the comparison.
+constexpr std::size_t kBlock = 1 << 17;
 
 // A file read forward in blocks, once.
 class BlockReader
@@ -37,6 +38,7 @@ public:
             error = lx::files::DisplayName(name) + QStringLiteral(": not a regular file");
             return false;
         }
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         m_buffer.resize(kBlock);
         return true;
     }

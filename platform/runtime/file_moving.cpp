@@ -41,6 +41,32 @@ bool writeAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
+// Writes a new file front to back, starting the writeback of every few megabytes as they are
+// complete: the disk works while the rest is produced, and the flush before the file is named
+// only waits for the last part.
+class StreamingWriter
+{
+public:
+    explicit StreamingWriter(int fd) : m_fd(fd) {}
+    bool write(const char *data, std::size_t size)
+    {
+        if (!writeAll(m_fd, data, size))
+            return false;
+        m_written += static_cast<off_t>(size);
+        if (m_written - m_started >= kWritebackStep) {
+            ::sync_file_range(m_fd, m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
+            m_started = m_written;
+        }
+        return true;
+    }
+
+private:
+    static constexpr off_t kWritebackStep = off_t(8) << 20;
+    int m_fd;
+    off_t m_written = 0;
+    off_t m_started = 0;
+};
+
 // Writes what fill produces into a new temporary file beside to, flushes it and gives it the
 // name to unless that name exists.
 bool writeNew(const QString &to, const std::function<bool(int fd)> &fill, QString *error)
@@ -95,7 +121,9 @@ bool CopyFileNoReplace(const QString &from, const QString &to, QString *error)
     const bool ok = writeNew(
         to,
         [&](int out) {
-            std::vector<char> buffer(1 << 20);
+            ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+            StreamingWriter writer(out);
+            std::vector<char> buffer(1 << 18);
             for (;;) {
                 const ssize_t n = ::read(in, buffer.data(), buffer.size());
                 if (n < 0 && errno == EINTR)
@@ -104,7 +132,7 @@ bool CopyFileNoReplace(const QString &from, const QString &to, QString *error)
                     return false;
                 if (n == 0)
                     return ::fchmod(out, st.st_mode & 07777) == 0;
-                if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n)))
+                if (!writer.write(buffer.data(), static_cast<std::size_t>(n)))
                     return false;
             }
         },
@@ -118,7 +146,8 @@ bool WriteNewFileNoReplace(const QString &to, const QByteArray &bytes, QString *
     return writeNew(
         to,
         [&](int out) {
-            return writeAll(out, bytes.constData(), static_cast<std::size_t>(bytes.size())) &&
+            return StreamingWriter(out).write(bytes.constData(),
+                                              static_cast<std::size_t>(bytes.size())) &&
                    ::fchmod(out, 0644) == 0;
         },
         error);
@@ -130,8 +159,9 @@ bool WriteNewFileNoReplace(const QString &to,
     return writeNew(
         to,
         [&](int out) {
-            return produce([out](QByteArrayView part) {
-                       return writeAll(out, part.data(), static_cast<std::size_t>(part.size()));
+            StreamingWriter writer(out);
+            return produce([&writer](QByteArrayView part) {
+                       return writer.write(part.data(), static_cast<std::size_t>(part.size()));
                    }) &&
                    ::fchmod(out, 0644) == 0;
         },

@@ -3,6 +3,8 @@
 #include "platform/runtime/large_buffers.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unicode/ucnv.h>
@@ -370,8 +372,21 @@ bool IsValidUtf8(QByteArrayView bytes)
 
 bool IsPlainAscii(QByteArrayView bytes)
 {
-    for (const char ch : bytes)
-        if (static_cast<unsigned char>(ch) >= 0x80)
+    // Eight bytes at a time: their high bits, or-ed together.
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 64; p += 64, n -= 64) {
+        std::uint64_t any = 0;
+        for (int k = 0; k < 64; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + k, 8);
+            any |= word;
+        }
+        if (any & 0x8080808080808080u)
+            return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80)
             return false;
     return true;
 }

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstring>
+#include <fcntl.h>
+
 namespace dossierkit {
 
 namespace {
@@ -25,21 +28,39 @@ bool readSource(const TFileAndDirSearchRec &file, QByteArray &bytes)
 
 } // namespace
 
+namespace {
+
+// Whether every line of bytes ends with CR LF, the last one too: no LF without a CR before it,
+// and as many CRs as LFs (so that no CR stands without an LF after it). memchr finds the
+// line ends at memory speed.
+bool endsEveryLineWithCRLF(const char *p, qsizetype n)
+{
+    if (n == 0)
+        return true;
+    if (n < 2 || p[n - 2] != '\r' || p[n - 1] != '\n')
+        return false;
+    qsizetype lfs = 0;
+    for (const char *at = p, *end = p + n;
+         (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))); ++at) {
+        if (at == p || at[-1] != '\r')
+            return false;
+        ++lfs;
+    }
+    qsizetype crs = 0;
+    for (const char *at = p, *end = p + n;
+         (at = static_cast<const char *>(std::memchr(at, '\r', std::size_t(end - at)))); ++at)
+        ++crs;
+    return crs == lfs;
+}
+
+} // namespace
+
 QByteArray LinesWithCRLF(const QByteArray &bytes)
 {
     const qsizetype n = bytes.size();
     const char *p = bytes.constData();
     // Already CR LF throughout, ending with one: nothing to change.
-    bool clean = n == 0 || (n >= 2 && p[n - 2] == '\r' && p[n - 1] == '\n');
-    for (qsizetype i = 0; clean && i < n; ++i) {
-        if (p[i] == '\r') {
-            if (i + 1 >= n || p[i + 1] != '\n')
-                clean = false;
-            ++i;
-        } else if (p[i] == '\n') {
-            clean = false;
-        }
-    }
+    const bool clean = endsEveryLineWithCRLF(p, n);
     if (clean)
         return bytes;
     QByteArray out;
@@ -127,6 +148,7 @@ bool TFileJoiner::openOutput()
     const QString name = current_joiner_rec.create_filename;
     m_out = std::make_unique<QSaveFile>(name);
     m_filesInOutput = 0;
+    m_written = m_writebackStarted = 0;
     if (!m_out->open(QIODevice::WriteOnly))
         return false;
     QFile old(name);
@@ -138,7 +160,7 @@ bool TFileJoiner::openOutput()
             block = old.read(1 << 20);
             if (block.isEmpty())
                 break;
-            if (m_out->write(block) != block.size())
+            if (!write(block))
                 return false;
         }
         if (old.error() != QFileDevice::NoError)
@@ -149,7 +171,19 @@ bool TFileJoiner::openOutput()
 
 bool TFileJoiner::write(const QByteArray &bytes)
 {
-    return m_out->write(bytes) == bytes.size();
+    if (m_out->write(bytes) != bytes.size())
+        return false;
+    // The writeback of every few megabytes starts as they are complete, so that the flush of
+    // the commit only waits for the last part.
+    m_written += bytes.size();
+    if (m_written - m_writebackStarted >= kWritebackStep) {
+        if (!m_out->flush())
+            return false;
+        ::sync_file_range(m_out->handle(), m_writebackStarted, m_written - m_writebackStarted,
+                          SYNC_FILE_RANGE_WRITE);
+        m_writebackStarted = m_written;
+    }
+    return true;
 }
 
 void TFileJoiner::fail()

@@ -89,8 +89,12 @@ private:
     bool write(const QByteArray &bytes);
     void fail();
 
+    static constexpr std::int64_t kWritebackStep = std::int64_t(8) << 20;
     std::unique_ptr<QSaveFile> m_out;
     std::int64_t m_filesInOutput = 0;
+    // Bytes written to the output in hand, and where its started writeback ends.
+    std::int64_t m_written = 0;
+    std::int64_t m_writebackStarted = 0;
     QString m_lastSource;
 };
 

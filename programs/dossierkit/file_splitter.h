@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <vector>
 
 class TFileAndDirIterator;
 
@@ -38,6 +39,8 @@ struct TSplitSeparator
     // Whether a line is a separator line. A code beyond the line's end is not compared; after
     // a number the walk goes on after its digits.
     bool Matches(QStringView line) const;
+    // The same for a line of plain-ASCII bytes (each byte is its character).
+    bool Matches(QLatin1StringView line) const;
 };
 
 // The page's piece options.
@@ -79,9 +82,17 @@ public:
                     TStringAndIntegerRec &result);
 
 private:
-    bool SaveSplitPiece(const QString &folder, qsizetype first, qsizetype last);
+    // The lines are views into one text: QStringView into decoded text, QLatin1StringView into
+    // the bytes of a plain-ASCII text whose code page keeps ASCII as it is.
+    template <typename View>
+    void splitViews(const QString &fileName, const std::vector<View> &lines, bool multiByte,
+                    TStringAndIntegerRec &result);
+    template <typename View>
+    bool SaveSplitPiece(const std::vector<View> &lines, const QString &folder, qsizetype first,
+                        qsizetype last);
 
-    const QStringList *m_lines = nullptr;
+    // The piece folder already checked and made.
+    QString m_readyFolder;
     bool m_multiByte = false;
     QString m_title;
     TStringAndIntegerRec *m_result = nullptr;
@@ -89,6 +100,8 @@ private:
 
 // The lines of a text: ending at CR LF, LF or CR; a last line end adds no empty line.
 QStringList SplitIntoLines(QStringView text);
+// The same lines as views into text.
+std::vector<QStringView> linesOf(QStringView text);
 
 // A Splitter run over the walker's files (no zip members). folderful gets each folderful's
 // number (from 1), the count and its folder before its files; fileDone the lines of each file

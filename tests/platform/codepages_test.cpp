@@ -23,10 +23,25 @@ TEST(CodePages, RecognisesUtf8AndByteOrderMarks)
     EXPECT_TRUE(IsValidUtf8("plain"));
     EXPECT_TRUE(IsValidUtf8("caf\xC3\xA9"));
     EXPECT_FALSE(IsValidUtf8("caf\xE9"));
-    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));         // overlong
-    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));     // surrogate
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));     // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80")); // surrogate
     EXPECT_EQ(DetectBom("\xEF\xBB\xBFx"), Bom::Utf8);
     EXPECT_EQ(DetectBom("\xFF\xFEx"), Bom::Utf16LE);
     EXPECT_EQ(DetectBom("\xFE\xFF"), Bom::Utf16BE);
     EXPECT_EQ(DetectBom("x"), Bom::None);
+}
+
+// One byte of 0x80 or above anywhere, in the word-wise part or the tail, is found.
+TEST(CodePages, PlainAsciiSeesEveryHighByte)
+{
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(63), qsizetype(64),
+                                 qsizetype(65), qsizetype(200)}) {
+        const QByteArray ascii(size, 'a');
+        EXPECT_TRUE(IsPlainAscii(ascii)) << size;
+        for (qsizetype at = 0; at < size; ++at) {
+            QByteArray high = ascii;
+            high[at] = char(0x80 | (at & 0x7F));
+            EXPECT_FALSE(IsPlainAscii(high)) << size << " at " << at;
+        }
+    }
 }

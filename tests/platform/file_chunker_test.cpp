@@ -104,6 +104,68 @@ TEST_F(ChunkerTest, HeaderFields)
     EXPECT_EQ(chunk.mid(65), original.mid(200000));
 }
 
+// The CRC-32 of zlib and of the gzip format, bit by bit: the reference for the header's CRC.
+quint32 referenceCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Each chunk's CRC is the CRC-32 of its piece, for piece sizes around the block sizes that
+// the fast path folds (16 and 64 bytes) and past its block reads.
+TEST_F(ChunkerTest, HeaderCrcIsTheCrc32OfThePiece)
+{
+    QByteArray bytes(3 * 1000003, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char &c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 23);
+    }
+    for (const std::int64_t size :
+         {std::int64_t(1), std::int64_t(15), std::int64_t(16), std::int64_t(63), std::int64_t(64),
+          std::int64_t(65), std::int64_t(127), std::int64_t(4113), std::int64_t(1000003),
+          std::int64_t(3 * 1000003)}) {
+        const QByteArray whole = bytes.left(std::min<qsizetype>(bytes.size(), 3 * size + 5));
+        source = write(QStringLiteral("crc.bin"), whole);
+        QDir(dir.filePath(QStringLiteral("chunks"))).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("chunks")));
+        TFileChunker chunker;
+        chunker.ChunkSize = size;
+        const int count = chunker.MakeChunkFiles(source, dir.filePath(QStringLiteral("chunks")));
+        ASSERT_GT(count, 0);
+        for (int index = 1; index <= std::min(count, 2); ++index) {
+            const QByteArray chunk =
+                read(QStringLiteral("chunks/crc.bin.00") + QString::number(index));
+            const QByteArray piece = whole.mid((index - 1) * size, size);
+            ASSERT_EQ(chunk.size(), 58 + 7 + piece.size()) << size;
+            EXPECT_EQ(qFromLittleEndian<quint32>(chunk.constData() + 52), referenceCrc(piece))
+                << "piece size " << size << ", chunk " << index;
+        }
+    }
+}
+
+// A chunk that cannot be written fails the cutting: the chunks committed before it (also
+// one committed while the failing one was written) are removed, and the error names it.
+TEST_F(ChunkerTest, AFailedChunkRemovesTheChunksWritten)
+{
+    for (const char *blocked : {"big.bin.002", "big.bin.003"}) {
+        QDir(dir.filePath(QStringLiteral("chunks"))).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("chunks/") + QLatin1String(blocked)));
+        TFileChunker chunker;
+        chunker.ChunkSize = 100000;
+        EXPECT_EQ(chunker.MakeChunkFiles(source, dir.filePath(QStringLiteral("chunks"))), 0);
+        EXPECT_TRUE(chunker.Error().contains(QLatin1String(blocked)))
+            << chunker.Error().toStdString();
+        EXPECT_EQ(entries(QStringLiteral("chunks")), QStringList()) << blocked;
+        EXPECT_TRUE(chunker.FirstChunk().isEmpty());
+    }
+}
+
 // Each way the chunks can be wrong: the restore fails and leaves nothing in the folder.
 struct DamageRow
 {

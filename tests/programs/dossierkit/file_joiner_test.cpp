@@ -245,4 +245,34 @@ TEST_F(JoinerTest, ZipMembersAreJoined)
                              "0.txt=TEXT 1\r\nmember one\r\nTEXT 2\r\nmember two\r\n")});
 }
 
+// Every line end becomes CR LF, and a last line without one gets it; text that is already so
+// comes back as it is.
+TEST(LinesWithCRLF, EndsEveryLineWithCRLF)
+{
+    const struct
+    {
+        QByteArray in, out;
+    } rows[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\r\n", "a\r\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\n", "a\r\n"},
+        {"a\r", "a\r\n"},
+        {"\r\n\n", "\r\n\r\n"},
+        {"\n\r\n", "\r\n\r\n"},
+        {"a\r\r\n", "a\r\n\r\n"},
+        {"a\rb\r\n", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+        {"a\n\r", "a\r\n\r\n"},
+        {"\r\n", "\r\n"},
+        {"\n", "\r\n"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(dossierkit::LinesWithCRLF(row.in), row.out) << row.in.toStdString();
+    // A long clean text is handed back without a copy.
+    const QByteArray clean = QByteArray("line of text\r\n").repeated(1000);
+    EXPECT_EQ(dossierkit::LinesWithCRLF(clean).constData(), clean.constData());
+}
+
 } // namespace

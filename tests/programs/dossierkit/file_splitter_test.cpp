@@ -218,4 +218,44 @@ TEST_F(SplitterFiles, ASourceWithoutSeparatorsIsReported)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("dst"))));
 }
 
+// A plain-ASCII file is split as bytes: its pieces, names and report are those of the same
+// lines split as text, whatever its line ends (CR LF, LF, a lone CR, CR CR LF, none at the end).
+TEST_F(SplitterFiles, AsciiBytesSplitAsTheirText)
+{
+    const QByteArray source = "  T one  \r\nx\ny\rEND 1\r\n\r\n\nTitle two\r\r\nEND\nz\rEND 3\n"
+                              "tail\r\nlast";
+    for (const bool bracket : {true, false}) {
+        for (const bool after : {true, false}) {
+            const auto pieces = [&](bool fromFile) {
+                QTemporaryDir out;
+                TFileSplitter s = splitter();
+                s.options.bracketFirstLine = bracket;
+                s.options.splitAfter = after;
+                s.options.titleLines = 2;
+                s.destination = out.path();
+                const QString name = dir.filePath(QStringLiteral("src/a.txt"));
+                put(name, source);
+                dossierkit::TStringAndIntegerRec result;
+                if (fromFile)
+                    s.SplitOneFile(name, result);
+                else
+                    s.SplitLines(name, dossierkit::SplitIntoLines(QString::fromLatin1(source)),
+                                 false, result);
+                QStringList found = s.SplitResults;
+                QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    const QString piece = it.next();
+                    found.append(piece.mid(out.path().size()) + u'=' +
+                                 QString::fromLatin1(read(piece).toPercentEncoding()));
+                }
+                found.sort();
+                return found;
+            };
+            const QStringList asText = pieces(false);
+            EXPECT_GT(asText.size(), 3);
+            EXPECT_EQ(pieces(true), asText) << bracket << after;
+        }
+    }
+}
+
 } // namespace
