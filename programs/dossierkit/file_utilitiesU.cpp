@@ -1083,7 +1083,7 @@ void TFormFileUtilities::AdvGlowButtonTagMismatchesClick()
     (void)SetStatusProgressBar2(0);
     if (tags.tag_mismatches.isEmpty())
         return;
-    if (!dossierkit::SaveLinesAsUtf16(results, tags.tag_mismatches)) {
+    if (!lx::SaveLinesAsUtf16(results, tags.tag_mismatches)) {
         lx::FailedToSave(this, results);
         return;
     }

@@ -4,7 +4,6 @@
 #include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/markup.h"
-#include "platform/runtime/utf16_text.h"
 #include "programs/dossierkit/text_reading.h"
 
 #include <QSaveFile>
@@ -69,11 +68,6 @@ bool TagMismatchRun::WriteFinding(const T2StringsAnd2IntegersRec &finding)
     tag_mismatches.append(lx::files::DisplayName(current_Filename));
     tag_mismatches.append(u'\t' + FindingText(finding));
     return false;
-}
-
-bool SaveLinesAsUtf16(const QString &fileName, const QStringList &lines)
-{
-    return lx::SaveLinesAsUtf16(fileName, lines);
 }
 
 } // namespace dossierkit

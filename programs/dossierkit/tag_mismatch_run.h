@@ -48,8 +48,4 @@ public:
 // and other control characters in the strings become blanks, so a finding stays one line.
 QString FindingText(const T2StringsAnd2IntegersRec &finding);
 
-// Saves lines as UTF-16 LE with a byte-order mark, CR LF after each line, replacing the file
-// in one step (a temporary file renamed over it), so a failed save leaves the old file whole.
-[[nodiscard]] bool SaveLinesAsUtf16(const QString &fileName, const QStringList &lines);
-
 } // namespace dossierkit

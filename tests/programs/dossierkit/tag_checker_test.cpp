@@ -2,6 +2,7 @@
 #include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/utf16_text.h"
 #include "platform/zip/zip_archive.h"
 #include "programs/dossierkit/tag_mismatch_run.h"
 #include "programs/dossierkit/text_reading.h"
@@ -212,8 +213,8 @@ TEST(TagReport, GoldenBytes)
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("report.txt"));
     writeFile(name, std::string(100, 'o')); // an older, longer report is replaced whole
-    ASSERT_TRUE(dossierkit::SaveLinesAsUtf16(
-        name, {QStringLiteral("a\u00E9"), QStringLiteral("\t\u20AC")}));
+    ASSERT_TRUE(
+        lx::SaveLinesAsUtf16(name, {QStringLiteral("a\u00E9"), QStringLiteral("\t\u20AC")}));
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray expected("\xFF\xFE"                    // byte-order mark, UTF-16 LE
@@ -234,7 +235,7 @@ TEST(TagReport, ReportOfARunIsOneFindingPerTwoLines)
     TFileAndDirIterator walker;
     run.FindMismatches(walker, dir.path(), QStringLiteral("*.txt"));
     const QString report = dir.filePath(QStringLiteral("r.txt"));
-    ASSERT_TRUE(dossierkit::SaveLinesAsUtf16(report, run.tag_mismatches));
+    ASSERT_TRUE(lx::SaveLinesAsUtf16(report, run.tag_mismatches));
     QFile f(report);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -246,8 +247,8 @@ TEST(TagReport, ReportOfARunIsOneFindingPerTwoLines)
 
 TEST(TagReport, UnwritableFileFails)
 {
-    EXPECT_FALSE(dossierkit::SaveLinesAsUtf16(QStringLiteral("/nonexistent/folder/r.txt"),
-                                              {QStringLiteral("x")}));
+    EXPECT_FALSE(
+        lx::SaveLinesAsUtf16(QStringLiteral("/nonexistent/folder/r.txt"), {QStringLiteral("x")}));
 }
 
 struct DecodeRow
@@ -272,6 +273,11 @@ const DecodeRow kDecodeRows[] = {
                  "a\x00\xE9",
                  6),
      u"a\u00E9\r\n"},
+    {"utf16le_odd_last_byte_dropped",
+     std::string("\xFF\xFE"
+                 "a\x00\xE9",
+                 5),
+     u"a\r\n"},
     {"utf8_without_bom", "caf\xC3\xA9", u"caf\u00E9\r\n"},
     {"code_page_1252", "\x80 caf\xE9", u"\u20AC caf\u00E9\r\n"},
     {"every_line_end", "a\rb\nc\r\nd", u"a\r\nb\r\nc\r\nd\r\n"},
