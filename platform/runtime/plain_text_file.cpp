@@ -25,16 +25,6 @@ void setText(QString *out, const QString &text)
     if (out)
         *out = text;
 }
-
-QString swappedUtf16(QByteArrayView bytes)
-{
-    QString out = lx::LargeUninitializedString(bytes.size() / 2);
-    auto *d = reinterpret_cast<char16_t *>(out.data());
-    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
-    for (qsizetype i = 0; i < out.size(); ++i)
-        d[i] = static_cast<char16_t>((s[2 * i] << 8) | s[2 * i + 1]);
-    return out;
-}
 } // namespace
 
 bool lx::PlainTextFile::LoadFromFile(const QString &fileName, QString *reason)
@@ -130,55 +120,18 @@ bool lx::PlainTextFile::loadInPlace(QFile &f, const QString &fileName, QString *
         std::memmove(base + got, base + n, static_cast<std::size_t>(got));
         n = got;
     }
-    auto *bytes = reinterpret_cast<const unsigned char *>(base + n);
-    auto *units = reinterpret_cast<char16_t *>(base);
-    const lx::text::Bom bom =
-        lx::text::DetectBom(QByteArrayView(reinterpret_cast<const char *>(bytes), n));
-    const qint64 skip = lx::text::BomLength(bom);
-    switch (bom) {
-    case lx::text::Bom::Utf16LE:
-    case lx::text::Bom::Utf16BE:
-        if ((n - skip) % 2 != 0) {
-            setText(reason, QStringLiteral("UTF-16 text of odd length (%1 bytes)").arg(n));
-            return false;
-        }
-        if (bom == lx::text::Bom::Utf16LE) {
-            std::memmove(base, bytes + skip, static_cast<std::size_t>(n - skip));
-            m_encoding = TextFileEncoding::Utf16LE;
-        } else {
-            for (qint64 i = 0; i < (n - skip) / 2; ++i)
-                units[i] =
-                    static_cast<char16_t>((bytes[skip + 2 * i] << 8) | bytes[skip + 2 * i + 1]);
-            m_encoding = TextFileEncoding::Utf16BE;
-        }
-        text.truncate((n - skip) / 2);
-        break;
-    case lx::text::Bom::Utf8:
-    case lx::text::Bom::None: {
-        qsizetype written = 0;
-        const qsizetype units8 =
-            lx::text::DecodeUtf8Overlapping(bytes + skip, n - skip, units, &written);
-        if (units8 >= 0) {
-            text.truncate(units8);
-            m_encoding =
-                bom == lx::text::Bom::Utf8 ? TextFileEncoding::Utf8Bom : TextFileEncoding::Utf8;
-            break;
-        }
-        // Not UTF-8. Where the decoding has not yet reached the bytes, they are still whole;
-        // otherwise they are read again.
-        qsizetype bad = 0;
-        if (bom == lx::text::Bom::Utf8 || 2 * written > n ||
-            !lx::text::DecodeSingleByteOverlapping(bytes, n, units, m_eightBitPage, &bad)) {
-            f.seek(0);
-            return loadCopying(f, fileName, reason);
-        }
-        m_undecodable = bad;
-        m_encoding = TextFileEncoding::EightBit;
-        m_codePage = m_eightBitPage;
-        text.truncate(n);
-        break;
+    lx::text::TextDecoding how;
+    if (!lx::text::DecodeWholeTextInPlace(text, n, m_eightBitPage, how)) {
+        f.seek(0);
+        return loadCopying(f, fileName, reason);
     }
+    if (how.oddByte) {
+        setText(reason, QStringLiteral("UTF-16 text of odd length (%1 bytes)").arg(n));
+        return false;
     }
+    m_encoding = how.encoding;
+    m_codePage = how.codePage;
+    m_undecodable = how.undecodable;
     m_text = std::move(text);
     return true;
 }
@@ -186,45 +139,22 @@ bool lx::PlainTextFile::loadInPlace(QFile &f, const QString &fileName, QString *
 bool lx::PlainTextFile::LoadFromBytes(const QByteArray &bytes, QString *reason)
 {
     Clear();
-    const lx::text::Bom bom = lx::text::DetectBom(bytes);
-    const QByteArrayView body = QByteArrayView(bytes).sliced(lx::text::BomLength(bom));
-    qsizetype bad = 0;
-    switch (bom) {
-    case lx::text::Bom::Utf8:
-        m_text = lx::text::DecodeCodePage(body, 65001, &bad);
-        m_encoding = TextFileEncoding::Utf8Bom;
-        break;
-    case lx::text::Bom::Utf16LE:
-    case lx::text::Bom::Utf16BE:
-        if (body.size() % 2 != 0) {
-            setText(reason,
-                    QStringLiteral("UTF-16 text of odd length (%1 bytes)").arg(bytes.size()));
-            return false;
-        }
-        if (bom == lx::text::Bom::Utf16LE) {
-            m_text = lx::LargeUninitializedString(body.size() / 2);
-            std::memcpy(m_text.data(), body.data(), static_cast<std::size_t>(body.size()));
-            m_encoding = TextFileEncoding::Utf16LE;
-        } else {
-            m_text = swappedUtf16(body);
-            m_encoding = TextFileEncoding::Utf16BE;
-        }
-        break;
-    case lx::text::Bom::None:
-        if (lx::text::TryDecodeUtf8(bytes, &m_text)) {
-            m_encoding = TextFileEncoding::Utf8;
-        } else {
-            m_text = lx::text::DecodeCodePage(bytes, m_eightBitPage, &bad);
-            m_encoding = TextFileEncoding::EightBit;
-            m_codePage = m_eightBitPage;
-        }
-        if (m_keepRaw) {
-            m_raw = bytes;
-            m_rawValid = true;
-        }
-        break;
+    lx::text::TextDecoding how;
+    QString text = lx::text::DecodeWholeText(bytes, m_eightBitPage, &how);
+    // Saved back, a text without its odd last byte would silently lose it.
+    if (how.oddByte) {
+        setText(reason, QStringLiteral("UTF-16 text of odd length (%1 bytes)").arg(bytes.size()));
+        return false;
     }
-    m_undecodable = bad;
+    m_text = std::move(text);
+    m_encoding = how.encoding;
+    m_codePage = how.codePage;
+    m_undecodable = how.undecodable;
+    if (m_keepRaw &&
+        (m_encoding == TextFileEncoding::Utf8 || m_encoding == TextFileEncoding::EightBit)) {
+        m_raw = bytes;
+        m_rawValid = true;
+    }
     return true;
 }
 

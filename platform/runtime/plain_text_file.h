@@ -4,10 +4,13 @@
 // converter's plain string list loads and saves). The text is held as one string with its line ends
 // as they were (CR LF, LF or CR), so that a load and a save change nothing.
 //
-// Loading: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE. A file without one is read
-// as UTF-8 when it is well-formed UTF-8, otherwise in the 8-bit code page set on the list
-// (Linux has no system code page; the suite's setting, default Windows-1252). The plain save
-// writes the text back in the encoding of the last load.
+// Loading decodes through the one whole-text loader (platform/text/text_loader.h): a byte-order
+// mark selects UTF-8, UTF-16 LE or UTF-16 BE; a file without one is read as UTF-8 when it is
+// well-formed UTF-8, otherwise in the 8-bit code page set on the list (Linux has no system code
+// page; the suite's setting, default Windows-1252). The plain save writes the text back in the
+// encoding of the last load.
+
+#include "platform/text/text_loader.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,15 +18,6 @@
 #include <QStringView>
 
 #include <cstdint>
-
-enum class TextFileEncoding : std::uint8_t {
-    None,     // nothing loaded
-    EightBit, // the 8-bit code page CodePage()
-    Utf8,     // UTF-8 without a byte-order mark
-    Utf8Bom,
-    Utf16LE, // with a byte-order mark
-    Utf16BE, // with a byte-order mark
-};
 
 namespace lx {
 

@@ -2,19 +2,11 @@
 
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/files/native_names.h"
-#include "platform/text/codepages.h"
-#include "platform/text/stream_decoder.h"
+#include "platform/text/text_loader.h"
 #include "platform/zip/zip_archive.h"
 
 namespace dossierkit {
 namespace {
-
-QString decodeUtf16(QByteArrayView bytes, lx::text::StreamDecoder::Kind kind)
-{
-    QString out;
-    lx::text::StreamDecoder(kind).decode(bytes, true, out);
-    return out;
-}
 
 // Ends every line of text with CR LF where it stands: the text grows once by what the line
 // ends add, and is rewritten from its end, so that no second copy is made.
@@ -63,23 +55,7 @@ void joinLinesInPlace(QString &text)
 
 QString DecodeTextBytes(QByteArrayView bytes, int fallbackCodePage)
 {
-    using lx::text::Bom;
-    using Kind = lx::text::StreamDecoder::Kind;
-    const Bom bom = lx::text::DetectBom(bytes);
-    const QByteArrayView body = bytes.sliced(lx::text::BomLength(bom));
-    switch (bom) {
-    case Bom::Utf8:
-        return QString::fromUtf8(body);
-    case Bom::Utf16LE:
-        return decodeUtf16(body, Kind::Utf16LE);
-    case Bom::Utf16BE:
-        return decodeUtf16(body, Kind::Utf16BE);
-    case Bom::None:
-        break;
-    }
-    if (lx::text::IsValidUtf8(body))
-        return QString::fromUtf8(body);
-    return lx::text::DecodeCodePage(body, fallbackCodePage);
+    return lx::text::DecodeWholeText(bytes, fallbackCodePage);
 }
 
 QString JoinLinesWithCRLF(QStringView text)

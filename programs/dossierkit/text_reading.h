@@ -13,8 +13,9 @@ namespace dossierkit {
 // Texts larger than this on disk are not read (a zip member's cap is the walker's).
 inline constexpr qint64 kMaxTextFileBytes = qint64(512) * 1024 * 1024;
 
-// Bytes to text: a byte-order mark picks UTF-8, UTF-16 LE or UTF-16 BE; without one the bytes
-// are UTF-8 when they are valid UTF-8, else the fallback code page.
+// Bytes to text through the suite's one whole-text loader (lx::text::DecodeWholeText): a
+// byte-order mark picks UTF-8, UTF-16 LE or UTF-16 BE; without one the bytes are UTF-8 when
+// they are well-formed UTF-8, else the fallback code page.
 QString DecodeTextBytes(QByteArrayView bytes, int fallbackCodePage = 1252);
 
 // The lines of a text (ending at CR LF, LF or CR) joined with CR LF after each line; a text

@@ -6,8 +6,7 @@
 #include "platform/runtime/logging.h"
 #include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
-#include "platform/text/codepages.h"
-#include "platform/text/stream_decoder.h"
+#include "platform/text/text_loader.h"
 #include "programs/duomatch/duomatch_dialogs.h"
 #include "programs/duomatch/saved_word_list_input.h"
 
@@ -72,25 +71,7 @@ TMinimalPairsRun::TMinimalPairsRun()
 
 QString TMinimalPairsRun::DecodeInput(const QByteArray &bytes, int codePage)
 {
-    using namespace lx::text;
-    const Bom bom = DetectBom(bytes);
-    const QByteArrayView body = QByteArrayView(bytes).sliced(BomLength(bom));
-    const auto codeUnits = [body](StreamDecoder::Kind kind) {
-        QString text;
-        StreamDecoder(kind).decode(body, true, text);
-        return text;
-    };
-    switch (bom) {
-    case Bom::Utf8:
-        return QString::fromUtf8(body);
-    case Bom::Utf16LE:
-        return codeUnits(StreamDecoder::Kind::Utf16LE);
-    case Bom::Utf16BE:
-        return codeUnits(StreamDecoder::Kind::Utf16BE);
-    case Bom::None:
-        break;
-    }
-    return IsValidUtf8(body) ? QString::fromUtf8(body) : DecodeCodePage(body, codePage);
+    return lx::text::DecodeWholeText(bytes, codePage);
 }
 
 QStringList TMinimalPairsRun::SplitLines(const QString &text)

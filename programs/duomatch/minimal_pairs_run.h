@@ -121,8 +121,9 @@ public:
     // Appends the finder's current line, numbered when number_output, unless it is empty.
     [[nodiscard]] bool WriteResultLine(bool number_output, QStringList &output);
 
-    // The text of an input file: a byte-order mark chooses the encoding; otherwise UTF-8 when
-    // the bytes are valid UTF-8, else the 8-bit codePage. UTF-16 code units are taken as they
+    // The text of an input file, through the suite's one whole-text loader: a byte-order mark
+    // chooses the encoding; otherwise UTF-8 when the bytes are well-formed UTF-8, else the
+    // 8-bit codePage. UTF-16 code units are taken as they
     // are (a letter is one code unit, lone surrogates included), so distinct words stay apart.
     static QString DecodeInput(const QByteArray &bytes, int codePage);
     // Lines ended by CR LF, LF or CR; a last line end adds no empty line.

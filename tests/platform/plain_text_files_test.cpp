@@ -3,6 +3,7 @@
 #include "platform/runtime/plain_text_file.h"
 #include "platform/runtime/safe_save.h"
 #include "platform/runtime/text_conversions.h"
+#include "platform/text/file_format.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,29 @@ const LoadCase kLoadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, PlainLoading, testing::ValuesIn(kLoadCases),
                          [](const auto &row) { return std::string(row.param.name); });
+
+// The format is judged on the first chunk; a text that is UTF-8 there and not after it is read
+// in the code page, so that saving it back gives the same bytes instead of replacements.
+TEST(PlainLoading, TextThatBreaksUtf8AfterTheFirstChunkIsReadInThePage)
+{
+    QByteArray bytes(lx::text::kFirstChunkBytes + 4096, 'a');
+    bytes[1] = '\xC3';
+    bytes[2] = '\xA9';
+    bytes[lx::text::kFirstChunkBytes + 100] = '\xE9';
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("in.txt"));
+    ASSERT_TRUE(lx::SaveFileAtomically(source, {QByteArrayView(bytes)}));
+    for (const bool keepRaw : {false, true}) {
+        lx::PlainTextFile list;
+        list.SetKeepingRawBytes(keepRaw);
+        ASSERT_TRUE(list.LoadFromFile(source));
+        EXPECT_EQ(list.Encoding(), TextFileEncoding::EightBit);
+        EXPECT_EQ(list.Text().size(), bytes.size());
+        const QString out = dir.filePath(QStringLiteral("out.txt"));
+        ASSERT_TRUE(list.SaveToFile(out));
+        EXPECT_EQ(readAll(out), bytes);
+    }
+}
 
 TEST(PlainSaving, FallsBackToUtf16WhenThePageLacksCharactersOrNothingWasLoaded)
 {

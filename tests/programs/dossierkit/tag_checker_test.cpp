@@ -273,6 +273,11 @@ const DecodeRow kDecodeRows[] = {
                  "a\x00\xE9",
                  6),
      u"a\u00E9\r\n"},
+    {"utf16le_odd_last_byte_dropped",
+     std::string("\xFF\xFE"
+                 "a\x00\xE9",
+                 5),
+     u"a\r\n"},
     {"utf8_without_bom", "caf\xC3\xA9", u"caf\u00E9\r\n"},
     {"code_page_1252", "\x80 caf\xE9", u"\u20AC caf\u00E9\r\n"},
     {"every_line_end", "a\rb\nc\r\nd", u"a\r\nb\r\nc\r\nd\r\n"},
