@@ -3,6 +3,7 @@
 #include "framework/html_utils.h"
 #include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
+#include "platform/runtime/file_dates.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/safe_save.h"
@@ -84,22 +85,6 @@ QString safeRelativeFolder(const QString &typed)
     return kept.join(u'/');
 }
 
-bool setLastWriteTime(const QString &fileName, const QDateTime &when)
-{
-    if (!when.isValid())
-        return false;
-    const qint64 ms = when.toMSecsSinceEpoch();
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(ms / 1000);
-    times[1].tv_nsec = static_cast<long>((ms % 1000) * 1000000);
-    if (ms < 0 && times[1].tv_nsec != 0) {
-        times[1].tv_sec -= 1;
-        times[1].tv_nsec += 1000000000L;
-    }
-    return ::utimensat(AT_FDCWD, QFile::encodeName(fileName).constData(), times, 0) == 0;
-}
 } // namespace
 
 TTextConverter::TTextConverter(std::uint32_t anLCID, TOnConfirmMessage AConfirmMessage)
@@ -459,7 +444,7 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         }
         if (!note.isEmpty())
             logLine(target + QStringLiteral(": ") + note);
-        setLastWriteTime(target, ThisFilesDateTime);
+        (void)lx::SetFileLastWriteTime(target, ThisFilesDateTime);
         saved_AS_filename = target;
         resultsfilenames.append(saved_AS_filename);
     }
@@ -550,7 +535,7 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
     if (!note.isEmpty())
         logLine(name + QStringLiteral(": ") + note);
     if (RestoringDateTime)
-        setLastWriteTime(lx::ResolvedWriteTarget(name), ThisFilesDateTime);
+        (void)lx::SetFileLastWriteTime(lx::ResolvedWriteTarget(name), ThisFilesDateTime);
     if (conversion_actions.contains(TC_SRT_Transcripts)) {
         if (m_srtResult == 0)
             SRTMasterFiles.append(name);
