@@ -55,6 +55,15 @@ function(lx_unity_exclusions target)
     endforeach()
 endfunction()
 
+# lx_light_moc(<target>): the target's moc collection compiles without the precompiled header.
+# An executable seldom declares a QObject of its own, so that file is nearly always empty, and
+# loading the header would cost more than compiling it.
+function(lx_light_moc target)
+    get_target_property(bin ${target} BINARY_DIR)
+    set_source_files_properties("${bin}/${target}_autogen/mocs_compilation.cpp"
+                                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # lx_add_library(<name> PCH <group> SOURCES ... LINK ...): a static library of our own code.
 function(lx_add_library name)
     cmake_parse_arguments(A "" "PCH" "SOURCES;LINK" ${ARGN})
@@ -84,6 +93,7 @@ function(lx_add_program name)
     target_link_libraries(${name} PRIVATE ${A_LIBRARY})
     if(A_PCH)
         lx_use_pch(${name} ${A_PCH})
+        lx_light_moc(${name})
     endif()
 endfunction()
 
@@ -97,6 +107,7 @@ function(lx_add_test name)
     target_compile_options(${name} PRIVATE ${LX_WARNINGS})
     target_link_libraries(${name} PRIVATE lx_test_support ${A_LINK})
     lx_use_pch(${name} tests)
+    lx_light_moc(${name})
     lx_unity_exclusions(${name})
     set_property(GLOBAL APPEND PROPERTY LX_TEST_EXECUTABLES ${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
