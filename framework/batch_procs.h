@@ -8,7 +8,15 @@
 #include <cstdint>
 #include <functional>
 
-enum class TBatchMode : std::uint8_t { bm_none, bm_one_per_text, bm_one_per_folder };
+// The batch modes: 0 no batch; 1 one result per text; 2 one result per folder (every result
+// file in the batch root folder); 3 one result per study zip archive. Every value above 0 is a
+// batch run.
+enum class TBatchMode : std::uint8_t {
+    bm_none,
+    bm_one_per_text,
+    bm_one_per_folder,
+    bm_one_per_zip_archive,
+};
 
 using TNotifyFilenameAndMaxN =
     std::function<void(const QString &aBatchFName, const QString &aProcess, std::int32_t MaxToDo)>;
@@ -16,9 +24,9 @@ using TNotifyBatchProgress = std::function<void(std::int32_t n)>;
 using TZippingNotifySection = std::function<void(std::int32_t upto, std::int32_t end_of_section,
                                                  bool multiple_zips, bool is_last_of_all)>;
 // A file is being added to an archive: its name and sizes.
-using TZipStoreFileEvent = std::function<void(const QString &FName, std::int64_t UncompressedSize,
-                                              std::int64_t CompressedSize,
-                                              std::int64_t CurrentZipSize)>;
+using TZipStoreFileEvent =
+    std::function<void(const QString &FName, std::int64_t UncompressedSize,
+                       std::int64_t CompressedSize, std::int64_t CurrentZipSize)>;
 using TZipProgressEvent = std::function<void(double percent)>;
 
 struct TBatchProceduresRec

@@ -1,6 +1,7 @@
 #include "framework/tool_startup.h"
 
 #include "framework/batch_procs.h"
+#include "framework/html_utils.h"
 #include "framework/lantro_minimal.h"
 #include "framework/lantro_minimal_progress.h"
 #include "framework/multi_tool_base.h"
@@ -59,6 +60,7 @@ void InitialiseFrameworkUnits(tool_type tool)
              [] { logIfKeeping(QStringLiteral("quit myTagSwapLists, "), false); });
     InitUnit("chosenfilesBaseU", {},
              [] { logIfKeeping(QStringLiteral("quit chosenfilesBaseU, "), false); });
+    InitHtmlUtilsUnit();
     InitUnit("multi_tool_base", InitStyleNames, [] {
         FinaliseMultiToolBase();
         FinaliseStyleNames();

@@ -1,8 +1,8 @@
 #include "lexis/stats_unit.h"
 
-#include "lexis/vocabler_settings.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/streams.h"
+#include "platform/settings_library/pivotlib.h"
 
 #include <QDate>
 #include <QDir>

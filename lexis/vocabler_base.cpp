@@ -2,7 +2,6 @@
 
 #include "framework/lantro_minimal_progress.h"
 #include "lexis/vocabler_holder.h"
-#include "lexis/vocabler_settings.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"

@@ -4,8 +4,8 @@
 // dispersion; its saved form, look-up, merging, import from text lines, its sort column kinds
 // and the values and texts of its grid cells.
 
-#include "lexis/locale_collation.h"
 #include "model/work_base.h"
+#include "platform/text/locale_collation.h"
 
 #include <QString>
 #include <QStringList>

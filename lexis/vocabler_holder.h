@@ -12,8 +12,8 @@
 #include "lexis/salienta_list.h"
 #include "lexis/stats_unit.h"
 #include "lexis/vocabler_base.h"
-#include "lexis/vocabler_settings.h"
 #include "model/work_derived.h"
+#include "platform/settings_library/pivotlib.h"
 
 #include <QString>
 

@@ -3,10 +3,11 @@
 #include "framework/lantro_minimal_progress.h"
 #include "lexis/vocabler_base.h"
 #include "lexis/vocabler_holder.h"
-#include "lexis/vocabler_settings.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/maths_routines.h"
+#include "platform/settings_library/pivotlib.h"
 
 #include <algorithm>
 #include <cmath>
@@ -481,7 +482,7 @@ TNumberDisplayAndSinglesRec TLXVocabler::frequencyPercent(std::int32_t freq) con
         r.label = lx::Res(u"_LXTokens");
         r.number = freq;
         r.total = total;
-        r.value = float(double(freq) * (ppm ? 1e6 : 100.0) / double(total));
+        r.value = float(AsPercentOrPPMOfTotal(freq, total, ppm));
     }
     return r;
 }
@@ -516,7 +517,7 @@ TNumberDisplayAndSinglesRec TLXVocabler::valueOfEntry(int column, int row,
             r.value = float(texts);
             r.number = texts;
         } else if (stats && stats->Count() > 0) {
-            r.value = float(double(texts) * 100.0 / double(stats->Count()));
+            r.value = float(PercentageOfTotal(texts, stats->Count()));
             r.display_kind = Percent;
             r.label = lx::Res(u"_LXTextFiles");
             r.number = texts;

@@ -8,7 +8,7 @@
 #include "platform/runtime/lists/lxbaseholderunit.h"
 #include "platform/runtime/signatures.h"
 #include "platform/runtime/string_lists.h"
-#include "platform/settings_library/model_settings.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/settings_library/records.h"
 
 #include <QIODevice>

@@ -3,31 +3,48 @@
 #include "framework/lantro_minimal.h"
 #include "framework/multi_tool_base.h"
 #include "framework/ui/menu_utils.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/dialogs.h"
 #include "platform/runtime/exit_flags.h"
+#include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/menu_dialogs.h"
+#include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/styleable_form.h"
 #include "platform/styles/styles.h"
+#include "platform/widgets/application_utilities.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 std::int32_t Global_MessageHelpCtx = 0;
 
 namespace {
 TDataModuleLantrovex *g_instance = nullptr;
+// The main form that shows the menu: the owner of the menu's boxes when no window is active.
+QPointer<QWidget> g_menuForm;
+
+QWidget *boxOwner()
+{
+    QWidget *active = QApplication::activeWindow();
+    return active ? active : g_menuForm.data();
+}
 
 // The help context of a widget, kept in its "helpContext" property.
 std::int32_t helpContextOf(const QWidget *w)
@@ -35,7 +52,53 @@ std::int32_t helpContextOf(const QWidget *w)
     return w->property("helpContext").toInt();
 }
 
+// The help context of a widget, or of the nearest parent that has one above 1000 (the last one
+// read when none has).
+std::int32_t helpContextFrom(const QWidget *w)
+{
+    std::int32_t context = helpContextOf(w);
+    while (context <= 1000 && w->parentWidget()) {
+        w = w->parentWidget();
+        context = helpContextOf(w);
+    }
+    return context;
+}
+
 constexpr int kLastMenuTag = 224;
+// The suite's version, as the project gives it.
+constexpr auto kSuiteVersion = u"8.0";
+
+// A value in kB from a /proc file ("VmRSS:  1234 kB"); -1 when it cannot be read.
+double procKilobytes(const QString &file, const QString &key)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QString text = QString::fromLatin1(f.readAll());
+    const QRegularExpression line(QLatin1Char('^') + QRegularExpression::escape(key) +
+                                      QStringLiteral(":\\s*(\\d+)\\s*kB"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+// Tells the user that the help could not be shown, naming the file with its full path: it is
+// missing, or nothing could show it.
+void showHelpFileOrSayWhy(const QString &file, const std::function<bool()> &open)
+{
+    const QString path = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        const QString shown = path.isEmpty() ? QStringLiteral("help/index.html") : path;
+        const QString folder =
+            path.isEmpty() ? GetInstructionsFolder() : QFileInfo(path).absolutePath();
+        lx::InformationMessage(
+            boxOwner(), lx::FormatRes(u"_LXHelpFileMissingX", {QDir::toNativeSeparators(shown),
+                                                               QDir::toNativeSeparators(folder)}));
+        return;
+    }
+    if (!open())
+        lx::InformationMessage(boxOwner(), lx::FormatRes(u"_LXHelpNotShownX", {path}));
+}
 
 // One row of the main menu table.
 struct MenuRow
@@ -90,14 +153,20 @@ HelpOpeners &helpOpeners()
     static HelpOpeners openers{
         [](const QString &helpFile, std::int32_t) {
             // Local help is a folder of HTML pages; the file opens at its start page.
-            if (!helpFile.isEmpty() && QFileInfo::exists(helpFile))
-                QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+            showHelpFileOrSayWhy(helpFile, [&] {
+                return lx::openHooks().openUrl(
+                    QUrl::fromLocalFile(QFileInfo(helpFile).absoluteFilePath()).toString());
+            });
         },
         [](const QString &url) {
-            const QUrl u(url);
-            if (u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https") ||
-                u.scheme() == QLatin1String("file"))
-                QDesktopServices::openUrl(u);
+            // The suite's own help pages are local; any other address goes through the
+            // runtime's checks, which report their own failures.
+            const QUrl page(url);
+            if (page.isLocalFile())
+                showHelpFileOrSayWhy(page.toLocalFile(),
+                                     [&] { return lx::openHooks().openUrl(url); });
+            else
+                (void)TryToVisit(nullptr, url);
         }};
     return openers;
 }
@@ -111,6 +180,7 @@ TDataModuleLantrovex::TDataModuleLantrovex(QObject *parent) : QObject(parent)
     hooks.menuStylerHasStyle = [this](std::uint8_t style) { return m_menuStyle == style; };
     hooks.restyleMenuAndApp = [this] { SetMenuAndAppStylerToGLobalStyle(); };
 
+    SetAppFontNameAndSize();
     buildMainMenu();
     refreshTopLevelItems();
     collectItems(m_mainMenu->actions(), main_menu_list);
@@ -158,6 +228,42 @@ bool TDataModuleLantrovex::ShowHelpInMode(int accessMode, std::int32_t helpConte
     }
 }
 
+void TDataModuleLantrovex::LantrovexHelp1Click()
+{
+    const QWidget *w = QApplication::focusWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    Global_MessageHelpCtx = w ? helpContextFrom(w) : 0;
+    if (!CallGlobalHelpProc())
+        HandleAppHelp();
+}
+
+void TDataModuleLantrovex::ContextHelp1Click()
+{
+    HandleAHelpFileChoice(GetTheBestHelpContext(0));
+}
+
+QString TDataModuleLantrovex::AboutAndMemoryText()
+{
+    QString text = lx::FormatRes(u"_LXAboutTool", {Tool_Name(current_tool_var), kSuiteVersion});
+    const double inUse =
+        procKilobytes(QStringLiteral("/proc/self/status"), QStringLiteral("VmRSS"));
+    if (inUse >= 0)
+        text += QStringLiteral("\n\n") + lx::FormatRes(u"_LXMemoryInUseX", {inUse / 1024.0});
+    const QString meminfo = QStringLiteral("/proc/meminfo");
+    const double available = procKilobytes(meminfo, QStringLiteral("MemAvailable"));
+    const double total = procKilobytes(meminfo, QStringLiteral("MemTotal"));
+    if (available >= 0 && total > 0)
+        text += QLatin1Char('\n') +
+                lx::FormatRes(u"_LXMemoryAvailableX", {available / 1024.0, total / 1024.0});
+    return text;
+}
+
+void TDataModuleLantrovex::AboutMemory1Click()
+{
+    lx::InformationMessage(boxOwner(), AboutAndMemoryText());
+}
+
 void TDataModuleLantrovex::HandleAppHelp()
 {
     HandleAHelpFileChoice(Global_MessageHelpCtx);
@@ -168,14 +274,7 @@ std::int32_t TDataModuleLantrovex::GetTheBestHelpContext(std::int32_t suggested)
     if (suggested > 1000)
         return suggested;
     const QWidget *w = QApplication::widgetAt(QCursor::pos());
-    if (!w)
-        return 1000;
-    std::int32_t context = helpContextOf(w);
-    while (context <= 1000 && w->parentWidget()) {
-        w = w->parentWidget();
-        context = helpContextOf(w);
-    }
-    return context;
+    return w ? helpContextFrom(w) : 1000;
 }
 
 void TDataModuleLantrovex::SetMenuAndAppStylerToGLobalStyle()
@@ -214,6 +313,7 @@ void TDataModuleLantrovex::buildMainMenu()
         } else {
             item = new QAction(open[row.level - 1]);
             open[row.level - 1]->addAction(item);
+            connect(item, &QAction::triggered, this, [this, item] { dispatchCommand(item); });
         }
         item->setObjectName(name);
         initMenuItem(item);
@@ -233,8 +333,83 @@ void TDataModuleLantrovex::buildMainMenu()
         ui.*row.field = item;
         m_components.append(item);
     }
-    connect(ui.Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
-    connect(ui.FastExit1, &QAction::triggered, this, [this] { FastExit1Click(); });
+    // The commands the data module itself carries out. Exit closes the main form through the
+    // form's own connection.
+    SetMenuCommand(menuItemTag(ui.Exit1), [this] { Exit1Click(); });
+    SetMenuCommand(menuItemTag(ui.FastExit1), [this] { FastExit1Click(); });
+    SetMenuCommand(menuItemTag(ui.LantrovexHelp1), [this] { LantrovexHelp1Click(); });
+    SetMenuCommand(menuItemTag(ui.ContextHelp1), [this] { ContextHelp1Click(); });
+    SetMenuCommand(menuItemTag(ui.AboutMemory1), [this] { AboutMemory1Click(); });
+}
+
+void TDataModuleLantrovex::SetMenuCommand(std::int32_t tag, std::function<void()> action)
+{
+    if (action)
+        m_commands.insert(tag, std::move(action));
+    else
+        m_commands.remove(tag);
+}
+
+bool TDataModuleLantrovex::HasMenuCommand(std::int32_t tag) const
+{
+    return m_commands.contains(tag);
+}
+
+void TDataModuleLantrovex::dispatchCommand(QAction *item)
+{
+    const auto found = m_commands.constFind(menuItemTag(item));
+    if (found != m_commands.cend() && *found)
+        (*found)();
+}
+
+void TDataModuleLantrovex::FitMenuToListType(TLantrovexList kind, TGrid_alternatives alternative)
+{
+    FitMenuToTags(VisibleMenuTagsForListType(kind, alternative));
+}
+
+void TDataModuleLantrovex::FitMenuToTags(const TMenuTagSet &visible)
+{
+    const auto inSet = [&](std::int32_t tag) { return tag >= 0 && visible.contains(tag); };
+    for (QAction *item : main_menu_list) {
+        const std::int32_t tag = menuItemTag(item);
+        const QList<QAction *> subItems = menuSubItems(item);
+        bool shown = inSet(tag);
+        if (tag < 0)
+            shown = std::any_of(subItems.begin(), subItems.end(),
+                                [&](const QAction *sub) { return inSet(menuItemTag(sub)); });
+        switch (tag) {
+        case 66:
+            if (shown)
+                setMenuItemCaption(item, lx::FormatRes(u"_LXXToolMainControllerSettings",
+                                                       {Tool_Name(current_tool_var)}));
+            break;
+        case 75:  // related texts need a list with media tags
+        case 207: // the active column needs a list
+            shown = false;
+            break;
+        case 151:
+            shown = shown && Global_Reserved_For_Next_version;
+            break;
+        default:
+            break;
+        }
+        item->setVisible(shown);
+        if (shown && CheckableMenuItems().contains(tag)) {
+            setMenuItemAutoCheck(item, true);
+            setMenuItemChecked(item, GetMenuItemChecked(tag));
+        }
+        // A command without an action in this program is shown but cannot be chosen.
+        if (subItems.isEmpty())
+            item->setEnabled(shown && HasMenuCommand(tag));
+    }
+    // A submenu whose items the rules above all hid is hidden too, deepest first.
+    for (auto it = main_menu_list.crbegin(); it != main_menu_list.crend(); ++it) {
+        const QList<QAction *> subItems = menuSubItems(*it);
+        if (!subItems.isEmpty() && (*it)->isVisible() &&
+            std::none_of(subItems.begin(), subItems.end(),
+                         [](const QAction *sub) { return sub->isVisible(); }))
+            (*it)->setVisible(false);
+    }
 }
 
 void TDataModuleLantrovex::refreshTopLevelItems()
@@ -289,7 +464,9 @@ void TDataModuleLantrovex::AttachMainMenuTo(QMainWindow *form)
     for (QAction *top : m_mainMenu->actions())
         bar->addAction(top);
     m_attachedBars.append(bar);
+    g_menuForm = form;
     applyMenuStyleSheet();
+    FitMenuToListType(lxlist::NoList, 29);
 }
 
 QAction *TDataModuleLantrovex::MenuItemByTag(std::int32_t tag) const

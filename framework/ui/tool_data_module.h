@@ -10,6 +10,7 @@
 #include "platform/widgets/vcl_shortcuts.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -229,7 +230,8 @@ inline constexpr unsigned CH = 4; // checked
     X(1, 111, TileHorizontally1, u"Tile Horizontally", u"", 0, 0, u"") \
     X(0, -999, Help1, u"Help", u"", 0, 0, u"") \
     X(1, 144, LantrovexHelp1, u"Lantrovex Help", u"F1", 0, 0, u"") \
-    X(1, 103, ContextHelp1, u"Context Help", u"", 0, 0, u"")
+    X(1, 103, ContextHelp1, u"Context Help", u"", 0, 0, u"") \
+    X(1, 145, AboutMemory1, u"About and Memory", u"F9", 0, 0, u"")
 
 // The data module's menu items, one field per item, named as the item.
 struct TDataModuleLantrovexUi
@@ -260,7 +262,8 @@ public:
     // The main menu: its actions are the top-level items. It is never shown itself: a main
     // form shows the menus through AttachMainMenuTo.
     QMenuBar *MainMenuDModule() const { return m_mainMenu.get(); }
-    // Adds the top-level menus to the form's menu bar.
+    // Adds the top-level menus to the form's menu bar and fits them to a form that holds no
+    // result list (list kind 25, grid alternative 29).
     void AttachMainMenuTo(QMainWindow *form);
     // Every menu item in component order (depth first, headers before their items).
     const QList<QAction *> &Components() const { return m_components; }
@@ -275,6 +278,18 @@ public:
 
     void BuildCustomisableMenuItemsLists();
 
+    // What a command does in this program. A command item is enabled exactly when it is
+    // visible and has an action; an action of null takes the action away.
+    void SetMenuCommand(std::int32_t tag, std::function<void()> action);
+    bool HasMenuCommand(std::int32_t tag) const;
+    // Shows the commands of a list kind in a grid alternative: an item is visible when its tag
+    // is in VisibleMenuTagsForListType, a submenu when one of its own items is; "Specific to
+    // this Tool" names the tool's settings; "active column" needs a list and is hidden; the
+    // moving window only with reserved commands; visible options show the library's check.
+    void FitMenuToListType(TLantrovexList kind, TGrid_alternatives alternative);
+    // Shows the commands of the given set (the fit above for any set of tags).
+    void FitMenuToTags(const TMenuTagSet &visible);
+
     void Exit1Click() {}
     // Sets global_no_check_exit, then ends the application.
     void FastExit1Click();
@@ -286,6 +301,15 @@ public:
     static bool ShowHelpInMode(int accessMode, std::int32_t helpContext);
     void HandleAppHelp();
     std::int32_t GetTheBestHelpContext(std::int32_t suggested);
+    // Help > Lantrovex Help (F1): the application's help for the context of the widget that has
+    // the focus (else the active window).
+    void LantrovexHelp1Click();
+    // Help > Context Help: help for the control under the mouse pointer.
+    void ContextHelp1Click();
+    // Help > About and Memory (F9): the tool, the suite's version and the memory in use.
+    void AboutMemory1Click();
+    // The text that About and Memory shows.
+    static QString AboutAndMemoryText();
 
     // The caption of the last item with the tag in the first top-level menu that has one;
     // empty when no item has the tag.
@@ -342,7 +366,10 @@ private:
     void resolveShortcutClashes();
     void applyMenuStyleSheet();
 
+    void dispatchCommand(QAction *item);
+
     std::unique_ptr<QMenuBar> m_mainMenu;
+    QHash<std::int32_t, std::function<void()>> m_commands;
     QList<QAction *> m_components;
     QList<QAction *> main_menu_list;
     TCustomisableMenuItemsList PopupMenuItems;
@@ -355,10 +382,14 @@ private:
 
 // The context of the message being shown (for HandleAppHelp).
 extern std::int32_t Global_MessageHelpCtx;
-// How help is shown: replaced by tests to record instead of opening anything.
+// How help is shown: replaced by tests to record instead of opening anything. The default
+// openers open the page with the desktop's opener; when the file is missing or nothing can show
+// it, a box names the file with its full path.
 struct HelpOpeners
 {
+    // Shows a local help file (a page of the help folder) at the context.
     std::function<void(const QString &helpFile, std::int32_t context)> showLocalHelp;
+    // Opens a help page address: a local page (file:) or a web page (through TryToVisit).
     std::function<void(const QString &url)> visitUrl;
 };
 HelpOpeners &helpOpeners();

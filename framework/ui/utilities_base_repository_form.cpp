@@ -8,6 +8,7 @@
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styles/styles.h"
+#include "platform/widgets/application_utilities.h"
 #include "platform/widgets/office_status_bar.h"
 #include "platform/windows_services/windows_services.h"
 
@@ -92,6 +93,10 @@ void TUtilitiesBaseRepositoryForm::DoCreateStuff()
     global_own_HWnd = m_endpoint->handle();
     StartATool(lxtool::controller, QString(), false, false);
     PostToShellWindow(lxmsg::MainFormCreated);
+    Global_HelpProc = [] {
+        if (auto *dm = TDataModuleLantrovex::instance())
+            dm->HandleAppHelp();
+    };
     lx::frameworkHooks().bringApplicationToFront = [this] {
         raise();
         activateWindow();
@@ -136,6 +141,7 @@ void TUtilitiesBaseRepositoryForm::MudancaDeEstilo()
 void TUtilitiesBaseRepositoryForm::CorrigeFormScreenRes()
 {
     TTMSStyleableRepositoryForm::CorrigeFormScreenRes();
+    SetAppFontNameAndSize();
 }
 
 QWidget *TUtilitiesBaseRepositoryForm::GetChildForm()

@@ -307,6 +307,12 @@ void TFileAndDirIterator::addZipMembers(TFolderful &folder, const QString &archi
 
 bool TFileAndDirIterator::ProcessAllFilesFound()
 {
+    // The callers read members through lx::zip::ExtractEntryOf, which keeps the archive of the
+    // members handed over in a row open; it is closed when the pass ends, however it ends.
+    struct CloseArchiveAtEnd
+    {
+        ~CloseArchiveAtEnd() { lx::zip::CloseKeptArchive(); }
+    } closeArchiveAtEnd;
     m_filesDone = 0;
     int lastPercent = -1;
     ThrottledYield yield;

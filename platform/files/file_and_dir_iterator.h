@@ -104,7 +104,9 @@ public:
     std::function<void(const QString &dir, int files)> OnDirExamined;
     // Processing pass: before the files of each folderful (also one with no files).
     std::function<void(const QString &dir, int files)> OnProcessingAFolder;
-    // Processing pass: each file found.
+    // Processing pass: each file found. Read a zip member through lx::zip::ExtractEntryOf
+    // (ZipArchive, ZipIndex - 1): the members of an archive come in a row, and its archive is
+    // then opened once for them all.
     std::function<void(const TFileAndDirSearchRec &)> OnProcessingAFile;
     // Processing pass: the share of files done (0 to 100), called when it changes. True means
     // the display changed; the walker then lets the window repaint.

@@ -1,5 +1,7 @@
 #include "platform/runtime/file_editing.h"
 
+#include "platform/resources/resources.h"
+#include "platform/runtime/dialogs.h"
 #include "platform/runtime/logging.h"
 
 #include <QDesktopServices>
@@ -22,40 +24,60 @@ QStringList EditorCommand()
 
 OpenHooks &openHooks()
 {
-    static OpenHooks hooks{
-        [](const QString &program, const QStringList &args) {
-            return QProcess::startDetached(program, args);
-        },
-        [](const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }};
+    static OpenHooks hooks{[](const QString &program, const QStringList &args) {
+                               return QProcess::startDetached(program, args);
+                           },
+                           [](const QString &url) { return QDesktopServices::openUrl(QUrl(url)); }};
     return hooks;
+}
+
+bool IsAVisitableAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
 
 } // namespace lx
 
-void TryToEdit(QObject *, const QString &name)
+bool TryToEdit(QObject *owner, const QString &name)
 {
-    if (name.isEmpty())
-        return;
-    // An absolute name, so that a name starting with "-" never reads as an editor option.
+    if (name.trimmed().isEmpty())
+        return false;
+    // The full path, so that a name starting with "-" never reads as an editor option and the
+    // user is told exactly which file it was.
     const QString fileName = QFileInfo(name).absoluteFilePath();
     QStringList command = lx::EditorCommand();
     if (!command.isEmpty()) {
         const QString program = command.takeFirst();
-        const QString path = QStandardPaths::findExecutable(program).isEmpty()
-                                 ? program
-                                 : QStandardPaths::findExecutable(program);
-        if (lx::openHooks().startDetached(path, command << fileName))
-            return;
+        const QString found = QStandardPaths::findExecutable(program);
+        if (lx::openHooks().startDetached(found.isEmpty() ? program : found, command << fileName))
+            return true;
         AddToLogFile(QStringLiteral("could not start the editor ") + program);
     }
-    lx::openHooks().openUrl(QUrl::fromLocalFile(fileName).toString());
+    if (lx::openHooks().openUrl(QUrl::fromLocalFile(fileName).toString()))
+        return true;
+    AddToLogFile(QStringLiteral("no program opened ") + fileName);
+    lx::InformationMessage(owner, lx::FormatRes(u"_LXNoEditorForX", {fileName}));
+    return false;
 }
 
-void TryToVisit(QObject *, const QString &address)
+bool TryToVisit(QObject *owner, const QString &address)
 {
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-        scheme == QLatin1String("mailto") || scheme == QLatin1String("file"))
-        lx::openHooks().openUrl(url.toString());
+    if (!lx::IsAVisitableAddress(address)) {
+        AddToLogFile(QStringLiteral("refused to open the address ") + address);
+        lx::InformationMessage(owner, lx::FormatRes(u"_LXAddressRefusedX", {address}));
+        return false;
+    }
+    const QString url = QUrl(address.trimmed(), QUrl::StrictMode).toString();
+    if (lx::openHooks().openUrl(url))
+        return true;
+    AddToLogFile(QStringLiteral("no program opened the address ") + url);
+    lx::InformationMessage(owner, lx::FormatRes(u"_LXCannotVisitX", {url}));
+    return false;
 }

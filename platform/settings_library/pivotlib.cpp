@@ -1,12 +1,16 @@
 #include "platform/settings_library/pivotlib.h"
 
+#include "platform/runtime/dialogs.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/paths.h"
 #include "platform/settings_library/session_map.h"
 #include "platform/settings_library/settings_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,6 +54,16 @@ public:
     {
         std::lock_guard guard(m_mutex);
         ensureOpen();
+        struct ReportSessionProblem
+        {
+            SessionMap &session;
+            ~ReportSessionProblem()
+            {
+                const QString problem = session.takeProblem();
+                if (!problem.isEmpty())
+                    logLine(problem);
+            }
+        } report{m_session};
         return f(*this);
     }
 
@@ -82,8 +96,10 @@ public:
 
     // Changes the persistent settings under the file lock, starting from the file's current
     // contents so that no other process's change is lost. change returns whether anything
-    // changed; only then is the file written.
-    template <typename F> void modify(F &&change)
+    // changed; only then is the file written. This process's view follows the file: when the
+    // file cannot be written, the view keeps what the file holds. False when the change was not
+    // kept.
+    template <typename F> bool modify(F &&change)
     {
         const int lockFd = lockSettingsFile();
         QString why;
@@ -91,16 +107,38 @@ public:
         if (!why.isEmpty())
             logLine(m_settingsPath + QStringLiteral(": ") + why +
                     QStringLiteral("; using defaults"));
-        const bool changed = change(current);
-        if (changed) {
-            if (SaveSettingsFile(m_settingsPath, current, &why))
+        PersistentSettings before = current;
+        bool kept = true;
+        if (change(current)) {
+            if (SaveSettingsFile(m_settingsPath, current, &why)) {
                 m_generation = m_session.bumpSettingsGeneration();
-            else
-                logLine(m_settingsPath + QStringLiteral(" could not be written: ") + why);
+                m_saveFailed = false;
+                m_failureReported = false;
+            } else {
+                logLine(m_settingsPath +
+                        QStringLiteral(" could not be written, the change is "
+                                       "not kept: ") +
+                        why);
+                current = std::move(before);
+                m_saveFailed = true;
+                kept = false;
+            }
         }
         m_settings = std::move(current);
         if (lockFd >= 0)
             ::close(lockFd);
+        return kept;
+    }
+
+    bool saveFailed() const { return m_saveFailed; }
+    const QString &settingsPath() const { return m_settingsPath; }
+    // Whether the user is to be told of a failed save now: once until a save succeeds.
+    bool takeFailureReport()
+    {
+        if (!m_saveFailed || m_failureReported)
+            return false;
+        m_failureReported = true;
+        return true;
     }
 
     SessionMap &session() { return m_session; }
@@ -128,6 +166,8 @@ private:
         m_configDir = configDir;
         m_runtimeDir = runtimeDir;
         m_settingsPath = configDir + QStringLiteral("/settings.dat");
+        m_saveFailed = false;
+        m_failureReported = false;
         QString problem;
         m_session.open(runtimeDir, &problem);
         if (!problem.isEmpty())
@@ -171,24 +211,14 @@ private:
     QString m_settingsPath;
     PersistentSettings m_settings;
     std::uint64_t m_generation = 0;
+    bool m_saveFailed = false;
+    bool m_failureReported = false;
 };
 
 Store &store()
 {
     static Store s;
     return s;
-}
-
-// Reads one value of the persistent settings.
-template <typename F> auto readSettings(F &&f)
-{
-    return store().run([&](Store &s) { return f(s.settings()); });
-}
-
-// Changes the persistent settings; f returns whether anything changed.
-template <typename F> void changeSettings(F &&f)
-{
-    store().run([&](Store &s) { s.modify(f); });
 }
 
 template <typename T> bool assign(T &field, const T &value)
@@ -205,6 +235,58 @@ bool assignBytes(void *field, const void *value, std::size_t size)
         return false;
     std::memcpy(field, value, size);
     return true;
+}
+
+// Reads one value of the persistent settings.
+template <typename F> auto readSettings(F &&f)
+{
+    return store().run([&](Store &s) { return f(s.settings()); });
+}
+
+bool onGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Changes the persistent settings; f returns whether anything changed. A change that could not
+// be saved is reported to the user once (from the GUI thread, outside the store's lock).
+template <typename F> bool changeSettings(F &&f)
+{
+    QString reportFile;
+    const bool kept = store().run([&](Store &s) {
+        const bool ok = s.modify(f);
+        if (!ok && onGuiThread() && s.takeFailureReport())
+            reportFile = s.settingsPath();
+        return ok;
+    });
+    if (!reportFile.isEmpty())
+        lx::FailedToSave(nullptr, reportFile);
+    return kept;
+}
+
+// Record getters and setters over a member chosen by sel (a lambda returning a reference).
+template <typename T, typename Sel> void getRecord(T *rec, Sel sel)
+{
+    readSettings([&](const PersistentSettings &s) {
+        std::memcpy(static_cast<void *>(rec), &sel(s), sizeof *rec);
+        return 0;
+    });
+}
+
+template <typename T, typename Sel> void setRecord(const T &rec, Sel sel)
+{
+    changeSettings([&](PersistentSettings &s) { return assignBytes(&sel(s), &rec, sizeof rec); });
+}
+
+template <typename T, typename Sel> T getValue(Sel sel)
+{
+    return readSettings([&](const PersistentSettings &s) { return T(sel(s)); });
+}
+
+template <typename T, typename Sel> void setValue(const T &value, Sel sel)
+{
+    changeSettings([&](PersistentSettings &s) { return assign(sel(s), value); });
 }
 
 SessionState readSession()
@@ -650,4 +732,549 @@ void ClearPopupMenuTagsInUse()
         s.popup.fill(0);
         return any;
     });
+}
+
+// Saving.
+
+bool GetSettingsSaveFailed()
+{
+    return store().run([](Store &s) { return s.saveFailed(); });
+}
+
+QString GetSettingsFilename()
+{
+    return store().run([](Store &s) { return s.settingsPath(); });
+}
+
+// Tag lists.
+
+#define LX_VALUE_PAIR(Type, Getter, Setter, member)                                                \
+    Type Getter()                                                                                  \
+    {                                                                                              \
+        return getValue<Type>([](const PersistentSettings &s) { return s.member; });               \
+    }                                                                                              \
+    void Setter(Type value)                                                                        \
+    {                                                                                              \
+        setValue(value, [](PersistentSettings &s) -> Type & { return s.member; });                 \
+    }
+
+LX_VALUE_PAIR(std::int32_t, GetTagsWanted, SetTagsWanted, tagsWanted)
+LX_VALUE_PAIR(std::int32_t, GetTagsExcludeWanted, SetTagsExcludeWanted, tagsExcludeWanted)
+LX_VALUE_PAIR(std::int32_t, GetTagsTranslateWanted, SetTagsTranslateWanted, tagsTranslateWanted)
+LX_VALUE_PAIR(bool, GetTagModified, SetTagModified, tagModified)
+LX_VALUE_PAIR(bool, GetTagsExcludeModified, SetTagsExcludeModified, tagsExcludeModified)
+LX_VALUE_PAIR(bool, GetTagTranslateModified, SetTagTranslateModified, tagTranslateModified)
+LX_VALUE_PAIR(std::uint8_t, GetTagPreferences, SetTagPreferences, tagPreferences)
+LX_VALUE_PAIR(std::int32_t, GetIgnoreTagsSpan, SetIgnoreTagsSpan, ignoreTagsSpan)
+LX_VALUE_PAIR(std::int32_t, GetTimesEndOfTextHeaderCut, SetTimesEndOfTextHeaderCut,
+              timesEndOfTextHeaderCut)
+LX_VALUE_PAIR(bool, GetShouldColourPercentages, SetShouldColourPercentages, colourPercentages)
+LX_VALUE_PAIR(bool, GetFastMinimalProcessing, SetFastMinimalProcessing, fastMinimalProcessing)
+LX_VALUE_PAIR(bool, GetDisplayWordsPerMillion, SetDisplayWordsPerMillion, wordsPerMillion)
+LX_VALUE_PAIR(bool, GetCutLowerCaseWordsFromVocablers, SetCutLowerCaseWordsFromVocablers,
+              cutLowerCaseWords)
+LX_VALUE_PAIR(bool, GetExactWordLength, SetExactWordLength, exactWordLength)
+LX_VALUE_PAIR(bool, GetLemmaHeadWordFreqOnly, SetLemmaHeadWordFreqOnly, lemmaHeadWordFreqOnly)
+LX_VALUE_PAIR(bool, GetLemmaOmitHeadWordInVocabler, SetLemmaOmitHeadWordInVocabler,
+              lemmaOmitHeadWord)
+LX_VALUE_PAIR(bool, GetNoPromptAfterSort, SetNoPromptAfterSort, noPromptAfterSort)
+LX_VALUE_PAIR(bool, GetHasCustomDeadKeyList, SetHasCustomDeadKeyList, customDeadKeyList)
+LX_VALUE_PAIR(std::int32_t, GetKeyboardChoice, SetKeyboardChoice, keyboardChoice)
+LX_VALUE_PAIR(std::int32_t, GetOpenAndSaveDialogOption, SetOpenAndSaveDialogOption,
+              openAndSaveDialogOption)
+LX_VALUE_PAIR(std::int32_t, GetVocablerDispersionDivisions, SetVocablerDispersionDivisions,
+              dispersionDivisions)
+
+#undef LX_VALUE_PAIR
+
+#define LX_TEXT_PAIR(Getter, Setter, member)                                                       \
+    QString Getter()                                                                               \
+    {                                                                                              \
+        return getValue<QString>([](const PersistentSettings &s) { return s.member; });            \
+    }                                                                                              \
+    void Setter(const QString &value)                                                              \
+    {                                                                                              \
+        setValue(value, [](PersistentSettings &s) -> QString & { return s.member; });              \
+    }
+
+LX_TEXT_PAIR(GetEndOfDocHeader, SetEndOfDocHeader, endOfDocHeader)
+LX_TEXT_PAIR(GetUserDLLFileName, SetUserDLLFileName, userFilterFile)
+LX_TEXT_PAIR(GetVocablerClusterTag, SetVocablerClusterTag, vocablerClusterTag)
+
+#undef LX_TEXT_PAIR
+
+#define LX_RECORD_PAIR(Type, Getter, Setter, member)                                               \
+    void Getter(Type *rec)                                                                         \
+    {                                                                                              \
+        getRecord(rec, [](const PersistentSettings &s) -> const Type & { return s.member; });      \
+    }                                                                                              \
+    void Setter(const Type &rec)                                                                   \
+    {                                                                                              \
+        setRecord(rec, [](PersistentSettings &s) -> Type & { return s.member; });                  \
+    }
+
+LX_RECORD_PAIR(TConcSettingsRec32, GetConcSaveRec, SetConcSaveRec, conc)
+LX_RECORD_PAIR(TSalienta_Database_settings, GetSalientaDatabaseSettings,
+               SetSalientaDatabaseSettings, salientaDatabase)
+LX_RECORD_PAIR(TTimelineSettings, GetTimeLineSettings, SetTimeLineSettings, timeline)
+LX_RECORD_PAIR(TTimelineOrPlotMainSortPreferencesRec, GetTimeLineOrPlotSortPreferences,
+               SetTimeLineOrPlotSortPreferences, sortPreferences)
+LX_RECORD_PAIR(TGeneralPlotSettings, GetPlotSettings, SetPlotSettings, plot)
+LX_RECORD_PAIR(TRulerPlotWordCloudFeatures, GetRulerPlotWordCloudFeatures,
+               SetRulerPlotWordCloudFeatures, rulerFeatures)
+LX_RECORD_PAIR(TPrinterPrefs, GetPrinterPrefs, SetPrinterPrefs, printerPrefs)
+LX_RECORD_PAIR(TPrinterRec, GetPrinterRec, SetPrinterRec, printerRec)
+LX_RECORD_PAIR(TVocabler_settings_rec, GetVocablerSettings, SetVocablerSettings, vocabler)
+LX_RECORD_PAIR(TVocablerIndexSettings, GetVocablerIndexSettings, SetVocablerIndexSettings,
+               vocablerIndex)
+LX_RECORD_PAIR(TMovingWindowSettings, GetMovingWindowSettings, SetMovingWindowSettings,
+               movingWindow)
+LX_RECORD_PAIR(TDetConsistSettings, GetDetailedConsistencySettings, SetDetailedConsistencySettings,
+               consistency)
+
+#undef LX_RECORD_PAIR
+
+namespace {
+
+bool validListOption(int kind)
+{
+    return kind >= 0 && kind < kListOptions;
+}
+
+template <typename T> void setConcField(T value, T TConcSettingsRec32::*field)
+{
+    changeSettings([&](PersistentSettings &s) { return assign(s.conc.*field, value); });
+}
+
+} // namespace
+
+void GetLemmaMatchStopRelLoaded(tool_type tool, int kind, TLMSRLoadedRec *rec)
+{
+    *rec = TLMSRLoadedRec{};
+    if (!validTool(tool) || !validListOption(kind))
+        return;
+    getRecord(rec, [&](const PersistentSettings &s) -> const TLMSRLoadedRec & {
+        return s.listsLoaded[tool][static_cast<std::size_t>(kind)];
+    });
+}
+
+void SetLemmaMatchStopRelLoaded(tool_type tool, int kind, const TLMSRLoadedRec &rec)
+{
+    if (!validTool(tool) || !validListOption(kind))
+        return;
+    setRecord(rec, [&](PersistentSettings &s) -> TLMSRLoadedRec & {
+        return s.listsLoaded[tool][static_cast<std::size_t>(kind)];
+    });
+}
+
+void SetConcSaveRecEntriesWantedPerSw(std::int32_t entries)
+{
+    setConcField(entries, &TConcSettingsRec32::entries_wanted_per_sw);
+}
+
+void SetConcSaveRecSkipPunctuation(bool skip)
+{
+    setConcField(std::uint8_t(skip ? 1 : 0), &TConcSettingsRec32::skip_punctuation);
+}
+
+void SetConcSaveRecColouringOptions(std::uint8_t options)
+{
+    setConcField(options, &TConcSettingsRec32::colouring_options);
+}
+
+void SetConcSaveRecDisplayOptions(std::uint8_t options)
+{
+    setConcField(options, &TConcSettingsRec32::display_options);
+}
+
+void SetConcSaveRecHideOptions(std::uint8_t options)
+{
+    setConcField(options, &TConcSettingsRec32::hide_options);
+}
+
+QColor GetAPercentageColour(int percentage)
+{
+    const auto p = static_cast<std::size_t>(std::clamp(percentage, 0, 100));
+    const TLXColour rgb =
+        readSettings([&](const PersistentSettings &s) { return s.percentageColours[p]; });
+    return QColor::fromRgb(static_cast<QRgb>(rgb));
+}
+
+void SetAPercentageColour(int percentage, const QColor &colour)
+{
+    if (percentage < 0 || percentage > 100 || !colour.isValid())
+        return;
+    const TLXColour rgb = colour.rgb() & 0xFFFFFFu;
+    changeSettings([&](PersistentSettings &s) {
+        return assign(s.percentageColours[static_cast<std::size_t>(percentage)], rgb);
+    });
+}
+
+void GetSalientaSettings(tool_type tool, TLX_salienta_settings_type32 *rec)
+{
+    const tool_type t = validTool(tool) ? tool : 0;
+    getRecord(rec, [&](const PersistentSettings &s) -> const TLX_salienta_settings_type32 & {
+        return s.salienta[t];
+    });
+    if (!validTool(tool))
+        *rec = DefaultSettings().salienta[0];
+}
+
+void SetSalientaSettings(tool_type tool, const TLX_salienta_settings_type32 &rec)
+{
+    if (!validTool(tool))
+        return;
+    setRecord(rec, [&](PersistentSettings &s) -> TLX_salienta_settings_type32 & {
+        return s.salienta[tool];
+    });
+}
+
+std::uint8_t GetTimelineChoice()
+{
+    TTimelineSettings t;
+    GetTimeLineSettings(&t);
+    return t.timeline_choice;
+}
+
+bool GetCarryoutProcedureTagBoolean(int procedure)
+{
+    if (procedure < 0 || procedure >= kProcedureSwitches)
+        return false;
+    return readSettings([&](const PersistentSettings &s) {
+        return s.procedureSwitches[static_cast<std::size_t>(procedure)] != 0;
+    });
+}
+
+void SetCarryoutProcedureTagBoolean(int procedure, bool on)
+{
+    if (procedure < 0 || procedure >= kProcedureSwitches)
+        return;
+    setValue(std::uint8_t(on ? 1 : 0), [&](PersistentSettings &s) -> std::uint8_t & {
+        return s.procedureSwitches[static_cast<std::size_t>(procedure)];
+    });
+}
+
+bool GetUseUserFilter(int use)
+{
+    if (use < 0 || use >= kUserFilterUses)
+        return false;
+    return readSettings([&](const PersistentSettings &s) {
+        return s.useUserFilter[static_cast<std::size_t>(use)] != 0;
+    });
+}
+
+void SetUseUserFilter(int use, bool on)
+{
+    if (use < 0 || use >= kUserFilterUses)
+        return;
+    setValue(std::uint8_t(on ? 1 : 0), [&](PersistentSettings &s) -> std::uint8_t & {
+        return s.useUserFilter[static_cast<std::size_t>(use)];
+    });
+}
+
+bool GetDefaultColumnVisible(std::uint8_t listKind, int column)
+{
+    if (listKind >= kListKinds || column < 0 || column >= kColumns)
+        return true;
+    const std::uint64_t bit = std::uint64_t{1} << column;
+    return readSettings(
+        [&](const PersistentSettings &s) { return (s.columnsHidden[listKind] & bit) == 0; });
+}
+
+void SetDefaultColumnVisible(std::uint8_t listKind, int column, bool visible)
+{
+    if (listKind >= kListKinds || column < 0 || column >= kColumns)
+        return;
+    const std::uint64_t bit = std::uint64_t{1} << column;
+    changeSettings([&](PersistentSettings &s) {
+        std::uint64_t &hidden = s.columnsHidden[listKind];
+        return assign(hidden, visible ? hidden & ~bit : hidden | bit);
+    });
+}
+
+int GetBaseHeadingsWidth(tool_type tool)
+{
+    if (!validTool(tool))
+        return DefaultSettings().baseHeadingsWidth[0];
+    return readSettings([&](const PersistentSettings &s) { return s.baseHeadingsWidth[tool]; });
+}
+
+void SetBaseHeadingsWidth(tool_type tool, int width)
+{
+    if (!validTool(tool) || width < 0)
+        return;
+    setValue(std::int32_t(width),
+             [&](PersistentSettings &s) -> std::int32_t & { return s.baseHeadingsWidth[tool]; });
+}
+
+// Files and folders of a tool.
+
+namespace {
+
+QString toolText(tool_type tool, std::array<QString, kTools> PersistentSettings::*member)
+{
+    if (!validTool(tool))
+        return {};
+    return readSettings([&](const PersistentSettings &s) { return (s.*member)[tool]; });
+}
+
+void setToolText(tool_type tool, std::array<QString, kTools> PersistentSettings::*member,
+                 const QString &value)
+{
+    if (!validTool(tool))
+        return;
+    changeSettings([&](PersistentSettings &s) { return assign((s.*member)[tool], value); });
+}
+
+} // namespace
+
+void SetLastMainToolFileName(tool_type tool, const QString &fileName)
+{
+    setToolText(tool, &PersistentSettings::lastMainFile, fileName);
+}
+
+QString GetLastMainToolFileName(tool_type tool)
+{
+    return toolText(tool, &PersistentSettings::lastMainFile);
+}
+
+QString GetLastOpenedFolder(tool_type tool)
+{
+    return toolText(tool, &PersistentSettings::lastOpenedFolder);
+}
+
+void SetLastOpenedFolder(tool_type tool, const QString &folder)
+{
+    setToolText(tool, &PersistentSettings::lastOpenedFolder, folder);
+}
+
+void SetSettingsAlteredByTool(tool_type tool, bool altered)
+{
+    if (!validTool(tool))
+        return;
+    setValue(std::uint8_t(altered ? 1 : 0),
+             [&](PersistentSettings &s) -> std::uint8_t & { return s.alteredByTool[tool]; });
+}
+
+bool GetSettingsAlteredByTool(tool_type tool)
+{
+    if (!validTool(tool))
+        return false;
+    return readSettings([&](const PersistentSettings &s) { return s.alteredByTool[tool] != 0; });
+}
+
+// Favourite languages.
+
+namespace {
+
+template <std::size_t N> QString fieldText(const char16_t (&field)[N])
+{
+    std::size_t n = 0;
+    while (n < N && field[n])
+        ++n;
+    return QString::fromUtf16(field, static_cast<qsizetype>(n));
+}
+
+template <std::size_t N> void putField(char16_t (&field)[N], const QString &text)
+{
+    std::memset(field, 0, sizeof field);
+    const auto n = std::min<std::size_t>(static_cast<std::size_t>(text.size()), N - 1);
+    std::memcpy(field, text.utf16(), n * sizeof(char16_t));
+}
+
+int indexOfName(const QList<Tfixed_lang_details32> &list, const QString &name)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (fieldText(list[i].name) == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// At most one main language: the one given keeps preference 3, any other becomes available.
+void demoteOtherMainLanguages(QList<Tfixed_lang_details32> &list, qsizetype keep)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i != keep && list[i].preference == 3)
+            list[i].preference = 2;
+    }
+}
+
+// Changes the kept language of that name; nothing when there is none.
+template <typename F> void changeLanguage(const QString &name, F &&f)
+{
+    changeSettings([&](PersistentSettings &s) {
+        const int i = indexOfName(s.favourites, name);
+        if (i < 0)
+            return false;
+        Tfixed_lang_details32 changed = s.favourites[i];
+        f(changed);
+        if (std::memcmp(&changed, &s.favourites[i], sizeof changed) == 0)
+            return false;
+        s.favourites[i] = changed;
+        if (changed.preference == 3)
+            demoteOtherMainLanguages(s.favourites, i);
+        return true;
+    });
+}
+
+QList<Tfixed_lang_details32> favourites()
+{
+    return readSettings([](const PersistentSettings &s) { return s.favourites; });
+}
+
+} // namespace
+
+int GetFavouriteLanguageCount()
+{
+    return readSettings(
+        [](const PersistentSettings &s) { return static_cast<int>(s.favourites.size()); });
+}
+
+bool GetFavouriteLanguagesLoaded()
+{
+    if (GetFavouriteLanguageCount() > 0)
+        return true;
+    const QString path = GetFavouriteLanguagesFilename();
+    QFile f(path);
+    if (!f.exists())
+        return false;
+    QList<Tfixed_lang_details32> loaded;
+    QString why;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSettingsFileSize ||
+        !ParseFavouriteLanguages(f.readAll(), &loaded, &why)) {
+        logLine(path + QStringLiteral(" cannot be read: ") +
+                (why.isEmpty() ? QStringLiteral("unreadable") : why));
+        return false;
+    }
+    changeSettings([&](PersistentSettings &s) {
+        if (!s.favourites.isEmpty() || loaded.isEmpty())
+            return false;
+        s.favourites = loaded;
+        return true;
+    });
+    return GetFavouriteLanguageCount() > 0;
+}
+
+bool GetAFavouriteLanguage(int index, Tfixed_lang_details32 *rec)
+{
+    *rec = Tfixed_lang_details32{};
+    return readSettings([&](const PersistentSettings &s) {
+        if (index < 0 || index >= s.favourites.size())
+            return false;
+        *rec = s.favourites[index];
+        return true;
+    });
+}
+
+int GetIndexOfFavouriteLanguageName(const QString &name)
+{
+    return indexOfName(favourites(), name);
+}
+
+int GetFavouriteLanguageIndexOfPreferred()
+{
+    const QList<Tfixed_lang_details32> list = favourites();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].preference == 3)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool AddAFavouriteLanguage(const Tfixed_lang_details32 &rec)
+{
+    Tfixed_lang_details32 copy = rec;
+    copy.name[50] = 0;
+    copy.mid_word_chars[10] = 0;
+    copy.font.name[100] = 0;
+    const QString name = fieldText(copy.name);
+    if (name.isEmpty())
+        return false;
+    bool added = false;
+    const bool kept = changeSettings([&](PersistentSettings &s) {
+        if (indexOfName(s.favourites, name) >= 0 || s.favourites.size() >= kMaxFavouriteLanguages)
+            return false;
+        s.favourites.append(copy);
+        if (copy.preference == 3)
+            demoteOtherMainLanguages(s.favourites, s.favourites.size() - 1);
+        added = true;
+        return true;
+    });
+    return kept && added;
+}
+
+void ClearAFavouriteLanguage(const QString &name)
+{
+    changeSettings([&](PersistentSettings &s) {
+        const int i = indexOfName(s.favourites, name);
+        if (i < 0)
+            return false;
+        s.favourites.removeAt(i);
+        return true;
+    });
+}
+
+void SetAFavouriteLanguagePreference(const QString &name, std::uint8_t preference)
+{
+    changeLanguage(name, [&](Tfixed_lang_details32 &l) { l.preference = preference; });
+}
+
+void SetAFavouriteLanguageAllowAtLeft(const QString &name, bool allow)
+{
+    changeLanguage(name, [&](Tfixed_lang_details32 &l) { l.allow_at_start = allow ? 1 : 0; });
+}
+
+void SetAFavouriteLanguageAllowAtRight(const QString &name, bool allow)
+{
+    changeLanguage(name, [&](Tfixed_lang_details32 &l) { l.allow_at_end = allow ? 1 : 0; });
+}
+
+void SetAFavouriteLanguageMidWordChars(const QString &name, const QString &chars)
+{
+    changeLanguage(name, [&](Tfixed_lang_details32 &l) { putField(l.mid_word_chars, chars); });
+}
+
+void SetAFavouriteLanguageHyphenBreaks(const QString &name, bool breaks)
+{
+    changeLanguage(name, [&](Tfixed_lang_details32 &l) { l.hyphen_breaks = breaks ? 1 : 0; });
+}
+
+void SetAFavouriteLanguageFontname(const QString &name, const QString &fontName)
+{
+    changeLanguage(name, [&](Tfixed_lang_details32 &l) { putField(l.font.name, fontName); });
+}
+
+void SetAFavouriteLanguageFontSize(const QString &name, int size)
+{
+    if (size < 1 || size > 255)
+        return;
+    changeLanguage(
+        name, [&](Tfixed_lang_details32 &l) { l.font.size = static_cast<std::uint8_t>(size); });
+}
+
+void SetFavouriteLanguageDetails(const Tfixed_lang_details32 &rec)
+{
+    Tfixed_lang_details32 copy = rec;
+    copy.name[50] = 0;
+    copy.mid_word_chars[10] = 0;
+    copy.font.name[100] = 0;
+    changeLanguage(fieldText(copy.name), [&](Tfixed_lang_details32 &l) { l = copy; });
+}
+
+bool SavedFavouriteLanguages()
+{
+    const QString path = GetFavouriteLanguagesFilename();
+    QString why;
+    if (!QDir().mkpath(QFileInfo(path).path()) ||
+        !WriteFileAtomically(path, SerialiseFavouriteLanguages(favourites()), &why)) {
+        logLine(path + QStringLiteral(" could not be written: ") + why);
+        return false;
+    }
+    return true;
+}
+
+QString GetFavouriteLanguagesFilename()
+{
+    return GetUserReadWriteFolder() + QStringLiteral("/favourite_languages.dat");
 }

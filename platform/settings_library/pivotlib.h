@@ -5,12 +5,19 @@
 // return copies. Persistent settings live in the config folder; the live session (window list,
 // controller and progress windows, progress record) lives in the runtime folder.
 //
-// Every call is safe from any thread. Getters cost no system call while nothing has changed,
-// except the window getters, which check that the window's owner still runs.
+// Every call is safe from any thread. Getters cost one fstat while nothing has changed (the
+// session file is checked before its mapping is touched), except the window getters, which also
+// check that the window's owner still runs.
+//
+// A setter changes the stored settings and this process's view together: when the store cannot
+// be written (a read-only folder, a full disk) neither changes, GetSettingsSaveFailed turns true,
+// the failure is logged and the user sees one box naming the settings file (once until a save
+// succeeds again). Tools are 0 to 17; other tools read the default and are not stored.
 
 #include "platform/runtime/globals.h"
 #include "platform/settings_library/records.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -117,3 +124,196 @@ void GetMenuCurrentShortcuts(TMenuShortcuts225 *rec);
 bool GetPopupMenuTagInUse(int tag);
 void SetPopupMenuTagInUse(int tag);
 void ClearPopupMenuTagsInUse();
+
+// Whether the last change of the persistent settings could not be saved (and so was not kept).
+bool GetSettingsSaveFailed();
+// The settings file (settings.dat in the config folder).
+QString GetSettingsFilename();
+
+// Tag lists. Above 0: the tags to keep, to exclude or to translate are in use (default 0). The
+// modified flags say that a list was changed and is to be loaded again (default false).
+std::int32_t GetTagsWanted();
+void SetTagsWanted(std::int32_t value);
+std::int32_t GetTagsExcludeWanted();
+void SetTagsExcludeWanted(std::int32_t value);
+std::int32_t GetTagsTranslateWanted();
+void SetTagsTranslateWanted(std::int32_t value);
+bool GetTagModified();
+void SetTagModified(bool modified);
+bool GetTagsExcludeModified();
+void SetTagsExcludeModified(bool modified);
+bool GetTagTranslateModified();
+void SetTagTranslateModified(bool modified);
+// The first byte of the tag preferences: replace tags with their descriptions (default 0).
+std::uint8_t GetTagPreferences();
+void SetTagPreferences(std::uint8_t value);
+// The most characters between the opening and closing of a tag to ignore (default 1,000).
+std::int32_t GetIgnoreTagsSpan();
+void SetIgnoreTagsSpan(std::int32_t span);
+// The end-of-header marker of texts (default empty: no header is cut), and how many texts had
+// their header cut in the last run (default 0).
+QString GetEndOfDocHeader();
+void SetEndOfDocHeader(const QString &marker);
+std::int32_t GetTimesEndOfTextHeaderCut();
+void SetTimesEndOfTextHeaderCut(std::int32_t times);
+
+// Whether a lemma, match, stop or relation list (kind 0 to 3) is in use for a tool: byte 4 of
+// the record (default: none in use).
+void GetLemmaMatchStopRelLoaded(tool_type tool, int kind, TLMSRLoadedRec *rec);
+void SetLemmaMatchStopRelLoaded(tool_type tool, int kind, const TLMSRLoadedRec &rec);
+
+// Concordance settings. Defaults: 100,000 entries per search word, collocate and context
+// horizons 5 left and 5 right, cluster window 5 and 5, clusters of 2 to 4 words, collocates of
+// at least 1 letter, frequency 1 and 1 text, 1,000 characters saved per line, tag distance 100,
+// the last-word gap off (-1), saved-layout level 3; every other byte 0.
+void GetConcSaveRec(TConcSettingsRec32 *rec);
+void SetConcSaveRec(const TConcSettingsRec32 &rec);
+void SetConcSaveRecEntriesWantedPerSw(std::int32_t entries);
+void SetConcSaveRecSkipPunctuation(bool skip);
+void SetConcSaveRecColouringOptions(std::uint8_t options);
+void SetConcSaveRecDisplayOptions(std::uint8_t options);
+void SetConcSaveRecHideOptions(std::uint8_t options);
+
+// Colouring of percentages (default off). The colour of a whole percentage (below 0 reads as 0,
+// above 100 as 100); by default from white at 0 to red at 100.
+bool GetShouldColourPercentages();
+void SetShouldColourPercentages(bool on);
+QColor GetAPercentageColour(int percentage);
+void SetAPercentageColour(int percentage, const QColor &colour);
+
+// Key-words settings of a tool. Defaults: record version 7, p at most 0.000001, minimum
+// frequency 3, 500 key words wanted; every other byte 0.
+void GetSalientaSettings(tool_type tool, TLX_salienta_settings_type32 *rec);
+void SetSalientaSettings(tool_type tool, const TLX_salienta_settings_type32 &rec);
+// Key-word database settings. Defaults: key in 5 texts, 5 shared texts, 10 key words a text,
+// statistic 0, overlap 50 %, 100 follow-up words, 100 associates; the rest 0.
+void GetSalientaDatabaseSettings(TSalienta_Database_settings *rec);
+void SetSalientaDatabaseSettings(const TSalienta_Database_settings &rec);
+
+// Timelines and plots. Timeline defaults: period unit 0, headings choice 0, 1 period, rate 0,
+// computed. Sort preferences: no segments chosen (-1). Plot settings: no context, 80 characters
+// and 1,000 lines of context when on.
+void GetTimeLineSettings(TTimelineSettings *rec);
+void SetTimeLineSettings(const TTimelineSettings &rec);
+// The second byte of the timeline settings: which timeline headings to use.
+std::uint8_t GetTimelineChoice();
+void GetTimeLineOrPlotSortPreferences(TTimelineOrPlotMainSortPreferencesRec *rec);
+void SetTimeLineOrPlotSortPreferences(const TTimelineOrPlotMainSortPreferencesRec &rec);
+void GetPlotSettings(TGeneralPlotSettings *rec);
+void SetPlotSettings(const TGeneralPlotSettings &rec);
+// Ruler, plot and word-cloud features (default: 8 divisions, grey rulers, 100 cloud words).
+void GetRulerPlotWordCloudFeatures(TRulerPlotWordCloudFeatures *rec);
+void SetRulerPlotWordCloudFeatures(const TRulerPlotWordCloudFeatures &rec);
+
+// Switches (each default off).
+bool GetFastMinimalProcessing();
+void SetFastMinimalProcessing(bool on);
+// Frequencies are shown per million words instead of as percentages.
+bool GetDisplayWordsPerMillion();
+void SetDisplayWordsPerMillion(bool on);
+// A procedure switch by number (0 to 255; 58 gates the key-word database timeline).
+bool GetCarryoutProcedureTagBoolean(int procedure);
+void SetCarryoutProcedureTagBoolean(int procedure, bool on);
+// Whether the user filter library is used (0 word lists, 1 concordancing; 0 to 7) and its file
+// (default empty).
+bool GetUseUserFilter(int use);
+void SetUseUserFilter(int use, bool on);
+QString GetUserDLLFileName();
+void SetUserDLLFileName(const QString &fileName);
+bool GetCutLowerCaseWordsFromVocablers();
+void SetCutLowerCaseWordsFromVocablers(bool on);
+// Words longer than the maximum word length are kept whole.
+bool GetExactWordLength();
+void SetExactWordLength(bool on);
+// A lemma shows its head word's own frequency only.
+bool GetLemmaHeadWordFreqOnly();
+void SetLemmaHeadWordFreqOnly(bool on);
+// A lemma's forms are shown without the head word.
+bool GetLemmaOmitHeadWordInVocabler();
+void SetLemmaOmitHeadWordInVocabler(bool on);
+// Whether a re-sort alone does not count as a change worth a prompt.
+bool GetNoPromptAfterSort();
+void SetNoPromptAfterSort(bool on);
+
+// Input and dialogs (each default 0 or false).
+bool GetHasCustomDeadKeyList();
+void SetHasCustomDeadKeyList(bool on);
+std::int32_t GetKeyboardChoice();
+void SetKeyboardChoice(std::int32_t choice);
+std::int32_t GetOpenAndSaveDialogOption();
+void SetOpenAndSaveDialogOption(std::int32_t option);
+
+// Grids. Whether a column (0 to 63) of a list kind (0 to 63) is shown by default (default: every
+// column; others read true and are not stored); the pixel width of the first column of base
+// headings for a tool (default 150).
+bool GetDefaultColumnVisible(std::uint8_t listKind, int column);
+void SetDefaultColumnVisible(std::uint8_t listKind, int column, bool visible);
+int GetBaseHeadingsWidth(tool_type tool);
+void SetBaseHeadingsWidth(tool_type tool, int width);
+
+// Printing: preferences (default scale 1.0, the rest 0) and the chosen printer (default none).
+void GetPrinterPrefs(TPrinterPrefs *rec);
+void SetPrinterPrefs(const TPrinterPrefs &rec);
+void GetPrinterRec(TPrinterRec *rec);
+void SetPrinterRec(const TPrinterRec &rec);
+
+// Word lists. Word-list defaults: basis 1,000, at least 1 text, frequencies 1 to 2,147,483,647,
+// not case-sensitive, word lengths 1 to 50. Index defaults: relationship span 5, clusters of 2
+// to 5 words, the rest 0. Moving window: 1,000 words, 50 top words, step 100. Consistency: 0
+// files, frequencies at least 1, at least 2 word lists. Dispersion divisions: 8. Cluster tag:
+// empty.
+void GetVocablerSettings(TVocabler_settings_rec *rec);
+void SetVocablerSettings(const TVocabler_settings_rec &rec);
+void GetVocablerIndexSettings(TVocablerIndexSettings *rec);
+void SetVocablerIndexSettings(const TVocablerIndexSettings &rec);
+void GetMovingWindowSettings(TMovingWindowSettings *rec);
+void SetMovingWindowSettings(const TMovingWindowSettings &rec);
+void GetDetailedConsistencySettings(TDetConsistSettings *rec);
+void SetDetailedConsistencySettings(const TDetConsistSettings &rec);
+std::int32_t GetVocablerDispersionDivisions();
+void SetVocablerDispersionDivisions(std::int32_t divisions);
+QString GetVocablerClusterTag();
+void SetVocablerClusterTag(const QString &tag);
+
+// Files and folders of a tool (default empty).
+void SetLastMainToolFileName(tool_type tool, const QString &fileName);
+QString GetLastMainToolFileName(tool_type tool);
+// The folder the tool opened a file from last.
+QString GetLastOpenedFolder(tool_type tool);
+void SetLastOpenedFolder(tool_type tool, const QString &folder);
+// Whether a tool altered settings (default false).
+void SetSettingsAlteredByTool(tool_type tool, bool altered);
+bool GetSettingsAlteredByTool(tool_type tool);
+
+// Favourite languages: language records (the text settings' first 1,040 bytes) kept by name, at
+// most one with preference 3 (the main language). Default: none until added or loaded.
+int GetFavouriteLanguageCount();
+// Loads the languages file when no language is kept yet; true when at least one is kept.
+bool GetFavouriteLanguagesLoaded();
+// False, with rec cleared, when index is out of range.
+bool GetAFavouriteLanguage(int index, Tfixed_lang_details32 *rec);
+// -1 when absent; names compare exactly.
+int GetIndexOfFavouriteLanguageName(const QString &name);
+// The index of the language with preference 3; -1 when none.
+int GetFavouriteLanguageIndexOfPreferred();
+// Adds a language; false when its name is empty or already kept, or the list is full.
+bool AddAFavouriteLanguage(const Tfixed_lang_details32 &rec);
+void ClearAFavouriteLanguage(const QString &name);
+// Preference 3 makes the language the main one; a former main language becomes available (2).
+void SetAFavouriteLanguagePreference(const QString &name, std::uint8_t preference);
+// The mid-word characters may start a word (left) or end it (right).
+void SetAFavouriteLanguageAllowAtLeft(const QString &name, bool allow);
+void SetAFavouriteLanguageAllowAtRight(const QString &name, bool allow);
+// Up to 10 characters; more are cut.
+void SetAFavouriteLanguageMidWordChars(const QString &name, const QString &chars);
+void SetAFavouriteLanguageHyphenBreaks(const QString &name, bool breaks);
+// Up to 100 characters; more are cut.
+void SetAFavouriteLanguageFontname(const QString &name, const QString &fontName);
+// 1 to 255 points.
+void SetAFavouriteLanguageFontSize(const QString &name, int size);
+// Replaces the kept language of the record's name (a preference of 3 as above).
+void SetFavouriteLanguageDetails(const Tfixed_lang_details32 &rec);
+// Writes the languages file; true when written.
+bool SavedFavouriteLanguages();
+// The languages file: "favourite_languages.dat" in the user's read-write folder.
+QString GetFavouriteLanguagesFilename();

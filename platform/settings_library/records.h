@@ -194,3 +194,369 @@ struct alignas(2) TMenuShortcuts225
 static_assert(sizeof(TMenuShortcuts225) == 450);
 
 #pragma pack(pop)
+
+#pragma pack(push, 1)
+
+// A colour as 0x00RRGGBB (QRgb without alpha).
+using TLXColour = std::uint32_t;
+
+// The concordance settings (2,580 bytes). Texts are UTF-16 and zero-terminated.
+struct alignas(4) TConcSettingsRec32
+{
+    char16_t search_word[81];
+    char16_t exclusion_words[81];
+    std::uint8_t reserved324[162];
+    char16_t context_words[81];
+    std::int32_t entries_wanted_per_sw;
+    std::int32_t n_lines;
+    std::int32_t merge_count;
+    std::int32_t running_words;
+    std::uint8_t reserved664[4];
+    // Positive: that many words to the right; negative: to the left; 0: the context horizons.
+    std::int32_t context_horizon;
+    std::uint8_t reserved672[1032];
+    std::int16_t collocate_horizons[2];
+    std::int16_t context_horizons[2];
+    std::uint8_t reserved1712[2];
+    std::int16_t cluster_window_left;
+    std::int16_t cluster_window_right;
+    std::uint8_t reserved1718[5];
+    std::uint8_t plot_computed;
+    std::uint8_t clusters_computed;
+    std::uint8_t patterns_computed;
+    std::uint8_t collocates_computed;
+    std::uint8_t reserved1727[2];
+    std::uint8_t collocate_associations_computed;
+    std::uint8_t reserved1730;
+    std::uint8_t stop_list_in_use;
+    std::uint8_t reserved1732;
+    std::uint8_t blanking;
+    std::uint8_t reserved1734;
+    std::uint8_t exclusion_words_in_use;
+    std::uint8_t context_words_in_use;
+    std::uint8_t collocates_stop_at;
+    std::uint8_t min_collocate_length;
+    std::uint8_t sw_padded;
+    std::uint16_t characters_to_save_on_disk;
+    std::uint16_t min_collocate_frequency;
+    // A set over 0..4.
+    std::uint8_t display_options;
+    std::uint8_t sort_systems[3];
+    std::uint8_t reserved1748[9];
+    // The barrier level at which context windows stop (0: none).
+    std::uint8_t context_barrier_level;
+    std::int16_t min_cluster_length;
+    std::int16_t max_cluster_length;
+    std::uint8_t reserved1762;
+    std::uint8_t saved_layout_level;
+    std::uint8_t reserved1764;
+    std::uint8_t min_collocate_texts;
+    // A set over 0..4.
+    std::uint8_t hide_options;
+    std::uint8_t reserved1767;
+    std::uint8_t show_full_filename_path;
+    std::uint8_t skip_punctuation;
+    std::uint8_t reserved1770[2];
+    std::int32_t tag_distance;
+    std::uint8_t reserved1776[2];
+    std::uint8_t case_sensitive;
+    std::uint8_t timeline_computed;
+    std::uint8_t reserved1780;
+    std::uint8_t tags_promote_mode;
+    std::uint8_t plot_row_order;
+    std::uint8_t lines_own_paired_tag_flag;
+    // Negative: off.
+    std::int32_t allowed_last_word_gap;
+    std::uint8_t reserved1788[4];
+    // A set over 0..2.
+    std::uint8_t colouring_options;
+    std::uint8_t reserved1793[787];
+};
+static_assert(sizeof(TConcSettingsRec32) == 2580);
+static_assert(alignof(TConcSettingsRec32) == 4);
+static_assert(offsetof(TConcSettingsRec32, exclusion_words) == 162);
+static_assert(offsetof(TConcSettingsRec32, context_words) == 486);
+static_assert(offsetof(TConcSettingsRec32, entries_wanted_per_sw) == 648);
+static_assert(offsetof(TConcSettingsRec32, n_lines) == 652);
+static_assert(offsetof(TConcSettingsRec32, merge_count) == 656);
+static_assert(offsetof(TConcSettingsRec32, running_words) == 660);
+static_assert(offsetof(TConcSettingsRec32, context_horizon) == 668);
+static_assert(offsetof(TConcSettingsRec32, collocate_horizons) == 1704);
+static_assert(offsetof(TConcSettingsRec32, context_horizons) == 1708);
+static_assert(offsetof(TConcSettingsRec32, cluster_window_left) == 1714);
+static_assert(offsetof(TConcSettingsRec32, cluster_window_right) == 1716);
+static_assert(offsetof(TConcSettingsRec32, plot_computed) == 1723);
+static_assert(offsetof(TConcSettingsRec32, clusters_computed) == 1724);
+static_assert(offsetof(TConcSettingsRec32, patterns_computed) == 1725);
+static_assert(offsetof(TConcSettingsRec32, collocates_computed) == 1726);
+static_assert(offsetof(TConcSettingsRec32, collocate_associations_computed) == 1729);
+static_assert(offsetof(TConcSettingsRec32, stop_list_in_use) == 1731);
+static_assert(offsetof(TConcSettingsRec32, blanking) == 1733);
+static_assert(offsetof(TConcSettingsRec32, exclusion_words_in_use) == 1735);
+static_assert(offsetof(TConcSettingsRec32, context_words_in_use) == 1736);
+static_assert(offsetof(TConcSettingsRec32, collocates_stop_at) == 1737);
+static_assert(offsetof(TConcSettingsRec32, min_collocate_length) == 1738);
+static_assert(offsetof(TConcSettingsRec32, sw_padded) == 1739);
+static_assert(offsetof(TConcSettingsRec32, characters_to_save_on_disk) == 1740);
+static_assert(offsetof(TConcSettingsRec32, min_collocate_frequency) == 1742);
+static_assert(offsetof(TConcSettingsRec32, display_options) == 1744);
+static_assert(offsetof(TConcSettingsRec32, sort_systems) == 1745);
+static_assert(offsetof(TConcSettingsRec32, context_barrier_level) == 1757);
+static_assert(offsetof(TConcSettingsRec32, min_cluster_length) == 1758);
+static_assert(offsetof(TConcSettingsRec32, max_cluster_length) == 1760);
+static_assert(offsetof(TConcSettingsRec32, saved_layout_level) == 1763);
+static_assert(offsetof(TConcSettingsRec32, min_collocate_texts) == 1765);
+static_assert(offsetof(TConcSettingsRec32, hide_options) == 1766);
+static_assert(offsetof(TConcSettingsRec32, show_full_filename_path) == 1768);
+static_assert(offsetof(TConcSettingsRec32, skip_punctuation) == 1769);
+static_assert(offsetof(TConcSettingsRec32, tag_distance) == 1772);
+static_assert(offsetof(TConcSettingsRec32, case_sensitive) == 1778);
+static_assert(offsetof(TConcSettingsRec32, timeline_computed) == 1779);
+static_assert(offsetof(TConcSettingsRec32, tags_promote_mode) == 1781);
+static_assert(offsetof(TConcSettingsRec32, plot_row_order) == 1782);
+static_assert(offsetof(TConcSettingsRec32, lines_own_paired_tag_flag) == 1783);
+static_assert(offsetof(TConcSettingsRec32, allowed_last_word_gap) == 1784);
+static_assert(offsetof(TConcSettingsRec32, colouring_options) == 1792);
+
+// The word-list tool's settings (24 bytes). Bytes without a name are carried unchanged.
+struct TVocabler_settings_rec
+{
+    std::int16_t sttr_basis; // running words in one chunk of the standardised type/token ratio
+    std::int16_t min_texts;  // a word must occur in at least this many texts
+    std::uint8_t reserved4[12];
+    std::int32_t max_freq;        // largest frequency of a word
+    std::uint8_t case_sensitive;  // words keep their case; 0: text is capitalised first
+    std::uint8_t min_freq;        // smallest frequency of a word
+    std::uint8_t min_word_length; // in characters
+    std::uint8_t max_word_length; // in characters
+};
+static_assert(sizeof(TVocabler_settings_rec) == 24);
+static_assert(offsetof(TVocabler_settings_rec, min_texts) == 2);
+static_assert(offsetof(TVocabler_settings_rec, max_freq) == 16);
+static_assert(offsetof(TVocabler_settings_rec, case_sensitive) == 20);
+static_assert(offsetof(TVocabler_settings_rec, min_freq) == 21);
+static_assert(offsetof(TVocabler_settings_rec, min_word_length) == 22);
+static_assert(offsetof(TVocabler_settings_rec, max_word_length) == 23);
+
+// The word-list index settings (3,352 bytes), by the offsets of lxindexsett.
+struct TVocablerIndexSettings
+{
+    std::uint8_t bytes[3352];
+};
+static_assert(sizeof(TVocablerIndexSettings) == 3352);
+
+// The key-words settings (2,664 bytes), by the offsets of lxsalsett.
+struct TLX_salienta_settings_type32
+{
+    std::uint8_t bytes[2664];
+};
+static_assert(sizeof(TLX_salienta_settings_type32) == 2664);
+
+// The key-word database settings (68 bytes).
+struct alignas(4) TSalienta_Database_settings
+{
+    std::int32_t n_texts;
+    // Texts in which a word must be key to become a key-key word.
+    std::int32_t min_texts_key_key;
+    // Shared texts for an associate to count.
+    std::int32_t min_shared_texts;
+    // Key words a key-word list must have to be added.
+    std::int32_t min_key_words_per_text;
+    // Associate statistic, 0 to 10.
+    std::uint8_t associate_statistic;
+    std::uint8_t related_clusters;
+    std::uint8_t reserved18[2];
+    float min_associate_strength;
+    std::int32_t n_cluster_links;
+    std::int32_t min_overlap_percent;
+    std::int32_t max_follow_ups;
+    std::int32_t max_associates;
+    std::uint8_t reserved40[28];
+};
+static_assert(sizeof(TSalienta_Database_settings) == 68);
+static_assert(offsetof(TSalienta_Database_settings, min_texts_key_key) == 4);
+static_assert(offsetof(TSalienta_Database_settings, min_shared_texts) == 8);
+static_assert(offsetof(TSalienta_Database_settings, min_key_words_per_text) == 12);
+static_assert(offsetof(TSalienta_Database_settings, associate_statistic) == 16);
+static_assert(offsetof(TSalienta_Database_settings, related_clusters) == 17);
+static_assert(offsetof(TSalienta_Database_settings, min_associate_strength) == 20);
+static_assert(offsetof(TSalienta_Database_settings, n_cluster_links) == 24);
+static_assert(offsetof(TSalienta_Database_settings, min_overlap_percent) == 28);
+static_assert(offsetof(TSalienta_Database_settings, max_follow_ups) == 32);
+static_assert(offsetof(TSalienta_Database_settings, max_associates) == 36);
+
+// Plot settings (60 bytes), by the offsets of lxplotsett.
+struct TGeneralPlotSettings
+{
+    std::uint8_t bytes[60];
+};
+static_assert(sizeof(TGeneralPlotSettings) == 60);
+
+// The timeline settings (48 bytes).
+struct alignas(4) TTimelineSettings
+{
+    std::uint8_t period_unit;
+    // Which timeline headings to use.
+    std::uint8_t timeline_choice;
+    std::uint8_t reserved2[2];
+    // Periods with a score above 0 a word needs for its percentage and rate cells.
+    std::int16_t min_periods;
+    std::uint8_t reserved6[2];
+    // The least overall rate per 1,000 words a word needs for them.
+    float min_rate;
+    // 0: the timeline is not computed.
+    std::uint8_t compute;
+    std::uint8_t reserved13[35];
+};
+static_assert(sizeof(TTimelineSettings) == 48);
+static_assert(offsetof(TTimelineSettings, timeline_choice) == 1);
+static_assert(offsetof(TTimelineSettings, min_periods) == 4);
+static_assert(offsetof(TTimelineSettings, min_rate) == 8);
+static_assert(offsetof(TTimelineSettings, compute) == 12);
+
+// Sort preferences shared by timelines and plots (196 bytes).
+struct alignas(4) TTimelineOrPlotMainSortPreferencesRec
+{
+    std::uint8_t reserved0[164];
+    // Five chosen segments (indexes from 0; -1: none).
+    std::int32_t segments[5];
+    std::uint8_t reserved184[9];
+    // The timeline sort value.
+    std::uint8_t timeline_sort;
+    std::uint8_t reserved194[2];
+};
+static_assert(sizeof(TTimelineOrPlotMainSortPreferencesRec) == 196);
+static_assert(offsetof(TTimelineOrPlotMainSortPreferencesRec, segments) == 164);
+static_assert(offsetof(TTimelineOrPlotMainSortPreferencesRec, timeline_sort) == 193);
+
+// The moving-window settings (16 bytes).
+struct alignas(4) TMovingWindowSettings
+{
+    std::int32_t window_size;
+    // The number of top words handed to the index.
+    std::int32_t word_count;
+    std::int32_t step;
+    std::int32_t reserved12;
+};
+static_assert(sizeof(TMovingWindowSettings) == 16);
+static_assert(offsetof(TMovingWindowSettings, word_count) == 4);
+
+// The detailed-consistency settings (56 bytes).
+struct alignas(4) TDetConsistSettings
+{
+    std::int32_t n_files;
+    // Count texts instead of frequencies.
+    std::uint8_t count_texts;
+    std::uint8_t reserved5[7];
+    std::int32_t min_overall_frequency;
+    std::int32_t min_individual_frequency;
+    std::int32_t min_word_lists;
+    std::uint8_t reserved24[32];
+};
+static_assert(sizeof(TDetConsistSettings) == 56);
+static_assert(offsetof(TDetConsistSettings, count_texts) == 4);
+static_assert(offsetof(TDetConsistSettings, min_overall_frequency) == 12);
+static_assert(offsetof(TDetConsistSettings, min_individual_frequency) == 16);
+static_assert(offsetof(TDetConsistSettings, min_word_lists) == 20);
+
+// Features of rulers, plots and word clouds (16 bytes).
+struct alignas(4) TRulerPlotWordCloudFeatures
+{
+    // Divisions of a ruler or plot.
+    std::int32_t divisions;
+    TLXColour ruler_colour;
+    std::int32_t cloud_words;
+    std::int32_t reserved12;
+};
+static_assert(sizeof(TRulerPlotWordCloudFeatures) == 16);
+
+// Printer preferences (348 bytes); the single at 328 is the print scale (above 0 when set).
+struct alignas(4) TPrinterPrefs
+{
+    std::uint8_t reserved0[328];
+    float scale;
+    std::uint8_t reserved332[16];
+};
+static_assert(sizeof(TPrinterPrefs) == 348);
+static_assert(offsetof(TPrinterPrefs, scale) == 328);
+
+// The current printer (572 bytes); the int32 at 492 is non-zero when a printer was chosen.
+struct alignas(4) TPrinterRec
+{
+    std::uint8_t reserved0[492];
+    std::int32_t printer_chosen;
+    std::uint8_t reserved496[76];
+};
+static_assert(sizeof(TPrinterRec) == 572);
+static_assert(offsetof(TPrinterRec, printer_chosen) == 492);
+
+// Whether a lemma, match, stop or relation list is in use for a tool (8 bytes).
+struct alignas(4) TLMSRLoadedRec
+{
+    std::int32_t reserved0;
+    std::uint8_t in_use;
+    std::uint8_t reserved5[3];
+};
+static_assert(sizeof(TLMSRLoadedRec) == 8);
+static_assert(offsetof(TLMSRLoadedRec, in_use) == 4);
+
+#pragma pack(pop)
+
+// Offsets in the key-words settings.
+namespace lxsalsett {
+inline constexpr int Lcid = 4;          // int32
+inline constexpr int MaxP = 1040;       // single
+inline constexpr int MinFreq = 1044;    // int16
+inline constexpr int SavedFlag = 2;     // byte: 1 when saved
+inline constexpr int OldFontRecord = 8; // font record of the version-5 layout
+inline constexpr int FontRecord = 330;  // 204-byte font record
+inline constexpr int FontRecordSize = 204;
+inline constexpr int MaxWanted = 1048; // int32, stored negative
+inline constexpr int StudyTokens = 1052;
+inline constexpr int ReferenceTokens = 1056;
+inline constexpr int StudyName = 1084; // 223 UTF-16 characters
+inline constexpr int TextDispersion = 1531;
+inline constexpr int StudyTexts = 1532;
+inline constexpr int ReferenceTexts = 1536;
+inline constexpr int Tokens64 = 1560;
+inline constexpr int NegativesExcluded = 1579;
+inline constexpr int SecondPass = 1580;
+inline constexpr int MultiText = 1588;
+inline constexpr int FullLemma = 1589;
+inline constexpr int LemmaFormSkipped = 1590;
+inline constexpr int SettingsVersion = 1592; // int32
+inline constexpr int FoundPercent = 1596;
+inline constexpr int MinTextPercent = 1600; // single
+inline constexpr int MinLogRatio = 1604;    // single
+inline constexpr int MinBic = 1608;         // single
+inline constexpr int SourceName = 1616;     // 261 UTF-16 characters
+inline constexpr int ReferenceName = 2138;  // 261 UTF-16 characters
+inline constexpr int V4Size = 1212;
+inline constexpr int V4Marker = 640; // int32 of a version-4 record: 0 or more
+inline constexpr int V5OldSize = 2256;
+inline constexpr int V5OldMarker = 1184; // int32 of an old version-5 record: 3
+static_assert(ReferenceName + 261 * 2 <= int(sizeof(TLX_salienta_settings_type32)));
+} // namespace lxsalsett
+
+// Offsets in the word-list index settings.
+namespace lxindexsett {
+inline constexpr int RunningWordOffset = 0;   // int32
+inline constexpr int RelationshipSpan = 3048; // int32; 0 reads as 5
+// The cluster block and, inside it, the two cluster sizes (32-bit).
+inline constexpr int ClusterBlock = 3244;
+inline constexpr int ClusterBlockSize = 40;
+inline constexpr int ClusterSizeFrom = 3244;
+inline constexpr int ClusterSizeTo = 3260;
+// Bytes of the cluster block: leave clusters without "*" / with "*" out of a saved list.
+inline constexpr int OmitPlainClusters = 26;
+inline constexpr int OmitStarredClusters = 27;
+static_assert(ClusterBlock + ClusterBlockSize <= int(sizeof(TVocablerIndexSettings)));
+} // namespace lxindexsett
+
+// Offsets in the plot settings.
+namespace lxplotsett {
+inline constexpr int CarryContext = 1;     // Boolean
+inline constexpr int ContextChars = 12;    // int32
+inline constexpr int ContextMaxLines = 16; // int32
+static_assert(ContextMaxLines + 4 <= int(sizeof(TGeneralPlotSettings)));
+} // namespace lxplotsett

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
 
 namespace lxsettings {
 
@@ -60,6 +61,14 @@ void forgetOwnPid()
     g_ownPid.store(0, std::memory_order_relaxed);
 }
 
+// Sizes the file to hold the whole session, reserving its blocks where the file system can.
+bool growFile(int fd)
+{
+    const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(kFileSize));
+    return reserved == 0 ||
+           (reserved == EOPNOTSUPP && ::ftruncate(fd, static_cast<off_t>(kFileSize)) == 0);
+}
+
 } // namespace
 
 std::int32_t OwnPid()
@@ -88,22 +97,34 @@ SessionMap::~SessionMap()
     close();
 }
 
+void SessionMap::initialiseHeader(File *file)
+{
+    std::memset(static_cast<void *>(file), 0, kFileSize);
+    std::memcpy(file->magic, kSessionMagic, sizeof kSessionMagic);
+    file->version = kSessionVersion;
+    file->size = kFileSize;
+}
+
+void SessionMap::goPrivate(const QString &why)
+{
+    if (m_file && m_fd >= 0)
+        ::munmap(static_cast<void *>(m_file), kFileSize);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_file = new File{};
+    initialiseHeader(m_file);
+    m_problem = why + QStringLiteral("; the session is not shared with other tools");
+}
+
 void SessionMap::open(const QString &dir, QString *problem)
 {
     close();
+    m_problem.clear();
     problem->clear();
-    auto goPrivate = [&](const QString &why) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-        m_file = new File{};
-        std::memcpy(m_file->magic, kSessionMagic, sizeof kSessionMagic);
-        m_file->version = kSessionVersion;
-        m_file->size = kFileSize;
-        *problem = why + QStringLiteral("; the session is not shared with other tools");
-    };
     if (dir.isEmpty()) {
         goPrivate(QStringLiteral("no private runtime folder"));
+        *problem = takeProblem();
         return;
     }
     m_path = dir + QLatin1String(kSessionName);
@@ -111,6 +132,7 @@ void SessionMap::open(const QString &dir, QString *problem)
     m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0) {
         goPrivate(m_path + QStringLiteral(" cannot be opened: ") + errnoText());
+        *problem = takeProblem();
         return;
     }
     flockRetrying(m_fd, LOCK_EX);
@@ -119,23 +141,21 @@ void SessionMap::open(const QString &dir, QString *problem)
     };
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         goPrivate(m_path + QStringLiteral(" is not a file"));
+        *problem = takeProblem();
         return;
     }
     const auto size = static_cast<std::size_t>(st.st_size);
     // Grow, never shrink: another process may map the first kFileSize bytes. Space is reserved
     // where the file system can, so that a full disk cannot fault a later write to the mapping.
-    if (size < kFileSize) {
-        const int reserved = ::posix_fallocate(m_fd, 0, static_cast<off_t>(kFileSize));
-        const bool sized = reserved == 0 || (reserved == EOPNOTSUPP &&
-                                             ::ftruncate(m_fd, static_cast<off_t>(kFileSize)) == 0);
-        if (!sized) {
-            goPrivate(m_path + QStringLiteral(" cannot be sized"));
-            return;
-        }
+    if (size < kFileSize && !growFile(m_fd)) {
+        goPrivate(m_path + QStringLiteral(" cannot be sized"));
+        *problem = takeProblem();
+        return;
     }
     void *p = ::mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
     if (p == MAP_FAILED) {
         goPrivate(m_path + QStringLiteral(" cannot be mapped: ") + errnoText());
+        *problem = takeProblem();
         return;
     }
     m_file = static_cast<File *>(p);
@@ -145,12 +165,44 @@ void SessionMap::open(const QString &dir, QString *problem)
     if (!valid) {
         if (size != 0)
             *problem = m_path + QStringLiteral(" was damaged; a new session was started");
-        std::memset(static_cast<void *>(m_file), 0, kFileSize);
-        std::memcpy(m_file->magic, kSessionMagic, sizeof kSessionMagic);
-        m_file->version = kSessionVersion;
-        m_file->size = kFileSize;
+        initialiseHeader(m_file);
     }
     flockRetrying(m_fd, LOCK_UN);
+}
+
+QString SessionMap::takeProblem()
+{
+    return std::exchange(m_problem, QString());
+}
+
+void SessionMap::ensureMapped()
+{
+    if (m_fd < 0)
+        return;
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) == 0 && static_cast<std::size_t>(st.st_size) >= kFileSize)
+        return;
+    // Cut short (or unreadable): grow it back under the lock and start a new session in it. The
+    // pages beyond the old end read as zeros once the file is long enough again.
+    flockRetrying(m_fd, LOCK_EX);
+    const bool statOk = ::fstat(m_fd, &st) == 0;
+    if (statOk && static_cast<std::size_t>(st.st_size) >= kFileSize) {
+        flockRetrying(m_fd, LOCK_UN);
+        return;
+    }
+    if (!statOk || !growFile(m_fd)) {
+        flockRetrying(m_fd, LOCK_UN);
+        goPrivate(m_path + QStringLiteral(" was cut short and cannot be sized again"));
+        return;
+    }
+    const std::uint64_t generation = m_file->settings_generation;
+    initialiseHeader(m_file);
+    // A new generation: every process reads the settings again.
+    m_file->settings_generation = generation + 1;
+    flockRetrying(m_fd, LOCK_UN);
+    m_problem = m_path + QStringLiteral(" was cut short; a new session was started");
 }
 
 void SessionMap::close()
@@ -188,8 +240,9 @@ void SessionMap::repairSequence() const
         seq.fetch_add(1, std::memory_order_release);
 }
 
-SessionState SessionMap::read() const
+SessionState SessionMap::read()
 {
+    ensureMapped();
     SessionState copy;
     std::atomic_ref<std::uint32_t> seq(m_file->seq);
     for (int attempt = 0;; ++attempt) {
@@ -215,6 +268,7 @@ SessionState SessionMap::read() const
 
 void SessionMap::write(const std::function<void(SessionState &)> &change)
 {
+    ensureMapped();
     lock();
     repairSequence();
     std::atomic_ref<std::uint32_t> seq(m_file->seq);
@@ -225,14 +279,16 @@ void SessionMap::write(const std::function<void(SessionState &)> &change)
     unlock();
 }
 
-std::uint64_t SessionMap::settingsGeneration() const
+std::uint64_t SessionMap::settingsGeneration()
 {
+    ensureMapped();
     return std::atomic_ref<std::uint64_t>(m_file->settings_generation)
         .load(std::memory_order_acquire);
 }
 
 std::uint64_t SessionMap::bumpSettingsGeneration()
 {
+    ensureMapped();
     return std::atomic_ref<std::uint64_t>(m_file->settings_generation)
                .fetch_add(1, std::memory_order_acq_rel) +
            1;

@@ -3,8 +3,12 @@
 // The live session of the settings library: a small file in the private runtime folder that
 // every process of the suite maps into memory. Writers take an flock on it and bump a sequence
 // number around their change; readers copy the state and retry when the sequence moved
-// (a sequence lock), so reading costs no system call. The session also carries the generation
-// of the persistent settings file, raised by every writer of that file.
+// (a sequence lock). The session also carries the generation of the persistent settings file,
+// raised by every writer of that file.
+//
+// Before each access the file's size is checked (one fstat): a mapping whose file was cut short
+// would fault. A short file is grown back and started anew, as at start-up; when that fails the
+// session goes on in this process alone.
 
 #include "platform/runtime/globals.h"
 #include "platform/settings_library/records.h"
@@ -73,13 +77,16 @@ public:
     QString path() const { return m_path; }
 
     // A consistent copy of the state.
-    SessionState read() const;
+    SessionState read();
     // Runs change on the state under the lock, as one step that readers see whole.
     void write(const std::function<void(SessionState &)> &change);
 
-    std::uint64_t settingsGeneration() const;
+    std::uint64_t settingsGeneration();
     // Raises the settings generation by one and returns the new value.
     std::uint64_t bumpSettingsGeneration();
+    // What the last access repaired or why the session went private; empty when nothing. Reading
+    // clears it.
+    QString takeProblem();
 
     // The mapped file: header, sequence, settings generation, state.
     struct File;
@@ -88,10 +95,15 @@ private:
     void lock() const;
     void unlock() const;
     void repairSequence() const;
+    // Makes sure the mapped file is whole before the mapping is touched.
+    void ensureMapped();
+    void goPrivate(const QString &why);
+    static void initialiseHeader(File *file);
 
     File *m_file = nullptr;
     int m_fd = -1;
     QString m_path;
+    QString m_problem;
 };
 
 } // namespace lxsettings

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -15,6 +17,7 @@ namespace lxsettings {
 namespace {
 
 constexpr char kMagic[8] = {'L', 'X', 'P', 'I', 'V', 'O', 'T', 'S'};
+constexpr char kLanguagesMagic[8] = {'L', 'X', 'L', 'A', 'N', 'G', 'S', '1'};
 constexpr int kHeaderSize = 20; // magic, version, payload length, CRC-32
 
 // Virtual-key codes and modifier bits of the 16-bit shortcut words.
@@ -109,6 +112,213 @@ bool readRaw(QDataStream &ds, void *to, int size)
     return ds.readRawData(static_cast<char *>(to), size) == size;
 }
 
+// The stream form of the settings added in version 2: numbers little-endian, flags one byte,
+// records as their bytes, texts and lists as QDataStream writes them.
+class Writer
+{
+public:
+    explicit Writer(QDataStream &ds) : m_ds(ds) {}
+    void operator()(const bool &v) { m_ds << quint8(v ? 1 : 0); }
+    void operator()(const std::uint8_t &v) { m_ds << quint8(v); }
+    void operator()(const std::int32_t &v) { m_ds << qint32(v); }
+    void operator()(const std::uint32_t &v) { m_ds << quint32(v); }
+    void operator()(const std::uint64_t &v) { m_ds << quint64(v); }
+    void operator()(const QString &v) { m_ds << v; }
+    template <typename T, std::size_t N> void operator()(const std::array<T, N> &a)
+    {
+        for (const T &v : a)
+            (*this)(v);
+    }
+    void operator()(const QList<Tfixed_lang_details32> &list)
+    {
+        m_ds << qint32(list.size());
+        for (const auto &rec : list)
+            (*this)(rec);
+    }
+    template <typename T>
+    requires std::is_class_v<T> && std::is_trivially_copyable_v<T>
+    void operator()(const T &rec)
+    {
+        m_ds.writeRawData(reinterpret_cast<const char *>(&rec), sizeof rec);
+    }
+
+private:
+    QDataStream &m_ds;
+};
+
+class Reader
+{
+public:
+    explicit Reader(QDataStream &ds) : m_ds(ds) {}
+    bool ok() const { return m_ok && m_ds.status() == QDataStream::Ok; }
+    void operator()(bool &v)
+    {
+        quint8 b = 0;
+        m_ds >> b;
+        v = b != 0;
+    }
+    void operator()(std::uint8_t &v)
+    {
+        quint8 b = 0;
+        m_ds >> b;
+        v = b;
+    }
+    void operator()(std::int32_t &v)
+    {
+        qint32 n = 0;
+        m_ds >> n;
+        v = n;
+    }
+    void operator()(std::uint32_t &v)
+    {
+        quint32 n = 0;
+        m_ds >> n;
+        v = n;
+    }
+    void operator()(std::uint64_t &v)
+    {
+        quint64 n = 0;
+        m_ds >> n;
+        v = n;
+    }
+    void operator()(QString &v) { m_ds >> v; }
+    template <typename T, std::size_t N> void operator()(std::array<T, N> &a)
+    {
+        for (T &v : a)
+            (*this)(v);
+    }
+    void operator()(QList<Tfixed_lang_details32> &list)
+    {
+        qint32 n = 0;
+        m_ds >> n;
+        list.clear();
+        if (n < 0 || n > kMaxFavouriteLanguages) {
+            m_ok = false;
+            return;
+        }
+        for (qint32 i = 0; i < n && ok(); ++i) {
+            Tfixed_lang_details32 rec{};
+            (*this)(rec);
+            list.append(rec);
+        }
+    }
+    template <typename T>
+    requires std::is_class_v<T> && std::is_trivially_copyable_v<T>
+    void operator()(T &rec)
+    {
+        if (m_ok)
+            m_ok = readRaw(m_ds, &rec, sizeof rec);
+    }
+
+private:
+    QDataStream &m_ds;
+    bool m_ok = true;
+};
+
+// Every setting added in version 2, in the order of the file.
+template <typename S, typename F> void visitVersion2(S &s, F &&f)
+{
+    f(s.tagsWanted);
+    f(s.tagsExcludeWanted);
+    f(s.tagsTranslateWanted);
+    f(s.tagModified);
+    f(s.tagsExcludeModified);
+    f(s.tagTranslateModified);
+    f(s.listsLoaded);
+    f(s.conc);
+    f(s.colourPercentages);
+    f(s.percentageColours);
+    f(s.salienta);
+    f(s.salientaDatabase);
+    f(s.timeline);
+    f(s.sortPreferences);
+    f(s.plot);
+    f(s.fastMinimalProcessing);
+    f(s.wordsPerMillion);
+    f(s.procedureSwitches);
+    f(s.useUserFilter);
+    f(s.userFilterFile);
+    f(s.cutLowerCaseWords);
+    f(s.exactWordLength);
+    f(s.lemmaHeadWordFreqOnly);
+    f(s.lemmaOmitHeadWord);
+    f(s.ignoreTagsSpan);
+    f(s.vocablerClusterTag);
+    f(s.customDeadKeyList);
+    f(s.keyboardChoice);
+    f(s.openAndSaveDialogOption);
+    f(s.columnsHidden);
+    f(s.baseHeadingsWidth);
+    f(s.printerPrefs);
+    f(s.printerRec);
+    f(s.timesEndOfTextHeaderCut);
+    f(s.endOfDocHeader);
+    f(s.movingWindow);
+    f(s.consistency);
+    f(s.rulerFeatures);
+    f(s.dispersionDivisions);
+    f(s.vocabler);
+    f(s.vocablerIndex);
+    f(s.tagPreferences);
+    f(s.noPromptAfterSort);
+    f(s.lastMainFile);
+    f(s.lastOpenedFolder);
+    f(s.alteredByTool);
+    f(s.favourites);
+}
+
+void putInt32At(std::uint8_t *bytes, int at, std::int32_t v)
+{
+    std::memcpy(bytes + at, &v, sizeof v);
+}
+
+void putFloatAt(std::uint8_t *bytes, int at, float v)
+{
+    std::memcpy(bytes + at, &v, sizeof v);
+}
+
+QByteArray withHeader(const char (&magic)[8], std::uint32_t version, const QByteArray &payload)
+{
+    QByteArray file(magic, 8);
+    putUint32(file, version);
+    putUint32(file, static_cast<std::uint32_t>(payload.size()));
+    putUint32(file, crcOf(payload.constData(), payload.size()));
+    file += payload;
+    return file;
+}
+
+// Checks magic, length and CRC-32; gives the version and the payload (a view into file).
+bool checkHeader(const QByteArray &file, const char (&magic)[8], std::uint32_t *version,
+                 QByteArray *payload, QString *why)
+{
+    if (file.size() < kHeaderSize) {
+        *why = file.isEmpty() ? QStringLiteral("empty") : QStringLiteral("truncated header");
+        return false;
+    }
+    if (std::memcmp(file.constData(), magic, sizeof magic) != 0) {
+        *why = QStringLiteral("not a settings file");
+        return false;
+    }
+    *version = getUint32(file, 8);
+    const std::uint32_t length = getUint32(file, 12);
+    if (length != static_cast<std::uint32_t>(file.size() - kHeaderSize)) {
+        *why = QStringLiteral("length %1 does not match the file").arg(length);
+        return false;
+    }
+    const char *data = file.constData() + kHeaderSize;
+    if (getUint32(file, 16) != crcOf(data, length)) {
+        *why = QStringLiteral("checksum mismatch");
+        return false;
+    }
+    *payload = QByteArray::fromRawData(data, length);
+    return true;
+}
+
+template <std::size_t N> void terminate(char16_t (&field)[N])
+{
+    field[N - 1] = 0;
+}
+
 // Values a damaged or hand-edited file could hold that no caller expects.
 void normalise(PersistentSettings *s)
 {
@@ -122,6 +332,13 @@ void normalise(PersistentSettings *s)
         c = c ? 1 : 0;
     for (auto &p : s->popup)
         p = p ? 1 : 0;
+    for (auto &c : s->percentageColours)
+        c &= 0xFFFFFFu;
+    for (auto &lang : s->favourites) {
+        terminate(lang.name);
+        terminate(lang.mid_word_chars);
+        terminate(lang.font.name);
+    }
 }
 
 } // namespace
@@ -147,10 +364,82 @@ PersistentSettings DefaultSettings()
         s.shortcuts.shortcut[d.tag] = d.shortcut;
     for (int tag : kDefaultChecked)
         s.checks.checked[tag] = 1;
+
+    TConcSettingsRec32 &c = s.conc;
+    c.entries_wanted_per_sw = 100000;
+    c.collocate_horizons[0] = c.collocate_horizons[1] = 5;
+    c.context_horizons[0] = c.context_horizons[1] = 5;
+    c.cluster_window_left = c.cluster_window_right = 5;
+    c.min_collocate_length = 1;
+    c.characters_to_save_on_disk = 1000;
+    c.min_collocate_frequency = 1;
+    c.min_cluster_length = 2;
+    c.max_cluster_length = 4;
+    c.saved_layout_level = 3;
+    c.min_collocate_texts = 1;
+    c.tag_distance = 100;
+    c.lines_own_paired_tag_flag = 1;
+    c.allowed_last_word_gap = -1;
+
+    // Whole percentages from white (0) to red (100).
+    for (int p = 0; p <= 100; ++p) {
+        const auto gb = static_cast<TLXColour>(255 - (255 * p + 50) / 100);
+        s.percentageColours[static_cast<std::size_t>(p)] = 0xFF0000u | gb << 8 | gb;
+    }
+
+    for (auto &k : s.salienta) {
+        putInt32At(k.bytes, lxsalsett::SettingsVersion, 7);
+        putFloatAt(k.bytes, lxsalsett::MaxP, 0.000001f);
+        const std::int16_t minFreq = 3;
+        std::memcpy(k.bytes + lxsalsett::MinFreq, &minFreq, sizeof minFreq);
+        putInt32At(k.bytes, lxsalsett::MaxWanted, 500);
+    }
+
+    TSalienta_Database_settings &db = s.salientaDatabase;
+    db.min_texts_key_key = 5;
+    db.min_shared_texts = 5;
+    db.min_key_words_per_text = 10;
+    db.min_overlap_percent = 50;
+    db.max_follow_ups = 100;
+    db.max_associates = 100;
+
+    s.timeline.min_periods = 1;
+    s.timeline.compute = 1;
+    for (auto &segment : s.sortPreferences.segments)
+        segment = -1;
+    putInt32At(s.plot.bytes, lxplotsett::ContextChars, 80);
+    putInt32At(s.plot.bytes, lxplotsett::ContextMaxLines, 1000);
+
+    s.ignoreTagsSpan = 1000;
+    s.baseHeadingsWidth.fill(150);
+    s.printerPrefs.scale = 1.0f;
+    s.movingWindow.window_size = 1000;
+    s.movingWindow.word_count = 50;
+    s.movingWindow.step = 100;
+    s.consistency.min_overall_frequency = 1;
+    s.consistency.min_individual_frequency = 1;
+    s.consistency.min_word_lists = 2;
+    s.rulerFeatures.divisions = 8;
+    s.rulerFeatures.ruler_colour = 0x808080u;
+    s.rulerFeatures.cloud_words = 100;
+    s.dispersionDivisions = 8;
+
+    TVocabler_settings_rec &v = s.vocabler;
+    v.sttr_basis = 1000;
+    v.min_texts = 1;
+    v.max_freq = std::numeric_limits<std::int32_t>::max();
+    v.min_freq = 1;
+    v.min_word_length = 1;
+    v.max_word_length = 50;
+    putInt32At(s.vocablerIndex.bytes, lxindexsett::RelationshipSpan, 5);
+    putInt32At(s.vocablerIndex.bytes, lxindexsett::ClusterSizeFrom, 2);
+    putInt32At(s.vocablerIndex.bytes, lxindexsett::ClusterSizeTo, 5);
     return s;
 }
 
-QByteArray SerialiseSettings(const PersistentSettings &s)
+namespace {
+
+QByteArray payloadVersion1(const PersistentSettings &s)
 {
     QByteArray payload;
     {
@@ -170,42 +459,42 @@ QByteArray SerialiseSettings(const PersistentSettings &s)
             ds << quint16(s.shortcuts.shortcut[tag]);
         ds.writeRawData(reinterpret_cast<const char *>(s.popup.data()), kMenuTags);
     }
-    QByteArray file(kMagic, sizeof kMagic);
-    putUint32(file, kSettingsFileVersion);
-    putUint32(file, static_cast<std::uint32_t>(payload.size()));
-    putUint32(file, crcOf(payload.constData(), payload.size()));
-    file += payload;
-    return file;
+    return payload;
+}
+
+} // namespace
+
+QByteArray SerialiseSettingsVersion1(const PersistentSettings &s)
+{
+    return withHeader(kMagic, 1, payloadVersion1(s));
+}
+
+QByteArray SerialiseSettings(const PersistentSettings &s)
+{
+    QByteArray payload = payloadVersion1(s);
+    {
+        QDataStream ds(&payload, QIODevice::WriteOnly | QIODevice::Append);
+        ds.setByteOrder(QDataStream::LittleEndian);
+        ds.setVersion(QDataStream::Qt_6_4);
+        visitVersion2(s, Writer{ds});
+    }
+    return withHeader(kMagic, kSettingsFileVersion, payload);
 }
 
 bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why)
 {
-    if (file.size() < kHeaderSize) {
-        *why = file.isEmpty() ? QStringLiteral("empty") : QStringLiteral("truncated header");
+    std::uint32_t version = 0;
+    QByteArray body;
+    if (!checkHeader(file, kMagic, &version, &body, why))
         return false;
-    }
-    if (std::memcmp(file.constData(), kMagic, sizeof kMagic) != 0) {
-        *why = QStringLiteral("not a settings file");
-        return false;
-    }
-    const std::uint32_t version = getUint32(file, 8);
-    if (version != kSettingsFileVersion) {
-        *why = QStringLiteral("version %1, expected %2").arg(version).arg(kSettingsFileVersion);
-        return false;
-    }
-    const std::uint32_t length = getUint32(file, 12);
-    if (length != static_cast<std::uint32_t>(file.size() - kHeaderSize)) {
-        *why = QStringLiteral("length %1 does not match the file").arg(length);
-        return false;
-    }
-    const char *payload = file.constData() + kHeaderSize;
-    if (getUint32(file, 16) != crcOf(payload, length)) {
-        *why = QStringLiteral("checksum mismatch");
+    if (version < 1 || version > kSettingsFileVersion) {
+        *why =
+            QStringLiteral("version %1, expected 1 to %2").arg(version).arg(kSettingsFileVersion);
         return false;
     }
 
-    PersistentSettings s;
-    const QByteArray body = QByteArray::fromRawData(payload, length);
+    // Settings the file's version does not hold keep their defaults.
+    PersistentSettings s = DefaultSettings();
     QDataStream ds(body);
     ds.setByteOrder(QDataStream::LittleEndian);
     ds.setVersion(QDataStream::Qt_6_4);
@@ -231,6 +520,11 @@ bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why
         s.shortcuts.shortcut[tag] = sc;
     }
     ok = ok && readRaw(ds, s.popup.data(), kMenuTags);
+    if (ok && version >= 2) {
+        Reader reader(ds);
+        visitVersion2(s, reader);
+        ok = reader.ok();
+    }
     if (!ok || ds.status() != QDataStream::Ok || !ds.atEnd()) {
         *why = QStringLiteral("damaged contents");
         return false;
@@ -272,7 +566,50 @@ PersistentSettings LoadSettingsFile(const QString &path, QString *why)
 
 bool SaveSettingsFile(const QString &path, const PersistentSettings &settings, QString *why)
 {
-    const QByteArray bytes = SerialiseSettings(settings);
+    return WriteFileAtomically(path, SerialiseSettings(settings), why);
+}
+
+QByteArray SerialiseFavouriteLanguages(const QList<Tfixed_lang_details32> &languages)
+{
+    QByteArray payload;
+    {
+        QDataStream ds(&payload, QIODevice::WriteOnly);
+        ds.setByteOrder(QDataStream::LittleEndian);
+        ds.setVersion(QDataStream::Qt_6_4);
+        Writer writer(ds);
+        writer(languages);
+    }
+    return withHeader(kLanguagesMagic, 1, payload);
+}
+
+bool ParseFavouriteLanguages(const QByteArray &file, QList<Tfixed_lang_details32> *out,
+                             QString *why)
+{
+    std::uint32_t version = 0;
+    QByteArray body;
+    if (!checkHeader(file, kLanguagesMagic, &version, &body, why))
+        return false;
+    if (version != 1) {
+        *why = QStringLiteral("version %1, expected 1").arg(version);
+        return false;
+    }
+    QDataStream ds(body);
+    ds.setByteOrder(QDataStream::LittleEndian);
+    ds.setVersion(QDataStream::Qt_6_4);
+    PersistentSettings s;
+    Reader reader(ds);
+    reader(s.favourites);
+    if (!reader.ok() || !ds.atEnd()) {
+        *why = QStringLiteral("damaged contents");
+        return false;
+    }
+    normalise(&s);
+    *out = std::move(s.favourites);
+    return true;
+}
+
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *why)
+{
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".tmp";
     const int fd =

@@ -2,11 +2,13 @@
 
 // The persistent part of the settings library: the settings every tool shares, their defaults,
 // and their file in the config folder ("settings.dat": magic, version, payload length and CRC-32,
-// then the payload, all little-endian).
+// then the payload, all little-endian). Version 2 holds the payload of version 1 followed by the
+// settings added since; a version-1 file is read with its values and defaults for the rest.
 
 #include "platform/settings_library/records.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -16,7 +18,16 @@ namespace lxsettings {
 
 inline constexpr int kTools = 18;
 inline constexpr int kMenuTags = 225;
-inline constexpr std::uint32_t kSettingsFileVersion = 1;
+inline constexpr std::uint32_t kSettingsFileVersion = 2;
+// List kinds and columns whose default visibility is kept.
+inline constexpr int kListKinds = 64;
+inline constexpr int kColumns = 64;
+// Procedure switches, user-filter uses, lemma/match/stop/relation kinds.
+inline constexpr int kProcedureSwitches = 256;
+inline constexpr int kUserFilterUses = 8;
+inline constexpr int kListOptions = 4;
+// The most favourite languages kept.
+inline constexpr int kMaxFavouriteLanguages = 500;
 // Files above this size are not ours (ours are about 8 KB).
 inline constexpr qint64 kMaxSettingsFileSize = 1 << 20;
 
@@ -37,17 +48,77 @@ struct PersistentSettings
     TMenuCheckStates225 checks{};
     TMenuShortcuts225 shortcuts{};
     std::array<std::uint8_t, kMenuTags> popup{};
+
+    // Added in version 2.
+    std::int32_t tagsWanted = 0;
+    std::int32_t tagsExcludeWanted = 0;
+    std::int32_t tagsTranslateWanted = 0;
+    bool tagModified = false;
+    bool tagsExcludeModified = false;
+    bool tagTranslateModified = false;
+    std::array<std::array<TLMSRLoadedRec, kListOptions>, kTools> listsLoaded{};
+    TConcSettingsRec32 conc{};
+    bool colourPercentages = false;
+    std::array<TLXColour, 101> percentageColours{};
+    std::array<TLX_salienta_settings_type32, kTools> salienta{};
+    TSalienta_Database_settings salientaDatabase{};
+    TTimelineSettings timeline{};
+    TTimelineOrPlotMainSortPreferencesRec sortPreferences{};
+    TGeneralPlotSettings plot{};
+    bool fastMinimalProcessing = false;
+    bool wordsPerMillion = false;
+    std::array<std::uint8_t, kProcedureSwitches> procedureSwitches{};
+    std::array<std::uint8_t, kUserFilterUses> useUserFilter{};
+    QString userFilterFile;
+    bool cutLowerCaseWords = false;
+    bool exactWordLength = false;
+    bool lemmaHeadWordFreqOnly = false;
+    bool lemmaOmitHeadWord = false;
+    std::int32_t ignoreTagsSpan = 0;
+    QString vocablerClusterTag;
+    bool customDeadKeyList = false;
+    std::int32_t keyboardChoice = 0;
+    std::int32_t openAndSaveDialogOption = 0;
+    // One bit a column: set when the column is hidden by default.
+    std::array<std::uint64_t, kListKinds> columnsHidden{};
+    std::array<std::int32_t, kTools> baseHeadingsWidth{};
+    TPrinterPrefs printerPrefs{};
+    TPrinterRec printerRec{};
+    std::int32_t timesEndOfTextHeaderCut = 0;
+    QString endOfDocHeader;
+    TMovingWindowSettings movingWindow{};
+    TDetConsistSettings consistency{};
+    TRulerPlotWordCloudFeatures rulerFeatures{};
+    std::int32_t dispersionDivisions = 0;
+    TVocabler_settings_rec vocabler{};
+    TVocablerIndexSettings vocablerIndex{};
+    std::uint8_t tagPreferences = 0;
+    bool noPromptAfterSort = false;
+    std::array<QString, kTools> lastMainFile;
+    std::array<QString, kTools> lastOpenedFolder;
+    std::array<std::uint8_t, kTools> alteredByTool{};
+    QList<Tfixed_lang_details32> favourites;
 };
 
 // The text settings of a first start: English (LCID 1033, code page 1252), font Arial 10.
 TTextsett_rec32 DefaultTextSettings();
-// Every setting at its default, menu shortcuts and check marks as the main menu ships them.
+// Every setting at its default, menu shortcuts and check marks as the main menu ships them. The
+// defaults of the settings added in version 2 are listed with their calls in pivotlib.h.
 PersistentSettings DefaultSettings();
+// The whole file for settings in the layout of version 1 (tests of the carry-over).
+QByteArray SerialiseSettingsVersion1(const PersistentSettings &settings);
+// The languages file: the favourite languages with a header like the settings file's.
+QByteArray SerialiseFavouriteLanguages(const QList<Tfixed_lang_details32> &languages);
+[[nodiscard]] bool ParseFavouriteLanguages(const QByteArray &file,
+                                           QList<Tfixed_lang_details32> *out, QString *why);
+// Writes bytes to path atomically (a temporary file beside it, then a rename), mode 0600.
+[[nodiscard]] bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *why);
 
 // The whole file for settings.
 QByteArray SerialiseSettings(const PersistentSettings &settings);
-// Reads a whole file. Returns false, with why set, when the bytes are not a sound settings file
-// of this version; out is then left unchanged.
+// Reads a whole file of this version or an older one (whose settings are carried over, the
+// newer ones at their defaults). Returns false, with why set, when the bytes are not a sound
+// settings file; out is then left unchanged.
 [[nodiscard]] bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why);
 
 // Reads the settings file at path. A missing file gives the defaults quietly; a damaged or

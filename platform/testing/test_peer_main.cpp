@@ -3,12 +3,19 @@
 // message posted to it until SIGTERM (or SIGINT) or the end of its lifetime.
 //
 //   lx_test_peer [--record FILE] [--lifetime-ms N] [--handle N]
+//   lx_test_peer --settings-set | --settings-check
+//
+// With --settings-set it stores every value of the settings table (settings_table.h) through the
+// settings library and exits; with --settings-check it reads every value back, writes a line for
+// each that differs and exits with 1 when any did, else 0.
 //
 // Without arguments (started as the controller's program file) the record file and lifetime
 // come from LX_TEST_PEER_RECORD and LX_TEST_PEER_LIFETIME_MS. The lifetime defaults to 60 s,
 // so that a peer a test forgot never outlives it by long.
 
 #include "platform/runtime/globals.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/testing/settings_table.h"
 #include "platform/testing/test_peer.h"
 #include "platform/windows_services/windows_services.h"
 
@@ -18,7 +25,6 @@
 
 #include <csignal>
 #include <cstdio>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,6 +67,21 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
 
+    const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("--settings-set")) {
+        SetupPivotlibSharing();
+        lxtest::ApplySettingsTable();
+        return GetSettingsSaveFailed() ? 1 : 0;
+    }
+    if (args.size() == 2 && args[1] == QLatin1String("--settings-check")) {
+        SetupPivotlibSharing();
+        const QStringList failures = lxtest::CheckSettingsTable();
+        for (const QString &line : failures)
+            std::printf("%s\n", qUtf8Printable(line));
+        std::fflush(stdout);
+        return failures.isEmpty() ? 0 : 1;
+    }
+
     lxtest::PeerOptions options;
     options.recordFile = qEnvironmentVariable("LX_TEST_PEER_RECORD");
     int lifetimeMs = 60000;
@@ -72,9 +93,10 @@ int main(int argc, char **argv)
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return 3;
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
-                     &QCoreApplication::quit);
-    struct sigaction action {};
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action
+    {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);

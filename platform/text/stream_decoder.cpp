@@ -324,7 +324,6 @@ struct StreamDecoder::Icu
     }
 };
 
-
 StreamDecoder::StreamDecoder(Kind kind, int codePage) : m_kind(kind)
 {
     if (kind == Kind::CodePage) {
@@ -366,7 +365,8 @@ void StreamDecoder::decode(QByteArrayView bytes, bool last, QString &out)
         }
         if (le) {
             const qsizetype pairs = (n - i) / 2;
-            std::memcpy(d, s + i, pairs * 2); // little-endian host
+            if (pairs > 0) // an empty piece may have no bytes at all (a null pointer)
+                std::memcpy(d, s + i, size_t(pairs) * 2); // little-endian host
             d += pairs;
             i += pairs * 2;
         } else {

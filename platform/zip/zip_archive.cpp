@@ -5,9 +5,14 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace lx::zip {
 
@@ -124,37 +129,71 @@ qint64 ZipArchive::uncompressedSize(qint64 index) const
 
 bool ZipArchive::extract(qint64 index, QByteArray &out, qint64 maxSize) const
 {
-    out.clear();
+    out = QByteArray();
     if (!m_zip || index < 0 || index >= entryCount())
         return fail(QStringLiteral("no such entry"));
-    const qint64 declared = uncompressedSize(index);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+        return fail(QStringLiteral("cannot read the entry's record"));
+    const qint64 declared = (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(INT64_MAX)
+                                ? static_cast<qint64>(st.size)
+                                : -1;
     if (declared > maxSize)
         return fail(QStringLiteral("entry larger than %1 bytes").arg(maxSize));
     zip_file_t *f = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!f)
         return fail(QStringLiteral("cannot open the entry"));
-    if (declared > 0)
-        out.reserve(static_cast<qsizetype>(declared));
-    // The record's size can lie: reading stops as soon as more than maxSize bytes arrive.
-    char buffer[65536];
+    // The record's size can lie either way: memory grows only as bytes arrive, reading stops
+    // as soon as more arrive than the record (or the cap) allows, and the bytes must match the
+    // record's size and CRC.
+    const qint64 limit = declared >= 0 ? declared : maxSize;
+    constexpr qint64 kFirstBlock = 64 * 1024;
+    uLong crc = crc32(0, nullptr, 0);
     bool ok = true;
-    for (;;) {
-        const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
-        if (n < 0) {
-            ok = fail(QStringLiteral("damaged entry: ") + QString::fromUtf8(zip_file_strerror(f)));
-            break;
+    try {
+        for (;;) {
+            const qint64 have = out.size();
+            if (have == limit) {
+                // Nothing more may come; one byte more would be a damaged entry.
+                char extra;
+                const zip_int64_t n = zip_fread(f, &extra, 1);
+                if (n < 0)
+                    ok = fail(QStringLiteral("damaged entry: ") +
+                              QString::fromUtf8(zip_file_strerror(f)));
+                else if (n > 0)
+                    ok = fail(declared >= 0
+                                  ? QStringLiteral("entry longer than its record")
+                                  : QStringLiteral("entry larger than %1 bytes").arg(maxSize));
+                break;
+            }
+            if (have == out.capacity())
+                out.reserve(static_cast<qsizetype>(
+                    std::min(limit, std::max(2 * have, have + kFirstBlock))));
+            const qint64 room = std::min<qint64>(limit, out.capacity()) - have;
+            out.resize(static_cast<qsizetype>(have + room));
+            const zip_int64_t n = zip_fread(f, out.data() + have, static_cast<zip_uint64_t>(room));
+            out.resize(static_cast<qsizetype>(have + std::max<zip_int64_t>(n, 0)));
+            if (n < 0) {
+                ok = fail(QStringLiteral("damaged entry: ") +
+                          QString::fromUtf8(zip_file_strerror(f)));
+                break;
+            }
+            if (n == 0)
+                break;
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(out.constData() + have),
+                        static_cast<uInt>(n));
         }
-        if (n == 0)
-            break;
-        if (out.size() + n > maxSize) {
-            ok = fail(QStringLiteral("entry larger than %1 bytes").arg(maxSize));
-            break;
-        }
-        out.append(buffer, static_cast<qsizetype>(n));
+    } catch (const std::bad_alloc &) {
+        ok = fail(QStringLiteral("not enough memory for the entry"));
     }
     zip_fclose(f);
+    if (ok && declared >= 0 && out.size() != declared)
+        ok = fail(QStringLiteral("entry shorter than its record"));
+    if (ok && (st.valid & ZIP_STAT_CRC) && crc != st.crc)
+        ok = fail(QStringLiteral("entry does not match its CRC"));
     if (!ok)
-        out.clear();
+        out = QByteArray();
     return ok;
 }
 
@@ -186,13 +225,17 @@ bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
     const QString safe = SanitisedEntryPath(entryName);
     if (safe.isEmpty())
         return fail(QStringLiteral("empty entry name"));
-    // libzip reads the buffer at close: it gets its own copy, which it frees.
-    void *copy = std::malloc(static_cast<size_t>(data.size()) + 1);
-    if (!copy)
-        return fail(QStringLiteral("out of memory"));
-    if (!data.isEmpty())
+    // libzip reads the buffer at close: it gets its own copy, which it frees. An empty entry
+    // needs none (libzip would not free a buffer of no bytes).
+    void *copy = nullptr;
+    if (!data.isEmpty()) {
+        copy = std::malloc(static_cast<size_t>(data.size()));
+        if (!copy)
+            return fail(QStringLiteral("out of memory"));
         std::memcpy(copy, data.constData(), static_cast<size_t>(data.size()));
-    zip_source_t *src = zip_source_buffer(m_zip, copy, static_cast<zip_uint64_t>(data.size()), 1);
+    }
+    zip_source_t *src =
+        zip_source_buffer(m_zip, copy, static_cast<zip_uint64_t>(data.size()), copy ? 1 : 0);
     if (!src) {
         std::free(copy);
         return fail(QStringLiteral("cannot add the entry"));
@@ -203,6 +246,70 @@ bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
         return fail(QStringLiteral("cannot add the entry"));
     }
     return true;
+}
+
+namespace {
+
+// The archive ExtractEntryOf keeps open, and what the file was like when it was opened.
+struct KeptArchive
+{
+    std::mutex lock;
+    ZipArchive zip;
+    QString name;
+    struct stat seen
+    {
+    };
+};
+
+KeptArchive &keptArchive()
+{
+    static KeptArchive kept;
+    return kept;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+bool ExtractEntryOf(const QString &archiveName, qint64 index, QByteArray &out, qint64 maxSize,
+                    QString *error)
+{
+    KeptArchive &kept = keptArchive();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    out = QByteArray();
+    struct stat now
+    {
+    };
+    const QByteArray native = lx::files::NativeFromName(archiveName);
+    const bool exists = ::stat(native.constData(), &now) == 0;
+    if (!kept.zip.isOpen() || kept.name != archiveName || !exists || !sameFile(now, kept.seen)) {
+        kept.zip.discard();
+        kept.name.clear();
+        if (!kept.zip.open(archiveName)) {
+            if (error)
+                *error = kept.zip.errorString();
+            return false;
+        }
+        kept.name = archiveName;
+        kept.seen = now;
+    }
+    const bool ok = kept.zip.extract(index, out, maxSize);
+    if (!ok && error)
+        *error = kept.zip.errorString();
+    return ok;
+}
+
+void CloseKeptArchive()
+{
+    KeptArchive &kept = keptArchive();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    kept.zip.discard();
+    kept.name.clear();
 }
 
 QString ZipArchive::comment() const

@@ -55,8 +55,10 @@ public:
     // Uncompressed size as the archive records it; -1 when unknown or out of range.
     qint64 uncompressedSize(qint64 index) const;
 
-    // Extracts one entry into memory. False (out emptied, errorString() set) when the entry is
-    // damaged, larger than maxSize (by its record or while reading), or out of range.
+    // Extracts one entry into memory; memory grows as the bytes arrive, whatever size the
+    // record claims. False (out emptied, errorString() set) when the entry is damaged (its bytes
+    // do not match the record's size and CRC), larger than maxSize (by its record or while
+    // reading), out of range, or when memory runs out.
     [[nodiscard]] bool extract(qint64 index, QByteArray &out,
                                qint64 maxSize = kDefaultMaxEntrySize) const;
 
@@ -74,5 +76,15 @@ private:
     ::zip *m_zip = nullptr;
     mutable QString m_error;
 };
+
+// Extracts entry index of the archive archiveName as ZipArchive::extract does, keeping the
+// archive open for the next call, so that members of one archive read one after another open
+// it once. It is opened again when another archive is named or the file changed on disk
+// (another file, size, modification or change time). error (optional) gets the reason of a
+// failure. Calls from several threads take turns.
+[[nodiscard]] bool ExtractEntryOf(const QString &archiveName, qint64 index, QByteArray &out,
+                                  qint64 maxSize = kDefaultMaxEntrySize, QString *error = nullptr);
+// Closes the archive that ExtractEntryOf keeps open (the folder walker does so after each pass).
+void CloseKeptArchive();
 
 } // namespace lx::zip

@@ -3,21 +3,60 @@
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/files/native_names.h"
 #include "platform/text/codepages.h"
+#include "platform/text/stream_decoder.h"
 #include "platform/zip/zip_archive.h"
 
 namespace dossierkit {
 namespace {
 
-QString decodeUtf16(QByteArrayView bytes, bool littleEndian)
+QString decodeUtf16(QByteArrayView bytes, lx::text::StreamDecoder::Kind kind)
 {
-    const qsizetype units = bytes.size() / 2; // an odd last byte is dropped
-    QString out(units, Qt::Uninitialized);
-    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
-    for (qsizetype i = 0; i < units; ++i) {
-        const unsigned lo = b[2 * i], hi = b[2 * i + 1];
-        out[i] = QChar(static_cast<char16_t>(littleEndian ? (hi << 8 | lo) : (lo << 8 | hi)));
-    }
+    QString out;
+    lx::text::StreamDecoder(kind).decode(bytes, true, out);
     return out;
+}
+
+// Ends every line of text with CR LF where it stands: the text grows once by what the line
+// ends add, and is rewritten from its end, so that no second copy is made.
+void joinLinesInPlace(QString &text)
+{
+    const qsizetype n = text.size();
+    if (n == 0)
+        return;
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype added = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        // A lone CR or LF gains one unit; CR LF stays as it is.
+        if (s[i] == u'\n' ? i == 0 || s[i - 1] != u'\r'
+                          : s[i] == u'\r' && (i + 1 == n || s[i + 1] != u'\n'))
+            ++added;
+    }
+    const bool open = s[n - 1] != u'\r' && s[n - 1] != u'\n';
+    if (open)
+        added += 2;
+    if (added == 0)
+        return;
+    text.reserve(n + added); // exactly: resize alone would round the capacity up
+    text.resize(n + added);
+    char16_t *d = reinterpret_cast<char16_t *>(text.data());
+    qsizetype w = n + added; // one past the next unit to write
+    qsizetype r = n;         // one past the next unit to read
+    if (open) {
+        d[--w] = u'\n';
+        d[--w] = u'\r';
+    }
+    // Everything before the first line end that adds a unit stays where it is.
+    while (w > r) {
+        const char16_t c = d[--r];
+        if (c == u'\n' || c == u'\r') {
+            if (c == u'\n' && r > 0 && d[r - 1] == u'\r')
+                --r;
+            d[--w] = u'\n';
+            d[--w] = u'\r';
+        } else {
+            d[--w] = c;
+        }
+    }
 }
 
 } // namespace
@@ -25,15 +64,16 @@ QString decodeUtf16(QByteArrayView bytes, bool littleEndian)
 QString DecodeTextBytes(QByteArrayView bytes, int fallbackCodePage)
 {
     using lx::text::Bom;
+    using Kind = lx::text::StreamDecoder::Kind;
     const Bom bom = lx::text::DetectBom(bytes);
     const QByteArrayView body = bytes.sliced(lx::text::BomLength(bom));
     switch (bom) {
     case Bom::Utf8:
         return QString::fromUtf8(body);
     case Bom::Utf16LE:
-        return decodeUtf16(body, true);
+        return decodeUtf16(body, Kind::Utf16LE);
     case Bom::Utf16BE:
-        return decodeUtf16(body, false);
+        return decodeUtf16(body, Kind::Utf16BE);
     case Bom::None:
         break;
     }
@@ -44,26 +84,8 @@ QString DecodeTextBytes(QByteArrayView bytes, int fallbackCodePage)
 
 QString JoinLinesWithCRLF(QStringView text)
 {
-    QString out;
-    if (text.isEmpty())
-        return out;
-    out.reserve(text.size() + text.size() / 32 + 2);
-    qsizetype from = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c != u'\r' && c != u'\n')
-            continue;
-        out.append(text.mid(from, i - from));
-        out.append(u"\r\n");
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        from = i + 1;
-    }
-    if (from < n) {
-        out.append(text.mid(from));
-        out.append(u"\r\n");
-    }
+    QString out = text.toString();
+    joinLinesInPlace(out);
     return out;
 }
 
@@ -72,16 +94,15 @@ bool ReadTextWithCRLF(const TFileAndDirSearchRec &file, QString &text, int fallb
     text.clear();
     QByteArray bytes;
     if (file.ZipIndex > 0) {
-        lx::zip::ZipArchive zip;
-        if (!zip.open(file.ZipArchive) || !zip.extract(file.ZipIndex - 1, bytes))
+        if (!lx::zip::ExtractEntryOf(file.ZipArchive, file.ZipIndex - 1, bytes))
             return false;
     } else if (!lx::files::ReadFileBytes(file.FullName, bytes, kMaxTextFileBytes)) {
         return false;
     }
-    QString decoded = DecodeTextBytes(bytes, fallbackCodePage);
-    bytes =
-        QByteArray(); // large texts: do not hold the bytes, the decoded and the joined text at once
-    text = JoinLinesWithCRLF(decoded);
+    // Large texts: at most the bytes and one text are held at once.
+    text = DecodeTextBytes(bytes, fallbackCodePage);
+    bytes = QByteArray();
+    joinLinesInPlace(text);
     return true;
 }
 

@@ -641,12 +641,11 @@ void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec 
 {
     if (rec.ZipIndex > 0) {
         // Zip members are analysed, never converted.
-        lx::zip::ZipArchive zip;
         QByteArray bytes;
-        if (!zip.open(rec.ZipArchive) ||
-            !zip.extract(rec.ZipIndex - 1, bytes, FileAndDirIterator1.MaxZipMemberSize)) {
-            AddToLogFile(QStringLiteral("glyphcensus: cannot read %1: %2")
-                             .arg(rec.FullName, zip.errorString()));
+        QString why;
+        if (!lx::zip::ExtractEntryOf(rec.ZipArchive, rec.ZipIndex - 1, bytes,
+                                     FileAndDirIterator1.MaxZipMemberSize, &why)) {
+            AddToLogFile(QStringLiteral("glyphcensus: cannot read %1: %2").arg(rec.FullName, why));
             lx::FailedToRead(this, rec.FullName);
         } else if (!bytes.isEmpty() && census.AnalyseBuffer(bytes)) {
             ++census.files_processed;

@@ -66,6 +66,7 @@ const MenuItemRow kItems[] = {
     {"editingdataChoice1", 178, u"editing data", u"", "TypingMode1", true, true, 1, false},
     {"Stoplist1", 65, u"Stop-, Lemma- & Matchlists", u"", "Settings1", true, false, 0, false},
     {"LantrovexHelp1", 144, u"Lantrovex Help", u"F1", "Help1", true, false, 0, false},
+    {"AboutMemory1", 145, u"About and Memory", u"F9", "Help1", true, false, 0, false},
 };
 
 class MenuItemTable : public DataModuleTest, public ::testing::WithParamInterface<MenuItemRow>
@@ -108,7 +109,7 @@ const std::int32_t kAllTags[] = {
     34,   150, 155, 160,  93,  211,  -25, 25,  193,  201,  41,  163, -7,  7,    209, 156, 157,
     208,  151, -38, 141,  142, 143,  53,  210, 44,   39,   58,  162, 179, -999, 69,  66,  -177,
     54,   180, 207, -1,   185, -218, 176, 177, 178,  60,   61,  72,  62,  63,   65,  64,  71,
-    -999, 110, 111, -999, 144, 103};
+    -999, 110, 111, -999, 144, 103,  145};
 
 TEST_F(DataModuleTest, MenuHoldsEveryItemInOrder)
 {
@@ -142,7 +143,7 @@ TEST_F(DataModuleTest, CustomisableListsHoldTheCustomisableCommandsSorted)
             menuSubItems(a).isEmpty() && menuItemCaption(a) != u"o")
             ++expected;
     EXPECT_EQ(list.Count(), expected);
-    EXPECT_EQ(list.Count(), 128);
+    EXPECT_EQ(list.Count(), 129);
     EXPECT_EQ(list.TagIndexOf(79), -1);
     EXPECT_EQ(list.TagIndexOf(35), -1);  // customisable, but no item has it
     EXPECT_EQ(list.TagIndexOf(146), -1); // not customisable
@@ -316,6 +317,91 @@ TEST_F(DataModuleTest, FastExitSkipsTheExitChecks)
     dm->ui.FastExit1->trigger();
     EXPECT_TRUE(global_no_check_exit);
     global_no_check_exit = false;
+}
+
+// The visible items, and of them the enabled ones, by name.
+struct ShownItems
+{
+    QStringList visible;
+    QStringList enabled;
+};
+
+ShownItems shownItems(const TDataModuleLantrovex &dm)
+{
+    ShownItems shown;
+    for (QAction *a : dm.Components()) {
+        bool visible = a->isVisible();
+        for (const QAction *p = menuItemParent(a); p && visible; p = menuItemParent(p))
+            visible = p->isVisible();
+        if (!visible)
+            continue;
+        shown.visible << a->objectName();
+        if (a->isEnabled() && menuSubItems(a).isEmpty())
+            shown.enabled << a->objectName();
+    }
+    return shown;
+}
+
+TEST_F(DataModuleTest, AFormWithoutAListShowsTheBaseCommandsAndOnlyThoseWithAnAction)
+{
+    const tool_type saved = current_tool_var;
+    current_tool_var = lxtool::glyphcensus;
+    QMainWindow form;
+    dm->AttachMainMenuTo(&form);
+    current_tool_var = saved;
+
+    const ShownItems shown = shownItems(*dm);
+    EXPECT_EQ(
+        shown.visible,
+        (QStringList{QStringLiteral("File1"), QStringLiteral("New1"), QStringLiteral("Open1"),
+                     QStringLiteral("Exit1"), QStringLiteral("View1"), QStringLiteral("Statusbar1"),
+                     QStringLiteral("Settings1"), QStringLiteral("Choosetexts1"),
+                     QStringLiteral("Specific1"), QStringLiteral("Colours1"),
+                     QStringLiteral("Font1"), QStringLiteral("Language1"),
+                     QStringLiteral("Folders1"), QStringLiteral("Stoplist1"),
+                     QStringLiteral("Tags1"), QStringLiteral("Customise1"), QStringLiteral("Help1"),
+                     QStringLiteral("LantrovexHelp1"), QStringLiteral("AboutMemory1")}));
+    EXPECT_EQ(shown.enabled, (QStringList{QStringLiteral("Exit1"), QStringLiteral("LantrovexHelp1"),
+                                          QStringLiteral("AboutMemory1")}));
+    // The active column needs a list: its submenu goes with it.
+    EXPECT_FALSE(dm->ui.SetColumns1->isVisible());
+    EXPECT_EQ(menuItemCaption(dm->ui.Specific1),
+              QStringLiteral("glyphcensus settings in the controller"));
+    // The menu bar shows the four menus that have commands.
+    int menus = 0;
+    for (QAction *a : form.menuBar()->actions())
+        menus += a->isVisible() ? 1 : 0;
+    EXPECT_EQ(menus, 4);
+}
+
+TEST_F(DataModuleTest, ACommandIsEnabledOnceItHasAnAction)
+{
+    dm->FitMenuToListType(lxlist::WordList, 0);
+    EXPECT_TRUE(dm->ui.Edit1->isVisible());
+    EXPECT_TRUE(dm->ui.Copy1->isVisible());
+    EXPECT_FALSE(dm->ui.Copy1->isEnabled());
+    int copies = 0;
+    dm->ui.Copy1->trigger();
+    EXPECT_EQ(copies, 0);
+
+    dm->SetMenuCommand(22, [&] { ++copies; });
+    dm->FitMenuToListType(lxlist::WordList, 0);
+    EXPECT_TRUE(dm->ui.Copy1->isEnabled());
+    dm->ui.Copy1->trigger();
+    EXPECT_EQ(copies, 1);
+
+    // Hidden commands cannot be chosen, whatever their action.
+    dm->FitMenuToListType(lxlist::NoList, 29);
+    EXPECT_FALSE(dm->ui.Copy1->isVisible());
+    EXPECT_FALSE(dm->ui.Copy1->isEnabled());
+    dm->SetMenuCommand(22, nullptr);
+    EXPECT_FALSE(dm->HasMenuCommand(22));
+
+    // A visible option shows the library's check.
+    SetMenuItemChecked(105, true);
+    dm->FitMenuToListType(lxlist::WordList, 0);
+    EXPECT_TRUE(dm->ui.Numbers_percent1->isChecked());
+    EXPECT_TRUE(dm->ui.Normalisednumbers1->isVisible());
 }
 
 } // namespace

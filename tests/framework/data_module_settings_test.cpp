@@ -90,7 +90,7 @@ TEST_F(DataModuleTest, ShortcutsAreReloadedFromTheLibrary)
     EXPECT_EQ(menuItemShortCut(dm->ui.Changefiledates1), kCtrlShiftN);
     EXPECT_EQ(menuItemShortCut(dm->ui.Ctrlkeyneeded1), 0);
     // The lists are rebuilt; captions already without hotkey stay as they are.
-    EXPECT_EQ(dm->CustomisableItems().Count(), 128);
+    EXPECT_EQ(dm->CustomisableItems().Count(), 129);
     dm->UpdateAllMenuShortCutsFromTextbuf();
     EXPECT_EQ(dm->TagToCustomisableMenuCaption(65), QStringLiteral("Stop-, Lemma- & Matchlists"));
     EXPECT_EQ(dm->ui.Stoplist1->text(), QStringLiteral("Stop-, Lemma- && Matchlists"));

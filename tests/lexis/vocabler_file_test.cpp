@@ -55,12 +55,10 @@ protected:
         text.lang.lcid = 1033;
         std::memcpy(text.lang.name, u"English", 16);
         SetTextSettings(text);
-        ResetVocablerSettings();
     }
     void TearDown() override
     {
         SetCurrentTool(0);
-        ResetVocablerSettings();
         global_panic_state = 0;
     }
 
@@ -100,6 +98,7 @@ protected:
         h.vestigial_spare.fill(0x3C);
     }
 
+    // Each test has its own suite home, so its settings start at their defaults.
     lxtest::SuiteHome home;
     lxtest::ScopedRecordingDialogs dialogs;
 };

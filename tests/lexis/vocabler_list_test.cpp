@@ -27,13 +27,9 @@ QStringList wordsOf(const TLXVocabler &list)
 class VocablerList : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetCurrentTool(0);
-        ResetVocablerSettings();
-    }
-    void TearDown() override { ResetVocablerSettings(); }
+    void SetUp() override { SetCurrentTool(0); }
 
+    // Each test has its own suite home, so its settings start at their defaults.
     lxtest::SuiteHome home;
     lxtest::ScopedRecordingDialogs dialogs;
 };

@@ -3,15 +3,15 @@
 #include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
 #include "platform/zip/zip_archive.h"
+#include "tests/support/timing.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
-
-#include "tests/support/timing.h"
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -371,6 +371,48 @@ TEST(Walker, ZipMembersAboveTheCapAreSkippedAndMembersCanBeRead)
     QByteArray bytes;
     ASSERT_TRUE(in.extract(r.ZipIndex - 1, bytes));
     EXPECT_EQ(bytes, QByteArray("tiny"));
+}
+
+// How many of this process's file descriptors are open on path.
+int openDescriptorsOn(const fs::path &path)
+{
+    int n = 0;
+    std::error_code ec;
+    for (const auto &fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code lec;
+        if (fs::read_symlink(fd.path(), lec) == path)
+            ++n;
+    }
+    return n;
+}
+
+// The members of a pass are read through the archive kept open for them; it is closed when
+// the pass ends, also when the pass is stopped.
+TEST(Walker, ArchiveOfTheMembersIsClosedWhenThePassEnds)
+{
+    QTemporaryDir dir;
+    const fs::path root = lx::files::PathFromName(dir.path());
+    buildTree(root, {"a.zip: m1.txt, m2.txt, m3.txt"});
+    for (const bool stop : {false, true}) {
+        TFileAndDirIterator w;
+        w.HeadDir = dir.path();
+        w.ReadZips = true;
+        ASSERT_EQ(w.IterateFindingFiles(), 3);
+        int read = 0;
+        int openDuring = 0;
+        w.OnProcessingAFile = [&](const TFileAndDirSearchRec &r) {
+            QByteArray bytes;
+            if (lx::zip::ExtractEntryOf(r.ZipArchive, r.ZipIndex - 1, bytes) && bytes == "x")
+                ++read;
+            openDuring = std::max(openDuring, openDescriptorsOn(r.Path));
+            if (stop)
+                w.Stop();
+        };
+        EXPECT_EQ(w.ProcessAllFilesFound(), !stop);
+        EXPECT_EQ(read, stop ? 1 : 3);
+        EXPECT_EQ(openDuring, 1);
+        EXPECT_EQ(openDescriptorsOn(root / "a.zip"), 0) << "stopped: " << stop;
+    }
 }
 
 TEST(Walker, MissingHeadFolderFindsNothing)

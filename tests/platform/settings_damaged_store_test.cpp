@@ -42,8 +42,8 @@ const DamageCase kCases[] = {
      [](const QByteArray &b) { return b.left(b.size() / 2); }, true},
     {"settings_wrong_magic", Store::Settings,
      [](const QByteArray &b) { return withByte(b, 0, 'Q'); }, true},
-    {"settings_wrong_version", Store::Settings,
-     [](const QByteArray &b) { return withByte(b, 8, 2); }, true},
+    {"settings_newer_version", Store::Settings,
+     [](const QByteArray &b) { return withByte(b, 8, 3); }, true},
     {"settings_changed_byte", Store::Settings,
      [](const QByteArray &b) { return withByte(b, b.size() - 300, '\x7F'); }, true},
     {"settings_random_bytes", Store::Settings, [](const QByteArray &) { return randomBytes(5000); },
@@ -108,9 +108,11 @@ TEST_P(DamagedStore, GivesDefaultsAndALogLine)
             << log.text().toStdString();
     }
 
-    // The library goes on working.
+    // The library goes on working; with a folder in the store's place a change cannot be kept.
     SetStopListSettings(lxtool::duomatch, 5);
-    EXPECT_EQ(GetStopListSettings(lxtool::duomatch), 5u);
+    const bool storeBlocked = c.store == Store::Settings && !c.damage;
+    EXPECT_EQ(GetSettingsSaveFailed(), storeBlocked);
+    EXPECT_EQ(GetStopListSettings(lxtool::duomatch), storeBlocked ? 0u : 5u);
     SetProgressWnd(AllocateWindowHandle());
     EXPECT_NE(GetProgressWnd(), 0u);
     EXPECT_NE(AllocateWindowHandle(), 0u);

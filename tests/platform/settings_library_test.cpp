@@ -284,8 +284,8 @@ TEST(SettingsFile, HeaderAndRoundTrip)
     s.logFile = QStringLiteral("/tmp/ünï.log");
     s.shortcuts.shortcut[224] = 0xFFFF;
     const QByteArray file = lxsettings::SerialiseSettings(s);
-    // Magic, version 1, payload length, then the payload's CRC-32.
-    EXPECT_EQ(file.left(12), QByteArray("LXPIVOTS\x01\x00\x00\x00", 12));
+    // Magic, version 2, payload length, then the payload's CRC-32.
+    EXPECT_EQ(file.left(12), QByteArray("LXPIVOTS\x02\x00\x00\x00", 12));
     const QByteArray length = file.mid(12, 4);
     const quint32 n = quint8(length[0]) | quint8(length[1]) << 8 | quint8(length[2]) << 16 |
                       quint32(quint8(length[3])) << 24;

@@ -58,6 +58,36 @@ void childWriteRange()
         out.write(handles);
 }
 
+constexpr int kCallsPerChild = 40;
+
+// The child's part of WritersOfDifferentCallsLoseNeither: once told to go, side "a" or "b"
+// changes its own calls and adds its own favourite languages, kCallsPerChild times.
+void childWriteCalls()
+{
+    const bool a = qgetenv("LX_SETTINGS_SIDE") == "a";
+    std::cout << "ready" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    Tfixed_lang_details32 lang{};
+    lang.preference = 2;
+    for (int i = 1; i <= kCallsPerChild; ++i) {
+        const QString name = (a ? QStringLiteral("A") : QStringLiteral("B")) + QString::number(i);
+        std::memset(lang.name, 0, sizeof lang.name);
+        std::memcpy(lang.name, name.utf16(), size_t(name.size()) * sizeof(char16_t));
+        AddAFavouriteLanguage(lang);
+        if (a) {
+            SetIgnoreTagsSpan(i);
+            SetVocablerClusterTag(QStringLiteral("<a%1>").arg(i));
+        } else {
+            TSalienta_Database_settings db{};
+            GetSalientaDatabaseSettings(&db);
+            db.max_associates = i;
+            SetSalientaDatabaseSettings(db);
+            SetConcSaveRecEntriesWantedPerSw(i);
+        }
+    }
+}
+
 // Waits for the child's line "ready"; false when it does not come.
 bool waitForReady(QProcess *p, QByteArray *out)
 {
@@ -96,6 +126,8 @@ TEST(SettingsChild, Run)
         childSetAndWait();
     else if (action == "write")
         childWriteRange();
+    else if (action == "calls")
+        childWriteCalls();
     else
         FAIL() << "unknown action " << action.constData();
 }
@@ -196,4 +228,43 @@ TEST_F(SettingsTest, ConcurrentWritersLoseNothing)
         lost += shortcuts.shortcut[tag] != 0x1000 + tag;
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(GetLemmaListSettings(lxtool::duomatch), 19u);
+}
+
+TEST_F(SettingsTest, WritersOfDifferentCallsLoseNeither)
+{
+    QObject owner;
+    QProcess *children[2];
+    const char *sides[2] = {"a", "b"};
+    for (int i = 0; i < 2; ++i) {
+        children[i] = startChild(&owner, QStringLiteral("calls"),
+                                 {{QStringLiteral("LX_SETTINGS_SIDE"), QLatin1String(sides[i])}});
+    }
+    for (QProcess *p : children) {
+        QByteArray out;
+        ASSERT_TRUE(waitForReady(p, &out)) << p->readAllStandardError().constData();
+    }
+    for (QProcess *p : children)
+        p->write("go\n");
+    for (QProcess *p : children) {
+        ASSERT_TRUE(p->waitForBytesWritten(10000));
+        p->closeWriteChannel();
+    }
+    for (QProcess *p : children) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
+    }
+
+    EXPECT_EQ(GetIgnoreTagsSpan(), kCallsPerChild);
+    EXPECT_EQ(GetVocablerClusterTag(), QStringLiteral("<a%1>").arg(kCallsPerChild));
+    TSalienta_Database_settings db{};
+    GetSalientaDatabaseSettings(&db);
+    EXPECT_EQ(db.max_associates, kCallsPerChild);
+    TConcSettingsRec32 conc{};
+    GetConcSaveRec(&conc);
+    EXPECT_EQ(conc.entries_wanted_per_sw, kCallsPerChild);
+    EXPECT_EQ(GetFavouriteLanguageCount(), 2 * kCallsPerChild);
+    for (int i = 1; i <= kCallsPerChild; ++i) {
+        EXPECT_GE(GetIndexOfFavouriteLanguageName(QStringLiteral("A%1").arg(i)), 0) << i;
+        EXPECT_GE(GetIndexOfFavouriteLanguageName(QStringLiteral("B%1").arg(i)), 0) << i;
+    }
 }

@@ -58,6 +58,11 @@ const DecodeRow kDecodeRows[] = {
     {"cp1252", Kind::CodePage, 1252, QByteArray("caf\xE9 \x80"), u"caf\u00E9 \u20AC"},
     {"cp932_double_bytes", Kind::CodePage, 932, QByteArray("a\x82\xA0\x93\xFA"), u"a\u3042\u65E5"},
     {"cp1251", Kind::CodePage, 1251, QByteArray("\xC0\xE1"), u"\u0410\u0431"},
+    // Nothing at all (a text that is only its byte-order mark): no bytes are touched.
+    {"utf8_empty", Kind::Utf8, 0, QByteArray(), u""},
+    {"utf16le_empty", Kind::Utf16LE, 0, QByteArray(), u""},
+    {"utf16be_empty", Kind::Utf16BE, 0, QByteArray(), u""},
+    {"cp1252_empty", Kind::CodePage, 1252, QByteArray(), u""},
 };
 
 class StreamDecode : public testing::TestWithParam<DecodeRow>

@@ -3,9 +3,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using lx::zip::ZipArchive;
 
@@ -87,6 +90,19 @@ TEST_F(ZipFixture, WritesAndReadsBack)
     EXPECT_FALSE(z.extract(2, bytes));
 }
 
+TEST_F(ZipFixture, EmptyEntryIsReadAsEmpty)
+{
+    const QString name = file("empty.zip");
+    ZipArchive z;
+    ASSERT_TRUE(z.open(name, ZipArchive::Mode::Create));
+    ASSERT_TRUE(z.addBuffer(QStringLiteral("empty.txt"), QByteArray()));
+    ASSERT_TRUE(z.close());
+    ASSERT_TRUE(z.open(name));
+    QByteArray bytes("stale");
+    EXPECT_TRUE(z.extract(0, bytes)) << z.errorString().toStdString();
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
 TEST_F(ZipFixture, SizeCapRefusesLargerEntries)
 {
     ZipArchive z;
@@ -111,6 +127,29 @@ TEST_F(ZipFixture, UpdateAddsToAnExistingArchive)
     EXPECT_EQ(z.comment(), QStringLiteral("Lantro Batch file "));
 }
 
+// Sets a 32-bit field of the first entry in both its local header and its central directory
+// record (offsets from each header's signature).
+QByteArray setFirstEntryField(QByteArray b, int localOffset, int centralOffset, quint32 value)
+{
+    const qsizetype central = b.indexOf("PK\x01\x02");
+    for (qsizetype at : {qsizetype(localOffset), central + centralOffset})
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((value >> (8 * i)) & 0xFF);
+    return b;
+}
+QByteArray setCompressedSize(QByteArray b, quint32 v)
+{
+    return setFirstEntryField(b, 18, 20, v);
+}
+QByteArray setSize(QByteArray b, quint32 v)
+{
+    return setFirstEntryField(b, 22, 24, v);
+}
+QByteArray setCrc(QByteArray b, quint32 v)
+{
+    return setFirstEntryField(b, 14, 16, v);
+}
+
 struct DamageRow
 {
     const char *name;
@@ -130,6 +169,11 @@ const DamageRow kDamageRows[] = {
              b[i] = char(b[i] ^ 0x5A);
          return b;
      }},
+    // The records disagree with the data: nothing may be taken for the member's bytes.
+    {"compressed_size_zero", [](QByteArray b) { return setCompressedSize(b, 0); }},
+    {"size_larger_than_data", [](QByteArray b) { return setSize(b, 11); }},
+    {"size_smaller_than_data", [](QByteArray b) { return setSize(b, 9); }},
+    {"crc_wrong", [](QByteArray b) { return setCrc(b, 0x12345678); }},
 };
 
 class DamagedZip : public ZipFixture, public ::testing::WithParamInterface<DamageRow>
@@ -160,6 +204,92 @@ TEST_P(DamagedZip, FailsCleanly)
 
 INSTANTIATE_TEST_SUITE_P(Zip, DamagedZip, ::testing::ValuesIn(kDamageRows),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// In a child process: extracts the first entry with 64 MiB of address space beyond what is in use
+// (sanitizer builds reserve much of it). 0 when the read failed cleanly.
+int extractUnderMemoryLimit(const ZipArchive &z)
+{
+    long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+    const struct rlimit low
+    {
+        limit, limit
+    };
+    if (pages == 0 || setrlimit(RLIMIT_AS, &low) != 0)
+        return 2;
+    QByteArray bytes;
+    const bool read = z.extract(0, bytes);
+    return read || !bytes.isEmpty() ? 1 : 0;
+}
+
+// A small archive that claims a member of 200 MiB must not cost 200 MiB: under a memory limit
+// far below that, reading it fails cleanly instead of ending the program.
+TEST_F(ZipFixture, ClaimedSizeIsNotReservedBeforeTheBytesArrive)
+{
+    const QString name = makeArchive();
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray spoilt = setSize(f.readAll(), 200u << 20);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(spoilt);
+    f.close();
+    ZipArchive z;
+    ASSERT_TRUE(z.open(name));
+    ASSERT_EQ(z.uncompressedSize(0), qint64(200) << 20);
+    EXPECT_EXIT(_exit(extractUnderMemoryLimit(z)), ::testing::ExitedWithCode(0), "");
+}
+
+// Members read one after another through the kept archive; an archive replaced or changed on
+// disk under the same name is opened again, one removed fails.
+TEST_F(ZipFixture, KeptArchiveFollowsTheFileOnDisk)
+{
+    const QString name = makeArchive();
+    QByteArray bytes;
+    QString why;
+    ASSERT_TRUE(lx::zip::ExtractEntryOf(name, 0, bytes));
+    EXPECT_EQ(bytes, QByteArray("first text"));
+    ASSERT_TRUE(lx::zip::ExtractEntryOf(name, 1, bytes));
+    EXPECT_EQ(bytes, QByteArray(5000, 'q'));
+    EXPECT_FALSE(lx::zip::ExtractEntryOf(name, 2, bytes, lx::zip::kDefaultMaxEntrySize, &why));
+    EXPECT_FALSE(why.isEmpty());
+
+    // Another archive renamed over it.
+    const QString other = file("b.zip");
+    {
+        ZipArchive z;
+        ASSERT_TRUE(z.open(other, ZipArchive::Mode::Create));
+        ASSERT_TRUE(z.addBuffer(QStringLiteral("only.txt"), QByteArray("replaced")));
+        ASSERT_TRUE(z.close());
+    }
+    ASSERT_TRUE(QFile::remove(name));
+    ASSERT_TRUE(QFile::rename(other, name));
+    ASSERT_TRUE(lx::zip::ExtractEntryOf(name, 0, bytes));
+    EXPECT_EQ(bytes, QByteArray("replaced"));
+    EXPECT_FALSE(lx::zip::ExtractEntryOf(name, 1, bytes));
+
+    // The archive rewritten with a changed member.
+    {
+        ZipArchive z;
+        ASSERT_TRUE(z.open(name, ZipArchive::Mode::Update));
+        ASSERT_TRUE(z.addBuffer(QStringLiteral("only.txt"), QByteArray("updated")));
+        ASSERT_TRUE(z.close());
+    }
+    ASSERT_TRUE(lx::zip::ExtractEntryOf(name, 0, bytes));
+    EXPECT_EQ(bytes, QByteArray("updated"));
+
+    ASSERT_TRUE(QFile::remove(name));
+    why.clear();
+    EXPECT_FALSE(lx::zip::ExtractEntryOf(name, 0, bytes, lx::zip::kDefaultMaxEntrySize, &why));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_FALSE(why.isEmpty());
+    lx::zip::CloseKeptArchive();
+}
 
 TEST_F(ZipFixture, OpeningAMissingArchiveFails)
 {

@@ -36,6 +36,11 @@ TGridHeaderList CopyOfBaseHeadings(TLantrovexList kind, std::uint8_t timelineCho
     return out;
 }
 
+int OfficialStandardNOfHeaders(TLantrovexList kind)
+{
+    return CopyOfBaseHeadings(kind).Count();
+}
+
 void RegisterBaseHeadings(TLantrovexList kind,
                           std::function<QList<TGrid_head32>(std::uint8_t timelineChoice)> make)
 {

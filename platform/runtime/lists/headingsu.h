@@ -50,6 +50,9 @@ private:
 
 // The runtime's base headings of a list kind; kinds that registered none get one column "N".
 TGridHeaderList CopyOfBaseHeadings(TLantrovexList kind, std::uint8_t timelineChoice = 0);
+// The standard number of columns of a list kind: the count of its base headings. Columns
+// from this number up are the list's added (user) columns.
+int OfficialStandardNOfHeaders(TLantrovexList kind);
 // Registers the base headings of a kind (at unit initialisation).
 void RegisterBaseHeadings(TLantrovexList kind,
                           std::function<QList<TGrid_head32>(std::uint8_t timelineChoice)> make);

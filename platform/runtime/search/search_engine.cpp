@@ -1,11 +1,13 @@
 #include "platform/runtime/search/search_engine.h"
 
-TSearchWordItems::TSearchWordItems(std::uint32_t anLCID, bool aSplit_SWs_at_slashes)
+#include "platform/runtime/streams.h"
+
+TBaseSearchItems::TBaseSearchItems(std::uint32_t anLCID, bool aSplit_SWs_at_slashes)
     : m_lcid(anLCID), m_split(aSplit_SWs_at_slashes)
 {
 }
 
-bool TSearchWordItems::AddedSearchWords(const QString &text)
+bool TBaseSearchItems::AddedSearchWords(const QString &text)
 {
     const QStringList parts = m_split ? text.split(u'/') : QStringList{text};
     bool added = false;
@@ -21,48 +23,84 @@ bool TSearchWordItems::AddedSearchWords(const QString &text)
     return added;
 }
 
-void TSearchWordItems::Clear()
+void TBaseSearchItems::Clear()
 {
     m_items.clear();
 }
 
-void TSearchWordItems::PutSWR(int i, const TSearchWordRec &rec)
+void TBaseSearchItems::PutSWR(int i, const TSearchWordRec &rec)
 {
     m_items[i].rec = rec;
     m_items[i].compiled.reset();
 }
 
-void TSearchWordItems::SetAFlag(int i, TMySearchFlags flags)
+void TBaseSearchItems::SetAFlag(int i, TMySearchFlags flags)
 {
     m_items[i].rec.flags = flags;
     m_items[i].compiled.reset();
 }
 
-void TSearchWordItems::SetASpan(int i, int span)
+void TBaseSearchItems::SetASpan(int i, int span)
 {
     m_items[i].rec.span = span;
     m_items[i].compiled.reset();
 }
 
-void TSearchWordItems::MarkChanged()
+void TBaseSearchItems::MarkChanged()
 {
     for (Item &item : m_items)
         item.compiled.reset();
 }
 
-void TSearchWordItems::ClearHits()
+void TBaseSearchItems::ClearHits()
 {
     for (Item &item : m_items)
         item.rec.hits = 0;
 }
 
-const lxsearch::CompiledPattern &TSearchWordItems::Compiled(int i) const
+const lxsearch::CompiledPattern &TBaseSearchItems::Compiled(int i) const
 {
     const Item &item = m_items[i];
     if (!item.compiled)
         item.compiled =
             lxsearch::CompiledPattern::compile(item.rec.second, item.rec.flags, item.rec.span);
     return *item.compiled;
+}
+
+bool TBaseSearchItems::SaveToStream(QIODevice &s) const
+{
+    if (!lx::writeLE<std::int32_t>(s, Count()))
+        return false;
+    for (const Item &item : m_items) {
+        if (!WriteAString(s, item.rec.first) || !WriteAString(s, item.rec.second) ||
+            !lx::writeLE<std::uint8_t>(s, item.rec.flags) ||
+            !lx::writeLE<std::int32_t>(s, item.rec.span) ||
+            !lx::writeLE<std::int64_t>(s, item.rec.hits))
+            return false;
+    }
+    return true;
+}
+
+bool TBaseSearchItems::ReadFromStream(QIODevice &s)
+{
+    m_items.clear();
+    std::int32_t n = 0;
+    // Each item takes at least 21 bytes: a count beyond what remains is damage.
+    if (!lx::readLE(s, n) || n < 0 || qint64(n) * 21 > lx::bytesRemaining(s))
+        return false;
+    for (std::int32_t i = 0; i < n; ++i) {
+        Item item;
+        std::int32_t span = 0;
+        if (!ReadAString(s, item.rec.first) || !ReadAString(s, item.rec.second) ||
+            !lx::readLE(s, item.rec.flags) || !lx::readLE(s, span) ||
+            !lx::readLE(s, item.rec.hits)) {
+            m_items.clear();
+            return false;
+        }
+        item.rec.span = span;
+        m_items.append(std::move(item));
+    }
+    return true;
 }
 
 TSearchAndDoEngine::TSearchAndDoEngine(std::uint32_t anLCID)
@@ -84,7 +122,7 @@ void TSearchAndDoEngine::PrepareFirst(const char16_t *chars, qsizetype length,
     m_onFound = std::move(onFound);
 }
 
-qsizetype TSearchAndDoEngine::SearchAndDo(TSearchWordItems &items, int i)
+qsizetype TSearchAndDoEngine::SearchAndDo(TBaseSearchItems &items, int i)
 {
     m_enough = false;
     if (i < 0 || i >= items.Count() || !m_chars)
@@ -109,4 +147,9 @@ qsizetype TSearchAndDoEngine::SearchAndDo(TSearchWordItems &items, int i)
     }
     items.AddHits(i, found);
     return found;
+}
+
+TAdditionalSearchAndDoEngine::TAdditionalSearchAndDoEngine(bool anAdditional, std::uint32_t anLCID)
+    : TSearchAndDoEngine(anLCID), m_additional(anAdditional)
+{
 }

@@ -7,6 +7,7 @@
 #include "platform/runtime/search/search_pattern.h"
 #include "platform/runtime/search/search_syntax.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -25,13 +26,14 @@ struct TSearchWordRec
 };
 
 // The search items: an ordered list of search words. Each item's compiled form is made on
-// first use and dropped when the item or the list is marked as changed.
-class TSearchWordItems
+// first use and dropped when the item or the list is marked as changed. The base of every
+// search item list (search words, context words, exclusion words, tag context words).
+class TBaseSearchItems
 {
 public:
     // aSplit_SWs_at_slashes: AddedSearchWords splits its text at "/" into several words.
-    explicit TSearchWordItems(std::uint32_t anLCID = 0, bool aSplit_SWs_at_slashes = false);
-    virtual ~TSearchWordItems() = default;
+    explicit TBaseSearchItems(std::uint32_t anLCID = 0, bool aSplit_SWs_at_slashes = false);
+    virtual ~TBaseSearchItems() = default;
 
     // Adds the text as one search word (or one per "/"-separated part); empty parts are
     // skipped. Returns whether any word was added.
@@ -50,6 +52,12 @@ public:
 
     const lxsearch::CompiledPattern &Compiled(int i) const;
 
+    // Stream form: int32 count; per item the word as given and its search form (WriteAString),
+    // the flags (byte), the span (int32) and the hits (int64). Reading replaces the items and
+    // fails, leaving the list empty, on a short or damaged stream.
+    [[nodiscard]] bool SaveToStream(QIODevice &s) const;
+    [[nodiscard]] bool ReadFromStream(QIODevice &s);
+
 private:
     struct Item
     {
@@ -59,6 +67,13 @@ private:
     QList<Item> m_items;
     std::uint32_t m_lcid;
     bool m_split;
+};
+
+// The search words of a run.
+class TSearchWordItems : public TBaseSearchItems
+{
+public:
+    using TBaseSearchItems::TBaseSearchItems;
 };
 
 // One match as the engine reports it.
@@ -88,7 +103,7 @@ public:
     // length -1: up to the first NUL character.
     void PrepareFirst(const char16_t *chars, qsizetype length, TOnSearchFound onFound);
     // Runs item i; returns its number of matches (also added to the item's hits).
-    qsizetype SearchAndDo(TSearchWordItems &items, int i);
+    qsizetype SearchAndDo(TBaseSearchItems &items, int i);
     void FoundEnough() { m_enough = true; }
 
     std::uint32_t LCID() const { return m_lcid; }
@@ -104,4 +119,26 @@ private:
     qsizetype m_length = 0;
     TOnSearchFound m_onFound;
     bool m_enough = false;
+};
+
+// An engine for the words looked for around a hit (context and exclusion words): the main
+// engine's search over the window it is prepared on, the position relative to the hit that a
+// context word must have, and the text format of the window.
+class TAdditionalSearchAndDoEngine : public TSearchAndDoEngine
+{
+public:
+    TAdditionalSearchAndDoEngine(bool anAdditional, std::uint32_t anLCID);
+
+    bool IsAdditional() const { return m_additional; }
+    // The required position of a context word relative to the hit, in words; 0 for any.
+    void SetContext_exact_gap_required(std::int32_t gap) { m_exactGap = gap; }
+    std::int32_t Context_exact_gap_required() const { return m_exactGap; }
+    // The text format of the window searched (4 for UTF-16 text with tags cleaned).
+    void SetTextFormat(std::uint8_t format) { m_format = format; }
+    std::uint8_t TextFormat() const { return m_format; }
+
+private:
+    bool m_additional;
+    std::int32_t m_exactGap = 0;
+    std::uint8_t m_format = 0;
 };

@@ -1,4 +1,4 @@
-#include "lexis/locale_collation.h"
+#include "platform/text/locale_collation.h"
 
 #include "platform/runtime/lists/work_lx_base.h"
 

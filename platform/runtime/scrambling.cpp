@@ -1,0 +1,121 @@
+#include "platform/runtime/scrambling.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+enum UnitClass : std::uint8_t { Kept, High, Low, Other };
+
+constexpr std::uint32_t kSurrogates = 1024;
+
+bool isKept(char16_t u)
+{
+    return u == 0x0000 || u == 0x000A || u == 0x000D || u == 0xFEFF || u == 0xFFFE || u == 0xFFFF;
+}
+
+// The units that are neither kept nor surrogates, in order, and each unit's place among them.
+struct OtherUnits
+{
+    std::array<char16_t, 65536> unitAt{};
+    std::array<std::uint16_t, 65536> placeOf{};
+    std::uint32_t count = 0;
+
+    OtherUnits()
+    {
+        for (std::uint32_t u = 0; u < 65536; ++u) {
+            const auto c = char16_t(u);
+            if (isKept(c) || (u >= 0xD800 && u <= 0xDFFF))
+                continue;
+            placeOf[u] = std::uint16_t(count);
+            unitAt[count++] = c;
+        }
+    }
+};
+
+const OtherUnits &otherUnits()
+{
+    static const auto table = std::make_unique<OtherUnits>();
+    return *table;
+}
+
+UnitClass classOf(char16_t u)
+{
+    if (isKept(u))
+        return Kept;
+    if (u >= 0xD800 && u <= 0xDBFF)
+        return High;
+    if (u >= 0xDC00 && u <= 0xDFFF)
+        return Low;
+    return Other;
+}
+
+std::uint64_t mix(std::uint64_t z)
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The key of a scrambling string: FNV-1a over its code units, then mixed.
+std::uint64_t keyOf(const QString &scramblingString)
+{
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (const QChar c : scramblingString) {
+        const char16_t u = c.unicode();
+        h = (h ^ (u & 0xFF)) * 0x100000001B3ull;
+        h = (h ^ (u >> 8)) * 0x100000001B3ull;
+    }
+    return mix(h ^ 0x4C58534352414D42ull);
+}
+
+// Moves every unit of text forward (direction 1) or back (direction -1) within its class.
+QString moved(const QString &text, const QString &scramblingString, int direction)
+{
+    const std::uint64_t key = keyOf(scramblingString);
+    const OtherUnits &others = otherUnits();
+    QString out(text.size(), Qt::Uninitialized);
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = in[i];
+        const std::uint64_t step = mix(key + std::uint64_t(i) * 0x9E3779B97F4A7C15ull);
+        switch (classOf(u)) {
+        case Kept:
+            to[i] = u;
+            break;
+        case High:
+        case Low: {
+            const char16_t base = u >= 0xDC00 ? 0xDC00 : 0xD800;
+            const std::uint32_t k = std::uint32_t(step % kSurrogates);
+            const std::uint32_t place = u - base;
+            const std::uint32_t next =
+                direction > 0 ? (place + k) % kSurrogates : (place + kSurrogates - k) % kSurrogates;
+            to[i] = char16_t(base + next);
+            break;
+        }
+        case Other: {
+            const std::uint32_t n = others.count;
+            const std::uint32_t k = std::uint32_t(step % n);
+            const std::uint32_t place = others.placeOf[u];
+            const std::uint32_t next = direction > 0 ? (place + k) % n : (place + n - k) % n;
+            to[i] = others.unitAt[next];
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString TextFileContentsEsculhambado(const QString &text, const QString &scramblingString)
+{
+    return moved(text, scramblingString, 1);
+}
+
+QString TextFileContentsDesculhambado(const QString &text, const QString &scramblingString)
+{
+    return moved(text, scramblingString, -1);
+}

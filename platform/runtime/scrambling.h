@@ -1,0 +1,18 @@
+#pragma once
+
+// Scrambling of a text by the user's scrambling string, so that a text kept on disk cannot be
+// read at a glance. This is obfuscation, not encryption: it gives no protection against anyone
+// who studies the method or holds a scrambled text and its original.
+//
+// Each UTF-16 code unit is moved within its class by an amount drawn from the scrambling
+// string and the unit's position: high surrogates stay high surrogates, low surrogates stay
+// low surrogates, and U+0000, line feed, carriage return, U+FEFF, U+FFFE and U+FFFF are kept as
+// they are; every other unit becomes another such unit. So a scrambled text has the same
+// length and line breaks as the original, is valid UTF-16 whenever the original is, and
+// restoring it with the same scrambling string gives back exactly the original code units
+// (lone surrogates included). Another scrambling string does not restore it.
+
+#include <QString>
+
+QString TextFileContentsEsculhambado(const QString &text, const QString &scramblingString);
+QString TextFileContentsDesculhambado(const QString &text, const QString &scramblingString);

@@ -1,0 +1,93 @@
+#include "platform/files/file_and_dir_iterator.h"
+#include "platform/zip/zip_archive.h"
+#include "programs/dossierkit/text_reading.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+// The lines of text, each ended with CR LF, made the plain way.
+QString joinedByLines(const QString &text)
+{
+    QString out;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n') {
+            line += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        out += line + QStringLiteral("\r\n");
+        line.clear();
+    }
+    if (!line.isEmpty())
+        out += line + QStringLiteral("\r\n");
+    return out;
+}
+
+TEST(TextReading, JoinedLinesAgreeWithAPlainJoinOnRandomLineEnds)
+{
+    std::mt19937 rng(5);
+    const char16_t pieces[] = {u'a', u'b', u'\r', u'\n'};
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int n = int(rng() % 12);
+        for (int i = 0; i < n; ++i)
+            text += QChar(pieces[rng() % 4]);
+        ASSERT_EQ(dossierkit::JoinLinesWithCRLF(text), joinedByLines(text))
+            << text.toUtf8().toPercentEncoding().constData();
+    }
+}
+
+// Members of one archive read in a row, as the walker hands them over; a damaged member fails.
+TEST(TextReading, ZipMembersAreDecodedAndJoined)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("texts.zip"));
+    {
+        lx::zip::ZipArchive z;
+        ASSERT_TRUE(z.open(name, lx::zip::ZipArchive::Mode::Create));
+        ASSERT_TRUE(z.addBuffer(QStringLiteral("a.txt"), QByteArray("one\ntwo")));
+        ASSERT_TRUE(z.addBuffer(QStringLiteral("b.txt"), QByteArray("\xFF\xFEx\0\r\0y\0", 8)));
+        ASSERT_TRUE(z.addBuffer(QStringLiteral("c.txt"), QByteArray("caf\xE9\r\n")));
+        ASSERT_TRUE(z.close());
+    }
+    TFileAndDirIterator w;
+    w.HeadDir = dir.path();
+    w.ReadZips = true;
+    ASSERT_EQ(w.IterateFindingFiles(), 3);
+    QStringList texts;
+    w.OnProcessingAFile = [&](const TFileAndDirSearchRec &r) {
+        QString text;
+        texts.append(dossierkit::ReadTextWithCRLF(r, text) ? text : QStringLiteral("failed"));
+    };
+    ASSERT_TRUE(w.ProcessAllFilesFound());
+    EXPECT_EQ(texts, QStringList({QStringLiteral("one\r\ntwo\r\n"), QStringLiteral("x\r\ny\r\n"),
+                                  QString::fromUtf16(u"caf\u00E9\r\n")}));
+
+    // The first member's compressed size set to 0 in both of its records.
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype central = bytes.indexOf("PK\x01\x02");
+    for (qsizetype at : {qsizetype(18), central + 20})
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = 0;
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    texts.clear();
+    ASSERT_EQ(w.IterateFindingFiles(), 3);
+    ASSERT_TRUE(w.ProcessAllFilesFound());
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], QStringLiteral("failed"));
+    EXPECT_EQ(texts[1], QStringLiteral("x\r\ny\r\n"));
+}
+
+} // namespace
