@@ -35,8 +35,10 @@ endfunction()
 # namespace or static) that another source of its target declares too. A clash shows as a
 # "redefinition" error in a Unity/unity_N_cxx.cxx file; list one of the two sources here.
 set(LX_OWN_UNIT_SOURCES
+    platform/runtime/signatures.cpp
     platform/runtime/tools.cpp
     programs/recaster/text_converter_search_engine.cpp
+    tests/platform/settings_contract_test.cpp
     tests/programs/duomatch/saved_list_input_test.cpp
     tests/programs/glyphcensus/conversion_test.cpp)
 
