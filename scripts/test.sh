@@ -9,8 +9,10 @@ bash "$here/scripts/setup.sh"
 export CCACHE_BASEDIR="$here"
 build="$here/build-test"
 jobs=$(nproc)
+build_start=$(date +%s)
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLX_SANITIZE=ON -DLX_WERROR=ON
 cmake --build "$build" -j "$jobs"
+echo "Configured and built in $(( $(date +%s) - build_start )) s on $jobs cores"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
