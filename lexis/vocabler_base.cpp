@@ -8,6 +8,7 @@
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/codepages.h"
+#include "platform/text/fixed_field_text.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -35,12 +36,14 @@ std::int32_t numberOrZero(const QString &text)
     return ok ? v : 0;
 }
 
-TGrid_head32 heading(const QString &text, std::uint8_t kind, std::int32_t pixels = 64)
+TGrid_head32 heading(const QString &text, std::uint8_t kind, std::int32_t pixels = 64,
+                     std::uint8_t decimals = 0)
 {
     TGrid_head32 h;
     h.text = text;
     h.kind_code = kind;
     h.pixel_size = pixels;
+    h.decimals = decimals;
     return h;
 }
 
@@ -51,10 +54,10 @@ QList<TGrid_head32> vocablerHeadings(std::uint8_t)
     return {heading(lx::Res(u"_LXN"), NumberHeading, 40),
             heading(lx::Res(u"_LXWord"), TextHeading, 150),
             heading(lx::Res(u"_LXFreq"), NumberHeading),
-            heading(percent, NumberHeading),
+            heading(percent, NumberHeading, 64, 2),
             heading(lx::Res(u"_LXTexts"), NumberHeading),
-            heading(percent, NumberHeading),
-            heading(lx::Res(u"_LXDispersion"), NumberHeading),
+            heading(percent, NumberHeading, 64, 2),
+            heading(lx::Res(u"_LXDispersion"), NumberHeading, 64, 2),
             heading(lx::Res(u"_LXLemmas"), NumberHeading, 150),
             heading(lx::Res(u"_LXSet"), SetHeading)};
 }
@@ -720,7 +723,7 @@ std::int64_t TLXVocabler::ImportDataFromStringList(const TWordFrequencyLines &li
                           {lx::FormatRes(u"_LXXList", {lx::Res(u"_LXWord")})}) +
             u' ' + lx::FormatDateTime(QStringLiteral("c"), QDateTime::currentDateTime()));
         holder->MainNotes().append(lx::FormatRes(
-            u"_LXLanguageUsed", {QString::fromUtf16(holder->TextSettings().lang.name)}));
+            u"_LXLanguageUsed", {lx::fixedFieldText(holder->TextSettings().lang.name)}));
     }
     SetSortSettingsToDefault(false);
     SortWithProgress();

@@ -78,16 +78,16 @@ inline constexpr int Set = 8;
 inline constexpr std::uint8_t TextHeading = 0;
 inline constexpr std::uint8_t NumberHeading = 1;
 inline constexpr std::uint8_t SetHeading = 8;
-// An extra column's heading kind is 16 plus its extra-column type (0 computed, 2 relative
-// entropy).
-inline constexpr std::uint8_t ExtraHeading = 16;
+// An extra column's heading kind is 16 plus its extra-column type (0 computed: a user column
+// whose heading is its formula; 2 relative entropy).
+inline constexpr std::uint8_t ExtraHeading = lxcell::ComputedHeading;
 // The value of a cell that has none.
-inline constexpr float NotApplicable = -999999.0f;
+inline constexpr float NotApplicable = lxcell::NotApplicable;
 // Display kinds of a numeric cell.
-inline constexpr std::uint8_t Integer = 0;
-inline constexpr std::uint8_t Decimal = 1;
-inline constexpr std::uint8_t Percent = 2;
-inline constexpr std::uint8_t PerMillion = 3;
+inline constexpr std::uint8_t Integer = lxcell::Integer;
+inline constexpr std::uint8_t Decimal = lxcell::Decimal;
+inline constexpr std::uint8_t Percent = lxcell::Percent;
+inline constexpr std::uint8_t PerMillion = lxcell::PerMillion;
 // The frequency-ordered view and the plain view.
 inline constexpr TGrid_alternatives PlainView = 6;
 inline constexpr TGrid_alternatives FrequencyView = 7;

@@ -7,11 +7,13 @@
 #include "platform/runtime/streams.h"
 #include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/text/fixed_field_text.h"
 
 #include <QSaveFile>
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace {
@@ -25,11 +27,11 @@ TTextsett_rec32 currentTextSettings()
 
 QString numberText(const TGrid_data_rec &rec)
 {
-    if (rec.value == double(lxvoccol::NotApplicable) || !std::isfinite(rec.value))
+    if (rec.no_value || !std::isfinite(rec.value))
         return {};
-    if (rec.display_kind == lxvoccol::Integer)
+    if (rec.decimals == 0)
         return QString::number(qRound64(rec.value));
-    return QString::number(rec.value, 'f', 2);
+    return QString::number(rec.value, 'f', rec.decimals);
 }
 
 } // namespace
@@ -97,6 +99,69 @@ bool T_WholeVocablerHolder::ComputedRankOrdersOfWords()
             list.fRankOrders[size_t(index)] = std::int32_t(i);
     }
     return true;
+}
+
+namespace {
+
+// The word-list tag treatments 0 to 3, as the menu names them.
+QString VocablerTagTreatmentToString(std::uint8_t treatment)
+{
+    switch (treatment) {
+    case 1:
+        return QStringLiteral("tags as prefix");
+    case 2:
+        return QStringLiteral("tags as suffix");
+    case 3:
+        return QStringLiteral("words hidden");
+    default:
+        return QStringLiteral("tags hidden");
+    }
+}
+
+std::int32_t saturatedSum(std::int32_t a, std::int32_t b)
+{
+    return std::int32_t(
+        std::clamp<std::int64_t>(std::int64_t(a) + b, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+void T_WholeVocablerHolder::AddTextSettingsNotes()
+{
+    TLantrovexholder::AddTextSettingsNotes();
+    if (ListType() == lxlist::WordList)
+        AddNoteDetails(fVLWords->DetailsOfCurrentSettings(), 1);
+    if (fVLWords->StoredListInfo().Has(lxstored::TagsMet))
+        MainNotes().append(
+            QLatin1Char('\t') + lx::Res(u"_LXTagTreatment") +
+            lx::Format(QStringLiteral("= %s"),
+                       {VocablerTagTreatmentToString(TextSettings_VocablerTagTreatment())}));
+    if (clusters_computed) {
+        TVocablerIndexSettings index{};
+        GetVocablerIndexSettings(&index);
+        const auto sizeAt = [&](int offset) {
+            return qFromLittleEndian<std::int32_t>(index.bytes + offset);
+        };
+        AddOneLaterNote(lx::FormatRes(u"_LXXtoYWordClusters", {sizeAt(lxindexsett::ClusterSizeFrom),
+                                                               sizeAt(lxindexsett::ClusterSizeTo)}),
+                        lx::Res(u"_LXComputed") + QLatin1Char(':'));
+    }
+}
+
+bool T_WholeVocablerHolder::MergeWith(TLantrovexholder &another, const QString &anothersFilename)
+{
+    auto *other = dynamic_cast<T_WholeVocablerHolder *>(&another);
+    if (!other || other == this || ListType() == lxlist::Relationships)
+        return false;
+    const bool mainMerged = fVLWords->MergeWith(*other->fVLWords);
+    (void)fKeyWords->MergeWith(*other->fKeyWords);
+    if (mainMerged)
+        fStats->MergeWith(*other->fStats, fVLWords->Count(), vocabler_settings.sttr_basis,
+                          other->vocabler_settings.sttr_basis);
+    running_words = saturatedSum(running_words, other->running_words);
+    types = saturatedSum(types, other->types);
+    merged_entry_count = fVLWords->Count();
+    return mainMerged && TLantrovexholder::MergeWith(another, anothersFilename);
 }
 
 void T_WholeVocablerHolder::ResetAllGridHeadings()
@@ -205,7 +270,7 @@ bool T_WholeVocablerHolder::ReadWholeFromStream(QIODevice &s)
                  MainNotes().ReadFromStream(s) && ReadTextSettings(s);
             if (ok) {
                 SetLXBaseListsLCIDToTextSettingsLCID();
-                lx::modelShortMessage(QString::fromUtf16(TextSettings().lang.name).left(50));
+                lx::modelShortMessage(lx::fixedFieldText(TextSettings().lang.name).left(50));
                 ok = fVLWords->ReadFromStream(s);
                 HasAllDataFields = !fVLWords->StoredListInfo().Has(lxstored::SomeDataFieldsMissing);
             }

@@ -10,8 +10,8 @@
 // gives false.
 
 #include "lexis/salienta_list.h"
-#include "lexis/stats_unit.h"
 #include "lexis/vocabler_base.h"
+#include "model/stats_unit.h"
 #include "model/work_derived.h"
 #include "platform/settings_library/pivotlib.h"
 
@@ -49,9 +49,17 @@ public:
     bool SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const QString &fname);
 
     // Virtual operations of the holder base.
+    // The base's notes, then the word list's settings (list kind 0), the tag treatment when
+    // the list met tags, and a later note of the cluster sizes when clusters were computed.
+    void AddTextSettingsNotes() override;
     void ResetAllGridHeadings() override;
     void ClearLXBaseLists() override;
     TLXEldestSister *EldestSister() const override;
+    // Merges the other word-list holder's main lists, key-word lists and (when the main lists
+    // merged) statistics; adds its running words and types; then the base's notes. False for
+    // another kind of holder, for a relationships list (it needs the index handler), or when
+    // the main lists did not merge.
+    bool MergeWith(TLantrovexholder &another, const QString &anothersFilename) override;
     // The body after the container: settings, notes, text settings and the lists by kind.
     // Never throws; false on the first step that fails.
     [[nodiscard]] bool ReadWholeFromStream(QIODevice &s) override;

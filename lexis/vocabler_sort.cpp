@@ -8,6 +8,7 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/maths_routines.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/text/fixed_field_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -421,7 +422,7 @@ void TLXVocabler::SortWithProgress()
     if (Count() > kProgressThreshold) {
         QString language;
         if (holder)
-            language = QString::fromUtf16(holder->TextSettings().lang.name).left(51);
+            language = lx::fixedFieldText(holder->TextSettings().lang.name);
         showLongMessage(lx::Res(u"_LXSort") + QStringLiteral(": ") + SortKindName(SortSystem(0)) +
                         QStringLiteral(" (") + language + u')');
     }
@@ -543,6 +544,9 @@ TNumberDisplayAndSinglesRec TLXVocabler::valueOfEntry(int column, int row,
         break;
     }
     default:
+        if (column > Set && GridHeadings().GetDatum(column).kind_code == ExtraHeading)
+            r = ParsedValueOf(column - StandardNOfHeaders(),
+                              [&](int c) { return valueOfEntry(c, row, e).value; });
         break;
     }
     return r;
@@ -577,7 +581,10 @@ TGrid_data_rec TLXVocabler::DrawgridDataRec(int column, int &row, TGrid_alternat
     const bool lemmaRow = e->JoinCount() > 0;
 
     if (column == Word) {
-        rec.text = e->data.prefix + e->data.word + e->data.suffix;
+        const T_WholeVocablerHolder *holder = VocablerHolder();
+        rec.text = FormatDrawGridDataRecPrefixEtcForTagTreatment(
+            e->data.prefix, e->data.word, e->data.suffix,
+            holder ? holder->TextSettings_VocablerTagTreatment() : 0);
         rec.is_main_word_column = true;
         return rec;
     }
@@ -639,6 +646,8 @@ TGrid_data_rec TLXVocabler::DrawgridDataRec(int column, int &row, TGrid_alternat
     }
     rec.value = v.value;
     rec.display_kind = v.display_kind;
+    CheckForDontShowConstAndDecimals(rec, h);
+    ColourPercentageCell(rec);
     return rec;
 }
 

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+class TTextTagHandler;
+class TTagsToTranslateList;
+
 namespace lx {
 
 struct ModelHooks
@@ -25,6 +28,11 @@ struct ModelHooks
     std::function<void(bool)> redoMenuItemsCheckStates;
     // Opens a produced file in the user's editor, in a folder.
     std::function<void(const QString &fileName, const QString &folder)> tryToEdit;
+    // Brings a text tag handler and its entity list up to date with the settings library: its
+    // text markers and the tags to keep, exclude and translate that the settings say changed.
+    // The tag handler's unit installs it.
+    std::function<void(TTextTagHandler *handler, TTagsToTranslateList *entities)>
+        refreshTagHandlerFromSettings;
 };
 
 // The process-wide hooks.

@@ -5,9 +5,13 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/streams.h"
+#include "platform/settings_library/pivotlib.h"
 
+#include <QColor>
 #include <QFile>
 
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <new>
 #include <zip.h>
@@ -249,4 +253,212 @@ void ReportAssertionFailure(const QString &message, const char *unit, int line)
                                   QString::fromLatin1(unit), QString::number(line));
     AddToLogFile(text);
     lx::ErrorMessage(nullptr, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// User columns and cell display.
+
+namespace {
+
+// Recursive descent over a user column's formula. Any fault leaves ok false.
+class FormulaParser
+{
+public:
+    FormulaParser(QStringView text, std::function<double(int column, bool &ok)> column)
+        : m_text(text), m_column(std::move(column))
+    {
+    }
+
+    double parse(bool &ok)
+    {
+        m_ok = true;
+        const double v = expression();
+        skipSpaces();
+        ok = m_ok && m_pos == m_text.size() && std::isfinite(v);
+        return v;
+    }
+
+private:
+    void skipSpaces()
+    {
+        while (m_pos < m_text.size() && m_text[m_pos].isSpace())
+            ++m_pos;
+    }
+    bool take(char16_t c)
+    {
+        skipSpaces();
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    double expression()
+    {
+        double v = term();
+        while (m_ok) {
+            if (take(u'+'))
+                v += term();
+            else if (take(u'-'))
+                v -= term();
+            else
+                break;
+        }
+        return v;
+    }
+    double term()
+    {
+        double v = factor();
+        while (m_ok) {
+            if (take(u'*')) {
+                v *= factor();
+            } else if (take(u'/')) {
+                const double d = factor();
+                if (d == 0)
+                    m_ok = false;
+                else
+                    v /= d;
+            } else {
+                break;
+            }
+        }
+        return v;
+    }
+    double factor()
+    {
+        if (++m_depth > 64) {
+            m_ok = false;
+            return 0;
+        }
+        double v = 0;
+        skipSpaces();
+        if (take(u'-')) {
+            v = -factor();
+        } else if (take(u'+')) {
+            v = factor();
+        } else if (take(u'(')) {
+            v = expression();
+            if (!take(u')'))
+                m_ok = false;
+        } else if (m_pos < m_text.size() && (m_text[m_pos] == u'C' || m_text[m_pos] == u'c')) {
+            ++m_pos;
+            const qsizetype start = m_pos;
+            while (m_pos < m_text.size() && m_text[m_pos].isDigit() && m_pos - start < 6)
+                ++m_pos;
+            bool ok = m_pos > start;
+            const int column = ok ? m_text.mid(start, m_pos - start).toInt(&ok) : 0;
+            if (ok)
+                v = m_column(column, ok);
+            m_ok = m_ok && ok;
+        } else {
+            const qsizetype start = m_pos;
+            while (m_pos < m_text.size() && (m_text[m_pos].isDigit() || m_text[m_pos] == u'.'))
+                ++m_pos;
+            bool ok = m_pos > start;
+            if (ok)
+                v = m_text.mid(start, m_pos - start).toDouble(&ok);
+            m_ok = m_ok && ok;
+        }
+        --m_depth;
+        return v;
+    }
+
+    QStringView m_text;
+    std::function<double(int, bool &)> m_column;
+    qsizetype m_pos = 0;
+    int m_depth = 0;
+    bool m_ok = true;
+};
+
+// Nesting of user columns that refer to user columns; deeper means a column refers back to
+// itself.
+constexpr int kMaxParseDepth = 8;
+
+bool isTagAffix(const QString &affix)
+{
+    const QString t = affix.trimmed();
+    return t.size() >= 2 && t.front() == u'<' && t.back() == u'>';
+}
+
+} // namespace
+
+int TLXBaseLemmaMatchCapableList::StandardNOfHeaders() const
+{
+    // Asked for every cell of a user column: the count is kept for the list kind.
+    if (m_standardHeaders.first != ListType())
+        m_standardHeaders = {ListType(), OfficialStandardNOfHeaders(ListType())};
+    return m_standardHeaders.second;
+}
+
+TNumberDisplayAndSinglesRec TLXBaseLemmaMatchCapableList::GetParsedValue(int addedColumn,
+                                                                         int row) const
+{
+    return ParsedValueOf(addedColumn, [&](int column) { return NumericalData(column, row).value; });
+}
+
+TNumberDisplayAndSinglesRec
+TLXBaseLemmaMatchCapableList::ParsedValueOf(int addedColumn,
+                                            const std::function<float(int column)> &valueOf) const
+{
+    TNumberDisplayAndSinglesRec r;
+    r.value = lxcell::NotApplicable;
+    const int column = StandardNOfHeaders() + addedColumn;
+    if (addedColumn < 0 || column >= GridHeadings().Count() || m_parseDepth >= kMaxParseDepth)
+        return r;
+    const QString text = GridHeadings().GetDatum(column).text;
+    const qsizetype eq = text.lastIndexOf(u'=');
+    const QStringView formula = eq >= 0 ? QStringView(text).mid(eq + 1) : QStringView(text);
+    ++m_parseDepth;
+    FormulaParser parser(formula, [&](int c, bool &ok) {
+        if (c == column || c >= GridHeadings().Count()) {
+            ok = false;
+            return 0.0;
+        }
+        const float v = valueOf(c);
+        ok = v != lxcell::NotApplicable;
+        return double(v);
+    });
+    bool ok = false;
+    const double v = parser.parse(ok);
+    --m_parseDepth;
+    if (ok && std::abs(v) <= double(std::numeric_limits<float>::max())) {
+        r.value = float(v);
+        r.display_kind = lxcell::Decimal;
+    }
+    return r;
+}
+
+QString FormatDrawGridDataRecPrefixEtcForTagTreatment(const QString &prefix, const QString &word,
+                                                      const QString &suffix, std::uint8_t treatment)
+{
+    const bool prefixTag = isTagAffix(prefix);
+    const bool suffixTag = isTagAffix(suffix);
+    const QString plainPrefix = prefixTag ? QString() : prefix;
+    const QString plainSuffix = suffixTag ? QString() : suffix;
+    const QString tags = (prefixTag ? prefix : QString()) + (suffixTag ? suffix : QString());
+    switch (treatment) {
+    case 1:
+        return tags + plainPrefix + word + plainSuffix;
+    case 2:
+        return plainPrefix + word + plainSuffix + tags;
+    case 3:
+        return tags.isEmpty() ? plainPrefix + word + plainSuffix : tags;
+    default:
+        return plainPrefix + word + plainSuffix;
+    }
+}
+
+void CheckForDontShowConstAndDecimals(TGrid_data_rec &rec, const TGrid_head32 &heading)
+{
+    rec.no_value = rec.value == double(lxcell::NotApplicable) || !std::isfinite(rec.value);
+    rec.decimals = rec.display_kind == lxcell::Integer ? 0 : heading.decimals;
+}
+
+void ColourPercentageCell(TGrid_data_rec &rec)
+{
+    if (rec.display_kind != lxcell::Percent || rec.no_value || !GetShouldColourPercentages())
+        return;
+    const double rounded = std::round(std::clamp(rec.value, -1.0, 101.0));
+    const QColor c = GetAPercentageColour(int(rounded));
+    rec.colour = (std::int64_t(c.blue()) << 16) | (c.green() << 8) | c.red();
 }

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #pragma pack(push, 1)
 // Match settings of the last match-list pass (106 bytes).
@@ -25,6 +27,18 @@ struct TMatchListSettingsRec
 #pragma pack(pop)
 static_assert(sizeof(TMatchListSettingsRec) == 106);
 static_assert(offsetof(TMatchListSettingsRec, in_use) == 104);
+
+// Cells of the result lists: display kinds of a number and the heading kind of a user column.
+namespace lxcell {
+inline constexpr std::uint8_t Integer = 0;
+inline constexpr std::uint8_t Decimal = 1;
+inline constexpr std::uint8_t Percent = 2;
+inline constexpr std::uint8_t PerMillion = 3;
+// The value of a cell that has none.
+inline constexpr float NotApplicable = -999999.0f;
+// The heading kind of a user column whose values GetParsedValue gives.
+inline constexpr std::uint8_t ComputedHeading = 16;
+} // namespace lxcell
 
 // Lowest versions of the common list part and of the list classes that save through it.
 namespace lxversion {
@@ -66,6 +80,22 @@ public:
     // New virtual operations.
     // Texts of the list that still exist (0 in the base).
     virtual int FilesStillExisting() const { return 0; }
+
+    // The value of a user column in a row. The column's heading text, after its last "=", is
+    // a formula of numbers, column references "C<n>" (the row's NumericalData of grid column
+    // n), + - * / and brackets; addedColumn counts from 0 after the list kind's standard
+    // headings. Not applicable (lxcell::NotApplicable) for a heading that is no formula, a
+    // division by 0, a referenced cell without a value, or a reference back to the column.
+    TNumberDisplayAndSinglesRec GetParsedValue(int addedColumn, int row) const;
+    // The same with the referenced cells' values from valueOf (grid column to value).
+    TNumberDisplayAndSinglesRec
+    ParsedValueOf(int addedColumn, const std::function<float(int column)> &valueOf) const;
+    // The number of the list kind's standard columns (its base headings).
+    int StandardNOfHeaders() const;
+
+private:
+    mutable int m_parseDepth = 0;
+    mutable std::pair<int, int> m_standardHeaders{-1, 0};
 };
 
 // The main list of a holder; it keeps the text format of its source texts.
@@ -107,6 +137,19 @@ public:
     int OverallCount(TGrid_alternatives alt) const override;
     int Converted_Freq_Overall(int frequency, TGrid_alternatives alt) const override;
 };
+
+// The word cell's text for a word-list tag treatment: 0 tags hidden, 1 tags before the word,
+// 2 tags after it, 3 the tags alone (the word when it has none). A tag is an affix that begins
+// with "<" and ends with ">"; other affixes keep their places.
+QString FormatDrawGridDataRecPrefixEtcForTagTreatment(const QString &prefix, const QString &word,
+                                                      const QString &suffix,
+                                                      std::uint8_t treatment);
+// How a numeric cell shows: a value that is not applicable shows nothing; a whole number
+// (display kind 0) no decimals; any other number the decimals of its column's heading.
+void CheckForDontShowConstAndDecimals(TGrid_data_rec &rec, const TGrid_head32 &heading);
+// Colours a percentage cell (display kind 2) with the settings library's colour of its value
+// rounded to a whole percentage, when the settings ask for coloured percentages.
+void ColourPercentageCell(TGrid_data_rec &rec);
 
 // Files in a zip archive; 0 when the file does not exist or is not an archive.
 int ZipMemberCount(const QString &fileName);

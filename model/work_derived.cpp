@@ -4,10 +4,13 @@
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
+#include "platform/runtime/file_tests.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
+#include "platform/runtime/search/search_syntax.h"
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/text/locales.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unicode/ustring.h>
 
 namespace {
 
@@ -219,6 +223,139 @@ bool TLantrovexholder::MergeWith(TLantrovexholder &another, const QString &anoth
     return true;
 }
 
+namespace {
+
+// Tools that read source texts: tool numbers 0, 1, 3 and 4.
+bool ToolParsesSourceText(tool_type tool)
+{
+    return tool == 0 || tool == 1 || tool == 3 || tool == 4;
+}
+
+QString BooleanToStr(bool b)
+{
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The text unit of a text-segment kind 14 to 21 (two kinds each: start and end).
+QString TextSegmentsNoun(int kind)
+{
+    static const char16_t *const nouns[] = {u"_LXSentences", u"_LXParagraphs", u"_LXHeadings",
+                                            u"_LXSections"};
+    return kind >= 14 && kind <= 21 ? lx::Res(nouns[(kind - 14) / 2]) : QString();
+}
+
+QString zeroEnded(const char16_t *text, qsizetype capacity)
+{
+    qsizetype n = 0;
+    while (n < capacity && text[n] != 0)
+        ++n;
+    return QString::fromUtf16(text, n);
+}
+
+} // namespace
+
+void TLantrovexholder::AddTextSettingsNotes()
+{
+    const Tfixed_lang_details32 &lang = ftextsettings.lang;
+    fNotes.append(lx::FormatRes(u"_LXCurrentXSettings", {lx::Res(u"_LXLanguage")}));
+    fNotes.append(
+        QLatin1Char('\t') +
+        lx::FormatRes(u"_LXLanguageUsed", {zeroEnded(lang.name, qsizetype(std::size(lang.name)))}));
+    fNotes.append(QLatin1Char('\t') +
+                  lx::FormatRes(u"_LXFontIsAndSizeIs",
+                                {zeroEnded(lang.font.name, qsizetype(std::size(lang.font.name))),
+                                 int(lang.font.size)}));
+    if (ToolParsesSourceText(current_tool_var)) {
+        const QString symbols =
+            zeroEnded(lang.mid_word_chars, qsizetype(std::size(lang.mid_word_chars)) - 1);
+        if (!symbols.isEmpty()) {
+            const bool atStart = lang.allow_at_start != 0;
+            const bool atEnd = lang.allow_at_end != 0;
+            const char16_t *place = atStart && atEnd ? u"_LXAnywhere"
+                                    : atStart        ? u"_LXStart"
+                                    : atEnd          ? u"_LXEnd"
+                                                     : u"_LXMiddle";
+            fNotes.append(QLatin1Char('\t') +
+                          lx::FormatRes(u"_LXSymbolsTreatedAsCharacters", {symbols}) +
+                          lx::FormatRes(u"_LXAllowedAtPosXOfWord", {lx::Res(place)}));
+        }
+        if (current_tool_var != 3)
+            fNotes.append(QLatin1Char('\t') +
+                          lx::FormatRes(u"_LXXIncludedTF",
+                                        {lx::Res(u"_LXNumbers"),
+                                         BooleanToStr(ftextsettings.numbers_included != 0)}));
+        fNotes.append(QLatin1Char('\t') + lx::FormatRes(u"_LXHyphensSeparateWords",
+                                                        {BooleanToStr(lang.hyphen_breaks != 0)}));
+        for (int kind = 14; kind <= 21; ++kind) {
+            TTextsett_rec32 current{};
+            GetTextSettings(&current);
+            const TTextSegmentMarker204 &marker = current.segment_markers[kind - 14];
+            QString text;
+            if (marker.auto_process) {
+                text = QStringLiteral("auto");
+            } else {
+                text = EncodedCRLFTABToReadableStr(
+                    zeroEnded(marker.text, qsizetype(std::size(marker.text))));
+                if (text.isEmpty())
+                    text = lx::Res(u"_LXNotMarked");
+            }
+            fNotes.append(QLatin1Char('\t') +
+                          lx::FormatRes(kind % 2 == 0 ? u"_LXXStartMarkedBy" : u"_LXXEndMarkedBy",
+                                        {TextSegmentsNoun(kind), text}));
+        }
+    } else if (TotalFilesToProcess > 0) {
+        fNotes.append(QLatin1Char('\t') +
+                      lx::FormatRes(u"_LXNTotalFilesToProcess", {double(TotalFilesToProcess)}));
+    }
+    AddStopListNotes();
+}
+
+void TLantrovexholder::AddStopListNotes()
+{
+    for (int i = 0; i < fLXBaseLists.Count(); ++i) {
+        const TLXBaseLemmaMatchCapableList *list = fLXBaseLists.Items(i);
+        if (!list || list->stop_listed_types <= 0)
+            continue;
+        const QString stopList = lx::Res(u"_LXStopList");
+        fNotes.append(QLatin1Char('\t') + ListTypeAsString(list->ListType()));
+        fNotes.append(QStringLiteral("\t\t") +
+                      lx::FormatRes(u"_LXFunctionNFound",
+                                    {lx::FormatRes(u"_LXAdjNoun", {stopList, lx::Res(u"_LXTypes")}),
+                                     double(list->stop_listed_types)}));
+        fNotes.append(
+            QStringLiteral("\t\t") +
+            lx::FormatRes(u"_LXFunctionNFound",
+                          {lx::FormatRes(u"_LXAdjNoun", {stopList, lx::Res(u"_LXTokens")}),
+                           double(list->stop_listed_tokens)}));
+    }
+}
+
+void TLantrovexholder::AddNoteDetails(const QStringList &Details, std::int32_t tabs)
+{
+    const std::int32_t depth = std::clamp(tabs, 0, 64);
+    for (qsizetype i = 0; i < Details.size(); ++i) {
+        if (Details.at(i).isEmpty())
+            continue;
+        const int n = i == 0 ? std::max(depth - 1, 0) : depth;
+        fNotes.append(QString(n, QLatin1Char('\t')) + Details.at(i));
+    }
+}
+
+void TLantrovexholder::AddOneDuringMainComputationNote(const QString &aMessage)
+{
+    if (!aMessage.isEmpty())
+        fNotes.append(QLatin1Char('\t') + aMessage);
+}
+
+void TLantrovexholder::AddOneLaterNote(const QString &aMessage, const QString &AProcedureName)
+{
+    if (aMessage.isEmpty())
+        return;
+    fNotes.append(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    AddOneDuringMainComputationNote(AProcedureName);
+    AddOneDuringMainComputationNote(aMessage);
+}
+
 void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag)
 {
     global_keeping_log = GetLogging();
@@ -228,8 +365,12 @@ void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag)
     TTextsett_rec32 current{};
     GetTextSettings(&current);
     SetTextSettings(current);
-    if (aTag == lxholder::TagSettingsChanged)
+    if (aTag == lxholder::TagSettingsChanged) {
         tag_colours_changed = 0;
+        if (fTextTagHandler && lx::modelHooks().refreshTagHandlerFromSettings)
+            lx::modelHooks().refreshTagHandlerFromSettings(fTextTagHandler,
+                                                           TextTranslateTagHandler);
+    }
 }
 
 void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag,
@@ -297,7 +438,7 @@ void TLantrovexholder::ClearMainFile()
 void TLantrovexholder::CheckAllFnamesForZippedEntries(const QStringList &fnames)
 {
     for (const QString &name : fnames) {
-        if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        if (IsAZipFile(name))
             TotalFilesToProcess += ZipMemberCount(name) - 1;
     }
 }
@@ -440,9 +581,42 @@ TLantrovexholder::TryToGetClientHeightOrWidth(std::int32_t aScreenMax, bool is_h
     return r;
 }
 
-std::int32_t TLantrovexholder::Capitalised(QString &text, bool) const
+namespace {
+
+// Upper case of a UTF-16 text under an ICU locale; the text unchanged when ICU fails.
+QString upperUnderLocale(const QString &text, const char *locale)
 {
-    text = text.toUpper();
+    if (text.isEmpty() || text.size() > std::numeric_limits<std::int32_t>::max() / 3)
+        return text;
+    const auto *src = reinterpret_cast<const UChar *>(text.utf16());
+    // Full case mapping grows a text at most threefold.
+    QString out(text.size() * 3, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strToUpper(reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), src,
+                                   int32_t(text.size()), locale, &status);
+    if (U_FAILURE(status))
+        return text;
+    out.truncate(n);
+    return out;
+}
+
+} // namespace
+
+std::int32_t TLantrovexholder::Capitalised(QString &text, bool in_UNicode) const
+{
+    const QByteArray locale =
+        lx::text::IcuLocaleOfLCID(std::uint32_t(ftextsettings.lang.lcid)).toLatin1();
+    if (in_UNicode) {
+        text = upperUnderLocale(text, locale.constData());
+    } else {
+        // An 8-bit text keeps its length: a character whose upper case takes more than one
+        // character stays as it is.
+        for (QChar &c : text) {
+            const QString upper = upperUnderLocale(QString(c), locale.constData());
+            if (upper.size() == 1)
+                c = upper.front();
+        }
+    }
     return std::int32_t(text.size());
 }
 

@@ -174,6 +174,12 @@ public:
 
     // Virtual operations, in slot order.
     virtual std::int32_t GetRelativeEntropyBasis() const;
+    // Appends the text-settings notes (language, font, and for tools that read source texts
+    // the word characters, numbers, hyphens and text-segment markers), then the stop-list
+    // notes.
+    virtual void AddTextSettingsNotes();
+    // Appends, for each list that removed stop-listed words, its stop-listed types and tokens.
+    virtual void AddStopListNotes();
     virtual TLantrovexList_set ModifiedListKinds() const;
     // A source file failed: the failed-to-read box, and the name is kept.
     virtual void ReportDudComputeFile(const QString &fileName);
@@ -204,10 +210,21 @@ public:
                                               const QString & /*replacement*/)
     {
     }
+    // Takes logging, plot and text settings again; a tag-settings change (233) also clears the
+    // tag-colour flag and refreshes the text tag handler and its entity list.
     virtual void UpdateSettingsFromTextbuf(std::int32_t aTag);
     virtual void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                            TLantrovexList aListType);
     virtual void WriteSettingsToLog(bool /*aResult*/, const QString & /*aProcedure*/) {}
+
+    // Notes.
+    // Adds each non-empty line: the first behind max(tabs - 1, 0) tabs, the others behind tabs
+    // tabs.
+    void AddNoteDetails(const QStringList &Details, std::int32_t tabs);
+    // One tab and the message; nothing for an empty message.
+    void AddOneDuringMainComputationNote(const QString &aMessage);
+    // For a message: a dated line, then the procedure name and the message, each behind a tab.
+    void AddOneLaterNote(const QString &aMessage, const QString &AProcedureName);
 
     // Settings.
     const TTextsett_rec32 &TextSettings() const { return ftextsettings; }
@@ -238,8 +255,8 @@ public:
     void SetListType(TLantrovexList kind) { MainFile.list_type = kind; }
 
     // Files and small services.
-    // For every name ending ".zip", adds the archive's member count less one to
-    // TotalFilesToProcess.
+    // For every file that is a zip archive by its content, whatever its name, adds the
+    // archive's member count less one to TotalFilesToProcess.
     void CheckAllFnamesForZippedEntries(const QStringList &fnames);
     void UpdateAllFileHandledInfo(bool first_file);
     std::int32_t TotalLXFormats() const;
@@ -256,7 +273,9 @@ public:
     // aScreenMax; invalid unless the header holds a height and a width.
     TIntegerAndBooleanRec TryToGetClientHeightOrWidth(std::int32_t aScreenMax, bool is_height,
                                                       std::int32_t screenPixelsPerInch = 96) const;
-    // Capitalises the text in place; gives its length in characters.
+    // Capitalises the text in place under the text settings' locale (Turkish "i" becomes a
+    // dotted capital); an 8-bit text (in_UNicode false) keeps its length. Gives its length in
+    // characters.
     std::int32_t Capitalised(QString &text, bool in_UNicode) const;
     // Stores the pair in the settings library and posts the scripted-run code to the tool's
     // own window.

@@ -227,8 +227,13 @@ bool TLantrovexholder::ReadWholeFromStream(QIODevice &s)
             ok = false;
         }
     }
-    if (ok && fOnMainListEntriesKnown && LantrovexExtraStuff.MainListCount() >= 1)
-        fOnMainListEntriesKnown(LantrovexExtraStuff.MainListCount());
+    // The count sizes the caller's grid before the lists are read, so it is checked first: every
+    // entry takes at least one byte of what follows, and a count the rest of the stream cannot
+    // hold comes from a damaged record. The lists' own reading decides whether the file is good.
+    const std::int32_t count = LantrovexExtraStuff.MainListCount();
+    const bool countFits = count >= 1 && !s.isSequential() && count <= s.size() - s.pos();
+    if (ok && fOnMainListEntriesKnown && countFits)
+        fOnMainListEntriesKnown(count);
     return ok;
 }
 

@@ -2,11 +2,17 @@
 //
 //   dossierkit_bench data DIR      makes DIR/tree (10,000 files in 100 folders), DIR/xml1/kjv.xml
 //                                  (about 25 MB, word-tagged, a few broken tags), DIR/xml2/kjv2.xml
-//                                  (the same text twice) and DIR/kjv_clean.xml, from the output
-//                                  of the "bible" program (Debian package bible-kjv)
+//                                  (the same text twice), DIR/xml_upper/kjv_upper.xml (kjv.xml
+//                                  with every tag in upper case) and DIR/kjv_clean.xml, from the
+//                                  output of the "bible" program (Debian package bible-kjv)
 //   dossierkit_bench collect DIR   times the walker's counting pass over DIR against "find"
-//   dossierkit_bench check DIR     times Tags runs (uppercase tags on, span 200) over DIR/xml1
-//                                  and DIR/xml2, and "xmllint --noout" over DIR/kjv_clean.xml
+//   dossierkit_bench check DIR     times Tags runs (uppercase tags on, span 200) over DIR/xml1,
+//                                  DIR/xml2 and DIR/xml_upper, and "xmllint --noout" over
+//                                  DIR/kjv_clean.xml
+//   dossierkit_bench growth        times Tags runs over generated texts of n and 2n elements
+//                                  whose work once grew with the square of n: n different
+//                                  <S N="i"> tags sharing one </S> (n = 20,000), and an unclosed
+//                                  "<!--" before n <B> tags inside a <DIV> pair (n = 40,000)
 //   dossierkit_bench once DIR      one Tags run over DIR (for "perf stat": instruction counts
 //                                  do not depend on the machine's load)
 //
@@ -21,6 +27,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -135,6 +142,20 @@ QByteArray taggedXml(const QList<Verse> &verses, int copies, bool broken)
     return out.toUtf8();
 }
 
+// The text with every tag (from "<" to the next ">") in upper case.
+QByteArray upperCasedTags(const QByteArray &xml)
+{
+    QString text = QString::fromUtf8(xml);
+    for (qsizetype lt = text.indexOf(u'<'); lt >= 0; lt = text.indexOf(u'<', lt + 1)) {
+        const qsizetype gt = text.indexOf(u'>', lt + 1);
+        if (gt < 0)
+            break;
+        text.replace(lt, gt + 1 - lt, text.mid(lt, gt + 1 - lt).toUpper());
+        lt = gt;
+    }
+    return text.toUtf8();
+}
+
 int makeData(const QString &dir)
 {
     const QList<Verse> verses = readBible();
@@ -146,6 +167,7 @@ int makeData(const QString &dir)
     root.mkpath(QStringLiteral("tree"));
     root.mkpath(QStringLiteral("xml1"));
     root.mkpath(QStringLiteral("xml2"));
+    root.mkpath(QStringLiteral("xml_upper"));
     const int files = 10000, folders = 100;
     for (int f = 0; f < files; ++f) {
         const QString folder =
@@ -165,6 +187,7 @@ int makeData(const QString &dir)
     const QByteArray one = taggedXml(verses, 1, true);
     if (!writeFile(root.filePath(QStringLiteral("xml1/kjv.xml")), one) ||
         !writeFile(root.filePath(QStringLiteral("xml2/kjv2.xml")), taggedXml(verses, 2, true)) ||
+        !writeFile(root.filePath(QStringLiteral("xml_upper/kjv_upper.xml")), upperCasedTags(one)) ||
         !writeFile(root.filePath(QStringLiteral("kjv_clean.xml")), taggedXml(verses, 1, false)))
         return 1;
     say(QStringLiteral("%1 verses; %2 files in %3 folders; kjv.xml %4 bytes")
@@ -306,6 +329,18 @@ int check(const QString &data)
             .arg(t2.cpu / t1.cpu, 0, 'f', 2)
             .arg(t2.wall / t1.wall, 0, 'f', 2)
             .arg(peakKiB()));
+    const QString upper = data + QStringLiteral("/xml_upper");
+    if (QDir(upper).exists()) {
+        QStringList upperLines;
+        const Took tu = checkOnce(upper, &upperLines);
+        say(QStringLiteral("check upper: %1 MB in %2; upper / once: %3 cpu; %4 report lines; peak "
+                           "%5 KiB")
+                .arg(folderMB(upper), 0, 'f', 1)
+                .arg(tu.text())
+                .arg(tu.cpu / t1.cpu, 0, 'f', 2)
+                .arg(upperLines.size())
+                .arg(peakKiB()));
+    }
     const QString clean = data + QStringLiteral("/kjv_clean.xml");
     for (int i = 0; i < 3; ++i)
         tx.keepBest(timeProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), clean}));
@@ -321,6 +356,73 @@ int check(const QString &data)
     return 0;
 }
 
+// n different <S N="i"> tags, each closed by the one </S>.
+QByteArray elements(int n)
+{
+    QString text = QStringLiteral("<TEXT>\n");
+    for (int i = 1; i <= n; ++i)
+        text += QStringLiteral("<S N=\"%1\">In the beginning</S>\n").arg(i);
+    return (text + QStringLiteral("</TEXT>\n")).toUtf8();
+}
+
+// An unclosed comment and n unclosed <B> tags inside a <DIV> pair.
+QByteArray commentBeforeTags(int n)
+{
+    QByteArray text("<DIV><!-- x >");
+    for (int i = 0; i < n; ++i)
+        text += "<B>y";
+    return text + "</DIV>\n";
+}
+
+// Each case at n and 2n, one file in a folder of its own, best of 3: linear work doubles, work
+// that grows with the square of n takes four times as long.
+int growth()
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray (*text)(int n);
+        int n;
+        const char *comment;
+    };
+    const Case cases[] = {
+        {"<S N=\"i\"> elements", elements, 20000, ""},
+        {"<B> tags after an unclosed comment", commentBeforeTags, 40000, "<!--"},
+    };
+    for (const Case &c : cases) {
+        Took took[2];
+        for (int k = 0; k < 2; ++k) {
+            const int n = c.n << k;
+            QTemporaryDir dir;
+            if (!writeFile(dir.filePath(QStringLiteral("a.xml")), c.text(n)))
+                return 1;
+            for (int i = 0; i < 3; ++i) {
+                dossierkit::TagMismatchRun run;
+                run.tag_mismatch_on = QStringLiteral("<");
+                run.tag_mismatch_off = QStringLiteral(">");
+                run.tag_allowed_span = 200;
+                run.check_uppercase_tags = true;
+                run.comment_tag = QString::fromUtf8(c.comment);
+                TFileAndDirIterator walker;
+                QElapsedTimer t;
+                const double cpu0 = ownCpuMs();
+                t.start();
+                run.FindMismatches(walker, dir.path(), QStringLiteral("*.xml"));
+                took[k].keepBest({double(t.nsecsElapsed()) / 1e6, ownCpuMs() - cpu0});
+            }
+        }
+        say(QStringLiteral("growth: %1: %2 in %3; %4 in %5; 2n / n: %6 cpu (linear 2, square 4)")
+                .arg(QString::fromUtf8(c.name))
+                .arg(c.n)
+                .arg(took[0].text())
+                .arg(c.n * 2)
+                .arg(took[1].text())
+                .arg(took[1].cpu / took[0].cpu, 0, 'f', 2));
+    }
+    say(QStringLiteral("peak %1 KiB").arg(peakKiB()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -333,6 +435,8 @@ int main(int argc, char **argv)
         return collect(args[2]);
     if (args.size() == 3 && args[1] == u"check")
         return check(args[2]);
+    if (args.size() == 2 && args[1] == u"growth")
+        return growth();
     if (args.size() == 3 && args[1] == u"once") {
         QStringList lines;
         say(QStringLiteral("once: %1; %2 report lines; peak %3 KiB")
@@ -341,6 +445,6 @@ int main(int argc, char **argv)
                 .arg(peakKiB()));
         return 0;
     }
-    say(QStringLiteral("usage: dossierkit_bench data|collect|check|once DIR"));
+    say(QStringLiteral("usage: dossierkit_bench data|collect|check|once DIR, or growth"));
     return 2;
 }

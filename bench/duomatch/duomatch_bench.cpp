@@ -53,7 +53,7 @@ int main(int argc, char **argv)
         return fail("cannot read the dictionary");
     QStringList words;
     for (const QString &line : duomatch::TMinimalPairsRun::SplitLines(
-             duomatch::TMinimalPairsRun::DecodeInput(in.readAll())))
+             duomatch::TMinimalPairsRun::DecodeInput(in.readAll(), 1252)))
         if (line.size() >= 5 && line.size() <= duomatch::max_word_length)
             words.append(line);
     std::mt19937 rng(seed);

@@ -67,6 +67,11 @@ void TGeneralInputDlg::DoCreateStuff()
 void TGeneralInputDlg::DoShowStuff()
 {
     TTMSStyleableRepositoryForm::DoShowStuff();
+    if (m_centreOn) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(m_centreOn->frameGeometry().center());
+        move(frame.topLeft());
+    }
     ui.LabelTopic->setVisible(offering_alternatives);
     ui.AdvGlowButtonOption1->setVisible(offering_alternatives);
     ui.AdvGlowButtonOption2->setVisible(offering_alternatives);

@@ -5,6 +5,8 @@
 
 #include "platform/styled_forms/styleable_form.h"
 
+#include <QPointer>
+
 #include <cstdint>
 
 class QComboBox;
@@ -22,6 +24,9 @@ public:
     bool Execute(const QString &aPrompt, std::int32_t InitialValue, std::int32_t aHelpContext);
     // Offers the choice; true when closed with OK; BotaoPressed tells which option.
     bool GetAlternative(const QString &aPrompt, std::int32_t aHelpContext);
+
+    // The next showings are centred on form (the screen's centre when none or gone).
+    void SetCentreOn(QWidget *form) { m_centreOn = form; }
 
     QString GetInputText() const;
     void SetInputText(const QString &text);
@@ -52,6 +57,8 @@ protected:
     void DoShowStuff() override;
 
 private:
+    QPointer<QWidget> m_centreOn;
+
     void AdvGlowButtonOption1Click();
     void AdvGlowButtonOption2Click();
     void ButtonHelpClick();

@@ -17,10 +17,25 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 constexpr std::uint32_t kFromCallingProgram = lx::WM_USER + 1;
 constexpr std::uint32_t kSettingsChanged = 233;
+
+// The application-to-front hook of one form. It holds the form weakly, and shutdown removes
+// it only when it is still this form's, so a later form's hook stays in place.
+struct BringFormToFront
+{
+    QPointer<QWidget> form;
+    void operator()() const
+    {
+        if (form) {
+            form->raise();
+            form->activateWindow();
+        }
+    }
+};
 } // namespace
 
 TUtilitiesBaseRepositoryForm::TUtilitiesBaseRepositoryForm(QWidget *parent)
@@ -39,9 +54,8 @@ TUtilitiesBaseRepositoryForm::TUtilitiesBaseRepositoryForm(QWidget *parent)
     connect(ui.AdvOfficeStatusBar1, &TAdvOfficeStatusBar::panelRightClicked, this,
             [this](int p) { AdvOfficeStatusBar1PanelRightClick(p); });
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        ui.PopupMenuContextHelp->popup(mapToGlobal(at));
-    });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { ui.PopupMenuContextHelp->popup(mapToGlobal(at)); });
 }
 
 TUtilitiesBaseRepositoryForm::~TUtilitiesBaseRepositoryForm()
@@ -59,8 +73,12 @@ void TUtilitiesBaseRepositoryForm::shutdown()
     SetFormStylerRegistered(false);
     PostToShellWindow(lxmsg::MainFormDestroyed);
     LogToolClosing();
+    // Nothing process-wide may point into this form once it is gone.
     if (global_progress && global_progress->ProgressStatusBar() == ui.AdvOfficeStatusBar1)
         global_progress->SetProgressStatusBar(nullptr);
+    auto &toFront = lx::frameworkHooks().bringApplicationToFront;
+    if (const auto *hook = toFront.target<BringFormToFront>(); hook && hook->form == this)
+        toFront = nullptr;
 }
 
 void TUtilitiesBaseRepositoryForm::closeEvent(QCloseEvent *event)
@@ -97,10 +115,7 @@ void TUtilitiesBaseRepositoryForm::DoCreateStuff()
         if (auto *dm = TDataModuleLantrovex::instance())
             dm->HandleAppHelp();
     };
-    lx::frameworkHooks().bringApplicationToFront = [this] {
-        raise();
-        activateWindow();
-    };
+    lx::frameworkHooks().bringApplicationToFront = BringFormToFront{this};
     if (auto *dm = TDataModuleLantrovex::instance()) {
         dm->AttachMainMenuTo(this);
         // File > Exit closes the main form, which ends the program.
@@ -219,8 +234,8 @@ void TUtilitiesBaseRepositoryForm::SetStatusPanelText(const QString &text)
 void TUtilitiesBaseRepositoryForm::ShowCountOutOfTotal(std::int64_t count, std::int64_t total)
 {
     MyYieldProcess();
-    SetStatusPanelText(lx::FormatRes(u"_LXNManyOutOfN", {static_cast<double>(count),
-                                                          static_cast<double>(total)}));
+    SetStatusPanelText(
+        lx::FormatRes(u"_LXNManyOutOfN", {static_cast<double>(count), static_cast<double>(total)}));
 }
 
 void TUtilitiesBaseRepositoryForm::MessageFromCallingProgram(std::uint32_t wParam, std::uint32_t)

@@ -118,9 +118,9 @@ bool OKToDoX(QObject *owner, const QString &question, int helpContext)
     return yesNo(owner, question, helpContext);
 }
 
-bool AreYouSureYouWantTo(QObject *owner, const QString &what)
+bool AreYouSureYouWantTo(QObject *owner, const QString &what, int helpContext)
 {
-    return yesNo(owner, FormatRes(u"_LXDoYouWantToX", {what}) + u'?', 0);
+    return yesNo(owner, FormatRes(u"_LXDoYouWantToX", {what}) + u'?', helpContext);
 }
 
 } // namespace lx

@@ -78,6 +78,6 @@ void FormNotFilled(QObject *owner, const QString &what);
 void NoXFoundInY(QObject *owner, const QString &x, const QString &y);
 // Questions: true on yes.
 bool OKToDoX(QObject *owner, const QString &question, int helpContext = 0);
-bool AreYouSureYouWantTo(QObject *owner, const QString &what);
+bool AreYouSureYouWantTo(QObject *owner, const QString &what, int helpContext = 0);
 
 } // namespace lx

@@ -77,17 +77,18 @@ qint64 searchSpansAt(QStringView text, const QList<qint64> &startPositions, qsiz
         return 0;
     qint64 hits = 0;
     qint64 from = 1; // where the next start may begin (from 1)
-    qsizetype j = 0;
+    // Each span's end is found by a binary search: many tags may share one list of ends, and
+    // walking it from the front for every start would cost the square of its length.
+    auto end = endPositions.cbegin();
     for (const qint64 s : startPositions) {
         if (s < from)
             continue;
-        while (j < endPositions.size() && endPositions[j] < s + startLength)
-            ++j;
-        if (j == endPositions.size())
+        end = std::lower_bound(end, endPositions.cend(), s + startLength);
+        if (end == endPositions.cend())
             break;
         if (keepGoing && !keepGoing())
             break;
-        const qint64 stop = endPositions[j] + endLength; // first position after the span
+        const qint64 stop = *end + endLength; // first position after the span
         if (s - 1 < 0 || stop - 1 > text.size())
             break; // positions that do not fit the text
         if (callback(contextBefore(text, qsizetype(s - 1), width),
@@ -205,6 +206,61 @@ int countTags(QStringView text, int limit)
         from = gt + 1;
     }
     return n;
+}
+
+OpenCommentScanner::OpenCommentScanner(QStringView commentTag)
+{
+    setCommentTag(commentTag);
+}
+
+void OpenCommentScanner::setCommentTag(QStringView commentTag)
+{
+    m_open = commentTag.toString();
+    m_close = closingTag(commentTag);
+    restart();
+}
+
+void OpenCommentScanner::restart()
+{
+    m_data = nullptr;
+    m_length = 0;
+    m_from = 0;
+    m_openAt = -1;
+    m_resume = 0;
+}
+
+bool OpenCommentScanner::endsInComment(QStringView text)
+{
+    if (m_open.isEmpty())
+        return false;
+    if (text.data() != m_data || text.size() < m_length) {
+        restart();
+        m_data = text.data();
+    }
+    m_length = text.size();
+    // A search that failed on a shorter text resumes where a match could first reach past its
+    // end; one that succeeded is never repeated.
+    for (;;) {
+        if (m_openAt < 0) {
+            const qsizetype at = text.indexOf(m_open, m_resume);
+            if (at < 0) {
+                m_resume = std::max(m_from, text.size() - m_open.size() + 1);
+                return false;
+            }
+            m_openAt = at;
+            m_resume = at + m_open.size();
+        }
+        if (m_close.isEmpty())
+            return true;
+        const qsizetype end = text.indexOf(m_close, m_resume);
+        if (end < 0) {
+            m_resume = std::max(m_openAt + m_open.size(), text.size() - m_close.size() + 1);
+            return true;
+        }
+        m_from = end + m_close.size();
+        m_openAt = -1;
+        m_resume = m_from;
+    }
 }
 
 QString openWithoutClose(QStringView openTag, QStringView closeTag, QStringView inner,

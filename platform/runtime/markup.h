@@ -73,12 +73,40 @@ int countTags(QStringView text, int limit);
 //   after that one are left unclosed; an off-tag with no open tag of its name is passed over;
 // - tags still open at the end of the inner text are unclosed;
 // - unclosed tags are taken in order of position, passing over those for which isInComment,
-//   given the inner text before the tag, returns true.
+//   given the inner text before the tag, returns true; it is asked about ever longer
+//   beginnings of the inner text, so an OpenCommentScanner answers it in one pass.
 // Gives the first `wanted` unclosed tags, each cut to width characters, joined by blanks;
 // empty when there are none.
 QString openWithoutClose(QStringView openTag, QStringView closeTag, QStringView inner,
                          qint64 fromPosition, int wanted, int width,
                          const std::function<bool(QStringView)> &isInComment);
+
+// Tells whether a text ends inside an open comment: searching from its start, each occurrence
+// of the comment tag is followed by its closing form (closingTag), searched after it; an
+// occurrence without one opens a comment to the end. No comment tag: never in a comment.
+// Asked about a text that extends the one asked about last (same characters, as long or
+// longer), the scanner goes on where it stopped, so a run of ever longer beginnings of one text
+// costs one pass over it; any other text starts a new scan.
+class OpenCommentScanner
+{
+public:
+    explicit OpenCommentScanner(QStringView commentTag = {});
+    // The comment tag in force; changing it starts a new scan.
+    const QString &commentTag() const { return m_open; }
+    void setCommentTag(QStringView commentTag);
+    bool endsInComment(QStringView text);
+    // Forgets the text asked about last: the next question starts a new scan.
+    void restart();
+
+private:
+    QString m_open;
+    QString m_close;
+    const QChar *m_data = nullptr; // the text asked about last
+    qsizetype m_length = 0;
+    qsizetype m_from = 0;    // where the next opening may begin
+    qsizetype m_openAt = -1; // an opening whose closing form is not found yet, or -1
+    qsizetype m_resume = 0;  // where the pending search for an opening or closing goes on
+};
 
 // Line breaks and other control characters (below U+0020, tab included) as blanks, so that a
 // text fits on one report line.

@@ -1,6 +1,18 @@
 #include "platform/runtime/status_panels.h"
 
+#include <array>
+
 namespace lx {
+
+StatusPanel PanelIndexToPanelFunction(int index)
+{
+    static constexpr std::array<StatusPanel, spLongMessage + 1> kFunctionAt{
+        spPercentText, spShortMessage, spOverallBar, spTaskBar, spElapsedTime, spLineCount,
+        spTimeToGo,    spNoFunction,   spStop,       spHelp,    spLongMessage};
+    if (index < 0 || index >= int(kFunctionAt.size()))
+        return spNoFunction;
+    return kFunctionAt[std::size_t(index)];
+}
 
 void PutAStatusbarInfo(StatusPanels *bar, const QString &text, int panel)
 {

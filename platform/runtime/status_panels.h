@@ -9,16 +9,28 @@
 
 namespace lx {
 
-// Panel numbers (equal to the panel index).
+// What a panel of a tool's status bar shows (its function). InitStatusBar lays out panels 0 to
+// 10 and puts each function at the index of its number, so every function has a panel of its
+// own: the run-time panels of a program (elapsed time, lines saved, time to go) never share one
+// with the progress reporter's messages and bars. Panel 7 is reserved; panels a program adds
+// after 10 have no function.
 enum StatusPanel : int {
+    spNoFunction = -1,
     spPercentText = 0,
     spShortMessage = 1,
     spOverallBar = 2,
     spTaskBar = 3,
+    spElapsedTime = 4,
+    spLineCount = 5,
+    spTimeToGo = 6,
     spStop = 8,
     spHelp = 9,
     spLongMessage = 10,
 };
+
+// The function of the panel at a status bar's index; spNoFunction for the reserved panel, a
+// panel added after the working ones, or an index outside the bar.
+StatusPanel PanelIndexToPanelFunction(int index);
 
 enum class PanelStyle { Text, ProgressBar };
 

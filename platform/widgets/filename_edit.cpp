@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
 
 namespace lx {
@@ -23,7 +24,28 @@ FileNameEdit::FileNameEdit(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_browse);
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &FileNameEdit::textChanged);
-    connect(m_browse, &QToolButton::clicked, this, &FileNameEdit::browse);
+    connect(m_browse, &QToolButton::clicked, this, [this] {
+        if (m_mode != Mode::FileOrFolder)
+            browse();
+    });
+}
+
+void FileNameEdit::setMode(Mode mode)
+{
+    m_mode = mode;
+    if (mode == Mode::FileOrFolder && !m_fileOrFolder) {
+        m_fileOrFolder = new QMenu(m_browse);
+        m_fileOrFolder->setObjectName(QStringLiteral("fileOrFolder"));
+        QAction *file = m_fileOrFolder->addAction(tr("Choose a file…"));
+        file->setObjectName(QStringLiteral("chooseFile"));
+        QAction *folder = m_fileOrFolder->addAction(tr("Choose a folder…"));
+        folder->setObjectName(QStringLiteral("chooseFolder"));
+        connect(file, &QAction::triggered, this, [this] { browse(false); });
+        connect(folder, &QAction::triggered, this, [this] { browse(true); });
+    }
+    m_browse->setMenu(mode == Mode::FileOrFolder ? m_fileOrFolder : nullptr);
+    m_browse->setPopupMode(mode == Mode::FileOrFolder ? QToolButton::InstantPopup
+                                                      : QToolButton::DelayedPopup);
 }
 
 QString FileNameEdit::text() const
@@ -59,25 +81,33 @@ QString FileNameEdit::DialogFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
-void FileNameEdit::browse()
+void FileNameEdit::browse(bool folder)
 {
     const QString current = m_edit->text().trimmed();
-    const QString start = current.isEmpty() ? QString() : current;
-    const QString filter = DialogFilter(m_filter);
-    QString chosen;
-    if (m_mode == Mode::Open) {
-        chosen = QFileDialog::getOpenFileName(this, QString(), start, filter);
+    QFileDialog dialog(this, QString(), current);
+    if (folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
     } else {
-        QFileDialog dialog(this, QString(), start, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(m_defaultExt.startsWith(u'.') ? m_defaultExt.mid(1) : m_defaultExt);
-        if (!current.isEmpty())
-            dialog.selectFile(current);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
+        const QStringList filters =
+            DialogFilter(m_filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            const bool inRange = m_filterIndex >= 1 && m_filterIndex <= filters.size();
+            dialog.selectNameFilter(filters.at(inRange ? m_filterIndex - 1 : 0));
+        }
+        if (m_mode == Mode::Save) {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(m_defaultExt.startsWith(u'.') ? m_defaultExt.mid(1)
+                                                                  : m_defaultExt);
+            if (!current.isEmpty())
+                dialog.selectFile(current);
+        } else {
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        }
     }
-    if (!chosen.isEmpty())
-        m_edit->setText(chosen);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        m_edit->setText(dialog.selectedFiles().constFirst());
 }
 
 } // namespace lx

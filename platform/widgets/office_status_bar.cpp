@@ -24,9 +24,8 @@ void TAdvOfficeStatusBar::initPanels()
             p.button->setText(i == lx::spStop ? tr("Stop") : QStringLiteral("?"));
             p.button->setAutoRaise(true);
             const int panel = i;
-            connect(p.button, &QToolButton::clicked, this, [this, panel] {
-                Q_EMIT panelClicked(panel);
-            });
+            connect(p.button, &QToolButton::clicked, this,
+                    [this, panel] { Q_EMIT panelClicked(panel); });
             addWidget(p.button);
         } else {
             p.label = new QLabel(this);
@@ -42,9 +41,12 @@ void TAdvOfficeStatusBar::initPanels()
                 p.label->setMinimumWidth(widths[i]);
                 p.bar->setFixedWidth(widths[i]);
             }
-            // Panels 4 to 7 are reserved; they take no room.
-            if (i >= 4 && i <= 7)
+            // Panels 4 to 7 take no room until a program shows them (4 to 6 are the run-time
+            // panels of the programs that use them; 7 is reserved).
+            if (i >= lx::spElapsedTime && i <= 7) {
+                p.shown = false;
                 p.label->hide();
+            }
             if (i == lx::spLongMessage)
                 addWidget(p.label, 1);
             else
@@ -78,6 +80,23 @@ void TAdvOfficeStatusBar::setPanelWidth(int panel, int width)
         p.bar->setFixedWidth(width);
 }
 
+void TAdvOfficeStatusBar::setPanelShown(int panel, bool shown)
+{
+    if (panel < 0 || panel >= m_panels.size())
+        return;
+    Panel &p = m_panels[panel];
+    p.shown = shown;
+    if (p.button)
+        p.button->setVisible(shown);
+    else
+        showStyle(p);
+}
+
+bool TAdvOfficeStatusBar::panelShown(int panel) const
+{
+    return panel >= 0 && panel < m_panels.size() && m_panels[panel].shown;
+}
+
 int TAdvOfficeStatusBar::panelCount() const
 {
     return m_panels.size();
@@ -107,8 +126,8 @@ void TAdvOfficeStatusBar::showStyle(Panel &p)
     if (!p.label || !p.bar)
         return;
     const bool bar = p.style == lx::PanelStyle::ProgressBar;
-    p.bar->setVisible(bar);
-    p.label->setVisible(!bar);
+    p.bar->setVisible(p.shown && bar);
+    p.label->setVisible(p.shown && !bar);
 }
 
 void TAdvOfficeStatusBar::setPanelStyle(int panel, lx::PanelStyle style)
@@ -132,7 +151,7 @@ void TAdvOfficeStatusBar::setPanelProgress(int panel, int percent)
     p.bar->setValue(qBound(0, percent, 100));
     // A progress value shows as a bar in any style; 0 in the text style clears it.
     if (p.style == lx::PanelStyle::Text && percent > 0) {
-        p.bar->setVisible(true);
+        p.bar->setVisible(p.shown);
         p.label->setVisible(false);
     } else if (p.style == lx::PanelStyle::Text) {
         showStyle(p);

@@ -1,8 +1,8 @@
 #pragma once
 
 // A status bar of numbered panels (text, progress bar, Stop button), as the suite's tools use
-// it: 0 percentage text, 1 short message, 2 overall bar, 3 current-task bar, 8 Stop, 9 help,
-// 10 long message.
+// it: 0 percentage text, 1 short message, 2 overall bar, 3 current-task bar, 4 elapsed time,
+// 5 lines saved, 6 time to go, 8 Stop, 9 help, 10 long message (lx::StatusPanel).
 
 #include "platform/runtime/status_panels.h"
 
@@ -24,6 +24,10 @@ public:
     // Adds one more text panel at the end and returns its index.
     int addTextPanel(int width);
     void setPanelWidth(int panel, int width);
+    // Whether a panel takes room in the bar. Panels 4 to 7 take none until a program shows
+    // them; a program may also leave out panels it never fills.
+    void setPanelShown(int panel, bool shown);
+    bool panelShown(int panel) const;
 
     int panelCount() const override;
     void setPanelText(int panel, const QString &text) override;
@@ -53,6 +57,7 @@ private:
         QProgressBar *bar = nullptr;
         QToolButton *button = nullptr;
         lx::PanelStyle style = lx::PanelStyle::Text;
+        bool shown = true;
     };
     void showStyle(Panel &p);
     int indexOf(QObject *widget) const;

@@ -2,16 +2,23 @@
 
 #include "framework/lantro_minimal_progress.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/matching_files.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
+#include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
+#include "programs/dossierkit/compare_count_delete.h"
 #include "programs/dossierkit/dossier_controls.h"
+#include "programs/dossierkit/file_joiner.h"
+#include "programs/dossierkit/file_splitter.h"
+#include "programs/dossierkit/rename_move.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +43,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 using dossierkit::TCheckGroup;
 using dossierkit::TFileOrFolderEdit;
@@ -52,12 +61,6 @@ constexpr std::array<std::int32_t, 12> kPageHelp{4160, 5600, 6050, 5980, 5990, 5
 
 // The filter of the results and lemma files.
 const QString kTextFileFilter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*|");
-
-// The status bar's panels by function (the function is the panel's index).
-int PanelIndexToPanelFunction(int panel)
-{
-    return panel;
-}
 
 void setHelpContext(QWidget *w, std::int32_t context)
 {
@@ -179,6 +182,51 @@ void TFormFileUtilities::setupUi()
             [this] { AdvOfficeRadioGroupMoveFilesActionClick(); });
     connect(ui.AdvOfficeRadioGroupMoveFilesTemplateUse, &TRadioGroup::clicked, this,
             [this] { AdvOfficeRadioGroupMoveFilesActionClick(); });
+    connect(ui.AdvGlowButtonMakeDatesTimesList, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonMakeDatesTimesListClick(); });
+    connect(ui.AdvGlowButtonShowDatesTimes, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonShowDatesTimesClick(); });
+    connect(ui.ButtonCompare, &QPushButton::clicked, this, [this] { ButtonCompareClick(); });
+    connect(ui.ButtonDeleteFile1, &QPushButton::clicked, this,
+            [this] { ButtonDeleteFile1Click(); });
+    connect(ui.ButtonDeleteFile2, &QPushButton::clicked, this,
+            [this] { ButtonDeleteFile2Click(); });
+    connect(ui.ElFileNameEditCompare1, &TFileOrFolderEdit::chosen, this,
+            [this] { ElFileNameEditCompareDialogExecute(ui.ElFileNameEditCompare1); });
+    connect(ui.ElFileNameEditCompare2, &TFileOrFolderEdit::chosen, this,
+            [this] { ElFileNameEditCompareDialogExecute(ui.ElFileNameEditCompare2); });
+    connect(ui.AdvGlowButtonCount, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonCountClick(); });
+    connect(ui.AdvGlowButtonDeleteNow, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonDeleteNowClick(); });
+
+    connect(ui.ButtonJoin, &QPushButton::clicked, this, [this] { ButtonJoinClick(); });
+    connect(ui.CheckBoxOneFilePerFolder, &QCheckBox::toggled, this,
+            [this] { CheckBoxOneFilePerFolderClick(); });
+
+    connect(ui.ButtonSplitterOK, &QPushButton::clicked, this, [this] { ButtonSplitterOKClick(); });
+    for (QRadioButton *radio : {ui.AdvOfficeRadioSplitFiles, ui.AdvOfficeRadioSplitFolders})
+        connect(radio, &QRadioButton::toggled, this, [this] { AdvOfficeRadioSplitClick(); });
+    connect(ui.ElFolderNameEditSplitterSource, &TFileOrFolderEdit::chosen, this,
+            [this](const QString &name) { ElFolderNameEditSplitterSourceDialogExecute(name); });
+    AdvOfficeRadioSplitClick();
+
+    connect(ui.ButtonFindRenames, &QPushButton::clicked, this,
+            [this] { ButtonFindRenamesClick(); });
+    connect(ui.ButtonRename, &QPushButton::clicked, this, [this] { ButtonRenameClick(); });
+    connect(ui.AdvGlowButtonMoveToSubFolders, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonMoveToSubFoldersClick(); });
+
+    connect(ui.AdvGlowButtonBuildLemmaFile, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonBuildLemmaFileClick(); });
+    FileAndDirIteratorLemmaFile.OnFilesProgress = [this](int percent) {
+        return SetStatusProgressBar2(percent);
+    };
+
+    connect(ui.ButtonCopyBigFile, &QPushButton::clicked, this,
+            [this] { ButtonCopyBigFileClick(); });
+    connect(ui.ButtonRestoreBigFile, &QPushButton::clicked, this,
+            [this] { ButtonRestoreBigFileClick(); });
 
     // Wide enough for every page's tab.
     const int tabsWidth = ui.PageControl1->tabBar()->sizeHint().width() + 40;
@@ -244,6 +292,8 @@ QWidget *TFormFileUtilities::setupDatesPage()
     ui.AdvOfficeRadioGroupCentury = input(named<TRadioGroup>(
         p, QStringLiteral("AdvOfficeRadioGroupCentury"), tr("Century if two characters")));
     ui.AdvOfficeRadioGroupCentury->SetItems({tr("19th"), tr("20th"), tr("21st")});
+    // No choice reads as "21st", so that is the choice shown.
+    ui.AdvOfficeRadioGroupCentury->SetItemIndex(2);
     ui.AdvGlowButtonMakeDatesTimesList = named<QPushButton>(
         p, QStringLiteral("AdvGlowButtonMakeDatesTimesList"), tr("Make list using Mask"));
     ui.AdvGlowButtonShowDatesTimes = named<QPushButton>(
@@ -824,6 +874,9 @@ void TFormFileUtilities::setUpWalkers()
     FileAndDirIteratorTags.OnFilesProgress = [this](int percent) {
         return FileAndDirIteratorTagsFilesProgress(percent);
     };
+    FileAndDirIteratorTimeDate.OnFilesProgress = [this](int percent) {
+        return SetStatusProgressBar2(percent);
+    };
 }
 
 QList<QWidget *> TFormFileUtilities::Pages() const
@@ -872,7 +925,7 @@ void TFormFileUtilities::DoCreateStuff()
     ui.ProgressBarHoles->setValue(0);
     ui.ButtonDeleteFile1->setEnabled(false);
     ui.ButtonDeleteFile2->setEnabled(false);
-    DatesAndTimesStringlist.clear();
+    FileDates.DatesAndTimesStringlist.clear();
     TagMismatches.tag_mismatches.clear();
     SplitResults.clear();
 
@@ -880,6 +933,8 @@ void TFormFileUtilities::DoCreateStuff()
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
     ui.AdvFileNameEditDatesResults->setText(folder + QStringLiteral("dates_listed.txt"));
+    // The chunker's work folder: the user's read-write data folder, never the runtime folder.
+    FileChunker1.WorkFolder = folder;
     for (TFileOrFolderEdit *edit : {ui.AdvFileNameEditTagResults, ui.AdvFileNameEditLemmaFile}) {
         edit->setFilter(kTextFileFilter);
         edit->setDefaultExt(QStringLiteral("txt"));
@@ -933,7 +988,7 @@ void TFormFileUtilities::MessageFromCallingProgram(std::uint32_t wParam, std::ui
 void TFormFileUtilities::StatusPanelClick(int panel)
 {
     TUtilitiesBaseRepositoryForm::StatusPanelClick(panel);
-    switch (PanelIndexToPanelFunction(panel)) {
+    switch (lx::PanelIndexToPanelFunction(panel)) {
     case lx::spStop:
         // Adds 1, staying at the highest state rather than wrapping round to "running".
         if (global_panic_state < 255)
@@ -1000,6 +1055,7 @@ void TFormFileUtilities::AdvGlowButtonTagMismatchesClick()
     if (m_running)
         return;
     RunScope run(*this);
+    SetStatusPanelText(QString());
     (void)SetStatusProgressBar2(0);
     const QString on = ui.AdvEditTagMismatchOn->text().trimmed();
     const QString off = ui.AdvEditTagMismatchOff->text().trimmed();
@@ -1019,11 +1075,11 @@ void TFormFileUtilities::AdvGlowButtonTagMismatchesClick()
     tags.tag_mismatch_on = on;
     tags.tag_mismatch_off = off;
     tags.fallback_code_page = GetSystemAnsiCodePage();
-    const int found =
-        tags.FindMismatches(FileAndDirIteratorTags, folder, ui.FilterComboBoxTags->CurrentMask());
+    (void)tags.FindMismatches(FileAndDirIteratorTags, folder, ui.FilterComboBoxTags->CurrentMask());
     EndBusy();
 
-    SetStatusPanelText(lx::FormatRes(u"_LXDoneN", {double(found)}));
+    // The files checked: after a Stop, fewer than were found.
+    SetStatusPanelText(lx::FormatRes(u"_LXDoneN", {double(FileAndDirIteratorTags.FilesDone())}));
     (void)SetStatusProgressBar2(0);
     if (tags.tag_mismatches.isEmpty())
         return;
@@ -1032,6 +1088,652 @@ void TFormFileUtilities::AdvGlowButtonTagMismatchesClick()
         return;
     }
     TryToEdit(this, results);
+}
+
+void TFormFileUtilities::AdvGlowButtonMakeDatesTimesListClick()
+{
+    runDates(false);
+}
+
+void TFormFileUtilities::AdvGlowButtonShowDatesTimesClick()
+{
+    runDates(true);
+}
+
+void TFormFileUtilities::runDates(bool justListing)
+{
+    if (m_running)
+        return;
+    RunScope run(*this);
+    SetStatusPanelText(QString());
+    (void)SetStatusProgressBar2(0);
+    const QString folder = ui.ElFolderNameEditTimeDate->text().trimmed();
+    const QString results = ui.AdvFileNameEditDatesResults->text().trimmed();
+    if (folder.isEmpty() || results.isEmpty() || !lx::files::DirExists(folder) ||
+        !lx::files::DirExists(QFileInfo(results).absolutePath())) {
+        lx::FormNotFilled(this, lx::Res(u"_LXSelectFolder"));
+        return;
+    }
+
+    StartBusy();
+    dossierkit::FileDatesRun &dates = FileDates;
+    dates.DatesAndTimesFilename = results;
+    dates.DatesAndTimeMask = ui.AdvEditDatesMask->text();
+    dates.century = ui.AdvOfficeRadioGroupCentury->ItemIndex();
+    const bool subFolders = ui.AdvOfficeCheckBoxDatesSubFolders->isChecked();
+    const int found = justListing
+                          ? dates.ShowDatesAndTimes(FileAndDirIteratorTimeDate, folder, subFolders)
+                          : dates.MakeList(FileAndDirIteratorTimeDate, folder, subFolders);
+    EndBusy();
+    (void)SetStatusProgressBar2(0);
+
+    if (found == 0) {
+        lx::InformationMessage(this, lx::FormatRes(u"_LXNoXSelected", {lx::Res(u"_LXFiles")}));
+        return;
+    }
+    if (!dates.failure.isEmpty()) {
+        lx::ErrorMessage(this, dates.failure);
+        return;
+    }
+    if (!lx::SaveLinesAsUtf16(results, dates.DatesAndTimesStringlist)) {
+        lx::FailedToSave(this, results);
+        return;
+    }
+    TryToEdit(this, results);
+}
+
+void TFormFileUtilities::ButtonCompareClick()
+{
+    if (m_running)
+        return;
+    ui.LabelMatchPercent->clear();
+    ui.ButtonDeleteFile1->setEnabled(false);
+    ui.ButtonDeleteFile2->setEnabled(false);
+    for (int i = 0; i < ui.ElCheckGroupCompareResults->Count(); ++i)
+        ui.ElCheckGroupCompareResults->SetChecked(i, false);
+    const QString file1 = ui.ElFileNameEditCompare1->text().trimmed();
+    const QString file2 = ui.ElFileNameEditCompare2->text().trimmed();
+    if (!lx::files::FileExists(file1) || !lx::files::FileExists(file2))
+        return;
+
+    RunScope run(*this);
+    FileComparer1.FileName1 = file1;
+    FileComparer1.FileName2 = file2;
+    FileComparer1.IgnoreLineEnds = true;
+    const auto shortName = [](const QString &name) {
+        return lx::files::DisplayName(name.mid(name.lastIndexOf(u'/') + 1));
+    };
+    SetStatusPanelText(lx::FormatRes(u"_LXComparingS1S2", {shortName(file1), shortName(file2)}));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool compared = FileComparer1.Compare();
+    QApplication::restoreOverrideCursor();
+    if (!compared) {
+        SetStatusPanelText(QString());
+        lx::ErrorMessage(this, FileComparer1.Error());
+        return;
+    }
+    ui.LabelMatchPercent->setText(dossierkit::CompareResultLabel(FileComparer1));
+    ui.ElCheckGroupCompareResults->SetChecked(0, FileComparer1.SameSize());
+    ui.ElCheckGroupCompareResults->SetChecked(1, FileComparer1.SameContents());
+    ui.ElCheckGroupCompareResults->SetChecked(2, FileComparer1.SameAttributes());
+    ui.ElCheckGroupCompareResults->SetChecked(3, FileComparer1.SameTimeAndDate());
+    if (FileComparer1.SameFile()) {
+        // Deleting "either copy" would delete the only one.
+        SetStatusPanelText(tr("File 1 and File 2 are the same file."));
+    } else if (FileComparer1.PerfectDuplicates()) {
+        SetStatusPanelText(lx::Res(u"_LXPerfectDuplicates"));
+        m_buttonStates.insert(ui.ButtonDeleteFile1, true);
+        m_buttonStates.insert(ui.ButtonDeleteFile2, true);
+    } else {
+        SetStatusPanelText(lx::FormatRes(u"_LXS1S2Differ", {shortName(file1), shortName(file2)}));
+    }
+}
+
+void TFormFileUtilities::ButtonDeleteFile1Click()
+{
+    deleteComparedFile(1);
+}
+
+void TFormFileUtilities::ButtonDeleteFile2Click()
+{
+    deleteComparedFile(2);
+}
+
+void TFormFileUtilities::deleteComparedFile(int which)
+{
+    if (m_running)
+        return;
+    const QString remove = which == 1 ? FileComparer1.FileName1 : FileComparer1.FileName2;
+    const QString keep = which == 1 ? FileComparer1.FileName2 : FileComparer1.FileName1;
+    if (!lx::OKToDoX(this, lx::FormatRes(u"_LXDeleteXOK", {lx::files::DisplayName(remove)}),
+                     kPageHelp[0]))
+        return;
+    // The pair may have changed since the comparison: never delete the last copy.
+    if (!dossierkit::StillDuplicates(keep, remove)) {
+        lx::ErrorMessage(this, lx::FormatRes(u"_LXS1S2Differ", {lx::files::DisplayName(keep),
+                                                                lx::files::DisplayName(remove)}));
+    } else {
+        std::error_code error;
+        if (!std::filesystem::remove(lx::files::PathFromName(remove), error))
+            lx::ErrorMessage(this, lx::files::DisplayName(remove) + QStringLiteral(": ") +
+                                       QString::fromStdString(error.message()));
+    }
+    ui.ButtonDeleteFile1->setEnabled(false);
+    ui.ButtonDeleteFile2->setEnabled(false);
+}
+
+void TFormFileUtilities::ElFileNameEditCompareDialogExecute(TFileOrFolderEdit *box)
+{
+    if (box != ui.ElFileNameEditCompare1)
+        return;
+    const QString file1 = ui.ElFileNameEditCompare1->text().trimmed();
+    if (!file1.isEmpty())
+        ui.ElFileNameEditCompare2->setInitialDir(QFileInfo(file1).absolutePath());
+}
+
+void TFormFileUtilities::AdvGlowButtonCountClick()
+{
+    if (m_running)
+        return;
+    if (global_progress)
+        global_progress->Hide();
+    const QString root = ui.ElFolderNameEditRootDelete->text().trimmed();
+    const QString specs = ui.AdvEditDeleteFileSpecs->text().trimmed();
+    if (!lx::files::DirExists(root) || specs.isEmpty())
+        return;
+    RunScope run(*this);
+    global_panic_state = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QStringList files =
+        lx::ListMatchingFiles(root, specs, ui.AdvOfficeCheckBoxDeleteSubFolders->isChecked());
+    QApplication::restoreOverrideCursor();
+    lx::InformationMessage(this, lx::FormatRes(u"_LXNTotalFilesToProcess", {double(files.size())}));
+}
+
+void TFormFileUtilities::AdvGlowButtonDeleteNowClick()
+{
+    if (m_running)
+        return;
+    if (global_progress)
+        global_progress->Hide();
+    const QString root = ui.ElFolderNameEditRootDelete->text().trimmed();
+    const QString specs = ui.AdvEditDeleteFileSpecs->text().trimmed();
+    if (!lx::files::DirExists(root) || specs.isEmpty())
+        return;
+    const bool subFolders = ui.AdvOfficeCheckBoxDeleteSubFolders->isChecked();
+    RunScope run(*this);
+    const QString question = dossierkit::DeleteQuestionText(specs, root, subFolders);
+    if (!lx::OKToDoX(this, lx::FormatRes(u"_LXDoYouWantToX", {question}) + u'?', kPageHelp[6]))
+        return;
+    global_panic_state = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const lx::DeletedFiles result = lx::DeleteMatchingFiles(
+        root, specs, subFolders, ui.AdvOfficeCheckBoxDeleteRemoveSubFolders->isChecked());
+    QApplication::restoreOverrideCursor();
+    lx::InformationMessage(this, dossierkit::DeletedReport(result));
+}
+
+void TFormFileUtilities::boxWithHelp(lx::BoxIcon icon, const QString &text,
+                                     std::int32_t helpContext)
+{
+    lx::BoxRequest r;
+    r.owner = this;
+    r.text = text;
+    r.icon = icon;
+    r.caption =
+        icon == lx::BoxIcon::Error ? lx::Res(u"_LXError") : QCoreApplication::applicationName();
+    r.helpContext = helpContext;
+    (void)lx::ShowBox(r);
+}
+
+void TFormFileUtilities::CheckBoxOneFilePerFolderClick()
+{
+    ui.ElSpinEditJoinerMaxSize->setEnabled(!ui.CheckBoxOneFilePerFolder->isChecked());
+}
+
+void TFormFileUtilities::ButtonJoinClick()
+{
+    if (m_running)
+        return;
+    RunScope run(*this);
+    constexpr std::int32_t kHelp = 4670;
+    SetStatusPanelText(QString());
+    ui.ProgressBarJoiner->setValue(0);
+    const QString destination = ui.ElFolderNameEditJoinerDestination->text().trimmed();
+    const QString source = ui.ElFolderNameEditJoinerSource->text().trimmed();
+    const QString marker = ui.AdvEditJoinerMarker->text().trimmed();
+    const auto refuse = [&](const char16_t *id) {
+        boxWithHelp(lx::BoxIcon::Error, lx::Res(id), kHelp);
+    };
+    if (destination.isEmpty() || !lx::files::DirExists(destination))
+        return refuse(u"_LXChooseADestinationFolder");
+    if (source.isEmpty() || !lx::files::DirExists(source))
+        return refuse(u"_LXChooseASourceTextsFolder");
+    if (marker.isEmpty())
+        return refuse(u"_LXChooseAnEndOfTextSeparator");
+    // Names that differ only in case are different folders here.
+    std::error_code same;
+    if (std::filesystem::equivalent(lx::files::PathFromName(source),
+                                    lx::files::PathFromName(destination), same))
+        return refuse(u"_LXSourceandDestinationMustDiffer");
+
+    StartBusy();
+    auto joiner = std::make_unique<dossierkit::TFileJoiner>(destination);
+    dossierkit::TJoinerSettingsRec &settings = joiner->joiner_settings;
+    settings.eot = marker;
+    settings.base_input_dir = source;
+    settings.base_output_dir = destination;
+    settings.max_size = std::int64_t(ui.ElSpinEditJoinerMaxSize->value()) * 1000;
+    settings.create_same_structure = ui.CheckBoxSameStructure->isChecked();
+    settings.sub_folders_too = ui.AdvOfficeCheckBoxJoinerSubFolders->isChecked();
+    settings.filemask = ui.AdvEditJoinerFileSpecs->text().trimmed();
+    settings.one_file_per_folder = ui.CheckBoxOneFilePerFolder->isChecked();
+    joiner->code_page = GetSystemAnsiCodePage();
+
+    const int found = dossierkit::RunJoiner(
+        FileAndDirIteratorJoiner, *joiner,
+        [this](const QString &dir) { SetStatusPanelText(lx::files::DisplayName(dir)); },
+        [this](int percent) { ui.ProgressBarJoiner->setValue(percent); });
+    const std::int64_t joined = joiner->joiner_files_handled;
+    const QString failedOutput = joiner->failed_output;
+    const QString failedSource = joiner->failed_source;
+    const QStringList notEncodable = joiner->not_encodable;
+    const QStringList notRead = joiner->not_read;
+    joiner.reset();
+    EndBusy();
+
+    if (found == 0)
+        return refuse(u"_LXNoFilesToProcess");
+    if (!failedOutput.isEmpty()) {
+        lx::FailedToSave(this, failedSource.isEmpty()
+                                   ? lx::files::DisplayName(failedOutput)
+                                   : lx::files::DisplayName(failedOutput) + QStringLiteral(" (") +
+                                         lx::files::DisplayName(failedSource) + u')');
+    }
+    QString report = lx::FormatRes(u"_LXNmanyJoined", {double(joined)});
+    if (!notEncodable.isEmpty())
+        report += u'\n' + tr("%1 not joined: the output's code page cannot hold their characters.")
+                              .arg(notEncodable.size());
+    if (!notRead.isEmpty()) {
+        report += u'\n' + lx::FormatRes(u"_LXFailedToReadX", {QString()}).trimmed();
+        for (qsizetype i = 0; i < notRead.size() && i < 20; ++i)
+            report += u'\n' + lx::files::DisplayName(notRead[i]);
+    }
+    boxWithHelp(lx::BoxIcon::Information, report, kHelp);
+}
+
+void TFormFileUtilities::AdvOfficeRadioSplitClick()
+{
+    const bool folders = ui.AdvOfficeRadioSplitFolders->isChecked();
+    ui.ElFolderNameEditSplitterSource->setKind(folders ? TFileOrFolderEdit::Kind::Folder
+                                                       : TFileOrFolderEdit::Kind::OpenFile);
+    ui.FilterComboBoxSplitter->setEnabled(folders);
+    ui.AdvOfficeCheckBoxSplitterSubFolders->setEnabled(folders);
+}
+
+void TFormFileUtilities::ElFolderNameEditSplitterSourceDialogExecute(const QString &chosen)
+{
+    if (!lx::files::DirExists(chosen))
+        ui.FilterComboBoxSplitter->SetCurrentMask(chosen.mid(chosen.lastIndexOf(u'/') + 1));
+}
+
+void TFormFileUtilities::ButtonSplitterOKClick()
+{
+    if (m_running)
+        return;
+    RunScope run(*this);
+    constexpr std::int32_t kHelp = 2450;
+    SetStatusPanelText(QString());
+    if (ui.FilterComboBoxSplitter->CurrentMask().isEmpty())
+        ui.FilterComboBoxSplitter->SetCurrentMask(QStringLiteral("*.*"));
+
+    QStringList problems;
+    const QString sourceText = ui.ElFolderNameEditSplitterSource->text().trimmed();
+    QString source, mask;
+    bool subFolders = ui.AdvOfficeCheckBoxSplitterSubFolders->isChecked();
+    if (!sourceText.isEmpty() && lx::files::DirExists(sourceText)) {
+        source = sourceText;
+        mask = ui.FilterComboBoxSplitter->CurrentMask();
+    } else if (!sourceText.isEmpty() && lx::files::FileExists(sourceText)) {
+        source = QFileInfo(sourceText).absolutePath();
+        mask = sourceText.mid(sourceText.lastIndexOf(u'/') + 1);
+        subFolders = false;
+    } else {
+        problems.append(lx::Res(u"_LXChooseASourceTextsFolder"));
+    }
+    const QString destination = ui.ElFolderNameEditSplitterDestination->text().trimmed();
+    if (destination.isEmpty()) {
+        problems.append(lx::Res(u"_LXChooseADestinationFolder"));
+    } else if (!lx::files::DirExists(destination)) {
+        if (!lx::OKToDoX(this, lx::Res(u"_LXCreating") + u' ' + destination + u'?', kHelp) ||
+            !QDir().mkpath(destination))
+            problems.append(lx::Res(u"_LXChooseADestinationFolder"));
+    }
+    const QString typed = ui.AdvEditSplitterSeparator->text();
+    if (typed.isEmpty())
+        problems.append(lx::Res(u"_LXChooseAnEndOfTextSeparator"));
+    else if (QStringView(u"#*?^").contains(typed[0]))
+        problems.append(lx::Res(u"_LXEndOfTextSeparatorMustntStartWild"));
+    if (!problems.isEmpty())
+        return boxWithHelp(lx::BoxIcon::Error, problems.join(QStringLiteral("\r\n")), kHelp);
+
+    ui.LabelSplitterFolder->clear();
+    ui.ListBoxSplitterResults->clear();
+    dossierkit::TFileSplitter splitter;
+    splitter.separator = dossierkit::TSplitSeparator::Prepare(typed);
+    if (splitter.separator.literalStart.isEmpty() && splitter.separator.literalRest.isEmpty())
+        return boxWithHelp(lx::BoxIcon::Error, lx::Res(u"_LXChooseAnEndOfTextSeparator"), kHelp);
+    splitter.sourceFolder = source;
+    splitter.destination = destination;
+    splitter.options.minLines = ui.ElSpinEditSplitterMin->value();
+    splitter.options.maxLines = ui.ElSpinEditSplitterMax->value();
+    splitter.options.titleLines = ui.ElSpinEditSplitterTitleLines->value();
+    splitter.options.splitAfter = ui.AdvOfficeCheckBoxSplitAfter->isChecked();
+    splitter.options.bracketFirstLine = ui.AdvOfficeCheckBoxBracketFirstLine->isChecked();
+    splitter.options.codePage = GetSystemAnsiCodePage();
+    splitter.status = [this](const QString &text) { SetStatusPanelText(text); };
+
+    StartBusy();
+    FileAndDirIteratorSplitter.OnDirExamined = [this](const QString &dir, int files) {
+        ui.LabelSplitterFolder->setText(
+            QStringLiteral("%1 (%2)").arg(lx::files::DisplayName(dir)).arg(files));
+    };
+    const int total = dossierkit::RunSplitter(
+        FileAndDirIteratorSplitter, splitter, mask, subFolders,
+        [this](int index, int count, const QString &dir) {
+            ui.ListBoxSplitterResults->clear();
+            ui.LabelSplitterFolder->setText(QStringLiteral("(%1/%2) %3")
+                                                .arg(index)
+                                                .arg(count)
+                                                .arg(lx::files::DisplayName(dir)));
+        },
+        [this](const QStringList &lines) {
+            for (const QString &line : lines)
+                ui.ListBoxSplitterResults->addItem(lx::files::DisplayName(line));
+        });
+    FileAndDirIteratorSplitter.OnDirExamined = nullptr;
+    SplitResults = splitter.SplitResults;
+    ui.ListBoxSplitterResults->insertItem(
+        0, total == 0 ? typed + QStringLiteral(" ****") +
+                            lx::FormatRes(u"_LXNotFoundIn", {lx::files::DisplayName(source)}) +
+                            QStringLiteral(" ****")
+                      : lx::Res(u"_LXFinished"));
+    EndBusy();
+    if (!splitter.failedToSave.isEmpty())
+        lx::FailedToSave(this, lx::files::DisplayName(splitter.failedToSave));
+}
+
+void TFormFileUtilities::ButtonFindRenamesClick()
+{
+    if (m_running)
+        return;
+    const QString folder = ui.ElFolderNameEditRename->text().trimmed();
+    if (folder.isEmpty()) {
+        lx::ErrorMessage(this, lx::Res(u"_LXChooseADriveAndFolder"));
+        return;
+    }
+    RunScope run(*this);
+    ui.MemoRename->clear();
+    TFileAndDirIterator &walker = FileAndDirIteratorRename;
+    walker.Clear();
+    walker.FileMask = ui.ElEditRenameFindMask->text().trimmed();
+    walker.HeadDir = folder;
+    walker.SubFolders = ui.AdvOfficeCheckBoxRenameSubFolders->isChecked();
+    const int found = walker.IterateFindingFiles();
+    m_buttonStates.insert(ui.ButtonRename, found > 0);
+    QStringList lines;
+    if (found < 1000) {
+        for (int f = 0; f < walker.FolderfulCount(); ++f) {
+            const TFolderful *folderful = walker.fGetOneFolderful(f);
+            for (int i = 0; i < folderful->fGetTotalFiles(); ++i)
+                lines.append(lx::files::DisplayName(folderful->fGetAFullname(i)));
+            MyYieldProcess();
+        }
+    }
+    lines.append(lx::FormatRes(u"_LXNManyX", {double(found), lx::Res(u"_LXFiles")}));
+    ui.MemoRename->setPlainText(lines.join(u'\n'));
+}
+
+void TFormFileUtilities::ButtonRenameClick()
+{
+    if (m_running)
+        return;
+    constexpr std::int32_t kHelp = 4190;
+    RunScope run(*this);
+    ui.MemoRename->clear();
+    dossierkit::TRenameSettings settings;
+    settings.headDir = FileAndDirIteratorRename.HeadDir;
+    settings.mask = ui.LabeledEditRenameMask->text().trimmed();
+    settings.templ = ui.AdvEditRenameTemplate->text().trimmed();
+    settings.oldDateFormat = ui.AdvEditRenameDateFormatOLD->text().trimmed();
+    settings.newDateFormat = ui.AdvEditRenameDateFormatNEW->text().trimmed();
+    settings.moveByDate = ui.AdvOfficeCheckBoxRenameMoveByDate->isChecked();
+    bool go = false;
+    if (!settings.mask.isEmpty()) {
+        go = lx::OKToDoX(this, lx::FormatRes(u"_LXUseXasMask", {settings.mask}), kHelp);
+    } else if (!settings.templ.isEmpty()) {
+        go = lx::OKToDoX(this, lx::FormatRes(u"_LXUseXasTemplate", {settings.templ}), kHelp);
+    }
+    if (go && settings.moveByDate)
+        go = lx::OKToDoX(this,
+                         lx::FormatRes(u"_LXUseXOptionToDoY",
+                                       {lx::Res(u"_LXYearAndMonth"),
+                                        lx::Format(QStringLiteral("%s %s"),
+                                                   {lx::Res(u"_LXMove"), lx::Res(u"_LXFiles")})}),
+                         kHelp);
+    QStringList lines;
+    if (go) {
+        lines = dossierkit::RenameFilesFound(
+            FileAndDirIteratorRename, settings, ui.ElSpinEditRename->value(),
+            [this](int percent) { (void)SetStatusProgressBar2(percent); });
+        (void)SetStatusProgressBar2(0);
+    } else {
+        lines.append(lx::Res(u"_LXFinished"));
+    }
+    ui.MemoRename->setPlainText(lines.join(u'\n'));
+}
+
+void TFormFileUtilities::AdvGlowButtonMoveToSubFoldersClick()
+{
+    if (m_running)
+        return;
+    constexpr std::int32_t kHelp = 5500;
+    const QString source = ui.AdvDirectoryEditMoveSubFolders->text().trimmed();
+    const QString templ = ui.AdvEditMoveSubFoldersTemplate->text().trimmed();
+    const bool copy = ui.AdvOfficeRadioGroupMoveFilesAction->ItemIndex() != 1;
+    const auto finalStatus = [this](int count) {
+        SetStatusPanelText(lx::Res(u"_LXFinished").toUpper() + QStringLiteral(". ") +
+                           lx::FormatRes(u"_LXDoneN", {double(count)}));
+    };
+    if (source.isEmpty() || !lx::files::DirExists(source) || templ.isEmpty())
+        return finalStatus(0);
+    RunScope run(*this);
+    SetStatusPanelText(QString());
+    QString destination = ui.MyOpenFolderDialogMoveFilesDestin->text().trimmed();
+    if (destination.isEmpty())
+        destination = source;
+    dossierkit::TMoveSettings settings;
+    settings.source = source;
+    settings.destination = destination;
+    settings.copy = copy;
+    settings.firstUse = ui.AdvOfficeRadioGroupMoveFilesTemplateUse->ItemIndex() != 1;
+    settings.pattern = settings.firstUse ? templ.left(templ.indexOf(u'*')) : templ;
+    if (settings.firstUse && !templ.contains(u'*'))
+        settings.pattern = templ;
+    if (settings.pattern.isEmpty()) {
+        lx::FormNotFilled(this, lx::Res(u"_LXTemplate"));
+        return;
+    }
+    const QString action = lx::Res(copy ? u"_LXCopy" : u"_LXMove");
+    const QString question =
+        lx::FormatRes(u"_LXVerbNounPrepNoun",
+                      {action, lx::Res(u"_LXFiles"), lx::Res(u"_LXTo"), destination}) +
+        u'\n' + lx::FormatRes(u"_LXUseXasTemplate", {settings.pattern});
+    if (!lx::OKToDoX(this, question, kHelp))
+        return;
+    global_panic_state = 0;
+    (void)SetStatusProgressBar2(0);
+    lx::SetProcessStopButtonEnabled(ui.AdvOfficeStatusBar1, lx::spStop, true);
+    if (!settings.firstUse && lx::files::FileExists(settings.pattern))
+        (void)settings.specs.LoadFromFile(settings.pattern);
+    const int count = dossierkit::MoveFiles(
+        FileAndDirIteratorMoveSubFolders, settings,
+        [this](const QString &folder, int done) {
+            SetStatusPanelText(done < 0 ? lx::files::DisplayName(folder)
+                                        : lx::FormatRes(u"_LXDoneN", {double(done)}));
+        },
+        [this](int percent) { (void)SetStatusProgressBar2(percent); });
+    (void)SetStatusProgressBar2(0);
+    lx::SetProcessStopButtonEnabled(ui.AdvOfficeStatusBar1, lx::spStop, false);
+    finalStatus(count);
+}
+
+void TFormFileUtilities::AdvGlowButtonBuildLemmaFileClick()
+{
+    if (m_running)
+        return;
+    RunScope run(*this);
+    (void)SetStatusProgressBar2(0);
+    SetStatusPanelText(QString());
+    dossierkit::LemmaListRun &lemma = LemmaList;
+    const QString lemmaFile = ui.AdvFileNameEditLemmaFile->text().trimmed();
+    const bool filled =
+        dossierkit::SplitLemmaContext(ui.AdvEditLemmaMarkupContext->text(), lemma.markup) &&
+        dossierkit::SplitLemmaContext(ui.AdvEditLemmaAttributeContext->text(), lemma.attribute) &&
+        dossierkit::SplitLemmaContext(ui.AdvEditLemmaWordContext->text(), lemma.word) &&
+        !lemmaFile.isEmpty();
+    LemmaMarkupContextL = lemma.markup.left;
+    LemmaMarkupContextR = lemma.markup.right;
+    LemmaAttributeContextL = lemma.attribute.left;
+    LemmaAttributeContextR = lemma.attribute.right;
+    LemmaWordContextL = lemma.word.left;
+    LemmaWordContextR = lemma.word.right;
+    if (!filled || (!lx::files::DirExists(ui.ElFolderNameEditLemmaFile->text().trimmed()) &&
+                    !ui.ElFolderNameEditLemmaFile->CheckFileOrFolderExists())) {
+        SetStatusPanelText(lx::Res(u"_LXFormNotFilledInRight"));
+        return;
+    }
+    const QString extra = ui.AdvEditLemmaExtraAttributeContext->text().trimmed();
+    lemma.extraAttribute = {};
+    if (!extra.isEmpty() && !dossierkit::SplitLemmaContext(extra, lemma.extraAttribute, true))
+        return;
+    LemmaExtraAttributeContextL = lemma.extraAttribute.left;
+    LemmaExtraAttributeContextR = lemma.extraAttribute.right;
+
+    StartBusy();
+    lemma.lemma_pairs.minimum_headword_Freq = ui.ElSpinEditLemmaHeadwordFreq->value();
+    lemma.lemma_pairs.min_variant_freq = ui.ElSpinEditLemmaMemberFreq->value();
+    lemma.fallback_code_page = GetSystemAnsiCodePage();
+    lemma.onFile = [this](const QString &name) {
+        ui.LabelLemmaInfo->setText(lx::files::DisplayName(name));
+    };
+    const int found =
+        lemma.Run(FileAndDirIteratorLemmaFile, ui.ElFolderNameEditLemmaFile->text().trimmed(),
+                  ui.FilterComboBoxLemmaFile->CurrentMask());
+    ui.LabelLemmaInfo->setText(lx::FormatRes(u"_LXDoneN", {double(found)}));
+    int written = 0;
+    if (lemma.lemma_pairs.Count() > 0)
+        written = lemma.lemma_pairs.ProcessAndSaveToFile(lemmaFile);
+    (void)SetStatusProgressBar2(0);
+    (void)SetStatusProgressBar3(0);
+    EndBusy();
+    if (written < 0) {
+        lx::FailedToSave(this, lemmaFile);
+        return;
+    }
+    SetStatusPanelText(lx::FormatRes(u"_LXNmanyEntriesFound", {double(written)}));
+    if (!lemma.notRead.isEmpty()) {
+        QStringList lines;
+        for (qsizetype i = 0; i < lemma.notRead.size() && i < 20; ++i)
+            lines.append(
+                lx::FormatRes(u"_LXFailedToReadX", {lx::files::DisplayName(lemma.notRead[i])}));
+        lx::ErrorMessage(this, lines.join(u'\n'));
+    }
+}
+
+namespace {
+
+// The problems of a chunker page's inputs as one text, each after the first on a new line
+// starting "&& ".
+QString joinedProblems(const QStringList &problems)
+{
+    return problems.join(QStringLiteral("\r&& "));
+}
+
+} // namespace
+
+void TFormFileUtilities::ButtonCopyBigFileClick()
+{
+    if (m_running)
+        return;
+    const QString file = ui.ElFileNameEditFileToChunk->text().trimmed();
+    QString folder = ui.ElFolderNameEditCopyChunks->text().trimmed();
+    while (folder.endsWith(u'/') && folder.size() > 1)
+        folder.chop(1);
+    const std::int64_t chunkSize = std::int64_t(ui.ElSpinEditChunkSize->value()) * 1000;
+    QStringList problems;
+    if (file.isEmpty())
+        problems.append(lx::Res(u"_LXNoFileSpecified"));
+    else if (!lx::files::FileExists(file))
+        problems.append(lx::FormatRes(u"_LXXNotFound", {lx::files::DisplayName(file)}));
+    else if (QFileInfo(file).size() <= chunkSize)
+        problems.append(lx::Res(u"_LXFileIsntBiggerThanChunkSize"));
+    if (folder.isEmpty() || !lx::files::DirExists(folder))
+        problems.append(
+            lx::FormatRes(u"_LXSIsntAFolder", {u'"' + lx::files::DisplayName(folder) + u'"'}));
+    if (!problems.isEmpty()) {
+        lx::ErrorMessage(this, joinedProblems(problems));
+        return;
+    }
+    RunScope run(*this);
+    FileChunker1.ChunkSize = chunkSize;
+    FileChunker1.Compress = ui.CheckBoxCompressWhileChunking->isChecked();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int chunks = FileChunker1.MakeChunkFiles(file, folder);
+    QApplication::restoreOverrideCursor();
+    if (chunks == 0) {
+        lx::ErrorMessage(this, FileChunker1.Error());
+        return;
+    }
+    SetStatusPanelText(lx::FormatRes(u"_LXDChunksCreatedInS", {chunks, folder}));
+    ui.ElFileNameEditRestoreFirstChunk->setText(FileChunker1.FirstChunk());
+}
+
+void TFormFileUtilities::ButtonRestoreBigFileClick()
+{
+    if (m_running)
+        return;
+    const QString first = ui.ElFileNameEditRestoreFirstChunk->text().trimmed();
+    QString folder = ui.ElFolderNameEditRestoreChunks->text().trimmed();
+    while (folder.endsWith(u'/') && folder.size() > 1)
+        folder.chop(1);
+    QStringList problems;
+    if (first.isEmpty())
+        problems.append(lx::Res(u"_LXNoFileSpecified"));
+    else if (!lx::files::FileExists(first))
+        problems.append(lx::FormatRes(u"_LXXNotFound", {lx::files::DisplayName(first)}));
+    if (folder.isEmpty() || !lx::files::DirExists(folder))
+        problems.append(
+            lx::FormatRes(u"_LXSIsntAFolder", {u'"' + lx::files::DisplayName(folder) + u'"'}));
+    if (!problems.isEmpty()) {
+        lx::ErrorMessage(this, joinedProblems(problems));
+        return;
+    }
+    RunScope run(*this);
+    FileChunker1.ChunkSize = std::int64_t(ui.ElSpinEditChunkSize->value()) * 1000;
+    FileChunker1.DeleteChunksAfterRestoring = ui.CheckBoxDeleteChunks->isChecked();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool restored = FileChunker1.RestoreAllChunks(first, folder);
+    QApplication::restoreOverrideCursor();
+    if (!restored) {
+        lx::ErrorMessage(this,
+                         lx::FormatRes(u"_LXProblemRestoring",
+                                       {lx::files::DisplayName(FileChunker1.RestoredFile())}) +
+                             u'\r' + FileChunker1.Error());
+        return;
+    }
+    SetStatusPanelText(lx::FormatRes(u"_LXChunksRestoredAs",
+                                     {lx::files::DisplayName(FileChunker1.RestoredFile())}));
 }
 
 void TFormFileUtilities::closeEvent(QCloseEvent *event)
@@ -1051,7 +1753,7 @@ void TFormFileUtilities::DoDestroyStuff()
 {
     SplitResults.clear();
     TagMismatches.tag_mismatches.clear();
-    DatesAndTimesStringlist.clear();
+    FileDates.DatesAndTimesStringlist.clear();
     TUtilitiesBaseRepositoryForm::DoDestroyStuff();
 }
 

@@ -7,6 +7,11 @@
 
 #include "framework/ui/utilities_base_repository_form.h"
 #include "platform/files/file_and_dir_iterator.h"
+#include "platform/files/file_chunker.h"
+#include "platform/files/file_comparer.h"
+#include "platform/runtime/dialogs.h"
+#include "programs/dossierkit/file_dates_run.h"
+#include "programs/dossierkit/lemma_list.h"
 #include "programs/dossierkit/tag_mismatch_run.h"
 
 #include <QHash>
@@ -232,16 +237,18 @@ public:
     Ui ui;
 
     // The form's own state (beside its components).
-    bool TimeDateJustListing = false;
     std::int32_t holes_skipped = 0;
     std::int32_t holes_deleted = 0;
-    QStringList DatesAndTimesStringlist;
     QStringList SplitResults;
     QString LemmaMarkupContextL, LemmaMarkupContextR;
     QString LemmaAttributeContextL, LemmaAttributeContextR;
     QString LemmaExtraAttributeContextL, LemmaExtraAttributeContextR;
     QString LemmaWordContextL, LemmaWordContextR;
-    QString DatesAndTimeMask, DatesAndTimesFilename;
+    // The Lemma page's run; its lemma_pairs are the head words and forms of the last run.
+    dossierkit::LemmaListRun LemmaList;
+    // The Dates page's run: TimeDateJustListing, DatesAndTimeMask, DatesAndTimesFilename and
+    // the lines DatesAndTimesStringlist.
+    dossierkit::FileDatesRun FileDates;
     // The Tags page's run: its options (comment_tag, check_uppercase_tags, tag_allowed_span,
     // tag_mismatch_on, tag_mismatch_off), its report lines tag_mismatches and the file in hand.
     dossierkit::TagMismatchRun TagMismatches;
@@ -256,6 +263,10 @@ public:
     TFileAndDirIterator FileAndDirIteratorJoiner;
     TFileAndDirIterator FileAndDirIteratorHoles;
     TFileAndDirIterator FileAndDirIteratorCompareFiles;
+    // The Compare page's comparer.
+    TFileComparer FileComparer1;
+    // The File Chunker page's chunker.
+    TFileChunker FileChunker1;
 
     // The pages in order, and each page's help context.
     QList<QWidget *> Pages() const;
@@ -270,6 +281,25 @@ public:
     void AdvGlowButtonTagMismatchesClick();
     bool FileAndDirIteratorTagsFilesProgress(int percent);
     void AdvOfficeRadioGroupMoveFilesActionClick();
+    void AdvGlowButtonMakeDatesTimesListClick();
+    void AdvGlowButtonShowDatesTimesClick();
+    void ButtonCompareClick();
+    void ButtonDeleteFile1Click();
+    void ButtonDeleteFile2Click();
+    void ElFileNameEditCompareDialogExecute(dossierkit::TFileOrFolderEdit *box);
+    void AdvGlowButtonCountClick();
+    void AdvGlowButtonDeleteNowClick();
+    void ButtonJoinClick();
+    void CheckBoxOneFilePerFolderClick();
+    void ButtonSplitterOKClick();
+    void ButtonFindRenamesClick();
+    void ButtonRenameClick();
+    void AdvGlowButtonMoveToSubFoldersClick();
+    void AdvGlowButtonBuildLemmaFileClick();
+    void ButtonCopyBigFileClick();
+    void ButtonRestoreBigFileClick();
+    void AdvOfficeRadioSplitClick();
+    void ElFolderNameEditSplitterSourceDialogExecute(const QString &chosen);
 
 protected:
     void DoCreateStuff() override;
@@ -309,6 +339,10 @@ private:
     // centred on the form, the Stop panel enabled. EndBusy undoes the display changes.
     void StartBusy();
     void EndBusy();
+    void runDates(bool justListing);
+    void deleteComparedFile(int which);
+    // A message box with OK and Help.
+    void boxWithHelp(lx::BoxIcon icon, const QString &text, std::int32_t helpContext);
 
     QList<QWidget *> m_inputs;
     QVariantMap m_savedInputs;

@@ -20,9 +20,15 @@ void TStringListWithPositionsList::AddOne(const QString &tag, qint64 position)
     QList<qint64> &positions = it->second;
     if (added)
         m_dirty = true;
-    // Positions mostly arrive in ascending order; only an earlier one needs the search.
-    if (positions.isEmpty() || position > positions.back() || !positions.contains(position))
+    // Positions mostly arrive in ascending order; only an earlier one needs the search. The list
+    // stays sorted, so the stages never sort it again.
+    if (positions.isEmpty() || position > positions.back()) {
         positions.append(position);
+        return;
+    }
+    const auto at = std::lower_bound(positions.begin(), positions.end(), position);
+    if (*at != position)
+        positions.insert(at, position);
 }
 
 void TStringListWithPositionsList::ensureSorted() const
@@ -115,7 +121,8 @@ void TTagChecker::CheckUppercaseTags(QStringView text)
     }
 
     // Each pair's spans come from the positions collected in stage 0, so every tag costs one
-    // pass over its own positions rather than a search of the whole mark-up.
+    // pass over its own positions (and a binary search for each span's end) rather than a search
+    // of the whole mark-up.
     processing_stage = 2;
     for (int i = 0; i < UPPER_taglist.Count() && global_panic_state == 0; ++i) {
         const QString tag = UPPER_taglist.Strings(i);
@@ -123,11 +130,8 @@ void TTagChecker::CheckUppercaseTags(QStringView text)
         QList<qint64> *ends = closing.isEmpty() ? nullptr : UPPER_taglist.PositionsOf(closing);
         if (!ends)
             continue;
-        QList<qint64> &starts = UPPER_taglist.Positions(i);
-        std::sort(starts.begin(), starts.end());
-        std::sort(ends->begin(), ends->end());
-        mk::searchSpansAt(markup_only, starts, tag.size(), *ends, closing.size(), kSpanContextWidth,
-                          callback, goOn);
+        mk::searchSpansAt(markup_only, UPPER_taglist.Positions(i), tag.size(), *ends,
+                          closing.size(), kSpanContextWidth, callback, goOn);
     }
 }
 
@@ -171,9 +175,9 @@ void TTagChecker::CheckThroughTagsOf(int i, const QString &closing)
     QList<qint64> *closes = UPPER_taglist.PositionsOf(closing);
     if (!closes)
         return;
-    QList<qint64> &opens = UPPER_taglist.Positions(i);
-    std::sort(opens.begin(), opens.end());
-    std::sort(closes->begin(), closes->end());
+    // Both lists are kept ascending as they are made: many opening tags may share one closing
+    // form, whose list is not sorted again for each of them.
+    const QList<qint64> &opens = UPPER_taglist.Positions(i);
     if (opens.size() == closes->size())
         return;
     const QString &tag = UPPER_taglist.Strings(i);
@@ -214,6 +218,9 @@ int TTagChecker::MisMatchedTags(QStringView span)
         bad_tag_to_report = inner.toString();
         return 100;
     }
+    // The comment test goes on from its last answer for the growing beginnings of this inner
+    // text; it starts afresh for each span.
+    m_comments.restart();
     const QString found =
         mk::openWithoutClose(opening, closing, inner, 1, 1, kSpanContextWidth,
                              [this](QStringView before) { return CheckIsComment(before); });
@@ -225,21 +232,9 @@ int TTagChecker::MisMatchedTags(QStringView span)
     return 200;
 }
 
-bool TTagChecker::CheckIsComment(QStringView text) const
+bool TTagChecker::CheckIsComment(QStringView text)
 {
-    if (comment_tag.isEmpty())
-        return false;
-    const QString closing = mk::closingTag(comment_tag);
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf(comment_tag, from);
-        if (at < 0)
-            return false;
-        if (closing.isEmpty())
-            return true;
-        const qsizetype end = text.indexOf(closing, at + comment_tag.size());
-        if (end < 0)
-            return true;
-        from = end + closing.size();
-    }
+    if (m_comments.commentTag() != comment_tag)
+        m_comments.setCommentTag(comment_tag);
+    return m_comments.endsInComment(text);
 }

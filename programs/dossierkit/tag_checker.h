@@ -6,6 +6,8 @@
 // While it searches it yields to the message loop every few milliseconds, and a Stop (global
 // panic state above 0) ends its searches.
 
+#include "platform/runtime/markup.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -76,7 +78,8 @@ public:
     // The finding code of one tag-pair span, or -1; fills bad_tag_to_report.
     int MisMatchedTags(QStringView span);
     // True when the text ends inside an open comment (a comment_tag without its closing form).
-    bool CheckIsComment(QStringView text) const;
+    // Asked about ever longer beginnings of one text it goes on from its last answer.
+    bool CheckIsComment(QStringView text);
 
     QString markup_only;
     QString bad_tag_to_report;
@@ -92,4 +95,5 @@ private:
     bool keepGoing();
     void report(int code, int percent, const QString &first, const QString &second);
     unsigned m_spans = 0;
+    lx::markup::OpenCommentScanner m_comments;
 };

@@ -3,6 +3,8 @@
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 
+#include <QLocale>
+
 namespace duomatch {
 namespace {
 void showError(QObject *owner, const QString &text)
@@ -35,6 +37,13 @@ void ProblemWithXOrStopPressed(QObject *owner, const QString &x)
 void InvalidNumber(QObject *owner, const QString &what)
 {
     showError(owner, QStringLiteral("Invalid number: %1").arg(what));
+}
+
+bool MoreInvalidNumbers(QObject *owner, int more)
+{
+    return lx::OKToDoX(owner, QStringLiteral("%1 more fields were not numbers (the log lists every "
+                                             "one, when logging is on).\n\nStop the run?")
+                                  .arg(QLocale().toString(more)));
 }
 
 QString YesorNo(bool value)

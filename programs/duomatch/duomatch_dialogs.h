@@ -16,6 +16,9 @@ void OutputFilenameNeeded(QObject *owner);
 void ProblemWithXOrStopPressed(QObject *owner, const QString &x);
 // A field that should hold a number does not; what: the field and its context.
 void InvalidNumber(QObject *owner, const QString &what);
+// After the first few InvalidNumber boxes: how many more fields were not numbers; true when the
+// user chose to stop the run.
+bool MoreInvalidNumbers(QObject *owner, int more);
 // "yes" or "no".
 QString YesorNo(bool value);
 

@@ -44,16 +44,6 @@ constexpr int kHelpFiles = 4220;
 constexpr int kHelpRules = 4240;
 constexpr int kHelpPanel = 4250;
 
-// Status panels by function (the panel function is the panel's index).
-constexpr int kElapsedPanel = 1;
-constexpr int kLinesPanel = 2;
-constexpr int kTimeToGoPanel = 3;
-
-int PanelIndexToPanelFunction(int panel)
-{
-    return panel;
-}
-
 void setHelpContext(QWidget *w, int context)
 {
     w->setProperty("helpContext", context);
@@ -73,6 +63,8 @@ QString inputFilter()
                       {ListSignature(lxlist::WordList), ext, ext}) +
            QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*|");
 }
+// The filter the input's dialog opens on (counted from 1): the texts.
+constexpr int kTextFilesFilter = 2;
 
 QChar separatorOf(int item)
 {
@@ -316,6 +308,8 @@ void TFormMinimalPairs::DoCreateStuff()
 {
     TUtilitiesBaseRepositoryForm::DoCreateStuff();
     ui.ElFilenameEditInput->setFilter(inputFilter());
+    // Saved word lists come first in the list, but texts are what users pick most.
+    ui.ElFilenameEditInput->setFilterIndex(kTextFilesFilter);
     ui.ElFilenameEditOutput->setFilter(
         QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*|"));
     m_run.computing = false;
@@ -333,7 +327,12 @@ void TFormMinimalPairs::DoCreateStuff()
 
     TAdvOfficeStatusBar *bar = ui.AdvOfficeStatusBar1;
     const int width = logicalDpiX() * 3 / 4;
-    for (int panel = kElapsedPanel; panel <= kTimeToGoPanel; ++panel) {
+    // The progress reporter's message, percentage and current-task panels stay empty here: the
+    // run shows the overall bar, its times and its line count.
+    for (int panel : {lx::spPercentText, lx::spShortMessage, lx::spTaskBar})
+        bar->setPanelShown(panel, false);
+    for (int panel : {lx::spElapsedTime, lx::spLineCount, lx::spTimeToGo}) {
+        bar->setPanelShown(panel, true);
         bar->setPanelStyle(panel, lx::PanelStyle::Text);
         bar->setPanelText(panel, QString());
         bar->setPanelWidth(panel, width);
@@ -363,7 +362,7 @@ void TFormMinimalPairs::DoCreateStuff()
     };
     hooks.progress_label = [this](const QString &text) { ui.LabelProgress->setText(text); };
     hooks.lines_saved = [bar](int lines) {
-        lx::PutAStatusbarInfo(bar, QString::number(lines), kLinesPanel);
+        lx::PutAStatusbarProgressInfo(bar, QString::number(lines), lx::spLineCount);
     };
     hooks.reset_progress = [this](bool busy) { ResetProgressAndStopButton(!busy); };
 }
@@ -403,7 +402,7 @@ void TFormMinimalPairs::MessageFromCallingProgram(std::uint32_t wParam, std::uin
 void TFormMinimalPairs::StatusPanelClick(int panel)
 {
     TUtilitiesBaseRepositoryForm::StatusPanelClick(panel);
-    switch (PanelIndexToPanelFunction(panel)) {
+    switch (lx::PanelIndexToPanelFunction(panel)) {
     case lx::spStop:
         m_run.work().stop_pressed = true;
         break;
@@ -448,6 +447,10 @@ void TFormMinimalPairs::ButtonComputeClick()
     m_running = true;
     m_closeWhenDone = false;
     ui.ButtonCompute->setEnabled(false);
+    // The last run's times, line count and word would otherwise stand while this one reads.
+    for (int panel :
+         {int(lx::spElapsedTime), int(lx::spLineCount), int(lx::spTimeToGo), m_wordPanel})
+        lx::PutAStatusbarInfo(ui.AdvOfficeStatusBar1, QString(), panel);
     const TMinimalPairsRun::Outcome outcome = m_run.Compute(SettingsFromControls());
     if (outcome == TMinimalPairsRun::Outcome::Saved)
         ui.ButtonResults->setEnabled(true);
@@ -514,7 +517,8 @@ void TFormMinimalPairs::Timer2Timer()
     const qint64 elapsed = m_run.start_time.secsTo(QDateTime::currentDateTime());
     if (elapsed > 0)
         lx::PutAStatusbarInfo(ui.AdvOfficeStatusBar1,
-                              timeText(QTime(0, 0).addSecs(int(elapsed % 86400))), kElapsedPanel);
+                              timeText(QTime(0, 0).addSecs(int(elapsed % 86400))),
+                              lx::spElapsedTime);
 }
 
 void TFormMinimalPairs::Timer1Timer()
@@ -525,7 +529,7 @@ void TFormMinimalPairs::Timer1Timer()
     const qint64 seconds = m_run.start_time.secsTo(now);
     m_run.last_time = now;
     if (const auto left = TMinimalPairsRun::TimeToGo(seconds, m_run.n_words, m_run.words_handled))
-        lx::PutAStatusbarInfo(ui.AdvOfficeStatusBar1, timeText(*left), kTimeToGoPanel);
+        lx::PutAStatusbarInfo(ui.AdvOfficeStatusBar1, timeText(*left), lx::spTimeToGo);
 }
 
 TFormChooseColsAndRows *TFormMinimalPairs::picker()

@@ -5,7 +5,9 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/utf16_text.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/text/codepages.h"
+#include "platform/text/stream_decoder.h"
 #include "programs/duomatch/duomatch_dialogs.h"
 #include "programs/duomatch/saved_word_list_input.h"
 
@@ -68,22 +70,27 @@ TMinimalPairsRun::TMinimalPairsRun()
     hooks.saved_list_as_text = SavedListAsTextForRun;
 }
 
-QString TMinimalPairsRun::DecodeInput(const QByteArray &bytes)
+QString TMinimalPairsRun::DecodeInput(const QByteArray &bytes, int codePage)
 {
     using namespace lx::text;
     const Bom bom = DetectBom(bytes);
     const QByteArrayView body = QByteArrayView(bytes).sliced(BomLength(bom));
+    const auto codeUnits = [body](StreamDecoder::Kind kind) {
+        QString text;
+        StreamDecoder(kind).decode(body, true, text);
+        return text;
+    };
     switch (bom) {
     case Bom::Utf8:
         return QString::fromUtf8(body);
     case Bom::Utf16LE:
-        return DecodeCodePage(body, 1200);
+        return codeUnits(StreamDecoder::Kind::Utf16LE);
     case Bom::Utf16BE:
-        return DecodeCodePage(body, 1201);
+        return codeUnits(StreamDecoder::Kind::Utf16BE);
     case Bom::None:
         break;
     }
-    return IsValidUtf8(body) ? QString::fromUtf8(body) : DecodeCodePage(body, 1252);
+    return IsValidUtf8(body) ? QString::fromUtf8(body) : DecodeCodePage(body, codePage);
 }
 
 QStringList TMinimalPairsRun::SplitLines(const QString &text)
@@ -143,9 +150,15 @@ void TMinimalPairsRun::TakeField(QStringView field, int number, LineState &line,
     if (digits.isEmpty())
         return;
     // A failed conversion leaves the frequency as it was (0), so the word fails the minimum.
-    if (!toInt32(digits, line.freq))
-        InvalidNumber(owner, u'"' + line.word + QStringLiteral("\" + (\"") + field.toString() +
-                                 QStringLiteral("\")"));
+    // Every bad field goes to the log; only the first few get a box of their own (a file that
+    // is no word list would raise one for each of its fields).
+    if (!toInt32(digits, line.freq)) {
+        const QString what = u'"' + line.word + QStringLiteral("\" + (\"") + field.toString() +
+                             QStringLiteral("\")");
+        AddToLogFile(QStringLiteral("Invalid number: ") + what);
+        if (++invalid_numbers <= kInvalidNumberBoxes)
+            InvalidNumber(owner, what);
+    }
     if (!line.has_word)
         return;
     const qsizetype length = line.word.size();
@@ -229,6 +242,7 @@ bool TMinimalPairsRun::ReadInputWords(const MinimalPairsSettings &settings)
 
     n_words = 0;
     words_with_control_letters = 0;
+    invalid_numbers = 0;
     const int word_col = std::max(1, word_column);
     const int freq_col = word_col + 1;
     bool ok = false;
@@ -239,7 +253,7 @@ bool TMinimalPairsRun::ReadInputWords(const MinimalPairsSettings &settings)
             const QByteArray bytes = file.readAll();
             ok = file.error() == QFileDevice::NoError;
             if (ok)
-                lines = SplitLines(DecodeInput(bytes));
+                lines = SplitLines(DecodeInput(bytes, GetSystemAnsiCodePage()));
         }
         ThrottledYield yield;
         const qsizetype count = std::max<qsizetype>(1, lines.size());
@@ -265,6 +279,9 @@ bool TMinimalPairsRun::ReadInputWords(const MinimalPairsSettings &settings)
             }
         }
     }
+    if (invalid_numbers > kInvalidNumberBoxes &&
+        MoreInvalidNumbers(owner, invalid_numbers - kInvalidNumberBoxes))
+        m_work.stop_pressed = true;
     if (words_with_control_letters > 0)
         AddToLogFile(QStringLiteral("%1 words with control characters left out of %2")
                          .arg(words_with_control_letters)

@@ -104,6 +104,11 @@ public:
     // Words left out because they hold a letter below code 32 (tab, line ends and other
     // control characters cannot be compared or written back as they stand).
     int words_with_control_letters = 0;
+    // Frequency fields of the last read that were not numbers. The first kInvalidNumberBoxes
+    // get an InvalidNumber box each; one question then gives the count of the rest and offers
+    // to stop the run. The log lists them all.
+    int invalid_numbers = 0;
+    static constexpr int kInvalidNumberBoxes = 5;
 
     // The whole run of the Compute button. Shows its own messages; returns what happened.
     Outcome Compute(const MinimalPairsSettings &settings);
@@ -117,8 +122,9 @@ public:
     [[nodiscard]] bool WriteResultLine(bool number_output, QStringList &output);
 
     // The text of an input file: a byte-order mark chooses the encoding; otherwise UTF-8 when
-    // the bytes are valid UTF-8, else Windows-1252.
-    static QString DecodeInput(const QByteArray &bytes);
+    // the bytes are valid UTF-8, else the 8-bit codePage. UTF-16 code units are taken as they
+    // are (a letter is one code unit, lone surrogates included), so distinct words stay apart.
+    static QString DecodeInput(const QByteArray &bytes, int codePage);
     // Lines ended by CR LF, LF or CR; a last line end adds no empty line.
     static QStringList SplitLines(const QString &text);
     // UTF-16 little-endian with a byte-order mark, every line ended by CR LF.

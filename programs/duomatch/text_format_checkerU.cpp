@@ -2,6 +2,7 @@
 
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/named.h"
 #include "programs/duomatch/minimal_pairs_run.h"
 
@@ -164,7 +165,7 @@ bool TFormChooseColsAndRows::LoadedTheText()
         QFile file(filename);
         if (file.open(QIODevice::ReadOnly))
             lines = duomatch::TMinimalPairsRun::SplitLines(
-                duomatch::TMinimalPairsRun::DecodeInput(file.readAll()));
+                duomatch::TMinimalPairsRun::DecodeInput(file.readAll(), GetSystemAnsiCodePage()));
     }
     const int shown = int(std::min<qsizetype>(kLinesShown, lines.size()));
     QList<QStringList> rows;
@@ -230,4 +231,3 @@ void TFormChooseColsAndRows::keyPressEvent(QKeyEvent *event)
     }
     TTMSStyleableRepositoryForm::keyPressEvent(event);
 }
-

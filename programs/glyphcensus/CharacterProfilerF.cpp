@@ -46,6 +46,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 using lx::named;
 
@@ -107,22 +110,21 @@ public:
         font.setBold(bold);
         p->setFont(font);
         Qt::Alignment align = Qt::AlignVCenter;
-        bool elide = false;
         if (m_characters) {
             if (col == 1 || col == 2)
                 align |= Qt::AlignHCenter;
-            else if (col == 3) {
+            else if (col == 3)
                 align |= Qt::AlignLeft;
-                elide = true;
-            } else
+            else
                 align |= Qt::AlignRight;
         } else {
             align |= col == 1 ? Qt::AlignHCenter : (col == 4 ? Qt::AlignLeft : Qt::AlignRight);
         }
         const QRect r = option.rect.adjusted(2, 0, -2, 0);
-        QString text = index.data(Qt::DisplayRole).toString();
-        if (elide)
-            text = QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width());
+        // A cell narrower than its text (a narrow window) ends in an ellipsis rather than
+        // showing part of a number; its tooltip holds the whole text.
+        const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(),
+                                                           Qt::ElideRight, r.width());
         p->drawText(r, int(align), text);
         p->restore();
     }
@@ -179,7 +181,7 @@ QVariant TCharactersModel::data(const QModelIndex &index, int role) const
     const TCharDataRec &rec = m_list.Row(index.row());
     if (role == kUnitRole)
         return rec.code_number;
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     switch (index.column()) {
     case 0:
@@ -227,7 +229,8 @@ int TChargramsModel::columnCount(const QModelIndex &parent) const
 
 QVariant TChargramsModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_list.Count())
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+        index.row() >= m_list.Count())
         return {};
     const TCharGramRec &rec = m_list.Row(index.row());
     switch (index.column()) {
@@ -278,8 +281,8 @@ TFormCharProfiler::~TFormCharProfiler()
 {
     shutdown();
     // The grids and models read the census, which goes before the form's children do.
-    delete ui.StringGridCharacters;
-    delete ui.StringGridCharGrams;
+    delete std::exchange(ui.StringGridCharacters, nullptr);
+    delete std::exchange(ui.StringGridCharGrams, nullptr);
     delete m_charModel;
     delete m_gramModel;
 }
@@ -295,6 +298,7 @@ void TFormCharProfiler::setupUi()
     auto *top = new QGridLayout;
     outer->addLayout(top);
     ui.ElFolderNameEdit1 = named<lx::FileNameEdit>(central, QStringLiteral("ElFolderNameEdit1"));
+    ui.ElFolderNameEdit1->setMode(lx::FileNameEdit::Mode::FileOrFolder);
     ui.ElComboBoxFileSpecs = named<QComboBox>(central, QStringLiteral("ElComboBoxFileSpecs"));
     ui.ElComboBoxFileSpecs->setEditable(true);
     ui.ElComboBoxFileSpecs->addItems({QStringLiteral("*.txt"), QStringLiteral("*.xml"),
@@ -394,6 +398,8 @@ void TFormCharProfiler::setupUi()
     m_gramModel = new TChargramsModel(census.CharGramList, this);
     setUpGrid(ui.StringGridCharacters, m_charModel, true);
     setUpGrid(ui.StringGridCharGrams, m_gramModel, false);
+    ui.StringGridCharacters->viewport()->installEventFilter(this);
+    ui.StringGridCharGrams->viewport()->installEventFilter(this);
 
     connect(ui.ButtonAnalyse, &QPushButton::clicked, this, [this] { ButtonAnalyseClick(); });
     connect(ui.ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(); });
@@ -475,14 +481,15 @@ std::int32_t TFormCharProfiler::PageHelpContext() const
 
 void TFormCharProfiler::StatusPanelClick(int panel)
 {
-    if (panel == lx::spStop && m_replaceMode && !m_running) {
+    const lx::StatusPanel function = lx::PanelIndexToPanelFunction(panel);
+    if (function == lx::spStop && m_replaceMode && !m_running) {
         ReplaceSelected();
         return;
     }
     TUtilitiesBaseRepositoryForm::StatusPanelClick(panel);
-    if (panel == lx::spStop)
+    if (function == lx::spStop)
         ButtonStopClick();
-    else if (panel == lx::spHelp)
+    else if (function == lx::spHelp)
         if (auto *dm = TDataModuleLantrovex::instance())
             (void)dm->HandleAHelpFileChoice(PageHelpContext());
 }
@@ -555,13 +562,47 @@ int TFormCharProfiler::PrepareRun()
     return found;
 }
 
+void TFormCharProfiler::NothingCounted(int found)
+{
+    census.PrepareRun();
+    m_charModel->refresh();
+    m_gramModel->refresh();
+    ui.LabelResults->clear();
+    ui.LabelFileInfo->clear();
+    ui.LabelTotalCharacters->setText(lx::Res(u"_LXTotal"));
+    ui.Memo->clear();
+    ui.PCProgressBar1->setValue(0);
+    // No rows are left to replace: the button is Analyse again.
+    SetReplaceMode(false);
+    ResetProgressAndStopButton(true);
+
+    const QString name = ui.ElFolderNameEdit1->text().trimmed();
+    const QFileInfo info(name);
+    if (name.isEmpty())
+        lx::FormNotFilled(this, QStringLiteral("Name a file or a folder to analyse."));
+    else if (found < 0)
+        lx::FailedToFind(this, name);
+    else if (info.isFile() && FileAndDirIterator1.ReadZips &&
+             lx::zip::IsAZipFileName(info.fileName()))
+        lx::InformationMessage(this,
+                               QStringLiteral("%1 is a zip archive. To count the texts in it, name "
+                                              "the folder that holds it, with \".zip files too\" "
+                                              "ticked.")
+                                   .arg(name));
+    else
+        lx::InformationMessage(
+            this, lx::Res(u"_LXNoFilesToProcess") + u' ' +
+                      QStringLiteral("Nothing in %1 matches %2.")
+                          .arg(FileAndDirIterator1.HeadDir, FileAndDirIterator1.FileMask));
+}
+
 void TFormCharProfiler::ButtonAnalyseClick()
 {
     if (m_running)
         return;
     converting = false;
     if (ui.ButtonAnalyse->text() == lx::Res(u"_LXConvert")) {
-        if (lx::OKToDoX(this, lx::Res(u"_LXConvertThem"), 5970))
+        if (lx::AreYouSureYouWantTo(this, lx::Res(u"_LXConvertThem"), kHelpConvert))
             converting = BuildConversionList(census.CharDataList, ConversionCharDataList) > 0;
     }
     census.allow_spaces_in_chargrams = ui.AdvOfficeCheckBoxIncludeSpacesInCharGrams->isChecked();
@@ -585,6 +626,7 @@ void TFormCharProfiler::ButtonAnalyseClick()
     const int found = PrepareRun();
     if (found <= 0) {
         converting = false;
+        NothingCounted(found);
         return;
     }
     m_running = true;
@@ -719,7 +761,8 @@ void TFormCharProfiler::ReplaceSelected()
     dlg->setWindowTitle(lx::Res(u"_LXSearchAndReplace"));
     const QString prompt =
         rows.size() == 1 ? lx::Res(u"_LXReplace") : lx::Res(u"_LXReplaceAllSelected");
-    if (!dlg->Execute(prompt, census.CharDataList.Row(rows.front()).replacement, 5970))
+    dlg->SetCentreOn(this);
+    if (!dlg->Execute(prompt, census.CharDataList.Row(rows.front()).replacement, kHelpConvert))
         return;
     const QString text = dlg->GetInputText();
     for (int r : rows)
@@ -839,45 +882,114 @@ void TFormCharProfiler::resizeEvent(QResizeEvent *event)
     FormResize();
 }
 
+bool TFormCharProfiler::eventFilter(QObject *watched, QEvent *event)
+{
+    // A grid on a page not shown gets its width only when it is shown: fit it then.
+    if (event->type() == QEvent::Resize) {
+        for (QTableView *grid : {ui.StringGridCharacters, ui.StringGridCharGrams})
+            if (grid && watched == grid->viewport())
+                FitGridColumns(grid);
+    }
+    return TUtilitiesBaseRepositoryForm::eventFilter(watched, event);
+}
+
 void TFormCharProfiler::FormResize()
 {
+    for (QTableView *grid : {ui.StringGridCharacters, ui.StringGridCharGrams})
+        if (grid)
+            FitGridColumns(grid);
+}
+
+void TFormCharProfiler::FitGridColumns(QTableView *grid)
+{
     const int ppi = pixelsPerInch(this);
-    for (QTableView *grid : {ui.StringGridCharacters, ui.StringGridCharGrams}) {
-        if (!grid)
+    const bool characters = grid == ui.StringGridCharacters;
+    const QAbstractItemModel *model = grid->model();
+    const int columns = model->columnCount();
+    if (columns < 2)
+        return;
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const QFontMetrics fm(grid->font());
+    const QFontMetrics fmBold(bold);
+    const QFontMetrics header(grid->horizontalHeader()->font());
+    const auto headerWidth = [&](int c) {
+        return header.horizontalAdvance(
+                   model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+               16;
+    };
+    // What the cells of the first rows ask for (a bounded sample, so a long list costs no
+    // more than a short one).
+    const int sample = std::min(model->rowCount(), 500);
+    const auto cellsWidth = [&](int c) {
+        const QFontMetrics &cell = (c == 1) ? fmBold : fm;
+        int w = 0;
+        for (int r = 0; r < sample; ++r)
+            w = std::max(w, cell.horizontalAdvance(model->index(r, c).data().toString()) + 8);
+        return w;
+    };
+    // The columns of text (characters and their names, types, chargrams, positions in a word);
+    // the others hold numbers.
+    const std::vector<int> textColumns =
+        characters ? std::vector<int>{1, 2, 3} : std::vector<int>{1, columns - 1};
+    const auto isText = [&textColumns](int c) {
+        return std::find(textColumns.begin(), textColumns.end(), c) != textColumns.end();
+    };
+    // Each column's least width (at least half an inch, a sixth for the replacement column;
+    // the header whole above the numbers) and the width its header and cells ask for.
+    std::vector<int> least(static_cast<std::size_t>(columns));
+    std::vector<int> wanted(least.size());
+    for (int c = 0; c < columns; ++c) {
+        const auto i = std::size_t(c);
+        if (c == 0) {
+            least[i] = std::max(fm.horizontalAdvance(QString::number(model->rowCount())) + 10,
+                                headerWidth(0));
+            wanted[i] = std::max(least[i], cellsWidth(0));
             continue;
-        const bool characters = grid == ui.StringGridCharacters;
-        const QAbstractItemModel *model = grid->model();
-        const int columns = model->columnCount();
-        QFont bold = grid->font();
-        bold.setBold(true);
-        const QFontMetrics fm(grid->font());
-        const QFontMetrics fmBold(bold);
-        const QFontMetrics header(grid->horizontalHeader()->font());
-        // Wide enough for the header and the cells of the first rows (a bounded sample, so a
-        // long list costs no more than a short one).
-        const int sample = std::min(model->rowCount(), 500);
-        auto fitted = [&](int c) {
-            int w = header.horizontalAdvance(
-                        model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
-                    16;
-            const QFontMetrics &cell = c == 1 ? fmBold : fm;
-            for (int r = 0; r < sample; ++r)
-                w = std::max(w, cell.horizontalAdvance(model->index(r, c).data().toString()) + 8);
-            return w;
-        };
-        grid->setColumnWidth(
-            0, std::max(fm.horizontalAdvance(QString::number(model->rowCount())) + 10, fitted(0)));
-        for (int c = 1; c < columns - 1; ++c) {
-            int w = std::max((characters && c == 2) ? ppi / 6 : ppi / 2, fitted(c));
-            if ((characters && c == 4) || (!characters && c == 3))
-                w = std::max(w, fm.horizontalAdvance(QStringLiteral("100.00 %")) + 8);
-            grid->setColumnWidth(c, w);
         }
-        // The last column takes the rest of the client width (the header stretches it, also
-        // when a scroll bar comes or goes); this is its least width.
-        grid->horizontalHeader()->setMinimumSectionSize(std::min(ppi / 6, 24));
-        grid->setColumnWidth(columns - 1, fitted(columns - 1));
+        least[i] = (characters && c == 2) ? ppi / 6 : ppi / 2;
+        if (!isText(c))
+            least[i] = std::max(least[i], headerWidth(c));
+        wanted[i] = std::max({least[i], headerWidth(c), cellsWidth(c)});
+        if ((characters && c == 4) || (!characters && c == 3))
+            wanted[i] = std::max(wanted[i], fm.horizontalAdvance(QStringLiteral("100.00 %")) + 8);
     }
+    // Too wide for the grid: the text columns give way first (their cells and headers end in
+    // an ellipsis), then the numbers, each share by share and none below its least width, so
+    // that every column stays in view and nothing scrolls sideways.
+    std::vector<int> width = wanted;
+    int excess = std::accumulate(width.begin(), width.end(), 0) - grid->viewport()->width();
+    for (const bool text : {true, false}) {
+        std::vector<int> shrinkable;
+        int room = 0;
+        for (int c = 1; c < columns; ++c) {
+            if (isText(c) == text) {
+                shrinkable.push_back(c);
+                room += width[std::size_t(c)] - least[std::size_t(c)];
+            }
+        }
+        if (excess <= 0 || room <= 0)
+            continue;
+        const int cut = std::min(excess, room);
+        int given = 0;
+        for (std::size_t k = 0; k < shrinkable.size(); ++k) {
+            const auto i = std::size_t(shrinkable[k]);
+            const int spare = width[i] - least[i];
+            // The last column of the round takes what rounding left over.
+            const int share = k + 1 == shrinkable.size()
+                                  ? cut - given
+                                  : int(std::llround(double(cut) * spare / room));
+            const int taken = std::clamp(share, 0, std::min(spare, cut - given));
+            width[i] -= taken;
+            given += taken;
+        }
+        excess -= given;
+    }
+    // The last column takes the rest of the width (the header stretches it, also when a scroll
+    // bar comes or goes); its width here is the least it keeps.
+    grid->horizontalHeader()->setMinimumSectionSize(std::min(ppi / 6, 24));
+    for (int c = 0; c < columns; ++c)
+        grid->setColumnWidth(c, width[std::size_t(c)]);
 }
 
 void TFormCharProfiler::StringGridCharactersFixedCellClick(int column)

@@ -138,6 +138,8 @@ public:
     // The page help contexts.
     static constexpr std::int32_t kHelpForm = 5410;
     static constexpr std::int32_t kHelpPages = 5420;
+    // The help of the convert question and of the Replace dialog.
+    static constexpr std::int32_t kHelpConvert = 5970;
     static constexpr std::int32_t kHelpSettings = 5430;
 
 protected:
@@ -149,14 +151,20 @@ protected:
     void DoDestroyStuff() override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void readFormSettings(QSettings &ini) override;
     void writeFormSettings(QSettings &ini) override;
 
 private:
     void setupUi();
     int PrepareRun();
+    // Analyse found nothing to count (found: PrepareRun's result): clears the last run's
+    // figures and says why.
+    void NothingCounted(int found);
     void FileAndDirIterator1FoundFile(const TFileAndDirSearchRec &rec);
     void ApplyGridFont();
+    // Sizes the grid's columns to its width (FormResize does both grids).
+    void FitGridColumns(QTableView *grid);
     void SetReplaceMode(bool on);
     QString UnviewableCharacters() const;
     std::int32_t PageHelpContext() const;

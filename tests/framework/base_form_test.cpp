@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 TEST(BaseForm, LinksTheToolToTheControllerAndUnlinksItAtShutDown)
 {
@@ -55,7 +56,7 @@ TEST(BaseForm, LinksTheToolToTheControllerAndUnlinksItAtShutDown)
         EXPECT_EQ(bar->panelProgress(lx::spTaskBar), 40);
         EXPECT_EQ(bar->panelProgress(lx::spOverallBar), 60);
         EXPECT_EQ(bar->panelText(lx::spShortMessage), QStringLiteral("counting"));
-        EXPECT_EQ(peer.recorded().size(), 2); // nothing went to the controller
+        EXPECT_EQ(peer.recorded().size(), 2);              // nothing went to the controller
         global_progress->ClearAllAndShow(0, 0, sot_shell); // 6100, 6112
         global_progress->ThisPercent(10);                  // 6104
         ASSERT_TRUE(peer.waitForRecorded(8));
@@ -72,6 +73,45 @@ TEST(BaseForm, LinksTheToolToTheControllerAndUnlinksItAtShutDown)
     ASSERT_EQ(got.size(), 10);
     EXPECT_EQ(got[1].wParam & 0xFFFF, 4601u);
     EXPECT_EQ(got[9].wParam & 0xFFFF, 4600u);
+    lx::FinaliseUnits();
+    lx::ResetUnitsForTests();
+    lx::ResetClosingFlagForTests();
+    Global_YieldProcessProc = nullptr;
+}
+
+// Nothing process-wide points into a form once it is gone: progress reported afterwards (which
+// brings the application to the front) touches no freed form, and a form that goes leaves the
+// hook of the form that came after it in place.
+TEST(BaseForm, LeavesNoHookIntoItselfOnceGone)
+{
+    lxtest::SuiteHome home;
+    lx::ResetUnitsForTests();
+    lx::InitialiseFrameworkUnits(lxtool::duomatch);
+    auto &toFront = lx::frameworkHooks().bringApplicationToFront;
+    {
+        TUtilitiesBaseRepositoryForm form;
+        form.create();
+        EXPECT_TRUE(toFront);
+        EXPECT_EQ(global_progress->ProgressStatusBar(), form.ui.AdvOfficeStatusBar1);
+    }
+    EXPECT_FALSE(toFront);
+    EXPECT_EQ(global_progress->ProgressStatusBar(), nullptr);
+    global_progress->ClearAllAndShow(0, 0, sot_tool);
+    global_progress->ThisPercent(50);
+    global_progress->Hide();
+    EXPECT_TRUE(HideProgressTemporarily());
+    EXPECT_TRUE(ShowProgressAgain());
+
+    auto first = std::make_unique<TUtilitiesBaseRepositoryForm>();
+    first->create();
+    auto second = std::make_unique<TUtilitiesBaseRepositoryForm>();
+    second->create();
+    first.reset();
+    ASSERT_TRUE(toFront);
+    toFront();
+    second.reset();
+    EXPECT_FALSE(toFront);
+
     lx::FinaliseUnits();
     lx::ResetUnitsForTests();
     lx::ResetClosingFlagForTests();

@@ -3,9 +3,11 @@
 #include "platform/runtime/exit_flags.h"
 #include "tests/framework/data_module_fixture.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -314,7 +316,10 @@ TEST_F(DataModuleTest, AMainFormShowsTheMenus)
 TEST_F(DataModuleTest, FastExitSkipsTheExitChecks)
 {
     global_no_check_exit = false;
-    dm->ui.FastExit1->trigger();
+    // Inside the running application loop, as in a program: leaving it clears the quit
+    // request, which would otherwise end every later modal loop of this process at once.
+    QTimer::singleShot(0, [this] { dm->ui.FastExit1->trigger(); });
+    EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(global_no_check_exit);
     global_no_check_exit = false;
 }

@@ -2,6 +2,7 @@
 // kinds save, and damaged files that must fail cleanly.
 
 #include "lexis/vocabler_holder.h"
+#include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
@@ -163,6 +164,30 @@ TEST_F(VocablerFile, RoundTripKeepsEntriesOrderAndSettings)
     const QString thirdPath = home.file(QStringLiteral("third.lst"));
     ASSERT_TRUE(third.SaveToFile(thirdPath, 500, 700, 96));
     EXPECT_EQ(fileBytes(thirdPath), fileBytes(again));
+}
+
+// A damaged file whose language name fills its 51 characters without a closing zero: the name
+// ends with its field and never takes in the characters of the fields after it.
+TEST_F(VocablerFile, LanguageNameWithoutItsZeroEndsWithItsField)
+{
+    T_WholeVocablerHolder h;
+    h.MainListOfKind(0)->AddEntry({1, 5, 0, QStringLiteral("word"), {}, {}});
+    const QString path = home.file(QStringLiteral("name.lst"));
+    ASSERT_TRUE(h.SaveToFile(path, 0, 0, 0));
+    QByteArray bytes = fileBytes(path);
+    // Header, extra stuff, empty parent name, settings, empty notes, then the text settings.
+    const int name = 57 + 464 + 4 + 24 + 4 + 936;
+    ASSERT_EQ(bytes.mid(name, 4), QByteArray("E\0n\0", 4));
+    for (int i = 0; i < 51; ++i)
+        bytes.replace(name + 2 * i, 2, QByteArray("N\0", 2));
+    bytes.replace(name + 102, 2, QByteArray("X\0", 2)); // the two bytes after the field
+    ASSERT_TRUE(writeFile(path, bytes));
+
+    T_WholeVocablerHolder back;
+    ASSERT_TRUE(back.ReadWholeFromFile(path, 0).ok);
+    back.MainListOfKind(0)->ImportDataFromStringList({{QStringLiteral("word"), 2}}, 2);
+    ASSERT_FALSE(back.MainNotes().isEmpty());
+    EXPECT_EQ(back.MainNotes().last(), lx::FormatRes(u"_LXLanguageUsed", {QString(51, u'N')}));
 }
 
 TEST_F(VocablerFile, ListWithoutDispersionReadsAsIncomplete)

@@ -217,6 +217,35 @@ TEST_F(HolderFile, OtherToolsFilesAreRefusedUnlessThatToolIsAsked)
 }
 
 // Where each block of a saved test holder began.
+// The entry count of the extra-stuff record reaches the caller before the lists are read, to
+// size its grid: a count that the rest of the file cannot hold is not handed on, and the read
+// still stands or falls by the lists themselves.
+TEST_F(HolderFile, EntryCountIsHandedOnOnlyWhenTheFileCanHoldIt)
+{
+    TestHolder h;
+    fill(h);
+    const QString path = home.file(QStringLiteral("count.lst"));
+    ASSERT_TRUE(h.SaveToFile(path, 0, 0, 0));
+    const QByteArray saved = fileBytes(path);
+    const std::int32_t rest = std::int32_t(saved.size() - h.blocks.value(1).second);
+    ASSERT_EQ(h.blocks.value(1).first, QStringLiteral("notes")); // the body after the record
+    const struct
+    {
+        std::int32_t count;
+        bool handedOn;
+    } rows[] = {{3, true},           {rest, true}, {rest + 1, false},
+                {0x7FFFFFFF, false}, {0, false},   {-1, false}};
+    for (const auto &row : rows) {
+        QByteArray bytes = saved;
+        lx::putInt32(bytes.data(), 113, row.count);
+        ASSERT_TRUE(writeFile(path, bytes));
+        std::int32_t known = -1;
+        TestHolder back({}, [&](std::int32_t n) { known = n; });
+        EXPECT_TRUE(back.ReadWholeFromFile(path, 0).ok) << row.count;
+        EXPECT_EQ(known, row.handedOn ? row.count : -1) << row.count;
+    }
+}
+
 struct Blocks
 {
     QHash<QString, qint64> at;

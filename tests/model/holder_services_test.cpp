@@ -158,8 +158,14 @@ TEST_F(HolderServices, ZippedEntriesCountOneByOne)
                                       home.file(QStringLiteral("b.txt")),
                                       makeZip(home.file(QStringLiteral("five.ZIP")), 5)});
     EXPECT_EQ(h.TotalFilesToProcess, 7);
-    h.CheckAllFnamesForZippedEntries({home.file(QStringLiteral("missing.zip"))});
-    EXPECT_EQ(h.TotalFilesToProcess, 6);
+    // An archive is known by its content, not its name.
+    QFile text(home.file(QStringLiteral("notes.zip")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("plain words, no archive");
+    text.close();
+    h.CheckAllFnamesForZippedEntries({text.fileName(), home.file(QStringLiteral("missing.zip")),
+                                      makeZip(home.file(QStringLiteral("three.txt")), 3)});
+    EXPECT_EQ(h.TotalFilesToProcess, 9);
 }
 
 TEST_F(HolderServices, MixedFormatsAreWarnedAbout)
@@ -288,6 +294,80 @@ TEST_F(HolderServices, SettingsChangeTakesTheLibrarysTextSettings)
     EXPECT_EQ(h.main.GridHeadings().GetDatum(2).visible,
               GetDefaultColumnVisible(h.main.ListType(), 2));
 }
+
+TEST_F(HolderServices, TagSettingsChangeRefreshesTheTagHandler)
+{
+    // The handler is only passed on, never used here.
+    alignas(8) char handlerPlace[8] = {};
+    alignas(8) char entitiesPlace[8] = {};
+    auto *handler = reinterpret_cast<TTextTagHandler *>(handlerPlace);
+    auto *entities = reinterpret_cast<TTagsToTranslateList *>(entitiesPlace);
+    class HandlerHolder : public TLantrovexholder
+    {
+    public:
+        HandlerHolder(TTextTagHandler *th, TTagsToTranslateList *tl)
+            : TLantrovexholder({}, {}, TTextsett_rec32{}, th, tl)
+        {
+        }
+    };
+    QList<std::pair<TTextTagHandler *, TTagsToTranslateList *>> refreshed;
+    lx::modelHooks().refreshTagHandlerFromSettings = [&](TTextTagHandler *th,
+                                                         TTagsToTranslateList *tl) {
+        refreshed.append({th, tl});
+    };
+
+    HandlerHolder h(handler, entities);
+    h.UpdateSettingsFromTextbuf(1);
+    EXPECT_TRUE(refreshed.isEmpty());
+    h.UpdateSettingsFromTextbuf(lxholder::TagSettingsChanged);
+    ASSERT_EQ(refreshed.size(), 1);
+    EXPECT_EQ(refreshed.front().first, handler);
+    EXPECT_EQ(refreshed.front().second, entities);
+
+    // A holder without a handler has nothing to refresh.
+    HandlerHolder none(nullptr, nullptr);
+    none.UpdateSettingsFromTextbuf(lxholder::TagSettingsChanged);
+    EXPECT_EQ(refreshed.size(), 1);
+}
+
+struct CapitalisedRow
+{
+    const char *name;
+    std::int32_t lcid;
+    bool unicode;
+    const char16_t *text;
+    const char16_t *capitalised;
+};
+
+const CapitalisedRow kCapitalised[] = {
+    {"EnglishI", 1033, true, u"istanbul", u"ISTANBUL"},
+    {"TurkishDottedI", 1055, true, u"istanbul", u"\u0130STANBUL"},
+    {"TurkishDotlessI", 1055, true, u"\u0131rmak", u"IRMAK"},
+    {"GermanSharpSGrows", 1031, true, u"stra\u00dfe", u"STRASSE"},
+    {"EightBitKeepsTheLength", 1031, false, u"stra\u00dfe", u"STRA\u00dfE"},
+    {"EightBitTurkish", 1055, false, u"iz", u"\u0130Z"},
+    {"UnknownLocale", 0, true, u"abc", u"ABC"},
+    {"Empty", 1033, true, u"", u""},
+};
+
+class HolderCapitalised : public HolderServices,
+                          public ::testing::WithParamInterface<CapitalisedRow>
+{
+};
+
+TEST_P(HolderCapitalised, FollowsTheTextSettingsLocale)
+{
+    TTextsett_rec32 settings{};
+    settings.lang.lcid = GetParam().lcid;
+    TestHolder h(settings);
+    QString text = QString::fromUtf16(GetParam().text);
+    const QString expected = QString::fromUtf16(GetParam().capitalised);
+    EXPECT_EQ(h.Capitalised(text, GetParam().unicode), expected.size());
+    EXPECT_EQ(text, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, HolderCapitalised, ::testing::ValuesIn(kCapitalised),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(HolderServices, GridHeadingsAreResetFromTheBaseHeadings)
 {

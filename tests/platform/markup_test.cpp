@@ -1,6 +1,7 @@
 #include "platform/runtime/markup.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 using namespace lx::markup;
@@ -103,6 +104,37 @@ TEST(Markup, SpansAtKnownPositionsMatchTheSearch)
     EXPECT_EQ(searched.size(), 2);
 }
 
+// Generated texts where starts and ends overlap, nest and run out: the search over positions
+// finds what the text search finds.
+TEST(Markup, SpansAtKnownPositionsMatchTheSearchOnGeneratedTexts)
+{
+    static const char16_t *const kPieces[] = {u"<P>", u"</P>", u"x", u"<P", u"P>", u"</P"};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 500; ++round) {
+        QString text;
+        for (int i = int(rng() % 60); i > 0; --i)
+            text += QString::fromUtf16(kPieces[rng() % std::size(kPieces)]);
+        const QString start = round % 2 ? QStringLiteral("<P>") : QStringLiteral("P");
+        const QString end = round % 3 ? QStringLiteral("</P>") : QStringLiteral(">");
+        QStringList searched, indexed;
+        const auto collect = [](QStringList &out) {
+            return [&out](QStringView c, QStringView span, int p, qint64 pos) {
+                out.append(c.toString() + u'/' + span.toString() + u'/' + QString::number(p) +
+                           u'/' + QString::number(pos));
+                return false;
+            };
+        };
+        searchSpans(text, start, end, 5, collect(searched));
+        QList<qint64> starts, ends;
+        for (qsizetype at = text.indexOf(start); at >= 0; at = text.indexOf(start, at + 1))
+            starts.append(at + 1);
+        for (qsizetype at = text.indexOf(end); at >= 0; at = text.indexOf(end, at + 1))
+            ends.append(at + 1);
+        searchSpansAt(text, starts, start.size(), ends, end.size(), 5, collect(indexed));
+        ASSERT_EQ(indexed, searched) << text.toStdString();
+    }
+}
+
 TEST(Markup, TagRoutines)
 {
     EXPECT_EQ(markupOnly(u"a <b>text</b> and <c d='1'>x<y"), QStringLiteral("<b></b><c d='1'>"));
@@ -177,5 +209,56 @@ TEST_P(OpenWithoutClose, Finds)
 
 INSTANTIATE_TEST_SUITE_P(Markup, OpenWithoutClose, ::testing::ValuesIn(kOpenRows),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// The comment test as the text before each place, scanned from its start.
+bool plainEndsInComment(QStringView text, const QString &comment)
+{
+    if (comment.isEmpty())
+        return false;
+    const QString closing = closingTag(comment);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(comment, from);
+        if (at < 0)
+            return false;
+        if (closing.isEmpty())
+            return true;
+        const qsizetype end = text.indexOf(closing, at + comment.size());
+        if (end < 0)
+            return true;
+        from = end + closing.size();
+    }
+}
+
+// The scanner against the plain test for every beginning of generated texts: in ascending
+// order (where it goes on from its last answer), in random order and alternating between two
+// texts (where it starts again).
+TEST(Markup, CommentScannerAgreesWithAScanFromTheStart)
+{
+    static const char16_t *const kPieces[] = {u"<!--", u"-->",  u"<!-", u"->", u"-",  u"x",
+                                              u"<C>",  u"</C>", u"</C", u"<C", u"C>", u"<X/>"};
+    static const char16_t *const kComments[] = {u"<!--", u"<C>", u"<X/>", u"-", u""};
+    std::mt19937 rng(9);
+    for (int round = 0; round < 200; ++round) {
+        QString text, other;
+        for (int i = int(rng() % 40); i > 0; --i)
+            text += QString::fromUtf16(kPieces[rng() % std::size(kPieces)]);
+        for (int i = int(rng() % 40); i > 0; --i)
+            other += QString::fromUtf16(kPieces[rng() % std::size(kPieces)]);
+        const QString comment = QString::fromUtf16(kComments[round % std::size(kComments)]);
+        OpenCommentScanner scanner(comment);
+        for (qsizetype n = 0; n <= text.size(); ++n)
+            ASSERT_EQ(scanner.endsInComment(QStringView(text).left(n)),
+                      plainEndsInComment(QStringView(text).left(n), comment))
+                << text.toStdString() << " at " << n;
+        for (int k = 0; k < 40; ++k) {
+            const QString &t = k % 2 ? text : other;
+            const qsizetype n = qsizetype(rng() % unsigned(t.size() + 1));
+            ASSERT_EQ(scanner.endsInComment(QStringView(t).left(n)),
+                      plainEndsInComment(QStringView(t).left(n), comment))
+                << t.toStdString() << " at " << n;
+        }
+    }
+}
 
 } // namespace

@@ -68,4 +68,9 @@ struct TGrid_data_rec
     bool is_main_word_column = false;
     double julian_date = 0;
     std::int32_t file_status = 0;
+    // How a number is shown: its decimals, or nothing at all (a cell without a value).
+    std::uint8_t decimals = 0;
+    bool no_value = false;
+    // The colour of the cell's text (0x00BBGGRR), or -1 for the grid's own.
+    std::int64_t colour = -1;
 };

@@ -166,7 +166,7 @@ const ControlRow kControlRows[] = {
     {"dates_mask", "AdvEditDatesMask", u"YYYY"},
     {"dates_sub_folders", "AdvOfficeCheckBoxDatesSubFolders", u"and sub-folders too [x]"},
     {"dates_century", "AdvOfficeRadioGroupCentury",
-     u"Century if two characters: 19th|20th|21st = -1"},
+     u"Century if two characters: 19th|20th|21st = 2"},
     {"dates_list", "AdvGlowButtonMakeDatesTimesList", u"Make list using Mask"},
     {"dates_show", "AdvGlowButtonShowDatesTimes", u"Show file Dates && Times"},
     {"highlighter_load", "AdvGlowButtonHighlight", u"Load text && words"},

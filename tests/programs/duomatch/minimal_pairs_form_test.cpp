@@ -4,6 +4,7 @@
 #include "framework/ui/tool_data_module.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/file_editing.h"
+#include "platform/runtime/signatures.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/filename_edit.h"
 #include "platform/widgets/office_status_bar.h"
@@ -18,18 +19,22 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -62,6 +67,8 @@ public:
         m_timer.start();
     }
 
+    // Called once the picker shows, before it is answered.
+    std::function<void()> onShown;
     int shown = 0;
     int offeredRow = 0, offeredColumn = 0;
     int gridRows = 0, gridColumns = 0;
@@ -74,6 +81,8 @@ private:
         if (!picker || !picker->isVisible())
             return;
         ++shown;
+        if (onShown)
+            onShown();
         offeredRow = picker->ui.ElSpinEditRowStart->value();
         offeredColumn = picker->ui.ElSpinEditColumnStart->value();
         gridRows = picker->ui.StringGrid1->rowCount();
@@ -359,7 +368,7 @@ TEST_F(FormFixture, ComputeThroughThePickerWritesTheGoldenFileAndResultsOpensIt)
     EXPECT_FALSE(form->running());
     EXPECT_EQ(panelText(lx::spLongMessage),
               lx::FormatRes(u"_LXNLinesOfOutput", {double(golden::kResultCount)}));
-    EXPECT_EQ(panelText(2), QString::number(golden::kResultCount));
+    EXPECT_EQ(panelText(lx::spLineCount), QString::number(golden::kResultCount));
     EXPECT_EQ(panelText(form->wordPanel()), QStringLiteral("pass"));
     EXPECT_FALSE(form->ui.AdvOfficeStatusBar1->stopEnabled(lx::spStop));
 
@@ -464,16 +473,103 @@ TEST_F(FormFixture, TimersShowElapsedAndRemainingTimeOnlyWhileComputing)
     run.words_handled = 10;
     form->Timer2Timer();
     form->Timer1Timer();
-    EXPECT_EQ(panelText(1), QString());
-    EXPECT_EQ(panelText(3), QString());
+    EXPECT_EQ(panelText(lx::spElapsedTime), QString());
+    EXPECT_EQ(panelText(lx::spTimeToGo), QString());
 
     run.computing = true;
     form->Timer2Timer();
     form->Timer1Timer();
     run.computing = false;
-    EXPECT_EQ(panelText(1), QStringLiteral("01:02:05"));
-    EXPECT_EQ(panelText(3), QStringLiteral("01:02:05"));
+    EXPECT_EQ(panelText(lx::spElapsedTime), QStringLiteral("01:02:05"));
+    EXPECT_EQ(panelText(lx::spTimeToGo), QStringLiteral("01:02:05"));
     EXPECT_LE(qAbs(run.last_time.secsTo(QDateTime::currentDateTime())), 1);
+}
+
+// The status bar during a run: the line count, the overall bar and the times each keep a
+// panel of their own on screen; the next run starts with the last run's figures cleared.
+TEST_F(FormFixture, EveryRunFigureKeepsItsOwnPanel)
+{
+    TAdvOfficeStatusBar *bar = form->ui.AdvOfficeStatusBar1;
+    const auto shownText = [bar](const QString &text) {
+        for (const QLabel *label : bar->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    };
+    const auto shownBar = [bar] {
+        for (const QProgressBar *progress : bar->findChildren<QProgressBar *>())
+            if (progress->isVisible() && progress->value() > 0)
+                return true;
+        return false;
+    };
+    fillGoldenRun();
+    auto &hooks = form->run().hooks;
+    const auto showLines = hooks.lines_saved;
+    int checked = 0;
+    hooks.lines_saved = [&](int lines) {
+        showLines(lines);
+        hooks.progress_bar2(50);
+        form->run().start_time = QDateTime::currentDateTime().addSecs(-3725);
+        form->Timer2Timer();
+        EXPECT_TRUE(shownBar());
+        EXPECT_TRUE(shownText(QString::number(lines))) << lines;
+        EXPECT_TRUE(shownText(QStringLiteral("01:02:05")));
+        ++checked;
+    };
+    {
+        PickerAnswerer picker(golden::kFirstRow, 1);
+        QTest::mouseClick(form->ui.ButtonCompute, Qt::LeftButton);
+    }
+    EXPECT_EQ(checked, golden::kResultCount);
+    hooks.lines_saved = showLines;
+    EXPECT_EQ(panelText(lx::spLineCount), QString::number(golden::kResultCount));
+    EXPECT_EQ(panelText(lx::spElapsedTime), QStringLiteral("01:02:05"));
+    lx::PutAStatusbarInfo(bar, QStringLiteral("00:00:07"), lx::spTimeToGo);
+
+    QStringList whileReading;
+    PickerAnswerer picker(golden::kFirstRow, 1);
+    picker.onShown = [&] {
+        for (int panel :
+             {int(lx::spElapsedTime), int(lx::spLineCount), int(lx::spTimeToGo), form->wordPanel()})
+            whileReading.append(panelText(panel));
+    };
+    QTest::mouseClick(form->ui.ButtonCompute, Qt::LeftButton);
+    EXPECT_EQ(whileReading, QStringList(4, QString()));
+
+    // The panels by function, one routine for every program: each function its own panel.
+    QList<int> functions;
+    for (int i = 0; i < bar->panelCount(); ++i)
+        if (lx::PanelIndexToPanelFunction(i) != lx::spNoFunction)
+            functions.append(lx::PanelIndexToPanelFunction(i));
+    EXPECT_EQ(functions, (QList<int>{lx::spPercentText, lx::spShortMessage, lx::spOverallBar,
+                                     lx::spTaskBar, lx::spElapsedTime, lx::spLineCount,
+                                     lx::spTimeToGo, lx::spStop, lx::spHelp, lx::spLongMessage}));
+    EXPECT_EQ(lx::PanelIndexToPanelFunction(form->wordPanel()), lx::spNoFunction);
+}
+
+// The input's file dialog lists saved word lists, texts and all files, in that order, and
+// opens on the texts.
+TEST_F(FormFixture, InputDialogOpensOnTheTexts)
+{
+    QStringList filters;
+    QString selected;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            filters = dialog->nameFilters();
+            selected = dialog->selectedNameFilter();
+            dialog->reject();
+        }
+    });
+    closer.start();
+    form->ui.ElFilenameEditInput->browseButton()->click();
+    const QString ext = DotlessDefaultExtFromListType(lxlist::WordList);
+    EXPECT_EQ(
+        filters,
+        (QStringList{ListSignature(lxlist::WordList) + QStringLiteral(" files (*.") + ext + u')',
+                     QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")}));
+    EXPECT_EQ(selected, QStringLiteral("Text files (*.txt)"));
 }
 
 TEST_F(FormFixture, HelpPanelShowsTheActivePagesHelp)

@@ -2,7 +2,9 @@
 // and input that must be refused or read with care.
 
 #include "platform/resources/resources.h"
+#include "platform/settings_library/pivotlib.h"
 #include "programs/duomatch/minimal_pairs_run.h"
+#include "tests/platform/settings_fixture.h"
 #include "tests/programs/duomatch/results_golden.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
@@ -290,6 +292,9 @@ const ReadRow kReads[] = {
     {"utf8_without_mark", bytesOf("caf\xC3\xA9s\t1\n"), u"caf\u00E9s:1", 1},
     {"windows_1252_when_not_utf8", bytesOf("caf\xE9s\t1\r\nna\xEFve\t2\r"),
      u"caf\u00E9s:1 na\u00EFve:2", 2},
+    {"settings_code_page_when_not_utf8", bytesOf("\xEF\xF0\xE8\xE2\xE5\xF2\t1\n"),
+     u"\u043F\u0440\u0438\u0432\u0435\u0442:1", 1,
+     [](MinimalPairsSettings &, TMinimalPairsRun &) { SetSystemAnsiCodePage(1251); }},
     {"utf8_mark",
      bytesOf("\xEF\xBB\xBF"
              "caf\xC3\xA9s\t1\n"),
@@ -353,6 +358,61 @@ TEST_P(Reading, KeepsTheWordsThatPassTheFilters)
 
 INSTANTIATE_TEST_SUITE_P(Input, Reading, ::testing::ValuesIn(kReads),
                          [](const auto &row) { return std::string(row.param.name); });
+
+// A letter is one UTF-16 code unit, lone surrogates too: two words that differ only in one
+// stay two words, and their pair is found.
+TEST_F(RunFixture, Utf16CodeUnitsAreTakenAsTheyAre)
+{
+    const QString high = QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("cd");
+    const QString low = QStringLiteral("ab") + QChar(0xDC00) + QStringLiteral("cd");
+    const QString text = high + QStringLiteral("\t1\r\n") + low + QStringLiteral("\t1\r\n");
+    for (const bool bigEndian : {false, true}) {
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        writeInput(bytes);
+        ASSERT_EQ(run.Compute(settings), Outcome::Saved);
+        EXPECT_EQ(keptWords(),
+                  (QStringList{high + QStringLiteral(":1"), low + QStringLiteral(":1")}));
+        const QStringList lines = outputLines();
+        EXPECT_TRUE(lines.contains(QStringLiteral("1\t") + high + QStringLiteral("\t(1)\t") + low +
+                                   QStringLiteral("(1)[1-letter]")))
+            << lines.join(u'|').toStdString();
+    }
+}
+
+// A file full of bad frequency fields: a box for each of the first few, then one question
+// with the count of the rest that offers to stop; the log has every one.
+TEST_F(RunFixture, ManyBadNumbersAskOnceWhetherToStop)
+{
+    QByteArray bytes;
+    const int bad = TMinimalPairsRun::kInvalidNumberBoxes + 12;
+    for (int i = 0; i < bad; ++i)
+        bytes += "word" + QByteArray::number(i) + "\tx" + QByteArray::number(i) + "\n";
+    bytes += "alpha\t2\n";
+    writeInput(bytes);
+    lxtest::ScopedLogCapture log(home.file(QStringLiteral("log.txt")));
+    for (const bool stop : {false, true}) {
+        dialogs->boxes.clear();
+        dialogs->answers.assign(std::size_t(TMinimalPairsRun::kInvalidNumberBoxes), lx::mrOk);
+        dialogs->answers.push_back(stop ? lx::mrYes : lx::mrNo);
+        ASSERT_EQ(run.Compute(settings), Outcome::Saved);
+        EXPECT_EQ(run.invalid_numbers, bad);
+        ASSERT_EQ(dialogs->boxes.size(), TMinimalPairsRun::kInvalidNumberBoxes + 1);
+        EXPECT_TRUE(dialogs->boxes[0].text.contains(QStringLiteral("\"word0\" + (\"x0\")")));
+        const lx::BoxRequest &question = dialogs->boxes.back();
+        EXPECT_EQ(question.buttons, unsigned(lx::bbYes | lx::bbNo));
+        EXPECT_TRUE(question.text.contains(QStringLiteral("12 more")))
+            << question.text.toStdString();
+        // Stopping skips the pair finding, as a stop while reading does.
+        EXPECT_EQ(outputLines().contains(QStringLiteral("***** ") + lx::Res(u"_LXStopped")), stop);
+    }
+    const QString logged = log.text();
+    for (int i = 0; i < bad; ++i)
+        EXPECT_EQ(logged.count(QStringLiteral("\"word%1\" + (\"x%1\")").arg(i)), 2) << i;
+}
 
 TEST(TimeToGo, SplitsTheRemainingTime)
 {

@@ -100,7 +100,8 @@ TEST_F(SavedListInput, GivesTheSameResultsAsTheSameWordsAsText)
         EXPECT_EQ(first_row, 4);
         EXPECT_EQ(word_column, 1);
         offered = name;
-        offeredLines = TMinimalPairsRun::SplitLines(TMinimalPairsRun::DecodeInput(fileBytes(name)));
+        offeredLines =
+            TMinimalPairsRun::SplitLines(TMinimalPairsRun::DecodeInput(fileBytes(name), 1252));
         first_row = 2;
         word_column = 2;
         return true;
@@ -135,7 +136,7 @@ TEST_F(SavedListInput, GivesTheSameResultsAsTheSameWordsAsText)
 
     EXPECT_EQ(listResults, textResults);
     // Header, closing line and pairs of several rules.
-    const QString results = TMinimalPairsRun::DecodeInput(listResults);
+    const QString results = TMinimalPairsRun::DecodeInput(listResults, 1252);
     EXPECT_GT(TMinimalPairsRun::SplitLines(results).size(), 16);
     EXPECT_TRUE(results.contains(QStringLiteral("[Anag.]")));
     EXPECT_TRUE(results.contains(QStringLiteral("[Insert]")));

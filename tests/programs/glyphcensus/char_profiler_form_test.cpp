@@ -21,20 +21,28 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -337,6 +345,178 @@ TEST_F(CharProfilerFormTest, HelpContexts)
     form->ui.PageControl1->setCurrentWidget(form->ui.TabSheetSettings);
     Q_EMIT form->ui.AdvOfficeStatusBar1->panelClicked(lx::spHelp);
     EXPECT_EQ(helpContexts, (QList<std::int32_t>{5410, 5420, 5430}));
+}
+
+// The file-or-folder edit offers a file and a folder to choose, each in its own dialog.
+TEST_F(CharProfilerFormTest, FileOrFolderEditChoosesEither)
+{
+    lx::FileNameEdit *edit = form->ui.ElFolderNameEdit1;
+    const QMenu *menu = edit->browseButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    struct Choice
+    {
+        const char *action;
+        QFileDialog::FileMode mode;
+        QString chosen;
+    };
+    const Choice choices[] = {
+        {"chooseFolder", QFileDialog::Directory, folder},
+        {"chooseFile", QFileDialog::ExistingFile, folder + QStringLiteral("/a.txt")}};
+    for (const Choice &choice : choices) {
+        edit->setText(QString());
+        std::optional<QFileDialog::FileMode> mode;
+        QTimer chooser;
+        chooser.setInterval(5);
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || mode)
+                return;
+            mode = dialog->fileMode();
+            dialog->selectFile(choice.chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        chooser.start();
+        auto *action = menu->findChild<QAction *>(QString::fromLatin1(choice.action));
+        ASSERT_NE(action, nullptr) << choice.action;
+        action->trigger();
+        EXPECT_EQ(mode, choice.mode) << choice.action;
+        EXPECT_EQ(QFileInfo(edit->text()).absoluteFilePath(), choice.chosen) << choice.action;
+    }
+}
+
+// The convert question is the runtime's are-you-sure question with its help, and the Replace
+// dialog shows over the middle of the main form.
+TEST_F(CharProfilerFormTest, ConvertQuestionAndReplaceDialogPlace)
+{
+    form->move(300, 200);
+    QCoreApplication::processEvents();
+    form->ButtonAnalyseClick();
+    const int row = rowOf(u'\u00E9');
+    ASSERT_GE(row, 0);
+    selectReplacementCells({row});
+    QPoint dialogCentre;
+    auto *timer = new QTimer(form.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dlg = qobject_cast<TGeneralInputDlg *>(w);
+            if (dlg && dlg->isVisible()) {
+                dialogCentre = dlg->frameGeometry().center();
+                dlg->ui.ButtonOK->click();
+                timer->deleteLater();
+                return;
+            }
+        }
+    });
+    timer->start(10);
+    clickReplacePanel();
+    const QPoint formCentre = form->frameGeometry().center();
+    EXPECT_LE((dialogCentre - formCentre).manhattanLength(), 4)
+        << dialogCentre.x() << "," << dialogCentre.y() << " v. " << formCentre.x() << ","
+        << formCentre.y();
+
+    dialogs->boxes.clear();
+    dialogs->answers.push_back(lx::mrNo);
+    form->ButtonAnalyseClick();
+    ASSERT_FALSE(dialogs->boxes.isEmpty());
+    const lx::BoxRequest &question = dialogs->boxes.front();
+    EXPECT_EQ(question.text,
+              lx::FormatRes(u"_LXDoYouWantToX", {lx::Res(u"_LXConvertThem")}) + u'?');
+    EXPECT_EQ(question.helpContext, TFormCharProfiler::kHelpConvert);
+    EXPECT_EQ(question.buttons, unsigned(lx::bbYes | lx::bbNo));
+}
+
+// A name that gives nothing to count clears the last run's figures and says why.
+struct NothingCase
+{
+    const char *name;
+    QString (*path)(const QString &folder);
+    const char16_t *says; // a part of the message
+};
+
+class NothingCountedTest : public CharProfilerFormTest,
+                           public ::testing::WithParamInterface<NothingCase>
+{
+};
+
+TEST_P(NothingCountedTest, ClearsTheLastRunAndSaysWhy)
+{
+    const NothingCase &c = GetParam();
+    form->ButtonAnalyseClick();
+    ASSERT_GT(form->census.CharDataList.Count(), 2);
+    ASSERT_FALSE(form->ui.Memo->toPlainText().isEmpty());
+    dialogs->boxes.clear();
+    dialogs->answers.push_back(lx::mrNo); // the button reads Convert: do not convert
+    const QString path = c.path(folder);
+    form->ui.ElFolderNameEdit1->setText(path);
+    form->ButtonAnalyseClick();
+
+    EXPECT_EQ(form->census.CharDataList.Count(), 0);
+    EXPECT_EQ(form->ui.StringGridCharacters->model()->rowCount(), 0);
+    EXPECT_EQ(form->census.files_processed, 0);
+    EXPECT_TRUE(form->ui.LabelResults->text().isEmpty());
+    EXPECT_TRUE(form->ui.LabelFileInfo->text().isEmpty());
+    EXPECT_EQ(form->ui.LabelTotalCharacters->text(), lx::Res(u"_LXTotal"));
+    EXPECT_TRUE(form->ui.Memo->toPlainText().isEmpty());
+    EXPECT_EQ(form->ui.ButtonAnalyse->text(), lx::Res(u"_LXAnalyse"));
+    ASSERT_FALSE(dialogs->boxes.isEmpty());
+    const QString said = dialogs->boxes.back().text;
+    EXPECT_TRUE(said.contains(QString::fromUtf16(c.says).arg(path))) << said.toStdString();
+}
+
+const NothingCase kNothingCases[] = {
+    {"missing_path", [](const QString &f) { return f + QStringLiteral("/gone"); },
+     u"Could not find the file %1"},
+    {"zip_named_directly", [](const QString &f) { return f + QStringLiteral("/more.zip"); },
+     u"%1 is a zip archive"},
+    {"no_matching_file",
+     [](const QString &f) {
+         QDir().mkpath(f + QStringLiteral("/none"));
+         return f + QStringLiteral("/none");
+     },
+     u"Nothing in %1"},
+    {"no_name", [](const QString &) { return QString(); }, u"Name a file or a folder"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, NothingCountedTest, ::testing::ValuesIn(kNothingCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// Counts of a billion-word corpus: every column of the characters grid is in view without
+// scrolling sideways, every number and the headers above them whole ("Code" and "8th" too),
+// and the last column takes the rest of the width.
+TEST_F(CharProfilerFormTest, LargeCountsFitTheCharactersGrid)
+{
+    form->ButtonAnalyseClick();
+    TCharDataList &rows = form->census.CharDataList;
+    ASSERT_GT(rows.Count(), 3);
+    for (qsizetype i = 0; i < rows.Count(); ++i) {
+        TCharDataRec &rec = rows.Row(int(i));
+        rec.freq = 987654321;
+        rec.word_positions.fill(987654321);
+    }
+    rows.total_characters = 9876543210;
+    form->CharactersModel()->refresh();
+    form->FormResize();
+    QCoreApplication::processEvents();
+
+    QTableView *grid = form->ui.StringGridCharacters;
+    const QHeaderView *header = grid->horizontalHeader();
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    int sum = 0;
+    const QFontMetrics headerText(header->font());
+    const QFontMetrics cellText(grid->font());
+    for (int c = 0; c < header->count(); ++c) {
+        const int width = header->sectionSize(c);
+        sum += width;
+        if (c > 0 && c < 4)
+            continue; // text columns may end in an ellipsis
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(width, headerText.horizontalAdvance(title) + 8) << title.toStdString();
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QString cell = grid->model()->index(r, c).data().toString();
+            ASSERT_GE(width, cellText.horizontalAdvance(cell) + 4) << title.toStdString();
+        }
+    }
+    EXPECT_EQ(sum, grid->viewport()->width());
 }
 
 // An empty file gets its message and is not counted; characters the grid font cannot show

@@ -1,8 +1,9 @@
 #pragma once
 
-// The statistics of the texts behind a word list: one row per text and an overall row, as a
-// saved word list carries them. This holds the record, the rows, the overall row and the
-// list's stream form; the list's grid, sorting and merging are not here.
+// The statistics of the texts behind a result: one row per text and an overall row, as a
+// saved word list or key-words result carries them. This holds the record, the rows, the
+// overall row, their merging and the list's stream form; the list's grid and sorting are not
+// here.
 
 #include "model/work_base.h"
 
@@ -16,21 +17,23 @@
 namespace lxstats {
 inline constexpr int RecordSize = 360;
 inline constexpr int OldRecordSize = 328;
-inline constexpr int Tokens = 0;           // int32: running words
-inline constexpr int TokensMean = 4;       // single: carried with the tokens
-inline constexpr int TokensSD = 8;         // single: carried with the tokens
-inline constexpr int FileTokens = 60;      // int32: token total as the file list shows it
-inline constexpr int StopTokens = 64;      // int32
-inline constexpr int StopTypes = 68;       // int32
-inline constexpr int Types = 76;           // int32: distinct words
-inline constexpr int Basis = 80;           // int32: standardised type/token ratio basis
-inline constexpr int RecountedTokens = 84; // int32: running words after RecomputeTokens
-inline constexpr int Date = 88;            // double: Julian day number
-inline constexpr int Found = 96;           // byte
-inline constexpr int Size = 100;           // uint32: bytes
-inline constexpr int Lengths = 116;        // int32 x 51: words of length 0 to 50
-inline constexpr int FolderIndex = 324;    // int32
-inline constexpr int Marker = 344;         // int32: written as SentinelConst
+inline constexpr int Tokens = 0;              // int32: running words
+inline constexpr int TokensMean = 4;          // single: carried with the tokens
+inline constexpr int TokensSD = 8;            // single: carried with the tokens
+inline constexpr int FileTokens = 60;         // int32: token total as the file list shows it
+inline constexpr int StopTokens = 64;         // int32
+inline constexpr int StopTypes = 68;          // int32
+inline constexpr int Types = 76;              // int32: distinct words
+inline constexpr int Basis = 80;              // int32: standardised type/token ratio basis
+inline constexpr int RecountedTokens = 84;    // int32: running words after RecomputeTokens
+inline constexpr int Date = 88;               // double: Julian day number
+inline constexpr int Found = 96;              // byte
+inline constexpr int Size = 100;              // uint32: bytes
+inline constexpr int StandardisedCount = 104; // int32, then mean and deviation (singles)
+inline constexpr int StandardisedMean = 108;
+inline constexpr int Lengths = 116;                       // int32 x 51: words of length 0 to 50
+inline constexpr int FolderIndex = 324;                   // int32
+inline constexpr int Marker = 344;                        // int32: written as SentinelConst
 inline constexpr std::int32_t SentinelConst = 0x4C585354; // "TSXL"
 // Lowest version of a saved statistics list.
 inline constexpr int ListVersion = 22;
@@ -93,6 +96,13 @@ public:
     // Overall tokens := the sum of every row's tokens (2,147,483,647 when it overflows).
     void ComputeTotalWordStats();
     std::int32_t TotalTokens() const { return Overall_stats.Int(lxstats::Tokens); }
+    // Adds the other list's texts that this one lacks (by full file name) and merges the
+    // overall rows: counts, sizes and word lengths summed, means and deviations pooled, types
+    // := mergedTypes; the standardised values only when both lists have the same basis, else
+    // the standardised mean becomes 0. True.
+    bool MergeWith(TLXStatsList &other, std::int32_t mergedTypes, std::int16_t basis,
+                   std::int16_t otherBasis);
+    using TLXEldestSister::MergeWith;
     int OverallCount(TGrid_alternatives alt) const override;
     void Clear() override;
 

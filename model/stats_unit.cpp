@@ -1,13 +1,16 @@
-#include "lexis/stats_unit.h"
+#include "model/stats_unit.h"
 
 #include "platform/resources/resources.h"
+#include "platform/runtime/globals.h"
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -190,6 +193,86 @@ void TLXStatsList::ComputeTotalWordStats()
     }
     Overall_stats.SetInt(lxstats::Tokens, std::int32_t(std::min<std::int64_t>(
                                               sum, std::numeric_limits<std::int32_t>::max())));
+}
+
+namespace {
+
+std::int32_t saturated(std::int64_t v)
+{
+    return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+// Merges the count, mean and standard deviation at offset into a: the count summed, the mean
+// weighted by the counts, the deviation pooled from both groups' squared deviations.
+void MergedTextStats(TOne_text_stats_rec &a, const TOne_text_stats_rec &b, int offset)
+{
+    const double n1 = a.Int(offset);
+    const double n2 = b.Int(offset);
+    const double m1 = a.Single(offset + 4);
+    const double m2 = b.Single(offset + 4);
+    const double s1 = a.Single(offset + 8);
+    const double s2 = b.Single(offset + 8);
+    const double n = n1 + n2;
+    double mean = 0;
+    double sd = 0;
+    if (n > 0) {
+        mean = (n1 * m1 + n2 * m2) / n;
+        const double squares = std::max(0.0, n1 - 1) * s1 * s1 + std::max(0.0, n2 - 1) * s2 * s2 +
+                               n1 * (m1 - mean) * (m1 - mean) + n2 * (m2 - mean) * (m2 - mean);
+        sd = n > 1 ? std::sqrt(squares / (n - 1)) : 0;
+    }
+    a.SetInt(offset, saturated(std::int64_t(n1) + std::int64_t(n2)));
+    a.SetSingle(offset + 4, float(mean));
+    a.SetSingle(offset + 8, float(sd));
+}
+
+} // namespace
+
+bool TLXStatsList::MergeWith(TLXStatsList &other, std::int32_t mergedTypes, std::int16_t basis,
+                             std::int16_t otherBasis)
+{
+    ReportProgressShortMessage(
+        lx::FormatRes(u"_LXVerbNoun", {lx::Res(u"_LXMerging"), lx::Res(u"_LXStatistics")}));
+    QSet<QString> known;
+    for (int i = 0; i < Count(); ++i)
+        known.insert(StatsRowFullFilename(i));
+    ThrottledYield yield;
+    const int n = other.Count();
+    for (int i = 0; i < n; ++i) {
+        yield();
+        if (i % 255 == 0)
+            ReportProgressPercent(int(qint64(i) * 100 / n));
+        const auto *e = static_cast<const TLXBaseStatsEntry *>(other.Get(i));
+        if (!e)
+            continue;
+        const QString full = other.StatsRowFullFilename(i);
+        if (known.contains(full))
+            continue;
+        TOne_text_stats_rec rec = e->fdata;
+        rec.file_name = full;
+        AddText(rec);
+        known.insert(full);
+    }
+
+    TOne_text_stats_rec &a = Overall_stats;
+    const TOne_text_stats_rec &b = other.Overall_stats;
+    if (basis == otherBasis)
+        MergedTextStats(a, b, lxstats::StandardisedCount);
+    else
+        a.SetSingle(lxstats::StandardisedMean, 0);
+    const std::uint64_t size =
+        std::uint64_t(std::uint32_t(a.Int(lxstats::Size))) + std::uint32_t(b.Int(lxstats::Size));
+    a.SetInt(lxstats::Size,
+             std::int32_t(std::uint32_t(std::min<std::uint64_t>(size, 0xFFFFFFFFu))));
+    a.SetInt(lxstats::Types, mergedTypes);
+    for (const int offset : {lxstats::FileTokens, lxstats::StopTokens, lxstats::StopTypes, 72})
+        a.SetInt(offset, saturated(std::int64_t(a.Int(offset)) + b.Int(offset)));
+    for (const int offset : {lxstats::Tokens, 12, 24, 36, 48})
+        MergedTextStats(a, b, offset);
+    for (int length = 0; length <= 50; ++length)
+        a.AddToLengthCount(length, b.LengthCount(length));
+    return true;
 }
 
 int TLXStatsList::OverallCount(TGrid_alternatives alt) const

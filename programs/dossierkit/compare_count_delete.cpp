@@ -1,0 +1,48 @@
+#include "programs/dossierkit/compare_count_delete.h"
+
+#include "platform/files/file_comparer.h"
+#include "platform/files/native_names.h"
+#include "platform/resources/resources.h"
+
+namespace dossierkit {
+
+QString CompareResultLabel(const TFileComparer &comparer)
+{
+    QString text = lx::FormatRes(u"_LXFirstXPercentMatch", {comparer.PercentMatching()});
+    if (comparer.LineEndsIgnored())
+        text += u'\r' + lx::Res(u"_LXCRLFSWereIgnored");
+    return text;
+}
+
+QString DeleteQuestionText(const QString &specifications, const QString &root, bool subFolders)
+{
+    QString where = lx::FormatRes(u"_LXInX", {root});
+    if (subFolders)
+        where += lx::Res(u"_LXAndAllSubFolders");
+    return lx::FormatRes(u"_LXDeleteS", {lx::FormatRes(u"_LXXTextFiles", {specifications})}) +
+           u' ' + where;
+}
+
+QString DeletedReport(const lx::DeletedFiles &result)
+{
+    QString text = lx::FormatRes(u"_LXNmanyDeleted", {double(result.deleted)});
+    if (result.failed.isEmpty())
+        return text;
+    text += u'\n' + QStringLiteral("Not deleted (%1):").arg(result.failed.size());
+    constexpr qsizetype kNamed = 20;
+    for (qsizetype i = 0; i < result.failed.size() && i < kNamed; ++i)
+        text += u'\n' + lx::files::DisplayName(result.failed[i]);
+    if (result.failed.size() > kNamed)
+        text += u'\n' + QStringLiteral("… and %1 more").arg(result.failed.size() - kNamed);
+    return text;
+}
+
+bool StillDuplicates(const QString &keep, const QString &remove)
+{
+    TFileComparer again;
+    again.FileName1 = keep;
+    again.FileName2 = remove;
+    return again.Compare() && !again.SameFile() && again.SameSize() && again.SameContents();
+}
+
+} // namespace dossierkit

@@ -1,0 +1,154 @@
+#include "programs/dossierkit/lemma_list.h"
+
+#include "platform/files/file_and_dir_iterator.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/utf16_text.h"
+#include "platform/text/char_types.h"
+#include "programs/dossierkit/text_reading.h"
+
+namespace dossierkit {
+
+bool IsUnacceptableLemmaEntry(const QString &text)
+{
+    const lx::text::CharTypeTable &kinds = lx::text::CharTypesOfLocale(1033);
+    bool open = false, close = false;
+    for (const QChar c : text) {
+        if (c == u'<')
+            open = true;
+        else if (c == u'>')
+            close = true;
+        else if (!(kinds[c.unicode()] & lx::text::C1_ALPHA))
+            return true;
+    }
+    return open != close;
+}
+
+void THeadWordStringlistWithSubStringlist::AddLemmaPair(const QString &headWord,
+                                                        const QString &form)
+{
+    if (headWord == form)
+        return;
+    TVariantsSubClass &entry = m_entries[headWord];
+    ++entry.headword_freq;
+    ++entry.sub_strings[form];
+}
+
+std::int64_t THeadWordStringlistWithSubStringlist::HeadWordFreq(const QString &headWord) const
+{
+    const auto it = m_entries.constFind(headWord);
+    return it == m_entries.cend() ? 0 : it->headword_freq;
+}
+
+std::int64_t THeadWordStringlistWithSubStringlist::VariantFreq(const QString &headWord,
+                                                               const QString &form) const
+{
+    const auto it = m_entries.constFind(headWord);
+    return it == m_entries.cend() ? 0 : it->sub_strings.value(form);
+}
+
+QStringList THeadWordStringlistWithSubStringlist::OutputLines() const
+{
+    QStringList lines;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        const QString &head = it.key();
+        if (head.isEmpty() || it->headword_freq < minimum_headword_Freq ||
+            IsUnacceptableLemmaEntry(head))
+            continue;
+        QStringList forms;
+        for (auto f = it->sub_strings.cbegin(); f != it->sub_strings.cend(); ++f)
+            if (f.value() >= min_variant_freq && !IsUnacceptableLemmaEntry(f.key()))
+                forms.append(f.key());
+        if (!forms.isEmpty())
+            lines.append(head + QStringLiteral(" -> ") + forms.join(u','));
+    }
+    return lines;
+}
+
+int THeadWordStringlistWithSubStringlist::ProcessAndSaveToFile(const QString &fileName) const
+{
+    const QStringList lines = OutputLines();
+    return lx::SaveLinesAsUtf16(fileName, lines) ? int(lines.size()) : -1;
+}
+
+bool SplitLemmaContext(const QString &text, LemmaContext &context, bool halvesMayBeEmpty)
+{
+    const QString t = text.trimmed();
+    const qsizetype star = t.indexOf(u'*');
+    if (star < 0)
+        return false;
+    context.left = t.left(star);
+    context.right = t.mid(star + 1);
+    return halvesMayBeEmpty || (!context.left.isEmpty() && !context.right.isEmpty());
+}
+
+QString ExtractLemmaContextValue(const LemmaContext &context, const QString &element)
+{
+    if (context.left.isEmpty() || context.right.isEmpty())
+        return {};
+    const qsizetype l = element.indexOf(context.left);
+    if (l < 0)
+        return {};
+    const qsizetype from = l + context.left.size();
+    const qsizetype r = element.indexOf(context.right, from);
+    if (r < 0)
+        return {};
+    return element.mid(from, r - from).trimmed();
+}
+
+void LemmaListRun::ScanText(const QString &text)
+{
+    qsizetype pos = 0;
+    ThrottledYield yield;
+    for (;;) {
+        const qsizetype l = text.indexOf(markup.left, pos);
+        if (l < 0)
+            break;
+        yield();
+        const qsizetype r = text.indexOf(markup.right, l + 1);
+        if (r < 0) {
+            pos = l + 1;
+            continue;
+        }
+        const qsizetype from = l + markup.left.size();
+        const QString element = text.mid(from, r + markup.right.size() - from);
+        const QString extra = ExtractLemmaContextValue(extraAttribute, element);
+        const QString head = ExtractLemmaContextValue(attribute, element);
+        const QString form = ExtractLemmaContextValue(word, element);
+        if (!head.isEmpty() && !form.isEmpty())
+            lemma_pairs.AddLemmaPair(head.toUpper(),
+                                     (extra.isEmpty() ? QString() : u'<' + extra + u'>').toUpper() +
+                                         form.toUpper());
+        pos = l + markup.left.size() + 1;
+    }
+}
+
+void LemmaListRun::FileAndDirIteratorLemmaFileProcessingAFile(const TFileAndDirSearchRec &file)
+{
+    if (onFile)
+        onFile(file.FullName);
+    QString text;
+    if (!ReadTextWithCRLF(file, text, fallback_code_page)) {
+        notRead.append(file.FullName);
+        return;
+    }
+    ScanText(text);
+}
+
+int LemmaListRun::Run(TFileAndDirIterator &walker, const QString &folder, const QString &fileMask)
+{
+    lemma_pairs.Clear();
+    notRead.clear();
+    walker.Clear();
+    walker.FileMask = fileMask;
+    walker.HeadDir = folder;
+    walker.SubFolders = true;
+    walker.OnProcessingAFile = [this](const TFileAndDirSearchRec &f) {
+        FileAndDirIteratorLemmaFileProcessingAFile(f);
+    };
+    const int found = walker.IterateFindingFiles();
+    if (found > 0)
+        walker.ProcessAllFilesFound();
+    return found;
+}
+
+} // namespace dossierkit
