@@ -62,7 +62,7 @@ for name in "${failed[@]}"; do
     grep -m 1 -A 30 -E 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$log" || tail -n 30 "$log"
 done
 echo "Whole test executables under the sanitizers: ${#binaries[@]} run, ${#failed[@]} failing" \
-     "${failed[*]:+(${failed[*]})} in $(( $(date +%s) - whole_start )) s"
+     "${failed[*]:+(${failed[*]}) }in $(( $(date +%s) - whole_start )) s"
 
 status=0
 ctest --output-on-failure -j "$jobs" --timeout 180 || status=$?
