@@ -1,8 +1,12 @@
 #include "platform/runtime/logging.h"
 
+#include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
 
+#include <QDateTime>
 #include <QFile>
+
+#include <fstream>
 
 namespace {
 QString &logName()
@@ -33,4 +37,25 @@ void AddToLogFile(const QString &line, bool flush)
     f.write("\n", 1);
     if (flush)
         f.flush();
+}
+
+void StartNewLogSection()
+{
+    AddToLogFile(QString::fromUtf16(kLogSectionMark) + u' ' +
+                     QDateTime::currentDateTime().toString(Qt::ISODate),
+                 true);
+}
+
+bool StartsWithLogSectionLine(const QString &fileName)
+{
+    // Only a regular file is opened: a pipe of that name would block.
+    if (!lx::files::FileExists(fileName))
+        return false;
+    std::ifstream in(lx::files::PathFromName(fileName), std::ios::binary);
+    if (!in)
+        return false;
+    const QByteArray mark = QString::fromUtf16(kLogSectionMark).toUtf8();
+    QByteArray head(mark.size(), '\0');
+    in.read(head.data(), head.size());
+    return in.gcount() == head.size() && head == mark;
 }

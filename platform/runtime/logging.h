@@ -9,3 +9,10 @@
 void AddToLogFile(const QString &line, bool flush = false);
 void SetLogFilename(const QString &fileName);
 QString GetLogFilename();
+
+// The first words of the line that opens each section of the log; a log file begins with one.
+inline constexpr char16_t kLogSectionMark[] = u"===== Lantrovex Tools log section";
+// Opens a new section of the log: the section mark, a blank and the local date and time.
+void StartNewLogSection();
+// Whether the file's first line is a log-section line (false when it cannot be read).
+bool StartsWithLogSectionLine(const QString &fileName);

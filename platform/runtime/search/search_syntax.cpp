@@ -243,3 +243,14 @@ QString EncodedCRLFTABToReadableStr(const QString &encoded)
     }
     return out;
 }
+
+QByteArray InterspersedWithBlanks(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    for (QChar c : text) {
+        out += char(c.unicode() & 0xFF);
+        out += char(c.unicode() >> 8);
+    }
+    return out;
+}

@@ -37,6 +37,7 @@
 //           "'", "~") while a text is being parsed;
 //   U+E01E  while parsing: the next character is literal (how {CHR(n)} survives translation).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -83,3 +84,7 @@ TMySearchFlags FlagsFromSW(QString &sw, TMySearchFlags groupFlags);
 // A marker typed on a form into its internal form (<Enter> to CR LF, <Tab> to a tab), and back.
 QString EncodedCRLFTAB(const QString &readable);
 QString EncodedCRLFTABToReadableStr(const QString &encoded);
+// The byte mode's second form of a text to find: the text interspersed with blanks, that is
+// each UTF-16 unit as its low byte and then its high byte (a zero byte after every Latin-1
+// letter, which a byte view shows as a blank). It finds UTF-16 little-endian text among bytes.
+QByteArray InterspersedWithBlanks(QStringView text);
