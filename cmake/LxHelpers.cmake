@@ -43,7 +43,8 @@ set(LX_OWN_UNIT_SOURCES
     tests/platform/file_chunker_test.cpp
     tests/platform/settings_contract_test.cpp
     tests/programs/duomatch/saved_list_input_test.cpp
-    tests/programs/glyphcensus/conversion_test.cpp)
+    tests/programs/glyphcensus/conversion_test.cpp
+    tests/programs/pagepeek/viewed_file_test.cpp)
 
 # lx_unity_exclusions(<target>): the target's sources named in LX_OWN_UNIT_SOURCES stay out of
 # its unity batches.
