@@ -1,5 +1,6 @@
 #include "model/work_derived.h"
 
+#include "framework/chosenfilesbaseU_new.h"
 #include "framework/lantro_minimal.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
@@ -441,6 +442,15 @@ void TLantrovexholder::CheckAllFnamesForZippedEntries(const QStringList &fnames)
         if (IsAZipFile(name))
             TotalFilesToProcess += ZipMemberCount(name) - 1;
     }
+}
+
+void TLantrovexholder::CheckAllFnamesForZippedEntries(const TLXFileDetails &fnames)
+{
+    QStringList names;
+    names.reserve(fnames.FileCount());
+    for (int i = 0; i < fnames.FileCount(); ++i)
+        names.append(fnames.FullFilename(i));
+    CheckAllFnamesForZippedEntries(names);
 }
 
 void TLantrovexholder::UpdateAllFileHandledInfo(bool)

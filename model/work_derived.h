@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class TLXFileDetails;
 class TTextTagHandler;
 class TTagsToTranslateList;
 
@@ -258,6 +259,8 @@ public:
     // For every file that is a zip archive by its content, whatever its name, adds the
     // archive's member count less one to TotalFilesToProcess.
     void CheckAllFnamesForZippedEntries(const QStringList &fnames);
+    // The same over the chosen texts' full file names.
+    void CheckAllFnamesForZippedEntries(const TLXFileDetails &fnames);
     void UpdateAllFileHandledInfo(bool first_file);
     std::int32_t TotalLXFormats() const;
     QString TotalLXFormatStrs() const;

@@ -37,6 +37,8 @@ enum BoxButton : unsigned {
     bbNo = 1u << 3,
     bbYesToAll = 1u << 4,
     bbNoToAll = 1u << 5,
+    bbIgnore = 1u << 6,
+    bbHelp = 1u << 7,
 };
 
 struct BoxRequest

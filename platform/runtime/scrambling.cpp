@@ -70,17 +70,16 @@ std::uint64_t keyOf(const QString &scramblingString)
     return mix(h ^ 0x4C58534352414D42ull);
 }
 
-// Moves every unit of text forward (direction 1) or back (direction -1) within its class.
-QString moved(const QString &text, const QString &scramblingString, int direction)
+// Moves count units forward (direction 1) or back (direction -1) within their class; in[i] is the
+// unit at place firstPlace + i of the whole text. in and to may be the same.
+void movedUnits(const char16_t *in, char16_t *to, qsizetype count, qsizetype firstPlace,
+                const QString &scramblingString, int direction)
 {
     const std::uint64_t key = keyOf(scramblingString);
     const OtherUnits &others = otherUnits();
-    QString out(text.size(), Qt::Uninitialized);
-    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
-    char16_t *to = reinterpret_cast<char16_t *>(out.data());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         const char16_t u = in[i];
-        const std::uint64_t step = mix(key + std::uint64_t(i) * 0x9E3779B97F4A7C15ull);
+        const std::uint64_t step = mix(key + std::uint64_t(firstPlace + i) * 0x9E3779B97F4A7C15ull);
         switch (classOf(u)) {
         case Kept:
             to[i] = u;
@@ -105,6 +104,14 @@ QString moved(const QString &text, const QString &scramblingString, int directio
         }
         }
     }
+}
+
+QString moved(const QString &text, const QString &scramblingString, int direction)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    movedUnits(reinterpret_cast<const char16_t *>(text.constData()),
+               reinterpret_cast<char16_t *>(out.data()), text.size(), 0, scramblingString,
+               direction);
     return out;
 }
 
@@ -118,4 +125,10 @@ QString TextFileContentsEsculhambado(const QString &text, const QString &scrambl
 QString TextFileContentsDesculhambado(const QString &text, const QString &scramblingString)
 {
     return moved(text, scramblingString, -1);
+}
+
+void DesculhambadoInPlace(char16_t *units, qsizetype n, qsizetype firstPlace,
+                          const QString &scramblingString)
+{
+    movedUnits(units, units, n, firstPlace, scramblingString, -1);
 }

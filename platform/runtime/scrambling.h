@@ -16,3 +16,7 @@
 
 QString TextFileContentsEsculhambado(const QString &text, const QString &scramblingString);
 QString TextFileContentsDesculhambado(const QString &text, const QString &scramblingString);
+// Restores, in place, n units that stood at places firstPlace to firstPlace + n - 1 of a
+// scrambled text: a text read in pieces is restored piece by piece.
+void DesculhambadoInPlace(char16_t *units, qsizetype n, qsizetype firstPlace,
+                          const QString &scramblingString);

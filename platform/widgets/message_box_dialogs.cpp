@@ -35,6 +35,8 @@ int QtUserDialogs::show(const lx::BoxRequest &request)
         {lx::bbNo, QMessageBox::No, lx::mrNo},
         {lx::bbYesToAll, QMessageBox::YesToAll, lx::mrYesToAll},
         {lx::bbNoToAll, QMessageBox::NoToAll, lx::mrNoToAll},
+        {lx::bbIgnore, QMessageBox::Ignore, lx::mrIgnore},
+        {lx::bbHelp, QMessageBox::Help, lx::mrNone},
     };
     QMessageBox::StandardButtons buttons;
     for (const auto &m : map)

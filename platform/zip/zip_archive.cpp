@@ -197,6 +197,43 @@ bool ZipArchive::extract(qint64 index, QByteArray &out, qint64 maxSize) const
     return ok;
 }
 
+bool ZipArchive::extractStart(qint64 index, QByteArray &out, qint64 maxBytes) const
+{
+    out = QByteArray();
+    const qint64 declared = uncompressedSize(index);
+    if (declared >= 0 && declared <= maxBytes)
+        return extract(index, out, maxBytes);
+    if (!m_zip || index < 0 || index >= entryCount())
+        return fail(QStringLiteral("no such entry"));
+    zip_file_t *f = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+    if (!f)
+        return fail(QStringLiteral("cannot open the entry"));
+    bool ok = true;
+    try {
+        out.resize(static_cast<qsizetype>(std::max<qint64>(maxBytes, 0)));
+        qint64 have = 0;
+        while (have < out.size()) {
+            const zip_int64_t n =
+                zip_fread(f, out.data() + have, static_cast<zip_uint64_t>(out.size() - have));
+            if (n < 0) {
+                ok = fail(QStringLiteral("damaged entry: ") +
+                          QString::fromUtf8(zip_file_strerror(f)));
+                break;
+            }
+            if (n == 0)
+                break;
+            have += n;
+        }
+        out.resize(static_cast<qsizetype>(have));
+    } catch (const std::bad_alloc &) {
+        ok = fail(QStringLiteral("not enough memory for the entry"));
+    }
+    zip_fclose(f);
+    if (!ok)
+        out = QByteArray();
+    return ok;
+}
+
 bool ZipArchive::addFile(const QString &entryName, const QString &fileName)
 {
     if (!m_zip)
@@ -276,12 +313,12 @@ bool sameFile(const struct stat &a, const struct stat &b)
 
 } // namespace
 
-bool ExtractEntryOf(const QString &archiveName, qint64 index, QByteArray &out, qint64 maxSize,
-                    QString *error)
+namespace {
+
+// Opens archiveName as the kept archive unless it is open already and unchanged on disk.
+// Call with kept.lock held.
+bool openKept(KeptArchive &kept, const QString &archiveName, QString *error)
 {
-    KeptArchive &kept = keptArchive();
-    const std::lock_guard<std::mutex> guard(kept.lock);
-    out = QByteArray();
     struct stat now
     {
     };
@@ -298,7 +335,34 @@ bool ExtractEntryOf(const QString &archiveName, qint64 index, QByteArray &out, q
         kept.name = archiveName;
         kept.seen = now;
     }
+    return true;
+}
+
+} // namespace
+
+bool ExtractEntryOf(const QString &archiveName, qint64 index, QByteArray &out, qint64 maxSize,
+                    QString *error)
+{
+    KeptArchive &kept = keptArchive();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    out = QByteArray();
+    if (!openKept(kept, archiveName, error))
+        return false;
     const bool ok = kept.zip.extract(index, out, maxSize);
+    if (!ok && error)
+        *error = kept.zip.errorString();
+    return ok;
+}
+
+bool ExtractEntryStartOf(const QString &archiveName, qint64 index, QByteArray &out, qint64 maxBytes,
+                         QString *error)
+{
+    KeptArchive &kept = keptArchive();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    out = QByteArray();
+    if (!openKept(kept, archiveName, error))
+        return false;
+    const bool ok = kept.zip.extractStart(index, out, maxBytes);
     if (!ok && error)
         *error = kept.zip.errorString();
     return ok;

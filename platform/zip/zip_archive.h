@@ -62,6 +62,11 @@ public:
     [[nodiscard]] bool extract(qint64 index, QByteArray &out,
                                qint64 maxSize = kDefaultMaxEntrySize) const;
 
+    // Reads the first maxBytes bytes of an entry (the whole entry, checked as extract does, when
+    // it is no longer). Only what is asked for is inflated and held, whatever the record
+    // claims. False (out emptied) when the entry is out of range or its bytes are damaged.
+    [[nodiscard]] bool extractStart(qint64 index, QByteArray &out, qint64 maxBytes) const;
+
     // Add or replace an entry; the entry name is sanitised first (false when nothing remains).
     [[nodiscard]] bool addFile(const QString &entryName, const QString &fileName);
     [[nodiscard]] bool addBuffer(const QString &entryName, const QByteArray &data);
@@ -84,6 +89,9 @@ private:
 // failure. Calls from several threads take turns.
 [[nodiscard]] bool ExtractEntryOf(const QString &archiveName, qint64 index, QByteArray &out,
                                   qint64 maxSize = kDefaultMaxEntrySize, QString *error = nullptr);
+// ZipArchive::extractStart of an entry, through the archive ExtractEntryOf keeps open.
+[[nodiscard]] bool ExtractEntryStartOf(const QString &archiveName, qint64 index, QByteArray &out,
+                                       qint64 maxBytes, QString *error = nullptr);
 // Closes the archive that ExtractEntryOf keeps open (the folder walker does so after each pass).
 void CloseKeptArchive();
 

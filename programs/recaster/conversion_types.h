@@ -85,6 +85,19 @@ enum TTextConversionResult : std::uint8_t {
     tcr_looksOK = 3,
 };
 
+// The file filter's action and where in a text it looks.
+enum TFileFilterType : std::uint8_t {
+    TFno_filtering = 0,
+    TFdelete = 1,
+    TFMove = 2,
+    TFCopy = 3,
+};
+enum TFileFilterPlaceType : std::uint8_t {
+    TFFP_anywhere = 0,
+    TFFP_before = 1,
+    TFFP_between = 2,
+};
+
 // Paragraph and sentence numbering.
 struct TNumberInsertRec
 {

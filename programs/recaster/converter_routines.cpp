@@ -20,3 +20,37 @@ bool SetWalkerFromPath(const QString &path, QString *maskText, TFileAndDirIterat
     walker.FileMask = fi.fileName();
     return true;
 }
+
+QString CleanedUpFilename(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'_';
+    out = out.trimmed();
+    if (out == u"." || out == u"..")
+        return QStringLiteral("_");
+    return out;
+}
+
+QString LXFormattedWorkStringToReadableString(const QString &work, int maxLength)
+{
+    QString out;
+    for (qsizetype i = 0; i < work.size(); ++i) {
+        const QChar c = work.at(i);
+        if (c == u'\r') {
+            if (i + 1 < work.size() && work.at(i + 1) == u'\n')
+                ++i;
+            out += QStringLiteral("<Enter>");
+        } else if (c == u'\n') {
+            out += QStringLiteral("<Enter>");
+        } else if (c == u'\t') {
+            out += QStringLiteral("<Tab>");
+        } else {
+            out += c;
+        }
+    }
+    if (maxLength >= 0 && out.size() > maxLength)
+        out.truncate(maxLength);
+    return out;
+}

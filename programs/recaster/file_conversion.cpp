@@ -1,6 +1,7 @@
 #include "programs/recaster/file_conversion.h"
 
 #include "framework/html_utils.h"
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
@@ -14,7 +15,9 @@
 #include <array>
 #include <exception>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 void logLine(const QString &line)
@@ -189,12 +192,24 @@ TTextConversionResult TTextConverter::ConvertedAFile(
         confirm_status = 10;
     head_dir = Ahead_dir;
     alternate_dir = Aalternate_dir;
+    m_outputRoot = ConvertToOtherDir ? Aalternate_dir : Ahead_dir;
     change_cp = false;
     SaveInUnicode = false;
     m_srtResult = -1;
-    if (!QFileInfo::exists(fullname)) {
-        logLine(QStringLiteral("FAILED %1: the file does not exist").arg(fullname));
-        return tcr_failed;
+    {
+        // Names come from the walker as suite names (bytes that are not UTF-8 escaped); only a
+        // regular file is read, never a device or a pipe.
+        std::error_code ec;
+        const std::filesystem::path path = lx::files::PathFromName(fullname);
+        const auto status = std::filesystem::status(path, ec);
+        if (ec || !std::filesystem::exists(status)) {
+            logLine(QStringLiteral("FAILED %1: the file does not exist").arg(fullname));
+            return tcr_failed;
+        }
+        if (!std::filesystem::is_regular_file(status)) {
+            logLine(QStringLiteral("FAILED %1: not a regular file").arg(fullname));
+            return tcr_failed;
+        }
     }
     try {
         return convertedAFile(fullname, tag_span, ConvertToOtherDir);
@@ -221,17 +236,58 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
     const TSetOfTFileConvertType &acts = conversion_actions;
     TTextConversionResult result = tcr_looksOK;
     QString outputName = fullname;
+    // The text as loaded (shared, not copied): a file no step changed is not written in place.
+    QString loadedText;
     MyYieldProcess();
 
     plain.Clear();
     plain.Encrypted = false;
     plain.SetEightBitCodePage(SystemCodePage);
-    plain.SetKeepingRawBytes(acts.contains(TC_from_Codepage));
+    m_decodedOnLoad = false;
+    const bool decodeOnLoad =
+        acts.contains(TC_from_Codepage) && lx::text::IsKnownCodePage(fWinCodepageConvert);
     if (!acts.contains(TC_from_Word_Excel_PDF_RTF)) {
         QString reason;
-        if (!plain.LoadFromFile(fullname, &reason)) {
-            logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
-            return tcr_failed;
+        if (decodeOnLoad) {
+            // The code-page step's decoding is done here, once, from the file's bytes; a file
+            // with a byte-order mark loads as usual and the step leaves it alone.
+            QByteArray bytes;
+            if (!lx::files::ReadFileBytes(fullname, bytes, lx::PlainTextFile::kMaxFileBytes)) {
+                logLine(
+                    QStringLiteral("FAILED %1: cannot be read (or over 256 MiB)").arg(fullname));
+                return tcr_failed;
+            }
+            const bool bom = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+                             bytes.startsWith("\xFE\xFF");
+            if (bom) {
+                if (!plain.LoadFromBytes(bytes, &reason)) {
+                    logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
+                    return tcr_failed;
+                }
+            } else {
+                qsizetype bad = 0;
+                QString decoded = lx::text::DecodeCodePage(bytes, fWinCodepageConvert, &bad);
+                bytes = QByteArray();
+                plain.SetText(std::move(decoded));
+                plain.SetEncoding(TextFileEncoding::EightBit, fWinCodepageConvert);
+                if (bad > 0)
+                    logLine(QStringLiteral("%1 bytes could not be decoded in code page %2")
+                                .arg(bad)
+                                .arg(fWinCodepageConvert));
+                m_decodedOnLoad = true;
+            }
+        } else {
+            // Read by the walker's name, which may hold bytes that are not UTF-8.
+            QByteArray bytes;
+            if (!lx::files::ReadFileBytes(fullname, bytes, lx::PlainTextFile::kMaxFileBytes)) {
+                logLine(
+                    QStringLiteral("FAILED %1: cannot be read (or over 256 MiB)").arg(fullname));
+                return tcr_failed;
+            }
+            if (!plain.LoadFromBytes(bytes, &reason)) {
+                logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
+                return tcr_failed;
+            }
         }
         if (plain.Undecodable() > 0)
             logLine(QStringLiteral("%1: %2 characters could not be decoded")
@@ -241,6 +297,7 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
             logLine(QStringLiteral("FAILED %1: empty text").arg(fullname));
             return tcr_failed;
         }
+        loadedText = plain.Text();
     }
 
     const QString ext = lowerExtension(fullname);
@@ -347,6 +404,16 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         Scramble();
 
     const QString &text = plain.Text();
+    const bool textUnchanged =
+        !loadedText.isNull() && (text.constData() == loadedText.constData() || text == loadedText);
+    const QStringView toWrite = trimmedView(text);
+    if (result == tcr_looksOK && textUnchanged && !ConvertToOtherDir && alterations_made == 0 &&
+        !SaveInUnicode && outputName == fullname &&
+        !(acts.contains(TC_adding_TXT) && (force_TXT_regardless || !hasExtension(fullname))) &&
+        !acts.contains(TC_encrypting)) {
+        // In place and nothing changed: the file is left as it was, byte for byte.
+        return tcr_unchanged;
+    }
     if (result == tcr_looksOK) {
         MyYieldProcess();
         saved_AS_filename = outputName;
@@ -358,7 +425,7 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
             target = folder + QFileInfo(outputName).fileName();
         }
         QString written;
-        if (!writeResult(target, trimmedView(text), &written))
+        if (!writeResult(target, toWrite, &written))
             return tcr_failed;
         saved_AS_filename = written;
         resultsfilenames.append(saved_AS_filename);
@@ -379,9 +446,14 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
             }
         }
         const QString target = folder + QFileInfo(outputName).fileName();
+        if (!writesInside(target)) {
+            logLine(QStringLiteral("FAILED %1: a link that leads outside the folder, not followed")
+                        .arg(target));
+            return tcr_failed;
+        }
         QString reason;
         QString note;
-        if (!plain.SaveTextToFile(target, trimmedView(text), &reason, &note)) {
+        if (!plain.SaveTextToFile(target, toWrite, &reason, &note)) {
             logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
             return tcr_failed;
         }
@@ -413,16 +485,53 @@ QString TTextConverter::outputFolderOf(const QString &fullname)
     return out;
 }
 
+bool TTextConverter::writesInside(const QString &fileName) const
+{
+    std::error_code ec;
+    const std::filesystem::path path = lx::files::PathFromName(fileName);
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+        return true;
+    // A link (dangling or not) is written through only when it leads inside the folder the
+    // output was meant for: the chosen target folder, or the walked folder when in place.
+    const QString root = m_outputRoot.isEmpty() ? QFileInfo(fileName).absolutePath() : m_outputRoot;
+    // Follows the chain of links by hand: a dangling link does not resolve by itself.
+    std::filesystem::path target = path;
+    for (int hops = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec));
+         ++hops) {
+        if (hops >= 40)
+            return false;
+        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec)
+            return false;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    target = std::filesystem::weakly_canonical(target, ec);
+    if (ec)
+        return false;
+    const auto base = std::filesystem::weakly_canonical(lx::files::PathFromName(root), ec);
+    if (ec)
+        return false;
+    const auto rel = target.lexically_relative(base);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
 bool TTextConverter::writeResult(const QString &fileName, QStringView text, QString *written)
 {
     QString name = fileName;
     if (conversion_actions.contains(TC_encrypting)) {
-        plain.Encrypted = true;
-        SaveInUnicode = true;
-        name = withExtension(name, QStringLiteral(".LXencrypted"));
-    } else if (conversion_actions.contains(TC_adding_TXT) &&
-               (force_TXT_regardless || !hasExtension(name))) {
+        // Scrambling is not built yet: a plain text must never be saved as a scrambled one.
+        logLine(
+            QStringLiteral("FAILED %1: scrambling is not available, nothing written").arg(name));
+        return false;
+    }
+    if (conversion_actions.contains(TC_adding_TXT) &&
+        (force_TXT_regardless || !hasExtension(name))) {
         name = withExtension(name, QStringLiteral(".txt"));
+    }
+    if (!writesInside(name)) {
+        logLine(QStringLiteral("FAILED %1: a link that leads outside the folder, not followed")
+                    .arg(name));
+        return false;
     }
     QString reason;
     QString note;
@@ -457,6 +566,12 @@ void TTextConverter::decodeOrEncodeCodePage()
     const int cp = fWinCodepageConvert;
     if (cp == 0)
         return;
+    if (m_decodedOnLoad) {
+        // Decoded from the file's bytes when it was loaded.
+        ++alterations_made;
+        SaveInUnicode = true;
+        return;
+    }
     if (!lx::text::IsKnownCodePage(cp)) {
         logLine(QStringLiteral("code page %1 is not known").arg(cp));
         return;

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,22 @@ public:
                                          const QString &Aalternate_dir, std::int32_t tag_span,
                                          std::uint32_t anLCID, bool AWithNoConfirmation,
                                          bool ConvertToOtherDir);
+    // The file filter: true when the file was taken (it held a string and the action
+    // succeeded, or, handled as missing, it was copied or moved to PutMissingTo). A match whose
+    // delete, copy or move failed gives false with FilterFailed set and the reason logged.
+    bool FilteredAFile(const QString &fullname, const QString &alternate_dir,
+                       const QStringList &search_strings, const QString &text_string,
+                       const QString &before_string, const QString &between1_string,
+                       const QString &between2_string, TFileFilterType action_wanted,
+                       TFileFilterPlaceType place, bool HandleMissing, const QString &PutMissingTo,
+                       bool BuildASubDir, bool try_all_search_strings, bool addTXT,
+                       bool filterintoUnicode);
+    // Set by FilteredAFile when a file it took could not be deleted, copied or moved.
+    bool FilterFailed = false;
+    // The destinations the filter wrote in this run (absolute names); never over-written
+    // within a run. The form empties it when a run starts.
+    QSet<QString> FilterDestinationsFilled;
+
     // Writes the subtitle master files of the run (filled in with the subtitle steps).
     void ProcessSRTMasterfiles();
 
@@ -141,6 +158,8 @@ public:
 
 private:
     bool writeResult(const QString &fileName, QStringView text, QString *written);
+    // False when fileName is a link that leads outside m_outputRoot.
+    bool writesInside(const QString &fileName) const;
     QString outputFolderOf(const QString &fullname);
     TTextConversionResult convertedAFile(const QString &fullname, std::int32_t tag_span,
                                          bool ConvertToOtherDir);
@@ -180,5 +199,7 @@ private:
                              bool *setsUnicode);
 
     std::int32_t m_srtResult = -1;
-    std::u16string m_upperToken; // scratch of the one-pass rules
+    QString m_outputRoot;         // the folder the outputs of this file belong in
+    bool m_decodedOnLoad = false; // the code-page step's decoding was done by the load
+    std::u16string m_upperToken;  // scratch of the one-pass rules
 };

@@ -114,6 +114,29 @@ TEST_F(ZipFixture, SizeCapRefusesLargerEntries)
     EXPECT_TRUE(z.extract(1, bytes, 5000));
 }
 
+// Reading the start of an entry inflates only what is asked for: a bomb of 64 MiB of zeros is
+// judged by its first bytes; a short entry comes whole and checked.
+TEST_F(ZipFixture, StartOfAnEntryReadsOnlyWhatIsAsked)
+{
+    const QString name = file("bomb.zip");
+    ZipArchive z;
+    ASSERT_TRUE(z.open(name, ZipArchive::Mode::Create));
+    ASSERT_TRUE(z.addBuffer(QStringLiteral("zeros.txt"), QByteArray(64 << 20, 'z')));
+    ASSERT_TRUE(z.addBuffer(QStringLiteral("short.txt"), QByteArray("short")));
+    ASSERT_TRUE(z.close());
+    ASSERT_TRUE(z.open(name));
+    QByteArray bytes;
+    ASSERT_TRUE(z.extractStart(0, bytes, 4096));
+    EXPECT_EQ(bytes, QByteArray(4096, 'z'));
+    ASSERT_TRUE(z.extractStart(1, bytes, 4096));
+    EXPECT_EQ(bytes, QByteArray("short"));
+    EXPECT_FALSE(z.extractStart(2, bytes, 4096));
+    EXPECT_TRUE(bytes.isEmpty());
+    ASSERT_TRUE(lx::zip::ExtractEntryStartOf(name, 0, bytes, 10));
+    EXPECT_EQ(bytes, QByteArray(10, 'z'));
+    lx::zip::CloseKeptArchive();
+}
+
 TEST_F(ZipFixture, UpdateAddsToAnExistingArchive)
 {
     const QString name = makeArchive();

@@ -1,5 +1,6 @@
 // Converting one file: outcome, output name and folder, and the bytes written.
 
+#include "platform/files/native_names.h"
 #include "programs/recaster/file_conversion.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string_view>
 #include <sys/resource.h>
@@ -158,8 +160,12 @@ const FileCase kFileCases[] = {
      "D/page.htm", "a", 0},
     {"txt_forced", "page.htm", "a", {TC_adding_TXT}, kOtherDir | kForceTxt, tcr_looksOK,
      "D/page.txt", "a", 0},
-    {"scrambling_beats_txt", "page", "a", {TC_adding_TXT, TC_encrypting}, kOtherDir | kForceTxt,
-     tcr_looksOK, "D/page.LXencrypted", "\xFF\xFE" "a\0"sv, 1},
+    // Scrambling is not built: a plain text is never saved as a scrambled one.
+    {"scrambling_refused_until_built", "page", "a", {TC_adding_TXT, TC_encrypting},
+     kOtherDir | kForceTxt, tcr_failed, "", "", -1},
+    // In place, a file no step changed keeps every byte (the trim too).
+    {"in_place_unchanged_file_keeps_its_bytes", "c.txt", "a\r\nb \r\n\x01", kUnix, 0,
+     tcr_unchanged, "", "", 0},
     {"white_space_only_gives_empty_file", "w.txt", " \r\n\t ", kUnix, kOtherDir, tcr_looksOK,
      "D/w.txt", "", 0},
     {"crlf_file_unchanged_by_unix_action", "c.txt", "a\r\nb\r\n", kUnix, kOtherDir, tcr_looksOK,
@@ -291,6 +297,64 @@ TEST_F(ConvertingAFileSpecial, FailedWriteInPlaceLeavesTheSourceByteForByte)
     EXPECT_EQ(r, tcr_failed);
     EXPECT_EQ(read(source), original);
     EXPECT_EQ(filesUnder(QStringLiteral("S")), QStringList{QStringLiteral("S/f.txt")});
+}
+
+// A pipe or a device is refused before anything is read (a pipe would block the run).
+TEST_F(ConvertingAFileSpecial, RefusesAnythingButARegularFile)
+{
+    const QString fifo = path(QStringLiteral("S/pipe.txt"));
+    QDir().mkpath(path(QStringLiteral("S")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &name : {fifo, QStringLiteral("/dev/zero")}) {
+        TTextConverter conv(0x0409);
+        conv.conversion_actions = kUnix;
+        EXPECT_EQ(conv.ConvertedAFile(name, path(QStringLiteral("S")), path(QStringLiteral("D")),
+                                      1000, 0x0409, true, true),
+                  tcr_failed)
+            << name.toStdString();
+        EXPECT_TRUE(conv.resultsfilenames.isEmpty());
+    }
+}
+
+// A name holding a byte that is not UTF-8 is read as the walker hands it over.
+TEST_F(ConvertingAFileSpecial, ReadsANameThatIsNotUtf8)
+{
+    QDir().mkpath(path(QStringLiteral("S")));
+    const QByteArray native = QFile::encodeName(path(QStringLiteral("S/"))) + "caf\xE9.txt";
+    {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "a\n", 2), 2);
+        ::close(fd);
+    }
+    const QString name = lx::files::NameFromNative(native);
+    ASSERT_TRUE(lx::files::HasEscapedBytes(name));
+    TTextConverter conv(0x0409);
+    conv.conversion_actions = kUnix;
+    EXPECT_EQ(conv.ConvertedAFile(name, path(QStringLiteral("S")), path(QStringLiteral("D")), 1000,
+                                  0x0409, true, true),
+              tcr_looksOK);
+    ASSERT_EQ(conv.resultsfilenames.size(), 1);
+    EXPECT_EQ(filesUnder(QStringLiteral("D")).size(), 1);
+}
+
+// An output name that is a link leading outside the target folder is never written through.
+TEST_F(ConvertingAFileSpecial, NeverWritesThroughALinkLeadingOutside)
+{
+    write(path(QStringLiteral("S/a.txt")), "a\n");
+    write(path(QStringLiteral("S/b.txt")), "b\n");
+    QDir().mkpath(path(QStringLiteral("D")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside.txt")), path(QStringLiteral("D/a.txt"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("D/inside.txt")), path(QStringLiteral("D/b.txt"))));
+    TTextConverter conv(0x0409);
+    conv.conversion_actions = kUnix;
+    EXPECT_EQ(conv.ConvertedAFile(path(QStringLiteral("S/a.txt")), path(QStringLiteral("S")),
+                                  path(QStringLiteral("D")), 1000, 0x0409, true, true),
+              tcr_failed);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("outside.txt"))));
+    EXPECT_EQ(conv.ConvertedAFile(path(QStringLiteral("S/b.txt")), path(QStringLiteral("S")),
+                                  path(QStringLiteral("D")), 1000, 0x0409, true, true),
+              tcr_looksOK);
 }
 
 } // namespace

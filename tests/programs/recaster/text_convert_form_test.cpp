@@ -1,0 +1,661 @@
+#include "framework/multi_tool_base.h"
+#include "framework/tool_startup.h"
+#include "framework/ui/tool_data_module.h"
+#include "framework/ui/user_input_settings.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/file_editing.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/units.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/widgets/choosers.h"
+#include "platform/widgets/virtual_grid.h"
+#include "programs/recaster/file_conversion.h"
+#include "programs/recaster/text_convert_form.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/suite_home.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+QByteArray utf16leWithBom(const QString &text)
+{
+    QByteArray out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return out;
+}
+
+void writeBytes(const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The files under root, relative, sorted.
+QStringList filesUnder(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(QDir(root).relativeFilePath(it.next()));
+    out.sort();
+    return out;
+}
+
+// A running recaster without a controller: its units, its data module, recorded message boxes
+// and editor openings, a private suite home, and the program's end recorded.
+class RecasterFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        lx::ResetUnitsForTests();
+        lx::InitialiseFrameworkUnits(lxtool::recaster);
+        m_dataModule = std::make_unique<TDataModuleLantrovex>();
+        m_savedOpen = lx::openHooks();
+        lx::openHooks().startDetached = [this](const QString &program, const QStringList &args) {
+            opened.append(program + u' ' + args.join(u' '));
+            return true;
+        };
+        lx::openHooks().openUrl = [this](const QString &url) {
+            opened.append(url);
+            return true;
+        };
+        m_savedTerminate = TFormTextConvert::terminateHook();
+        TFormTextConvert::terminateHook() = [this] { ++terminated; };
+        TFormTextConvert::RunYieldIntervalMs = 0;
+        global_panic_state = 0;
+        ASSERT_TRUE(work.isValid());
+        source = work.path() + QStringLiteral("/source");
+        target = work.path() + QStringLiteral("/target");
+        QDir().mkpath(source);
+    }
+
+    void TearDown() override
+    {
+        m_dataModule.reset();
+        lx::openHooks() = m_savedOpen;
+        TFormTextConvert::terminateHook() = m_savedTerminate;
+        TFormTextConvert::RunYieldIntervalMs = 20;
+        lx::FinaliseUnits();
+        lx::ResetUnitsForTests();
+        lx::ResetClosingFlagForTests();
+        Global_YieldProcessProc = nullptr;
+        global_panic_state = 0;
+    }
+
+public:
+    std::unique_ptr<TFormTextConvert> makeForm()
+    {
+        auto form = std::make_unique<TFormTextConvert>();
+        form->create();
+        form->show();
+        QCoreApplication::processEvents();
+        return form;
+    }
+
+    // A one-change conversion of the source folder into the target folder.
+    void setUpOneChange(TFormTextConvert &f, const QString &from, const QString &to)
+    {
+        f.ui.MyOpenFolderDialogSource->setText(source);
+        f.ui.CheckBoxTextConvert->setChecked(true);
+        f.CheckBoxTextConvertClick();
+        f.ui.ElFolderNameEditTarget->setText(target);
+        f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWithinFiles);
+        f.ui.ElComboBoxAntes->setEditText(from);
+        f.ui.ElComboBoxDepois->setEditText(to);
+        f.ui.RadioButtonOneChange->setChecked(true);
+        f.ui.ElCheckBoxWithinFileIntoUnicode->setChecked(false);
+    }
+
+    QString lastBoxText()
+    {
+        return dialogs->boxes.isEmpty() ? QString() : dialogs->boxes.last().text;
+    }
+
+    lxtest::SuiteHome home;
+    lxtest::ScopedRecordingDialogs dialogs;
+    QTemporaryDir work;
+    QString source;
+    QString target;
+    QStringList opened;
+    int terminated = 0;
+
+private:
+    std::unique_ptr<TDataModuleLantrovex> m_dataModule;
+    lx::OpenHooks m_savedOpen;
+    std::function<void()> m_savedTerminate;
+};
+
+TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
+{
+    auto f = makeForm();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Alter or filter lots of files"));
+    EXPECT_EQ(f->ui.PageControlMain->count(), 3);
+    EXPECT_EQ(f->ui.ComboBoxWinCodepage->count(), 15);
+    EXPECT_EQ(f->ui.ComboBoxWinCodepage->itemText(0), QStringLiteral("none"));
+    EXPECT_EQ(f->ui.ComboBoxWinCodepage->itemData(2).toInt(), 1251);
+    EXPECT_EQ(f->ui.ElFolderNameEditTarget->text(),
+              QDir(GetUserReadWriteFolder()).filePath(QStringLiteral("temp")));
+    EXPECT_EQ(f->ui.ElFolderNameEditCopyOrMove->text(), f->ui.ElFolderNameEditTarget->text());
+    EXPECT_TRUE(f->ui.RadioButtonConvertCopy->isChecked());
+    EXPECT_TRUE(f->ui.AdvOfficeRadioButtonNoOtherChanges->isChecked());
+    EXPECT_EQ(f->ui.ElSpinEditMarkupSpan->value(), 250);
+    EXPECT_EQ(f->ui.ElSpinEditMarkupSpan->minimum(), 10);
+    EXPECT_EQ(f->ui.ElSpinEditMarkupSpan->maximum(), 100000);
+    EXPECT_EQ(f->ui.ButtonOK->text(), lx::Res(u"_LXOK"));
+    // The user's file-dialog option reaches the choosers.
+    EXPECT_EQ(f->ui.ElFolderNameEditTarget->property(kOpenAndSaveDialogOptionProperty).toInt(),
+              GetOpenAndSaveDialogOption());
+    EXPECT_TRUE(f->ui.ElFolderNameEditTarget->property(kOpenAndSaveDialogOptionProperty).isValid());
+    // Both "activated" boxes start cleared, their controls disabled.
+    EXPECT_FALSE(f->ui.CheckBoxTextConvert->isChecked());
+    EXPECT_FALSE(f->ui.RadioButtonOneChange->isEnabled());
+    EXPECT_FALSE(f->ui.RadioButtonDelete->isEnabled());
+    EXPECT_TRUE(f->ui.CheckBoxTextConvert->isEnabled());
+
+    f->ui.CheckBoxTextConvert->setChecked(true);
+    f->CheckBoxTextConvertClick();
+    f->ui.CheckBoxFilter->setChecked(true);
+    f->CheckBoxFilterClick();
+    EXPECT_TRUE(f->ui.RadioButtonOneChange->isEnabled());
+    EXPECT_TRUE(f->ui.RadioCodepageConvert->isEnabled());
+    EXPECT_TRUE(f->ui.RadioButtonDelete->isEnabled());
+    EXPECT_FALSE(f->UnbuiltControls().isEmpty());
+    for (QWidget *w : f->UnbuiltControls()) {
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            EXPECT_FALSE(b->isChecked()) << w->objectName().toStdString();
+        }
+    }
+    EXPECT_FALSE(f->ui.ElCheckBoxCurlies->isEnabled());
+    EXPECT_FALSE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->isEnabled());
+    EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(0)->isEnabled());
+    EXPECT_FALSE(f->ui.PageControlConversion->isTabEnabled(
+        f->ui.PageControlConversion->indexOf(f->ui.TabSheetExtract)));
+}
+
+TEST_F(RecasterFormTest, EachFailedCheckShowsItsMessageAndWritesNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(RecasterFormTest &, TFormTextConvert &)> setUp;
+        QString message;
+    };
+    const QString notFilled = lx::Res(u"_LXFormNotFilledInRight") + u' ';
+    const std::vector<Case> cases{
+        {"neither activated",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             f.ui.MyOpenFolderDialogSource->setText(t.source);
+         },
+         lx::Res(u"_LXNeitherConversionNorFilteringActivated")},
+        {"no source",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.MyOpenFolderDialogSource->setText(QString());
+         },
+         notFilled + lx::Res(u"_LXFilesToAlter")},
+        {"one change without its text",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QString(), QString());
+         },
+         notFilled + lx::Res(u"_LXTextFileChangesNotSpecified")},
+        {"copy filter without a folder",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             f.ui.MyOpenFolderDialogSource->setText(t.source);
+             f.ui.CheckBoxFilter->setChecked(true);
+             f.CheckBoxFilterClick();
+             f.ui.RadioButtonCopyTo->setChecked(true);
+             f.ui.ElFolderNameEditCopyOrMove->setText(QString());
+         },
+         notFilled +
+             lx::FormatRes(u"_LXNounToVerbTo", {lx::Res(u"_LXFolder"),
+                                                lx::Res(u"_LXCopy") + u'/' + lx::Res(u"_LXMove")})},
+        {"entity file missing",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
+             f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f.ui.AdvOfficePageMarkup);
+             f.ui.RadioEntityTranslate->setChecked(true);
+             f.ui.ElFileNameEditHTMLEntities->setText(t.work.path() + QStringLiteral("/no.ent"));
+         },
+         notFilled + lx::Res(u"_LXHTMLEntityFilenameNotFound")},
+        {"no files found",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.MyOpenFolderDialogSource->setText(t.work.path() + QStringLiteral("/empty"));
+             QDir().mkpath(t.work.path() + QStringLiteral("/empty"));
+         },
+         lx::FormatRes(u"_LXXNotFound", {lx::Res(u"_LXTextFiles")}) + u' ' + work.path() +
+             QStringLiteral("/empty")},
+        {"conversion file missing",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.RadioButtonTransFile->setChecked(true);
+             f.ui.ElFileNameEditConversionFile->setText(t.work.path() +
+                                                        QStringLiteral("/none.txt"));
+         },
+         QString()},
+    };
+    writeBytes(source + QStringLiteral("/a.txt"), "a text");
+    for (const Case &c : cases) {
+        dialogs->boxes.clear();
+        auto f = makeForm();
+        c.setUp(*this, *f);
+        f->ButtonGoClick();
+        ASSERT_FALSE(dialogs->boxes.isEmpty()) << c.name;
+        if (!c.message.isEmpty())
+            EXPECT_EQ(lastBoxText(), c.message) << c.name;
+        else
+            EXPECT_TRUE(lastBoxText().contains(QStringLiteral("none.txt"))) << c.name;
+        EXPECT_EQ(f->ui.ButtonOK->text(), lx::Res(u"_LXOK")) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/a.txt"))) << c.name;
+        EXPECT_FALSE(f->Running());
+    }
+}
+
+TEST_F(RecasterFormTest, SummaryNamesTheChoicesInOrder)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "a text");
+    writeBytes(source + QStringLiteral("/sub/b.txt"), "b text");
+    {
+        auto f = makeForm();
+        setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+        f->ui.ElCheckBoxWithinFileIntoUnicode->setChecked(true);
+        dialogs->answers = {lx::mrCancel};
+        f->ButtonGoClick();
+        EXPECT_EQ(lastBoxText(),
+                  QStringLiteral("2 files to process (including 1 in sub-folders)\r-- Filters: none"
+                                 "\rConversion: One change,Into Unicode\rCopying to ") +
+                      target + QStringLiteral("?"));
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/a.txt")));
+    }
+    {
+        auto f = makeForm();
+        f->ui.MyOpenFolderDialogSource->setText(source);
+        f->ui.CheckBoxIncludeSubFolders->setChecked(false);
+        f->ui.CheckBoxFilter->setChecked(true);
+        f->CheckBoxFilterClick();
+        f->ui.RadioButtonCopyTo->setChecked(true);
+        f->ui.ElFolderNameEditCopyOrMove->setText(target);
+        f->ui.ElComboBoxContaining->setEditText(QStringLiteral("text"));
+        f->ui.CheckBoxBuildSubFolder->setChecked(true);
+        f->ui.ElCheckBoxFilterIntoUnicode->setChecked(false);
+        dialogs->answers = {lx::mrCancel};
+        f->ButtonGoClick();
+        EXPECT_EQ(lastBoxText(),
+                  QStringLiteral("1 files to process\rFilters: Copy files containing\r"
+                                 "text\ranywhere in each text\r to \r") +
+                      target +
+                      QStringLiteral(", adding .txt if necessary, building "
+                                     "sub-folders\r-- Conversion: none\r"
+                                     "Copying to ") +
+                      f->ui.ElFolderNameEditTarget->text() + QStringLiteral("?"));
+    }
+    {
+        auto f = makeForm();
+        f->ui.MyOpenFolderDialogSource->setText(source);
+        f->ui.CheckBoxTextConvert->setChecked(true);
+        f->CheckBoxTextConvertClick();
+        f->ui.RadioButtonConvertOverwrite->setChecked(true);
+        f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWholeFiles);
+        f->ui.ElCheckBoxTXT->setChecked(false);
+        f->ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f->ui.AdvOfficePagePreUnicode);
+        f->ui.ComboBoxWinCodepage->setCurrentIndex(2);
+        f->ElComboBoxDOStoANSIChange();
+        dialogs->answers = {lx::mrCancel};
+        f->ButtonGoClick();
+        EXPECT_EQ(lastBoxText(),
+                  QStringLiteral("2 files to process (including 1 in sub-folders)\r-- Filters: none"
+                                 "\rConversion: Code-page change (Unicode),Into Unicode\r"
+                                 "*** Conversion in place ***?"));
+        EXPECT_EQ(f->TextConverter->WinCodepageConvert(), 1251);
+    }
+}
+
+TEST_F(RecasterFormTest, ATargetThatIsTheSourceAsksTheInPlaceQuestion)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "a text");
+    // The target names the source folder through a link.
+    ASSERT_TRUE(QFile::link(source, target));
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    dialogs->answers = {lx::mrYesToAll, lx::mrNo};
+    f->ButtonGoClick();
+    ASSERT_GE(dialogs->boxes.size(), 2);
+    EXPECT_TRUE(dialogs->boxes[0].text.endsWith(QStringLiteral("*** Conversion in place ***?")));
+    EXPECT_EQ(dialogs->boxes[1].text, lx::Res(u"_LXConvertThemPermanently") + u'?');
+    EXPECT_EQ(dialogs->boxes[1].helpContext, 2550);
+    EXPECT_EQ(readBytes(source + QStringLiteral("/a.txt")), QByteArray("a text"));
+}
+
+TEST_F(RecasterFormTest, ConvertsCodePageFilesIntoUnicodeAndMirrorsTheTree)
+{
+    // "Привет,\r\nмир" in code page 1251.
+    const QByteArray cp1251("\xCF\xF0\xE8\xE2\xE5\xF2,\r\n\xEC\xE8\xF0");
+    const QString text = QStringLiteral(u"Привет,\r\nмир");
+    writeBytes(source + QStringLiteral("/one.txt"), cp1251);
+    writeBytes(source + QStringLiteral("/deep/er/two.txt"), cp1251);
+    const QByteArray bom = QByteArray("\xEF\xBB\xBF") + QStringLiteral(u"ÿes ok").toUtf8();
+    writeBytes(source + QStringLiteral("/deep/bom.txt"), bom);
+
+    auto f = makeForm();
+    f->ui.MyOpenFolderDialogSource->setText(source);
+    f->ui.CheckBoxTextConvert->setChecked(true);
+    f->CheckBoxTextConvertClick();
+    f->ui.ElFolderNameEditTarget->setText(target);
+    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWholeFiles);
+    f->ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f->ui.AdvOfficePagePreUnicode);
+    f->ui.ComboBoxWinCodepage->setCurrentIndex(2);
+    f->ElComboBoxDOStoANSIChange();
+    // The .txt question, then the summary.
+    dialogs->answers = {lx::mrNo, lx::mrYesToAll};
+    f->ButtonGoClick();
+
+    EXPECT_EQ(filesUnder(target),
+              (QStringList{QStringLiteral("deep/bom.txt"), QStringLiteral("deep/er/two.txt"),
+                           QStringLiteral("one.txt")}));
+    EXPECT_EQ(readBytes(target + QStringLiteral("/one.txt")), utf16leWithBom(text));
+    EXPECT_EQ(readBytes(target + QStringLiteral("/deep/er/two.txt")), utf16leWithBom(text));
+    EXPECT_EQ(readBytes(target + QStringLiteral("/deep/bom.txt")),
+              utf16leWithBom(QStringLiteral(u"ÿes ok")));
+    // The sources are untouched.
+    EXPECT_EQ(readBytes(source + QStringLiteral("/one.txt")), cp1251);
+
+    // One row per output, then the two summary rows.
+    ASSERT_EQ(f->ResultsList.size(), 5);
+    // The head folder's files come first.
+    EXPECT_EQ(f->CellText(0, 0), source + QStringLiteral("/one.txt"));
+    EXPECT_EQ(f->CellText(1, 1), target + QStringLiteral("/deep/bom.txt"));
+    EXPECT_EQ(f->CellText(2, 1), QStringLiteral("1"));
+    EXPECT_EQ(f->CellText(0, 3), lx::Res(u"_LXConversion"));
+    EXPECT_EQ(f->CellText(0, 4), QStringLiteral("3 successfully processed out of 3"));
+    EXPECT_EQ(f->ui.LXSimpleVirtualGridResults->Model()->rowCount(), 5);
+    EXPECT_EQ(f->ui.ButtonOK->text(), lx::Res(u"_LXClose"));
+    EXPECT_EQ(f->ui.PageControlConversion->currentWidget(), f->ui.AdvOfficePageResults);
+
+    // Double-clicks: the output opens; the alterations column and a summary row do not.
+    f->LXSimpleVirtualGridResults_DoubleClickedCell(2, 1);
+    f->LXSimpleVirtualGridResults_DoubleClickedCell(0, 4);
+    EXPECT_TRUE(opened.isEmpty());
+    f->LXSimpleVirtualGridResults_DoubleClickedCell(1, 3);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith(target + QStringLiteral("/deep/er/two.txt")));
+
+    // The next press ends the program; a page change first allows another run.
+    f->ButtonGoClick();
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(RecasterFormTest, TheRowsStartAgainAfterAThousand)
+{
+    for (int i = 0; i < 1003; ++i)
+        writeBytes(source + QStringLiteral("/f%1.txt").arg(i, 4, 10, QChar(u'0')), "x a");
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    f->ButtonGoClick();
+    // Row 1001 emptied the list; two more files, then the two summary rows.
+    ASSERT_EQ(f->ResultsList.size(), 4);
+    EXPECT_EQ(f->CellText(0, 0), source + QStringLiteral("/f1001.txt"));
+    EXPECT_EQ(f->CellText(0, 3), QStringLiteral("1,003 successfully processed out of 1,003"));
+    EXPECT_EQ(readBytes(target + QStringLiteral("/f1002.txt")), QByteArray("x b"));
+}
+
+TEST_F(RecasterFormTest, FilterRowsAndFailures)
+{
+    writeBytes(source + QStringLiteral("/one/x.txt"), "1 foo");
+    writeBytes(source + QStringLiteral("/two/x.txt"), "2 foo");
+    auto f = makeForm();
+    f->ui.MyOpenFolderDialogSource->setText(source);
+    f->ui.CheckBoxFilter->setChecked(true);
+    f->CheckBoxFilterClick();
+    f->ui.RadioButtonMove->setChecked(true);
+    f->ui.ElFolderNameEditCopyOrMove->setText(target);
+    f->ui.ElComboBoxContaining->addItem(QStringLiteral("foo"));
+    f->ui.ElComboBoxContaining->setEditText(QStringLiteral("foo"));
+    f->ButtonGoClick();
+    ASSERT_EQ(f->ResultsList.size(), 4);
+    EXPECT_EQ(f->CellText(0, 0),
+              QStringLiteral("\"") + source + QStringLiteral("/one/x.txt\" filtered"));
+    EXPECT_EQ(f->CellText(1, 1), QStringLiteral("FAILED"));
+    EXPECT_EQ(f->CellText(0, 3), QStringLiteral("1 successfully processed out of 2"));
+    EXPECT_EQ(readBytes(target + QStringLiteral("/x.txt")), QByteArray("1 foo"));
+    EXPECT_EQ(readBytes(source + QStringLiteral("/two/x.txt")), QByteArray("2 foo"));
+}
+
+TEST_F(RecasterFormTest, SwitchingTheSourceModeKeepsTheFilter)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "a");
+    auto f = makeForm();
+    f->ui.myAdvFilterCombo1->setCurrentIndex(1);
+    f->myAdvFilterCombo1Change();
+    f->ui.AdvOfficeRadioGroupWholeFolder->SetItemIndex(1);
+    f->ui.MyOpenFolderDialogSource->setText(source + QStringLiteral("/a.txt"));
+    f->AdvOfficeRadioGroupWholeFolderClick();
+    EXPECT_EQ(f->ui.MyOpenFolderDialogSource->kind(), lx::TFileOrFolderEdit::Kind::OpenFile);
+    EXPECT_FALSE(f->ui.CheckBoxIncludeSubFolders->isChecked());
+    EXPECT_FALSE(f->ui.CheckBoxIncludeSubFolders->isEnabled());
+    EXPECT_EQ(f->ui.myAdvFilterCombo1->currentText(), QStringLiteral("a.txt"));
+    f->AdvOfficeRadioGroupWholeFolderClick();
+    EXPECT_EQ(f->previous_filter, QStringLiteral("Text files (*.txt)"));
+
+    f->ui.AdvOfficeRadioGroupWholeFolder->SetItemIndex(0);
+    f->ui.MyOpenFolderDialogSource->setText(source);
+    f->AdvOfficeRadioGroupWholeFolderClick();
+    EXPECT_EQ(f->ui.MyOpenFolderDialogSource->kind(), lx::TFileOrFolderEdit::Kind::Folder);
+    EXPECT_TRUE(f->ui.CheckBoxIncludeSubFolders->isEnabled());
+    EXPECT_EQ(f->ui.myAdvFilterCombo1->currentText(), QStringLiteral("Text files (*.txt)"));
+}
+
+TEST_F(RecasterFormTest, NoOtherChangesClearsTheOtherAlternatives)
+{
+    auto f = makeForm();
+    f->ui.CheckBoxTextConvert->setChecked(true);
+    f->CheckBoxTextConvertClick();
+    for (QRadioButton *r : {f->ui.RadioButtonRemoveTags, f->ui.RadioCodepageConvert}) {
+        r->setChecked(true);
+        EXPECT_FALSE(f->ui.AdvOfficeRadioButtonNoOtherChanges->isChecked());
+        f->ui.AdvOfficeRadioButtonNoOtherChanges->click();
+        EXPECT_FALSE(r->isChecked());
+        EXPECT_TRUE(f->ui.AdvOfficeRadioButtonNoOtherChanges->isChecked());
+    }
+    // Choosing across pages keeps one option only.
+    f->ui.RadioButtonRemoveTags->setChecked(true);
+    f->ui.RadioCodepageConvert->setChecked(true);
+    EXPECT_FALSE(f->ui.RadioButtonRemoveTags->isChecked());
+    // Ticking "activated" empties the action set.
+    f->TextConverter->conversion_actions.insert(TC_from_Unix);
+    f->CheckBoxTextConvertClick();
+    EXPECT_TRUE(f->TextConverter->conversion_actions.isEmpty());
+}
+
+TEST_F(RecasterFormTest, EscAsksTwiceAndStopsOrEnds)
+{
+    auto f = makeForm();
+    dialogs->answers = {lx::mrYes, lx::mrYes};
+    f->EscapeKey();
+    EXPECT_EQ(global_panic_state, 1);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_EQ(dialogs->boxes.size(), 2);
+
+    global_panic_state = 0;
+    dialogs->answers = {lx::mrNo};
+    f->EscapeKey();
+    EXPECT_EQ(global_panic_state, 0);
+
+    dialogs->answers = {lx::mrYes, lx::mrNo};
+    f->EscapeKey();
+    EXPECT_EQ(global_panic_state, 3);
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(RecasterFormTest, EscDuringARunLetsNoFurtherFileStart)
+{
+    for (int i = 0; i < 5; ++i)
+        writeBytes(source + QStringLiteral("/f%1.txt").arg(i),
+                   QByteArray("x a ") + QByteArray::number(i));
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    // Esc answered yes and no while the second file is being written: the run ends after it
+    // and the program then ends.
+    int files = 0;
+    Global_YieldProcessProc = [&] {
+        if (f->Running() && f->TextConverter->plain.Text() == QStringLiteral("x b 1") &&
+            files++ == 0) {
+            dialogs->answers = {lx::mrYes, lx::mrNo};
+            f->EscapeKey();
+        }
+    };
+    f->ButtonGoClick();
+    QCoreApplication::processEvents();
+    Global_YieldProcessProc = nullptr;
+    EXPECT_EQ(filesUnder(target),
+              (QStringList{QStringLiteral("f0.txt"), QStringLiteral("f1.txt")}));
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(RecasterFormTest, DroppedMarkersGoInAsReadableText)
+{
+    auto f = makeForm();
+    QListWidget *list = f->ui.ElListBox1;
+    EXPECT_TRUE(TFormTextConvert::ElComboBoxDragOver(list));
+    EXPECT_FALSE(TFormTextConvert::ElComboBoxDragOver(f->ui.ButtonOK));
+    f->ui.ElComboBoxAntes->setEditText(QStringLiteral("ab"));
+    f->ui.ElComboBoxAntes->lineEdit()->setCursorPosition(1);
+    list->setCurrentRow(1); // <Enter><Enter>
+    f->ElComboBoxDragDrop(f->ui.ElComboBoxAntes, list);
+    EXPECT_EQ(f->ui.ElComboBoxAntes->currentText(), QStringLiteral("a<Enter><Enter>b"));
+    list->setCurrentRow(4); // *
+    f->ElComboBoxDragDrop(f->ui.ElComboBoxDepois, list);
+    EXPECT_EQ(f->ui.ElComboBoxDepois->currentText(), QStringLiteral("*"));
+    // Only the two rule boxes take a drop.
+    f->ElComboBoxDragDrop(f->ui.ElComboBoxHeader, list);
+    EXPECT_EQ(f->ui.ElComboBoxHeader->currentText(), QString());
+}
+
+TEST_F(RecasterFormTest, TheKeptValuesNeverHoldTheScramblingString)
+{
+    {
+        auto f = makeForm();
+        f->ui.ElEditEncrypt->setText(QStringLiteral("secret-scramble"));
+        f->ui.ElFolderNameEditTarget->setText(target);
+        f->shutdown();
+    }
+    const QString iniName = QDir(GetUserReadWriteFolder()).filePath(QStringLiteral("recaster.ini"));
+    QFile kept(iniName);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << iniName.toStdString();
+    const QByteArray bytes = kept.readAll();
+    EXPECT_FALSE(bytes.contains("secret-scramble"));
+    EXPECT_TRUE(bytes.contains(target.toUtf8()));
+    auto f = makeForm();
+    EXPECT_EQ(f->ui.ElFolderNameEditTarget->text(), target);
+    EXPECT_TRUE(f->ui.ElEditEncrypt->text().isEmpty());
+}
+
+TEST_F(RecasterFormTest, GoDuringARunStartsNoSecondRun)
+{
+    for (int i = 0; i < 3; ++i)
+        writeBytes(source + QStringLiteral("/f%1.txt").arg(i), "x a");
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    int presses = 0;
+    Global_YieldProcessProc = [&] {
+        if (f->Running() && presses++ < 3)
+            f->ButtonGoClick();
+    };
+    f->ButtonGoClick();
+    Global_YieldProcessProc = nullptr;
+    // One summary box, one row per file and the two summary rows.
+    EXPECT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_EQ(f->ResultsList.size(), 5);
+    EXPECT_EQ(filesUnder(target).size(), 3);
+}
+
+TEST_F(RecasterFormTest, TheViewCommandsAndEditOpenTheNamedFiles)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "x a");
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    f->ButtonGoClick();
+    ASSERT_EQ(f->ResultsList.size(), 3);
+    f->ui.LXSimpleVirtualGridResults->SetCurrentGridRow(1);
+    f->ViewSource1Click();
+    f->Viewconvertedfile1Click();
+    writeBytes(work.path() + QStringLiteral("/rules.txt"), "\"a\" -> \"b\"");
+    f->ui.ElFileNameEditConversionFile->setText(work.path() + QStringLiteral("/rules.txt"));
+    f->ButtonEditConversionFileClick();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_TRUE(opened[0].endsWith(source + QStringLiteral("/a.txt")));
+    EXPECT_TRUE(opened[1].endsWith(target + QStringLiteral("/a.txt")));
+    EXPECT_TRUE(opened[2].endsWith(work.path() + QStringLiteral("/rules.txt")));
+}
+
+TEST_F(RecasterFormTest, StartUpListsLoadAsTextOnly)
+{
+    const QString folder = GetUserReadWriteFolder() + u'/';
+    QDir().mkpath(folder);
+    writeBytes(folder + QStringLiteral("BNC World categories.txt"), "alpha\r\nbeta\n\ngamma\n");
+    // A binary file is no list: the box stays as it was, without a message.
+    writeBytes(folder + QStringLiteral("BNC XML categories.txt"), QByteArray("x\0y", 3));
+    auto f = makeForm();
+    ASSERT_EQ(f->ui.ElComboBoxContaining->count(), 3);
+    EXPECT_EQ(f->ui.ElComboBoxContaining->itemText(1), QStringLiteral("beta"));
+    EXPECT_EQ(f->ui.ElComboBoxContaining->currentText(), QStringLiteral("gamma"));
+    // No "SRT languages.txt": the language box stays empty.
+    EXPECT_EQ(f->ui.AdvComboBoxSRTLanguage->count(), 0);
+    f->ElPopupButtonLoadBNCClick(false);
+    EXPECT_EQ(f->ui.ElComboBoxContaining->count(), 3);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
+TEST_F(RecasterFormTest, ConfirmEachAsksWithFiveAnswers)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "x a y a");
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    f->ui.CheckboxConfirm->setChecked(true);
+    // The summary, then yes to the first replacement and no to all after it.
+    dialogs->answers = {lx::mrYesToAll, lx::mrYes, lx::mrNoToAll};
+    f->ButtonGoClick();
+    ASSERT_GE(dialogs->boxes.size(), 2);
+    const lx::BoxRequest &ask = dialogs->boxes[1];
+    EXPECT_EQ(ask.buttons,
+              unsigned(lx::bbYes | lx::bbIgnore | lx::bbNoToAll | lx::bbYesToAll | lx::bbHelp));
+    EXPECT_EQ(ask.helpContext, 2550);
+    EXPECT_TRUE(ask.caption.startsWith(lx::Res(u"_LXUsingTheRule")));
+    EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")), QByteArray("x b y a"));
+}
+
+} // namespace
