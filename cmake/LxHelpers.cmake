@@ -33,18 +33,22 @@ endfunction()
 
 # Sources compiled on their own in a unity build: each declares a file-local name (anonymous
 # namespace or static) that another source of its target declares too. A clash shows as a
-# "redefinition" error in a Unity/unity_N_cxx.cxx file; list one of the two sources here.
+# "redefinition" error (or a -Wshadow one) in a Unity/unity_N_cxx.cxx file; list one of the two
+# sources here.
 # Configuring with -DLX_UNITY_BATCH=0 puts each target in one batch and shows every clash.
 set(LX_OWN_UNIT_SOURCES
     platform/files/file_comparer.cpp
     platform/runtime/signatures.cpp
     platform/runtime/tools.cpp
+    programs/recaster/text_convert_form.cpp
     programs/recaster/text_converter_search_engine.cpp
+    tests/model/holder_container_test.cpp
     tests/platform/file_chunker_test.cpp
     tests/platform/settings_contract_test.cpp
     tests/programs/duomatch/saved_list_input_test.cpp
     tests/programs/glyphcensus/conversion_test.cpp
-    tests/programs/pagepeek/viewed_file_test.cpp)
+    tests/programs/pagepeek/viewed_file_test.cpp
+    tests/programs/recaster/text_convert_form_test.cpp)
 
 # lx_unity_exclusions(<target>): the target's sources named in LX_OWN_UNIT_SOURCES stay out of
 # its unity batches.
