@@ -2,6 +2,21 @@
 // Only widely used, stable headers belong here: each one is parsed once per build.
 #pragma once
 
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QTimer>
+#include <QVariant>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,18 +32,3 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <QByteArray>
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QList>
-#include <QObject>
-#include <QString>
-#include <QStringList>
-#include <QStringView>
-#include <QTimer>
-#include <QVariant>

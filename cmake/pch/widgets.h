@@ -1,8 +1,6 @@
 // Precompiled once for every target that builds forms (QtWidgets).
 #pragma once
 
-#include "core.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,3 +17,5 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include "core.h"
