@@ -1,5 +1,22 @@
 # Helper functions: one library per folder, gathered from its sources.
 
+# lx_use_pch(<target> <core|widgets|tests>): the target compiles with the group's precompiled
+# header (cmake/pch/<group>.h). The first target of a group builds it; every later one reuses
+# that build, so each header is precompiled once. The targets of a group share their compile
+# flags, as reuse needs.
+function(lx_use_pch target group)
+    if(NOT LX_PCH)
+        return()
+    endif()
+    get_property(donor GLOBAL PROPERTY LX_PCH_DONOR_${group})
+    if(donor)
+        target_precompile_headers(${target} REUSE_FROM ${donor})
+    else()
+        target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/${group}.h")
+        set_property(GLOBAL PROPERTY LX_PCH_DONOR_${group} ${target})
+    endif()
+endfunction()
+
 # lx_glob_sources(<out-var> <dir> [EXCLUDE <subdir>...] [RECURSE])
 function(lx_glob_sources out dir)
     cmake_parse_arguments(A "RECURSE" "" "EXCLUDE" ${ARGN})
@@ -14,9 +31,55 @@ function(lx_glob_sources out dir)
     set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# lx_add_library(<name> SOURCES ... LINK ...): a static library of our own code.
+# Sources compiled on their own in a unity build: each declares a file-local name (anonymous
+# namespace or static) that another source of its target declares too. A clash shows as a
+# "redefinition" error (or a -Wshadow one) in a Unity/unity_N_cxx.cxx file; list one of the two
+# sources here.
+# Configuring with -DLX_UNITY_BATCH=0 puts each target in one batch and shows every clash.
+set(LX_OWN_UNIT_SOURCES
+    framework/text_markers.cpp
+    platform/files/file_comparer.cpp
+    platform/runtime/signatures.cpp
+    platform/runtime/tools.cpp
+    programs/recaster/text_convert_form.cpp
+    programs/recaster/text_converter_search_engine.cpp
+    tests/framework/text_markers_test.cpp
+    tests/model/holder_container_test.cpp
+    tests/platform/file_chunker_test.cpp
+    tests/platform/settings_contract_test.cpp
+    tests/platform/text_loader_test.cpp
+    tests/programs/duomatch/saved_list_input_test.cpp
+    tests/programs/glyphcensus/conversion_test.cpp
+    tests/programs/pagepeek/viewed_file_test.cpp
+    tests/programs/recaster/text_convert_form_test.cpp)
+
+# lx_unity_exclusions(<target>): the target's sources named in LX_OWN_UNIT_SOURCES stay out of
+# its unity batches.
+function(lx_unity_exclusions target)
+    get_target_property(srcs ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(src IN LISTS srcs)
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE abs)
+        cmake_path(RELATIVE_PATH abs BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE rel)
+        if(rel IN_LIST LX_OWN_UNIT_SOURCES)
+            set_source_files_properties("${src}" TARGET_DIRECTORY ${target}
+                                        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+endfunction()
+
+# lx_light_moc(<target>): the target's moc collection compiles without the precompiled header.
+# An executable seldom declares a QObject of its own, so that file is nearly always empty, and
+# loading the header would cost more than compiling it.
+function(lx_light_moc target)
+    get_target_property(bin ${target} BINARY_DIR)
+    set_source_files_properties("${bin}/${target}_autogen/mocs_compilation.cpp"
+                                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# lx_add_library(<name> PCH <group> SOURCES ... LINK ...): a static library of our own code.
 function(lx_add_library name)
-    cmake_parse_arguments(A "" "" "SOURCES;LINK" ${ARGN})
+    cmake_parse_arguments(A "" "PCH" "SOURCES;LINK" ${ARGN})
     set(cpps ${A_SOURCES})
     list(FILTER cpps INCLUDE REGEX "\\.cpp$")
     if(NOT cpps)
@@ -28,14 +91,23 @@ function(lx_add_library name)
     target_compile_definitions(${name} PUBLIC QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
                                QT_NO_KEYWORDS)
     target_link_libraries(${name} PUBLIC ${A_LINK})
+    lx_unity_exclusions(${name})
+    if(A_PCH)
+        lx_use_pch(${name} ${A_PCH})
+    endif()
 endfunction()
 
-# lx_add_program(<name> LIBRARY <lib> [SOURCES ...]): programs/<name>/main.cpp linked to <lib>.
+# lx_add_program(<name> LIBRARY <lib> [PCH <group>] [SOURCES ...]): an executable of our own
+# code linked to <lib> (programs/<name>/main.cpp, the benches, the test peer).
 function(lx_add_program name)
-    cmake_parse_arguments(A "" "LIBRARY" "SOURCES" ${ARGN})
+    cmake_parse_arguments(A "" "LIBRARY;PCH" "SOURCES" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     target_compile_options(${name} PRIVATE ${LX_WARNINGS})
     target_link_libraries(${name} PRIVATE ${A_LIBRARY})
+    if(A_PCH)
+        lx_use_pch(${name} ${A_PCH})
+        lx_light_moc(${name})
+    endif()
 endfunction()
 
 # lx_add_test(<name> SOURCES ... LINK ...): a GoogleTest executable with the shared test main.
@@ -47,6 +119,10 @@ function(lx_add_test name)
     add_executable(${name} ${A_SOURCES})
     target_compile_options(${name} PRIVATE ${LX_WARNINGS})
     target_link_libraries(${name} PRIVATE lx_test_support ${A_LINK})
+    lx_use_pch(${name} tests)
+    lx_light_moc(${name})
+    lx_unity_exclusions(${name})
+    set_property(GLOBAL APPEND PROPERTY LX_TEST_EXECUTABLES ${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                          PROPERTIES TIMEOUT 120
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LX_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
@@ -69,11 +145,12 @@ function(lx_layer name)
     cmake_parse_arguments(A "" "" "LINK" ${ARGN})
     lx_existing_targets(links ${A_LINK})
     lx_glob_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}" RECURSE EXCLUDE ui)
-    lx_add_library(lx_${name} SOURCES ${srcs} LINK ${links})
+    lx_add_library(lx_${name} PCH core SOURCES ${srcs} LINK ${links})
     lx_glob_sources(ui_srcs "${CMAKE_CURRENT_SOURCE_DIR}/ui" RECURSE)
     if(ui_srcs)
         lx_existing_targets(ui_links lx_${name} lx_platform_widgets ${A_LINK})
-        lx_add_library(lx_${name}_ui SOURCES ${ui_srcs} LINK ${ui_links} Qt6::Widgets)
+        lx_add_library(lx_${name}_ui PCH widgets SOURCES ${ui_srcs}
+                       LINK ${ui_links} Qt6::Widgets)
     endif()
 endfunction()
 
@@ -84,8 +161,8 @@ function(lx_program_folder name)
     lx_existing_targets(links ${A_LINK})
     lx_glob_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}" RECURSE)
     list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
-    lx_add_library(lx_${name} SOURCES ${srcs} LINK ${links} Qt6::Widgets)
+    lx_add_library(lx_${name} PCH widgets SOURCES ${srcs} LINK ${links} Qt6::Widgets)
     if(TARGET lx_${name} AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
-        lx_add_program(${name} LIBRARY lx_${name} SOURCES main.cpp)
+        lx_add_program(${name} LIBRARY lx_${name} PCH widgets SOURCES main.cpp)
     endif()
 endfunction()

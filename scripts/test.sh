@@ -1,16 +1,73 @@
 #!/usr/bin/env bash
-# Sets up, builds every target with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test once.
+# Sets up, builds every target with AddressSanitizer and UndefinedBehaviorSanitizer, runs every
+# test once in a process of its own (ctest), then runs every test executable whole, once, so
+# that state one test leaves behind breaks the tests after it here too.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
 # Lets ccache share its cache between clones of the repository.
 export CCACHE_BASEDIR="$here"
 build="$here/build-test"
+jobs=$(nproc)
+build_start=$(date +%s)
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLX_SANITIZE=ON -DLX_WERROR=ON
-cmake --build "$build"
+cmake --build "$build" -j "$jobs"
+echo "Configured and built in $(( $(date +%s) - build_start )) s on $jobs cores"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 180
+
+# Whole runs first, their output kept in files, so that ctest's closing line stays the last
+# test summary of the log. They run beside each other like ctest's processes, each with a home
+# of its own.
+whole="$build/whole-runs"
+rm -rf "$whole"
+mkdir -p "$whole"
+# The homes stay short: the suite's local sockets live in them.
+homes=$(mktemp -d /tmp/lx-whole.XXXXXX)
+trap 'rm -rf "$homes"' EXIT
+# The largest first, so that the longest runs start early.
+mapfile -t binaries < <(xargs -r -d '\n' stat -c '%s %n' <"$build/test-executables.txt" |
+                        sort -rn | cut -d' ' -f2-)
+run_whole() {
+    local bin=$1 name
+    name=$(basename "$bin")
+    local home="$homes/$name"
+    mkdir -p "$home" && mkdir -m 700 "$home/run"
+    local rc=0
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
+        timeout --kill-after=10 900 "$bin" \
+        >"$whole/$name.log" 2>&1 </dev/null || rc=$?
+    echo "$rc" >"$whole/$name.rc"
+}
+export -f run_whole
+export whole homes
+whole_start=$(date +%s)
+printf '%s\n' "${binaries[@]}" | xargs -r -P "$jobs" -I{} bash -c 'run_whole "$1"' _ {}
+failed=()
+for bin in "${binaries[@]}"; do
+    name=$(basename "$bin")
+    [ "$(cat "$whole/$name.rc" 2>/dev/null)" = 0 ] || failed+=("$name")
+done
+# For each failure: the test that was running, the failed tests and the first sanitizer report.
+for name in "${failed[@]}"; do
+    log="$whole/$name.log"
+    rc=$(cat "$whole/$name.rc" 2>/dev/null || echo none)
+    [ "$rc" = 124 ] && rc="124: timed out after 900 s"
+    echo "---- $name failed when run whole, exit status $rc (all of its output: $log)"
+    grep -E '^\[ RUN      \]' "$log" | tail -n 1 || true
+    grep -E '^\[  FAILED  \]' "$log" | sort -u | head -n 40 || true
+    grep -m 1 -A 30 -E 'ERROR: [A-Za-z]+Sanitizer|runtime error:' "$log" || tail -n 30 "$log"
+done
+echo "Whole test executables under the sanitizers: ${#binaries[@]} run, ${#failed[@]} failing" \
+     "${failed[*]:+(${failed[*]}) }in $(( $(date +%s) - whole_start )) s"
+
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 180 || status=$?
+if [ ${#failed[@]} -gt 0 ] || [ ${#binaries[@]} -eq 0 ]; then
+    echo "Failing: test executables run whole: ${failed[*]:-none found}"
+    status=1
+fi
+exit "$status"
