@@ -1,0 +1,462 @@
+#include "programs/dossierkit/one_text_file_shower.h"
+
+#include "framework/ui/ini_styleable_form.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/dialogs.h"
+#include "platform/runtime/file_editing.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/status_panels.h"
+#include "platform/widgets/office_status_bar.h"
+#include "programs/dossierkit/text_reading.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace dossierkit {
+
+namespace {
+constexpr int kWindowPanels = 11;
+constexpr int kPrevPanel = 6;
+constexpr int kNextPanel = 7;
+constexpr int kStopPanel = lx::spStop;
+constexpr int kInfoHelpContext = 6040;
+} // namespace
+
+// Formats the hits that fall in each block as the document asks for it.
+class TSourceTextRichEdit::Highlighter : public QSyntaxHighlighter
+{
+public:
+    Highlighter(QTextDocument *doc, const QList<THighlightHit> &hits)
+        : QSyntaxHighlighter(doc), m_hits(hits)
+    {
+        m_format.setFontWeight(QFont::Bold);
+        m_format.setBackground(QApplication::palette().highlight());
+        m_format.setForeground(QApplication::palette().highlightedText());
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        if (m_hits.isEmpty())
+            return;
+        const qsizetype pos = currentBlock().position();
+        const qsizetype end = pos + text.size();
+        // A hit reaching into this block from an earlier one is formatted from the block start.
+        auto it = std::lower_bound(
+            m_hits.cbegin(), m_hits.cend(), pos,
+            [](const THighlightHit &h, qsizetype p) { return h.start + h.length <= p; });
+        if (it != m_hits.cbegin() && (it - 1)->start + (it - 1)->length > pos)
+            --it;
+        for (; it != m_hits.cend() && it->start < end; ++it) {
+            const qsizetype from = std::max(it->start, pos);
+            const qsizetype to = std::min(it->start + it->length, end);
+            if (to > from)
+                setFormat(int(from - pos), int(to - from), m_format);
+        }
+    }
+
+private:
+    const QList<THighlightHit> &m_hits;
+    QTextCharFormat m_format;
+};
+
+TSourceTextRichEdit::TSourceTextRichEdit(QWidget *parent) : QTextEdit(parent)
+{
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setUndoRedoEnabled(false);
+    m_highlighter = new Highlighter(document(), m_hits);
+}
+
+TSourceTextRichEdit::~TSourceTextRichEdit() = default;
+
+bool TSourceTextRichEdit::LoadFromFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxTextFileBytes)
+        return false;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    QString text = DecodeTextBytes(bytes);
+    bytes = QByteArray();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_hits.clear();
+    m_words.ClearHits();
+    m_highlighted = false;
+    m_currentHit = -1;
+    m_text = std::move(text);
+    setPlainText(m_text);
+    return true;
+}
+
+void TSourceTextRichEdit::rehighlight()
+{
+    m_highlighter->rehighlight();
+}
+
+void TSourceTextRichEdit::ClearHits()
+{
+    m_hits.clear();
+    m_words.ClearHits();
+    m_highlighted = false;
+    m_currentHit = -1;
+    rehighlight();
+}
+
+bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
+{
+    m_stopRequested = false;
+    ThrottledYield yield;
+    int word = 0;
+    bool stopped = false;
+    m_hits = FindAllHits(
+        m_text, m_words,
+        [&] {
+            yield();
+            if (progress && !progress(PercentOf(word++, std::max(1, m_words.Count()))))
+                m_stopRequested = true;
+            return !m_stopRequested;
+        },
+        &stopped);
+    m_highlighted = true;
+    m_currentHit = -1;
+    m_currentWord = -1;
+    rehighlight();
+    if (progress)
+        progress(0);
+    return !stopped;
+}
+
+void TSourceTextRichEdit::HighlightOne(int word)
+{
+    m_stopRequested = false;
+    m_hits = FindWordHits(m_text, m_words, word);
+    m_highlighted = true;
+    m_currentHit = -1;
+    m_currentWord = word;
+    rehighlight();
+}
+
+bool TSourceTextRichEdit::NextHit()
+{
+    const qsizetype from = m_currentHit >= 0 && m_currentHit < m_hits.size()
+                               ? m_hits[m_currentHit].start
+                               : textCursor().selectionStart() - 1;
+    const int i = NextHitIndex(m_hits, from, m_currentWord);
+    if (i < 0)
+        return false;
+    ShowHit(i);
+    return true;
+}
+
+bool TSourceTextRichEdit::PreviousHit()
+{
+    const qsizetype from = m_currentHit >= 0 && m_currentHit < m_hits.size()
+                               ? m_hits[m_currentHit].start
+                               : textCursor().selectionStart();
+    const int i = PreviousHitIndex(m_hits, from, m_currentWord);
+    if (i < 0)
+        return false;
+    ShowHit(i);
+    return true;
+}
+
+void TSourceTextRichEdit::ShowHit(int index)
+{
+    if (index < 0 || index >= m_hits.size())
+        return;
+    m_currentHit = index;
+    const THighlightHit &h = m_hits[index];
+    QTextCursor c(document());
+    c.setPosition(int(h.start));
+    c.setPosition(int(h.start + h.length), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    // Centre the hit's line.
+    const QRect r = cursorRect(c);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + r.center().y() - viewport()->height() / 2);
+    const QTextBlock block = document()->findBlock(int(h.start));
+    Q_EMIT lineMessage(index + 1, int(m_hits.size()), block.blockNumber() + 1,
+                       document()->blockCount());
+}
+
+TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
+    : TTMSStyleableRepositoryForm(parent)
+{
+    setObjectName(QStringLiteral("FormOneTextFileShower"));
+    ui.AdvSplitter1 = new QSplitter(Qt::Horizontal, this);
+    ui.AdvSplitter1->setObjectName(QStringLiteral("AdvSplitter1"));
+    ui.StyledListboxSLs = new QListWidget(ui.AdvSplitter1);
+    ui.StyledListboxSLs->setObjectName(QStringLiteral("StyledListboxSLs"));
+    ui.SourceTextRich = new TSourceTextRichEdit(ui.AdvSplitter1);
+    ui.SourceTextRich->setObjectName(QStringLiteral("SourceTextRich"));
+    ui.AdvSplitter1->setStretchFactor(1, 1);
+    setCentralWidget(ui.AdvSplitter1);
+
+    ui.AdvOfficeStatusBar1 = new TAdvOfficeStatusBar(this);
+    ui.AdvOfficeStatusBar1->setObjectName(QStringLiteral("AdvOfficeStatusBar1"));
+    setStatusBar(ui.AdvOfficeStatusBar1);
+
+    ui.PopupMenu1 = new QMenu(this);
+    ui.HighlightAll1 = ui.PopupMenu1->addAction(tr("Highlight all"));
+    ui.HighlightSelected1 = ui.PopupMenu1->addAction(tr("Highlight selected"));
+    ui.SaveAsRTF1 = ui.PopupMenu1->addAction(tr("Save as RTF"));
+    ui.TrimTheText1 = ui.PopupMenu1->addAction(tr("Trim the text"));
+    ui.GreyOut1 = ui.PopupMenu1->addAction(tr("Grey out <*>"));
+    ui.InfoOnScores1 = ui.PopupMenu1->addAction(tr("Info on scores"));
+    ui.ShowRuler1 = ui.PopupMenu1->addAction(tr("Show ruler"));
+    ui.ShowRuler1->setCheckable(true);
+    // Not built yet: RTF writing, trimming, greying of mark-up and the plot's ruler.
+    for (QAction *a : {ui.SaveAsRTF1, ui.TrimTheText1, ui.GreyOut1, ui.ShowRuler1})
+        a->setEnabled(false);
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui.StyledListboxSLs), static_cast<QWidget *>(ui.SourceTextRich)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint &p) { ui.PopupMenu1->popup(w->mapToGlobal(p)); });
+    }
+
+    connect(ui.HighlightAll1, &QAction::triggered, this, [this] { HighlightAll1Click(); });
+    connect(ui.HighlightSelected1, &QAction::triggered, this,
+            [this] { HighlightSelected1Click(); });
+    connect(ui.InfoOnScores1, &QAction::triggered, this, [this] { InfoOnScores1Click(); });
+    connect(ui.StyledListboxSLs, &QListWidget::itemClicked, this,
+            [this] { StyledListboxSLsClick(); });
+    connect(ui.AdvSplitter1, &QSplitter::splitterMoved, this,
+            [this] { ui.StyledListboxSLs->viewport()->update(); });
+    connect(ui.AdvOfficeStatusBar1, &TAdvOfficeStatusBar::panelClicked, this,
+            [this](int panel) { PanelClick(panel); });
+    connect(ui.SourceTextRich, &TSourceTextRichEdit::lineMessage, this,
+            [this](int item, int count, int line, int lines) {
+                ui.AdvOfficeStatusBar1->setPanelText(
+                    ui.AdvOfficeStatusBar1->panelCount() - 1,
+                    lx::FormatRes(u"_LXItemNOfNAndLineNofN",
+                                  {double(item), double(count), double(line), double(lines)}));
+            });
+}
+
+TFormOneTextFileShower::~TFormOneTextFileShower() = default;
+
+void TFormOneTextFileShower::DoCreateStuff()
+{
+    TTMSStyleableRepositoryForm::DoCreateStuff();
+    TAdvOfficeStatusBar *bar = ui.AdvOfficeStatusBar1;
+    InitStatusBar(bar);
+    while (bar->panelCount() < kWindowPanels)
+        bar->addTextPanel(60);
+    bar->setPanelStyle(lx::spOverallBar, lx::PanelStyle::ProgressBar);
+    bar->setPanelStyle(lx::spTaskBar, lx::PanelStyle::ProgressBar);
+    bar->setPanelText(kPrevPanel, QStringLiteral("<"));
+    bar->setPanelText(kNextPanel, QStringLiteral(">"));
+    bar->setPanelShown(kPrevPanel, true);
+    bar->setPanelShown(kNextPanel, true);
+    bar->setStopEnabled(kStopPanel, false);
+    confirm_RTF_save = true;
+}
+
+bool TFormOneTextFileShower::ProgressOnPanel(int panel, int percent)
+{
+    MyYieldProcess();
+    ui.AdvOfficeStatusBar1->setPanelProgress(panel, percent);
+    return true;
+}
+
+void TFormOneTextFileShower::SetStopPanelsEnabled(bool enabled)
+{
+    ui.AdvOfficeStatusBar1->setStopEnabled(kStopPanel, enabled);
+    if (PaiStatusBar)
+        PaiStatusBar->setStopEnabled(kStopPanel, enabled);
+}
+
+bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QString &wordCountText,
+                                              const QString &hitTypesText,
+                                              TAdvOfficeStatusBar *mainStatusBar)
+{
+    current_short_filename.clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (mainStatusBar)
+        PaiStatusBar = mainStatusBar;
+    if (!ui.SourceTextRich->LoadFromFile(fileName)) {
+        QApplication::restoreOverrideCursor();
+        return false;
+    }
+    current_short_filename = QFileInfo(fileName).fileName();
+    setWindowTitle(current_short_filename);
+    TAdvOfficeStatusBar *bar = ui.AdvOfficeStatusBar1;
+    bar->setPanelProgress(lx::spTaskBar, 0);
+    if (!wordCountText.isEmpty())
+        bar->setPanelText(lx::spOverallBar, lx::Format(QStringLiteral("%s "), {wordCountText}) +
+                                                lx::Res(u"_LXWords"));
+    if (!hitTypesText.isEmpty())
+        bar->setPanelText(lx::spTaskBar, hitTypesText + lx::Res(u"_LXHitTypes"));
+    if (isHidden())
+        show();
+    ui.SourceTextRich->moveCursor(QTextCursor::Start);
+    ui.SourceTextRich->ensureCursorVisible();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void TFormOneTextFileShower::SetWords(const TSearchWordItems &words)
+{
+    TSearchWordItems &mine = ui.SourceTextRich->Words();
+    mine.Clear();
+    for (int i = 0; i < words.Count(); ++i) {
+        mine.AddedSearchWords(words.TypedInWord(i));
+        mine.PutSWR(i, words.GetSWR(i));
+    }
+    ui.SourceTextRich->ClearHits();
+    ui.StyledListboxSLs->clear();
+    for (int i = 0; i < mine.Count(); ++i)
+        ui.StyledListboxSLs->addItem(mine.TypedInWord(i));
+    ui.StyledListboxSLs->setVisible(mine.Count() > 0);
+}
+
+void TFormOneTextFileShower::HighlightAnySLS()
+{
+    SetStopPanelsEnabled(true);
+    ui.SourceTextRich->HighlightAll(
+        [this](int percent) { return ProgressOnPanel(lx::spTaskBar, percent); });
+    RebuildListBox();
+    SetStopPanelsEnabled(false);
+    ui.StyledListboxSLs->setMinimumWidth(ui.StyledListboxSLs->sizeHintForColumn(0) + 24);
+    if (!ui.SourceTextRich->Hits().isEmpty())
+        ui.SourceTextRich->ShowHit(0);
+}
+
+void TFormOneTextFileShower::HighlightOneSL(int word)
+{
+    ui.SourceTextRich->HighlightOne(word);
+}
+
+void TFormOneTextFileShower::RebuildListBox()
+{
+    const TSearchWordItems &words = ui.SourceTextRich->Words();
+    ui.StyledListboxSLs->clear();
+    for (const TNumberAndTotalHolder &h : WordsRankedByHits(words)) {
+        auto *item = new QListWidgetItem(
+            lx::Format(QStringLiteral("%s (%d)"), {words.TypedInWord(h.index), h.count}),
+            ui.StyledListboxSLs);
+        item->setData(Qt::UserRole, h.index);
+        item->setData(Qt::UserRole + 1, h.count);
+        item->setData(Qt::UserRole + 2, words.TypedInWord(h.index));
+    }
+}
+
+std::int32_t TFormOneTextFileShower::RowCount(int row, QString *text) const
+{
+    const QListWidgetItem *item = ui.StyledListboxSLs->item(row);
+    if (!item)
+        return kNoCountForRow;
+    const QVariant word = item->data(Qt::UserRole + 2);
+    if (text)
+        *text = word.isValid() ? word.toString() : item->text();
+    const QVariant count = item->data(Qt::UserRole + 1);
+    return count.isValid() ? count.toInt() : kNoCountForRow;
+}
+
+void TFormOneTextFileShower::StyledListboxSLsClick()
+{
+    const QListWidgetItem *item = ui.StyledListboxSLs->currentItem();
+    if (item && item->data(Qt::UserRole).isValid())
+        ui.SourceTextRich->SetCurrentWord(item->data(Qt::UserRole).toInt());
+}
+
+void TFormOneTextFileShower::PanelClick(int panel)
+{
+    // The "<", ">" and Stop buttons sit on panels 6 to 8; indexes 2 to 4 act the same.
+    if (panel == lx::spOverallBar || panel == kPrevPanel)
+        ui.SourceTextRich->PreviousHit();
+    else if (panel == lx::spTaskBar || panel == kNextPanel)
+        ui.SourceTextRich->NextHit();
+    else if (panel == lx::spElapsedTime || panel == kStopPanel)
+        ui.SourceTextRich->Stop();
+}
+
+void TFormOneTextFileShower::HighlightAll1Click()
+{
+    // The list box's rows hold the words (as typed) that the list is rebuilt from.
+    TSearchWordItems words;
+    for (int row = 0; row < ui.StyledListboxSLs->count(); ++row) {
+        QString word;
+        RowCount(row, &word);
+        AddSearchWordLines(words, word);
+    }
+    TSearchWordItems &mine = ui.SourceTextRich->Words();
+    mine.Clear();
+    for (int i = 0; i < words.Count(); ++i) {
+        mine.AddedSearchWords(words.TypedInWord(i));
+        mine.PutSWR(i, words.GetSWR(i));
+    }
+    HighlightAnySLS();
+}
+
+void TFormOneTextFileShower::HighlightSelected1Click()
+{
+    const QListWidgetItem *item = ui.StyledListboxSLs->currentItem();
+    if (!item || !item->data(Qt::UserRole).isValid())
+        return;
+    SetStopPanelsEnabled(true);
+    HighlightOneSL(item->data(Qt::UserRole).toInt());
+    SetStopPanelsEnabled(false);
+}
+
+void TFormOneTextFileShower::InfoOnCurrentText(QString &text) const
+{
+    text = HitSummary(ui.SourceTextRich->Words());
+}
+
+void TFormOneTextFileShower::InfoOnScores1Click()
+{
+    if (!ui.SourceTextRich->Highlighted())
+        HighlightAll1Click();
+    QString text;
+    InfoOnCurrentText(text);
+    lx::BoxRequest box;
+    box.caption = windowTitle();
+    box.text = text;
+    box.helpContext = kInfoHelpContext;
+    box.owner = this;
+    lx::ShowBox(box);
+}
+
+bool HighlighterLoadTextAndWords(const QString &sourceFile, const QString &wordsFile,
+                                 std::unique_ptr<TFormOneTextFileShower> &viewer,
+                                 TAdvOfficeStatusBar *mainStatusBar)
+{
+    if (sourceFile.isEmpty() || wordsFile.isEmpty() || !QFileInfo(sourceFile).isFile() ||
+        !QFileInfo(wordsFile).isFile())
+        return false;
+    TSearchWordItems words;
+    if (!ReadSearchWordsFromFile(wordsFile, words))
+        return false;
+    if (!CreateFormIfUnassigned<TFormOneTextFileShower>(viewer).second)
+        return false;
+    if (!viewer->OpenAndShowAText(sourceFile, QString(), QString(), mainStatusBar))
+        return false;
+    viewer->SetWords(words);
+    if (words.Count() > 0)
+        viewer->HighlightAnySLS();
+    return true;
+}
+
+void HighlighterEditWords(QObject *owner, const QString &wordsFile)
+{
+    if (!wordsFile.isEmpty())
+        TryToEdit(owner, wordsFile);
+}
+
+} // namespace dossierkit
