@@ -6,6 +6,7 @@
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/status_panels.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/dossierkit/text_reading.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QSyntaxHighlighter>
@@ -30,6 +32,7 @@ constexpr int kPrevPanel = 6;
 constexpr int kNextPanel = 7;
 constexpr int kStopPanel = lx::spStop;
 constexpr int kInfoHelpContext = 6040;
+constexpr int kShowRulerMenuTag = 46;
 } // namespace
 
 // Formats the hits that fall in each block as the document asks for it.
@@ -120,13 +123,12 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
 {
     m_stopRequested = false;
     ThrottledYield yield;
-    int word = 0;
     bool stopped = false;
     m_hits = FindAllHits(
         m_text, m_words,
-        [&] {
+        [&](int word) {
             yield();
-            if (progress && !progress(PercentOf(word++, std::max(1, m_words.Count()))))
+            if (progress && !progress(PercentOf(word, std::max(1, m_words.Count()))))
                 m_stopRequested = true;
             return !m_stopRequested;
         },
@@ -193,6 +195,65 @@ void TSourceTextRichEdit::ShowHit(int index)
                        document()->blockCount());
 }
 
+TPlotBar::TPlotBar(QWidget *parent) : QWidget(parent)
+{
+    setMinimumWidth(16);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+void TPlotBar::SetPositions(std::vector<std::int64_t> positions, std::int64_t range)
+{
+    m_positions = std::move(positions);
+    m_range = std::max<std::int64_t>(range, 1);
+    update();
+}
+
+void TPlotBar::SetShowRuler(bool show)
+{
+    m_showRuler = show;
+    update();
+}
+
+void TPlotBar::SetColours(const QColor &plot, const QColor &ruler)
+{
+    m_plot = plot;
+    m_ruler = ruler;
+    update();
+}
+
+int TPlotBar::RowOf(std::int64_t position, std::int64_t range, int height)
+{
+    if (range <= 0 || height <= 0)
+        return 0;
+    const std::int64_t p = std::clamp<std::int64_t>(position, 0, range - 1);
+    return static_cast<int>(p * height / range);
+}
+
+void TPlotBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    const int h = height();
+    const int w = width();
+    const int rulerWidth = m_showRuler ? std::max(4, w / 4) : 0;
+    // One line per pixel row however many hits fall on it.
+    std::vector<bool> rows(std::size_t(std::max(h, 0)), false);
+    for (const std::int64_t p : m_positions)
+        rows[std::size_t(RowOf(p, m_range, h))] = true;
+    painter.setPen(m_plot);
+    for (int y = 0; y < h; ++y)
+        if (rows[std::size_t(y)])
+            painter.drawLine(rulerWidth, y, w - 1, y);
+    if (m_showRuler) {
+        painter.setPen(m_ruler);
+        painter.drawLine(rulerWidth - 1, 0, rulerWidth - 1, h - 1);
+        for (int tenth = 0; tenth <= 10; ++tenth) {
+            const int y = std::min(h - 1, tenth * (h - 1) / 10);
+            painter.drawLine(tenth % 5 == 0 ? 0 : rulerWidth / 2, y, rulerWidth - 1, y);
+        }
+    }
+}
+
 TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
     : TTMSStyleableRepositoryForm(parent)
 {
@@ -203,6 +264,8 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
     ui.StyledListboxSLs->setObjectName(QStringLiteral("StyledListboxSLs"));
     ui.SourceTextRich = new TSourceTextRichEdit(ui.AdvSplitter1);
     ui.SourceTextRich->setObjectName(QStringLiteral("SourceTextRich"));
+    ui.PCPLotBar1 = new TPlotBar(ui.AdvSplitter1);
+    ui.PCPLotBar1->setObjectName(QStringLiteral("PCPLotBar1"));
     ui.AdvSplitter1->setStretchFactor(1, 1);
     setCentralWidget(ui.AdvSplitter1);
 
@@ -219,8 +282,8 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
     ui.InfoOnScores1 = ui.PopupMenu1->addAction(tr("Info on scores"));
     ui.ShowRuler1 = ui.PopupMenu1->addAction(tr("Show ruler"));
     ui.ShowRuler1->setCheckable(true);
-    // Not built yet: RTF writing, trimming, greying of mark-up and the plot's ruler.
-    for (QAction *a : {ui.SaveAsRTF1, ui.TrimTheText1, ui.GreyOut1, ui.ShowRuler1})
+    // Not built yet: RTF writing, trimming and greying of mark-up.
+    for (QAction *a : {ui.SaveAsRTF1, ui.TrimTheText1, ui.GreyOut1})
         a->setEnabled(false);
     for (QWidget *w :
          {static_cast<QWidget *>(ui.StyledListboxSLs), static_cast<QWidget *>(ui.SourceTextRich)}) {
@@ -233,6 +296,7 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
     connect(ui.HighlightSelected1, &QAction::triggered, this,
             [this] { HighlightSelected1Click(); });
     connect(ui.InfoOnScores1, &QAction::triggered, this, [this] { InfoOnScores1Click(); });
+    connect(ui.ShowRuler1, &QAction::triggered, this, [this] { ShowRuler1Click(); });
     connect(ui.StyledListboxSLs, &QListWidget::itemClicked, this,
             [this] { StyledListboxSLsClick(); });
     connect(ui.AdvSplitter1, &QSplitter::splitterMoved, this,
@@ -264,6 +328,8 @@ void TFormOneTextFileShower::DoCreateStuff()
     bar->setPanelShown(kPrevPanel, true);
     bar->setPanelShown(kNextPanel, true);
     bar->setStopEnabled(kStopPanel, false);
+    ui.PCPLotBar1->hide();
+    ui.ShowRuler1->setChecked(GetMenuItemChecked(kShowRulerMenuTag));
     confirm_RTF_save = true;
 }
 
@@ -285,6 +351,7 @@ bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QSt
                                               const QString &hitTypesText,
                                               TAdvOfficeStatusBar *mainStatusBar)
 {
+    ui.PCPLotBar1->hide();
     current_short_filename.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (mainStatusBar)
@@ -333,8 +400,24 @@ void TFormOneTextFileShower::HighlightAnySLS()
     RebuildListBox();
     SetStopPanelsEnabled(false);
     ui.StyledListboxSLs->setMinimumWidth(ui.StyledListboxSLs->sizeHintForColumn(0) + 24);
-    if (!ui.SourceTextRich->Hits().isEmpty())
+    const QList<THighlightHit> &hits = ui.SourceTextRich->Hits();
+    if (!hits.isEmpty()) {
+        std::vector<std::int64_t> positions;
+        positions.reserve(std::size_t(hits.size()));
+        for (const THighlightHit &h : hits)
+            positions.push_back(h.start);
+        ui.PCPLotBar1->SetPositions(std::move(positions), ui.SourceTextRich->SourceText().size());
+        ui.PCPLotBar1->SetShowRuler(ui.ShowRuler1->isChecked());
+        ui.PCPLotBar1->show();
         ui.SourceTextRich->ShowHit(0);
+    }
+}
+
+void TFormOneTextFileShower::ShowRuler1Click()
+{
+    SetMenuItemChecked(kShowRulerMenuTag, ui.ShowRuler1->isChecked());
+    if (!ui.PCPLotBar1->isHidden())
+        ui.PCPLotBar1->SetShowRuler(ui.ShowRuler1->isChecked());
 }
 
 void TFormOneTextFileShower::HighlightOneSL(int word)

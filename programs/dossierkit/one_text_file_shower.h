@@ -7,13 +7,16 @@
 #include "platform/styled_forms/styleable_form.h"
 #include "programs/dossierkit/text_highlighting.h"
 
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QTextEdit>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QListWidget;
@@ -82,6 +85,36 @@ private:
     bool m_stopRequested = false;
 };
 
+// A vertical bar with one line for each hit at its place in the text (top: the start), and a
+// ruler of tenths beside them.
+class TPlotBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TPlotBar(QWidget *parent = nullptr);
+
+    // Hit positions within [0, range).
+    void SetPositions(std::vector<std::int64_t> positions, std::int64_t range);
+    const std::vector<std::int64_t> &Positions() const { return m_positions; }
+    void SetShowRuler(bool show);
+    bool ShowRuler() const { return m_showRuler; }
+    void SetColours(const QColor &plot, const QColor &ruler);
+    // The pixel row of a position in a bar of the given height (64-bit arithmetic).
+    static int RowOf(std::int64_t position, std::int64_t range, int height);
+
+    QSize sizeHint() const override { return {24, 200}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::vector<std::int64_t> m_positions;
+    std::int64_t m_range = 1;
+    bool m_showRuler = true;
+    QColor m_plot{Qt::black};
+    QColor m_ruler{Qt::darkBlue};
+};
+
 class TFormOneTextFileShower : public TTMSStyleableRepositoryForm
 {
     Q_OBJECT
@@ -115,6 +148,7 @@ public:
         QSplitter *AdvSplitter1 = nullptr;
         QListWidget *StyledListboxSLs = nullptr;
         TSourceTextRichEdit *SourceTextRich = nullptr;
+        TPlotBar *PCPLotBar1 = nullptr;
         TAdvOfficeStatusBar *AdvOfficeStatusBar1 = nullptr;
         QMenu *PopupMenu1 = nullptr;
         QAction *HighlightAll1 = nullptr;
@@ -132,6 +166,7 @@ public:
     void HighlightAll1Click();
     void HighlightSelected1Click();
     void InfoOnScores1Click();
+    void ShowRuler1Click();
 
 protected:
     void DoCreateStuff() override;

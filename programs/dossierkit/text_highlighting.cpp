@@ -67,7 +67,7 @@ bool ReadSearchWordsFromFile(const QString &fileName, TSearchWordItems &items, i
 }
 
 QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
-                                 const std::function<bool()> &keepGoing, bool *stopped)
+                                 const std::function<bool(int word)> &keepGoing, bool *stopped)
 {
     if (stopped)
         *stopped = false;
@@ -82,7 +82,7 @@ QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
                             hits.append({f.CharIndex, f.HitLength, word});
                             if (keepGoing && ++sinceCheck >= kHitsBetweenChecks) {
                                 sinceCheck = 0;
-                                if (!keepGoing()) {
+                                if (!keepGoing(word)) {
                                     stop = true;
                                     return false;
                                 }
@@ -90,7 +90,7 @@ QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
                             return true;
                         });
     for (word = 0; word < items.Count() && !stop; ++word) {
-        if (keepGoing && !keepGoing()) {
+        if (keepGoing && !keepGoing(word)) {
             stop = true;
             break;
         }

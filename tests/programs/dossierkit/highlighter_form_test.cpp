@@ -4,6 +4,7 @@
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/units.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/dossierkit/dossier_controls.h"
 #include "programs/dossierkit/file_utilitiesU.h"
@@ -144,6 +145,17 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("Total: 4\rdog (1),cat (3)"));
     EXPECT_EQ(dialogs->boxes[0].helpContext, 6040);
 
+    // The plot shows each hit at its place; the ruler follows menu item 46.
+    ASSERT_FALSE(viewer.ui.PCPLotBar1->isHidden());
+    EXPECT_EQ(viewer.ui.PCPLotBar1->Positions(), (std::vector<std::int64_t>{4, 15, 22, 32}));
+    const bool ruler = viewer.ui.ShowRuler1->isChecked();
+    viewer.ui.ShowRuler1->trigger();
+    EXPECT_EQ(GetMenuItemChecked(46), !ruler);
+    EXPECT_EQ(viewer.ui.PCPLotBar1->ShowRuler(), !ruler);
+    EXPECT_EQ(
+        dossierkit::TPlotBar::RowOf(std::int64_t{3'000'000'000}, std::int64_t{4'000'000'000}, 400),
+        300);
+
     // Unbuilt menu items are disabled, not silent.
     EXPECT_FALSE(viewer.ui.SaveAsRTF1->isEnabled());
 
@@ -175,6 +187,7 @@ TEST_F(HighlighterFormTest, MissingFilesShowNothingAndAnEmptyListHidesTheListBox
     EXPECT_FALSE(form->FormOneTextFileShower->ui.StyledListboxSLs->isVisibleTo(
         form->FormOneTextFileShower.get()));
     EXPECT_TRUE(form->FormOneTextFileShower->ui.SourceTextRich->Hits().isEmpty());
+    EXPECT_TRUE(form->FormOneTextFileShower->ui.PCPLotBar1->isHidden());
     EXPECT_TRUE(dialogs->boxes.isEmpty());
 }
 

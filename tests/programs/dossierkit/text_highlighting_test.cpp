@@ -118,7 +118,7 @@ TEST(TextHighlighting, StopEndsTheSearchAndPercentIsSixtyFourBit)
     int asked = 0;
     bool stopped = false;
     const QList<THighlightHit> hits = FindAllHits(
-        text, items, [&] { return ++asked < 2; }, &stopped);
+        text, items, [&](int) { return ++asked < 2; }, &stopped);
     EXPECT_TRUE(stopped);
     EXPECT_LT(hits.size(), 40000);
 
