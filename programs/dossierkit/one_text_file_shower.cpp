@@ -5,13 +5,16 @@
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/safe_save.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/office_status_bar.h"
+#include "programs/dossierkit/rtf_export.h"
 #include "programs/dossierkit/text_reading.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
@@ -282,8 +285,8 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
     ui.InfoOnScores1 = ui.PopupMenu1->addAction(tr("Info on scores"));
     ui.ShowRuler1 = ui.PopupMenu1->addAction(tr("Show ruler"));
     ui.ShowRuler1->setCheckable(true);
-    // Not built yet: RTF writing, trimming and greying of mark-up.
-    for (QAction *a : {ui.SaveAsRTF1, ui.TrimTheText1, ui.GreyOut1})
+    // Not built yet: trimming and greying of mark-up.
+    for (QAction *a : {ui.TrimTheText1, ui.GreyOut1})
         a->setEnabled(false);
     for (QWidget *w :
          {static_cast<QWidget *>(ui.StyledListboxSLs), static_cast<QWidget *>(ui.SourceTextRich)}) {
@@ -297,6 +300,7 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
             [this] { HighlightSelected1Click(); });
     connect(ui.InfoOnScores1, &QAction::triggered, this, [this] { InfoOnScores1Click(); });
     connect(ui.ShowRuler1, &QAction::triggered, this, [this] { ShowRuler1Click(); });
+    connect(ui.SaveAsRTF1, &QAction::triggered, this, [this] { TryToSaveAsRTF(); });
     connect(ui.StyledListboxSLs, &QListWidget::itemClicked, this,
             [this] { StyledListboxSLsClick(); });
     connect(ui.AdvSplitter1, &QSplitter::splitterMoved, this,
@@ -411,6 +415,43 @@ void TFormOneTextFileShower::HighlightAnySLS()
         ui.PCPLotBar1->show();
         ui.SourceTextRich->ShowHit(0);
     }
+}
+
+void TFormOneTextFileShower::TryToSaveAsRTF()
+{
+    const QString base = QFileInfo(current_short_filename).completeBaseName();
+    const QString name = QFileDialog::getSaveFileName(
+        this, ui.SaveAsRTF1->text(), base.isEmpty() ? QString() : base + QStringLiteral(".rtf"),
+        tr("RTF files (*.rtf);;All files (*.*)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!name.isEmpty())
+        AutoSaveAsRTF(name);
+}
+
+bool TFormOneTextFileShower::AutoSaveAsRTF(const QString &fileName, const QString &text1,
+                                           const QString &text2)
+{
+    if (QFileInfo::exists(fileName) &&
+        !lx::OKToDoX(this, tr("%1 already exists. Overwrite it?").arg(fileName)))
+        return false;
+    TRtfLook look;
+    const QFont f = ui.SourceTextRich->font();
+    look.fontName = f.family();
+    if (f.pointSize() > 0)
+        look.fontSizePt = f.pointSize();
+    QStringList head;
+    for (const QString &t : {text1, text2})
+        if (!t.isEmpty())
+            head.append(t);
+    const QByteArray rtf = HighlightedTextToRtf(ui.SourceTextRich->SourceText(),
+                                                ui.SourceTextRich->Hits(), look, head);
+    if (!lx::SaveFileAtomically(fileName, {QByteArrayView(rtf)})) {
+        lx::FailedToSave(this, fileName);
+        return false;
+    }
+    if (confirm_RTF_save && lx::OKToDoX(this, lx::FormatRes(u"_LXXSavedOK", {fileName}) +
+                                                  QLatin1Char('\n') + tr("Open it?")))
+        TryToEdit(this, fileName);
+    return true;
 }
 
 void TFormOneTextFileShower::ShowRuler1Click()

@@ -133,6 +133,13 @@ public:
     void HighlightAnySLS();
     void HighlightOneSL(int word);
     void InfoOnCurrentText(QString &text) const;
+    // Asks for a file name and saves the highlighted text there as RTF.
+    void TryToSaveAsRTF();
+    // Saves the highlighted text as RTF (the two texts, when given, as paragraphs before it).
+    // An existing file is replaced only when the user agrees; the old file stays whole when the
+    // write fails, which is reported. True when written.
+    bool AutoSaveAsRTF(const QString &fileName, const QString &text1 = {},
+                       const QString &text2 = {});
 
     // The list box's string-and-number query: the row's text and its hit count, or
     // kNoCountForRow for a row without one.

@@ -157,7 +157,33 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
         300);
 
     // Unbuilt menu items are disabled, not silent.
-    EXPECT_FALSE(viewer.ui.SaveAsRTF1->isEnabled());
+    EXPECT_FALSE(viewer.ui.TrimTheText1->isEnabled());
+
+    // RTF: declining the overwrite writes nothing; agreeing writes the bold runs; an
+    // unwritable target is reported.
+    const QString rtf = write(QStringLiteral("out.rtf"), "old");
+    dialogs->boxes.clear();
+    dialogs->answers = {lx::mrNo};
+    EXPECT_FALSE(viewer.AutoSaveAsRTF(rtf));
+    QFile kept(rtf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+    EXPECT_EQ(dialogs->boxes.size(), 1);
+    dialogs->boxes.clear();
+    dialogs->answers = {lx::mrYes, lx::mrNo};
+    EXPECT_TRUE(viewer.AutoSaveAsRTF(rtf, QStringLiteral("Head")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray written = kept.readAll();
+    kept.close();
+    EXPECT_TRUE(written.startsWith("{\\rtf1"));
+    EXPECT_TRUE(written.contains("Head\\par\nThe {\\b\\cf2 cat} sat."));
+    EXPECT_EQ(dialogs->boxes.size(), 2); // the overwrite question and the saved-open offer
+    dialogs->boxes.clear();
+    EXPECT_FALSE(viewer.AutoSaveAsRTF(dir.filePath(QStringLiteral("no/such/folder/x.rtf"))));
+    ASSERT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_EQ(dialogs->boxes[0].icon, lx::BoxIcon::Error);
+    dialogs->boxes.clear();
 
     // A second load reuses the window.
     const QString second = write(QStringLiteral("second.txt"), "fish and dog\n");
