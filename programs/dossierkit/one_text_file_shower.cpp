@@ -127,10 +127,14 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
     m_stopRequested = false;
     ThrottledYield yield;
     bool stopped = false;
+    // The main form's Stop panel raises the panic state.
+    const std::uint8_t panic = global_panic_state;
     m_hits = FindAllHits(
         m_text, m_words,
         [&](int word) {
             yield();
+            if (global_panic_state != panic)
+                m_stopRequested = true;
             if (progress && !progress(PercentOf(word, std::max(1, m_words.Count()))))
                 m_stopRequested = true;
             return !m_stopRequested;

@@ -235,6 +235,14 @@ TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)
         return true;
     }));
     EXPECT_LT(calls, 10);
+    // The main form's Stop panel (the panic state) stops it too.
+    calls = 0;
+    EXPECT_FALSE(rich->HighlightAll([&](int) {
+        if (++calls == 2)
+            ++global_panic_state;
+        return true;
+    }));
+    EXPECT_LT(calls, 5);
     EXPECT_TRUE(rich->HighlightAll());
 }
 
