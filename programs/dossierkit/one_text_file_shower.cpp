@@ -19,7 +19,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -76,10 +75,9 @@ private:
     QTextCharFormat m_format;
 };
 
-TSourceTextRichEdit::TSourceTextRichEdit(QWidget *parent) : QTextEdit(parent)
+TSourceTextRichEdit::TSourceTextRichEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
-    setAcceptRichText(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUndoRedoEnabled(false);
     m_highlighter = new Highlighter(document(), m_hits);
@@ -193,10 +191,7 @@ void TSourceTextRichEdit::ShowHit(int index)
     c.setPosition(int(h.start));
     c.setPosition(int(h.start + h.length), QTextCursor::KeepAnchor);
     setTextCursor(c);
-    // Centre the hit's line.
-    const QRect r = cursorRect(c);
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(bar->value() + r.center().y() - viewport()->height() / 2);
+    centerCursor();
     const QTextBlock block = document()->findBlock(int(h.start));
     Q_EMIT lineMessage(index + 1, int(m_hits.size()), block.blockNumber() + 1,
                        document()->blockCount());
@@ -274,6 +269,7 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
     ui.PCPLotBar1 = new TPlotBar(ui.AdvSplitter1);
     ui.PCPLotBar1->setObjectName(QStringLiteral("PCPLotBar1"));
     ui.AdvSplitter1->setStretchFactor(1, 1);
+    ui.AdvSplitter1->setSizes({150, 600, 24});
     setCentralWidget(ui.AdvSplitter1);
 
     ui.AdvOfficeStatusBar1 = new TAdvOfficeStatusBar(this);

@@ -9,9 +9,9 @@
 
 #include <QColor>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
-#include <QTextEdit>
 #include <QWidget>
 
 #include <functional>
@@ -26,9 +26,10 @@ class TAdvOfficeStatusBar;
 
 namespace dossierkit {
 
-// A read-only view of one text whose hits are formatted block by block as the document lays
-// out, so highlighting costs one pass over the text however many hits there are.
-class TSourceTextRichEdit : public QTextEdit
+// A read-only view of one text whose hits are formatted block by block (a highlighter pass), so
+// highlighting costs one pass over the text however many hits there are. The plain-text layout
+// lays out block by block, which keeps large texts quick.
+class TSourceTextRichEdit : public QPlainTextEdit
 {
     Q_OBJECT
 public:
