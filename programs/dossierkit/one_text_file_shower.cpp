@@ -260,6 +260,8 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
     : TTMSStyleableRepositoryForm(parent)
 {
     setObjectName(QStringLiteral("FormOneTextFileShower"));
+    // The viewer lives as long as the workbench; it must not keep the program running alone.
+    setAttribute(Qt::WA_QuitOnClose, false);
     ui.AdvSplitter1 = new QSplitter(Qt::Horizontal, this);
     ui.AdvSplitter1->setObjectName(QStringLiteral("AdvSplitter1"));
     ui.StyledListboxSLs = new QListWidget(ui.AdvSplitter1);

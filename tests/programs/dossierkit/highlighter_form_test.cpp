@@ -105,6 +105,7 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     ASSERT_TRUE(form->FormOneTextFileShower);
     TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
     EXPECT_TRUE(viewer.isVisible());
+    EXPECT_FALSE(viewer.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("first.txt"));
     EXPECT_EQ(viewer.current_short_filename, QStringLiteral("first.txt"));
     // Only words with hits, most hits first; the query gives the word and its count.
