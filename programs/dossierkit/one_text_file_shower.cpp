@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QSet>
 #include <QSplitter>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -466,6 +467,45 @@ void TFormOneTextFileShower::ShowRuler1Click()
 void TFormOneTextFileShower::HighlightOneSL(int word)
 {
     ui.SourceTextRich->HighlightOne(word);
+}
+
+void TFormOneTextFileShower::AddStringsASSLsAndSeek(const QStringList &strings)
+{
+    SetStopPanelsEnabled(true);
+    TSearchWordItems &mine = ui.SourceTextRich->Words();
+    mine.Clear();
+    for (const QString &s : strings)
+        AddSearchWordLines(mine, s);
+    ui.SourceTextRich->HighlightAll(
+        [this](int percent) { return ProgressOnPanel(lx::spTaskBar, percent); });
+    ui.AdvOfficeStatusBar1->setPanelProgress(lx::spTaskBar, 0);
+    SetStopPanelsEnabled(false);
+}
+
+void TFormOneTextFileShower::HighlightSimilarities()
+{
+    ui.SourceTextRich->ClearHits();
+    if (ComparisonWholeLines.isEmpty())
+        return;
+    const QStringList lines = ui.SourceTextRich->SourceText().split(QLatin1Char('\n'));
+    const QSet<QString> textLines(lines.cbegin(), lines.cend());
+    SetStopPanelsEnabled(true);
+    TSearchWordItems &mine = ui.SourceTextRich->Words();
+    mine.Clear();
+    for (const QString &line : ComparisonWholeLines) {
+        if (line.isEmpty() || !textLines.contains(line))
+            continue;
+        // The line as it stands: no wildcards.
+        if (mine.AddedSearchWords(line)) {
+            TSearchWordRec rec = mine.GetSWR(mine.Count() - 1);
+            rec.second = line;
+            mine.PutSWR(mine.Count() - 1, rec);
+        }
+    }
+    ui.SourceTextRich->HighlightAll(
+        [this](int percent) { return ProgressOnPanel(lx::spTaskBar, percent); });
+    ui.AdvOfficeStatusBar1->setPanelProgress(lx::spTaskBar, 0);
+    SetStopPanelsEnabled(false);
 }
 
 void TFormOneTextFileShower::RebuildListBox()

@@ -133,6 +133,10 @@ public:
     // Highlights every word of the list and rebuilds the list box from the hits.
     void HighlightAnySLS();
     void HighlightOneSL(int word);
+    // Highlights the given strings (in the search syntax) as the word list.
+    void AddStringsASSLsAndSeek(const QStringList &strings);
+    // Highlights the lines of the text that occur whole in ComparisonWholeLines.
+    void HighlightSimilarities();
     void InfoOnCurrentText(QString &text) const;
     // Asks for a file name and saves the highlighted text there as RTF.
     void TryToSaveAsRTF();

@@ -218,6 +218,27 @@ TEST_F(HighlighterFormTest, MissingFilesShowNothingAndAnEmptyListHidesTheListBox
     EXPECT_TRUE(dialogs->boxes.isEmpty());
 }
 
+TEST_F(HighlighterFormTest, SimilarLinesAndGivenStringsAreHighlighted)
+{
+    const QString text = write(QStringLiteral("t.txt"), "a * b\nsame line\nother\n");
+    load(text, write(QStringLiteral("w.txt"), "other\n"));
+    ASSERT_TRUE(form->FormOneTextFileShower);
+    TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
+    auto *rich = viewer.ui.SourceTextRich;
+    // Only lines that are whole lines of the text; "*" stands for itself.
+    viewer.ComparisonWholeLines = {QStringLiteral("a * b"), QStringLiteral("same"),
+                                   QStringLiteral(""), QStringLiteral("same line")};
+    viewer.HighlightSimilarities();
+    ASSERT_EQ(rich->Hits().size(), 2);
+    EXPECT_EQ(rich->Hits()[0], (dossierkit::THighlightHit{0, 5, 0}));
+    EXPECT_EQ(rich->Hits()[1], (dossierkit::THighlightHit{6, 9, 1}));
+
+    viewer.AddStringsASSLsAndSeek({QStringLiteral("oth*"), QStringLiteral("b")});
+    ASSERT_EQ(rich->Hits().size(), 2);
+    EXPECT_EQ(rich->Hits()[0].start, 4);
+    EXPECT_EQ(rich->Hits()[1].start, 16);
+}
+
 TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)
 {
     QByteArray big;
