@@ -187,6 +187,10 @@ void TFormFileUtilities::setupUi()
     connect(ui.AdvGlowButtonShowDatesTimes, &QPushButton::clicked, this,
             [this] { AdvGlowButtonShowDatesTimesClick(); });
     connect(ui.ButtonCompare, &QPushButton::clicked, this, [this] { ButtonCompareClick(); });
+    connect(ui.AdvGlowButtonHighlight, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonHighlightClick(); });
+    connect(ui.AdvGlowButtonHighlighterEdit, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonHighlighterEditClick(); });
     connect(ui.ButtonDeleteFile1, &QPushButton::clicked, this,
             [this] { ButtonDeleteFile1Click(); });
     connect(ui.ButtonDeleteFile2, &QPushButton::clicked, this,
@@ -913,6 +917,18 @@ QList<QPushButton *> TFormFileUtilities::RunButtons() const
             ui.ButtonCopyBigFile,
             ui.ButtonRestoreBigFile,
             ui.ButtonFindHoles};
+}
+
+void TFormFileUtilities::AdvGlowButtonHighlightClick()
+{
+    dossierkit::HighlighterLoadTextAndWords(
+        ui.AdvFileNameEditHighlighter->text(), ui.AdvFileNameEditHighlightWords->text(),
+        FormOneTextFileShower, TUtilitiesBaseRepositoryForm::ui.AdvOfficeStatusBar1);
+}
+
+void TFormFileUtilities::AdvGlowButtonHighlighterEditClick()
+{
+    dossierkit::HighlighterEditWords(this, ui.AdvFileNameEditHighlightWords->text());
 }
 
 void TFormFileUtilities::DoCreateStuff()

@@ -12,6 +12,7 @@
 #include "platform/runtime/dialogs.h"
 #include "programs/dossierkit/file_dates_run.h"
 #include "programs/dossierkit/lemma_list.h"
+#include "programs/dossierkit/one_text_file_shower.h"
 #include "programs/dossierkit/tag_mismatch_run.h"
 
 #include <QHash>
@@ -21,6 +22,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <memory>
 
 class QCheckBox;
 class QGridLayout;
@@ -300,6 +302,11 @@ public:
     void ButtonRestoreBigFileClick();
     void AdvOfficeRadioSplitClick();
     void ElFolderNameEditSplitterSourceDialogExecute(const QString &chosen);
+    void AdvGlowButtonHighlightClick();
+    void AdvGlowButtonHighlighterEditClick();
+
+    // The Highlighter page's text viewer, made on its first use.
+    std::unique_ptr<dossierkit::TFormOneTextFileShower> FormOneTextFileShower;
 
 protected:
     void DoCreateStuff() override;

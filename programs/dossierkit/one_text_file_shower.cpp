@@ -1,0 +1,628 @@
+#include "programs/dossierkit/one_text_file_shower.h"
+
+#include "framework/ui/ini_styleable_form.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/dialogs.h"
+#include "platform/runtime/file_editing.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/safe_save.h"
+#include "platform/runtime/status_panels.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/widgets/office_status_bar.h"
+#include "programs/dossierkit/rtf_export.h"
+#include "programs/dossierkit/text_reading.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QSet>
+#include <QSplitter>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace dossierkit {
+
+namespace {
+constexpr int kWindowPanels = 11;
+constexpr int kPrevPanel = 6;
+constexpr int kNextPanel = 7;
+constexpr int kStopPanel = lx::spStop;
+constexpr int kInfoHelpContext = 6040;
+constexpr int kShowRulerMenuTag = 46;
+} // namespace
+
+// Formats the hits that fall in each block as the document asks for it.
+class TSourceTextRichEdit::Highlighter : public QSyntaxHighlighter
+{
+public:
+    Highlighter(QTextDocument *doc, const QList<THighlightHit> &hits)
+        : QSyntaxHighlighter(doc), m_hits(hits)
+    {
+        m_format.setFontWeight(QFont::Bold);
+        m_format.setBackground(QApplication::palette().highlight());
+        m_format.setForeground(QApplication::palette().highlightedText());
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        if (m_hits.isEmpty())
+            return;
+        const qsizetype pos = currentBlock().position();
+        const qsizetype end = pos + text.size();
+        // A hit reaching into this block from an earlier one is formatted from the block start.
+        auto it = std::lower_bound(
+            m_hits.cbegin(), m_hits.cend(), pos,
+            [](const THighlightHit &h, qsizetype p) { return h.start + h.length <= p; });
+        if (it != m_hits.cbegin() && (it - 1)->start + (it - 1)->length > pos)
+            --it;
+        for (; it != m_hits.cend() && it->start < end; ++it) {
+            const qsizetype from = std::max(it->start, pos);
+            const qsizetype to = std::min(it->start + it->length, end);
+            if (to > from)
+                setFormat(int(from - pos), int(to - from), m_format);
+        }
+    }
+
+private:
+    const QList<THighlightHit> &m_hits;
+    QTextCharFormat m_format;
+};
+
+TSourceTextRichEdit::TSourceTextRichEdit(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setUndoRedoEnabled(false);
+    m_highlighter = new Highlighter(document(), m_hits);
+}
+
+TSourceTextRichEdit::~TSourceTextRichEdit() = default;
+
+bool TSourceTextRichEdit::LoadFromFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxTextFileBytes)
+        return false;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    QString text = DecodeTextBytes(bytes);
+    bytes = QByteArray();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_hits.clear();
+    m_words.ClearHits();
+    m_highlighted = false;
+    m_currentHit = -1;
+    m_text = std::move(text);
+    setPlainText(m_text);
+    return true;
+}
+
+void TSourceTextRichEdit::rehighlight()
+{
+    m_highlighter->rehighlight();
+}
+
+void TSourceTextRichEdit::ClearHits()
+{
+    m_hits.clear();
+    m_words.ClearHits();
+    m_highlighted = false;
+    m_currentHit = -1;
+    rehighlight();
+}
+
+bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
+{
+    m_stopRequested = false;
+    ThrottledYield yield;
+    bool stopped = false;
+    // The main form's Stop panel raises the panic state.
+    const std::uint8_t panic = global_panic_state;
+    m_hits = FindAllHits(
+        m_text, m_words,
+        [&](int word) {
+            yield();
+            if (global_panic_state != panic)
+                m_stopRequested = true;
+            if (progress && !progress(PercentOf(word, std::max(1, m_words.Count()))))
+                m_stopRequested = true;
+            return !m_stopRequested;
+        },
+        &stopped);
+    m_highlighted = true;
+    m_currentHit = -1;
+    m_currentWord = -1;
+    rehighlight();
+    if (progress)
+        progress(0);
+    return !stopped;
+}
+
+void TSourceTextRichEdit::HighlightOne(int word)
+{
+    m_stopRequested = false;
+    m_hits = FindWordHits(m_text, m_words, word);
+    m_highlighted = true;
+    m_currentHit = -1;
+    m_currentWord = word;
+    rehighlight();
+}
+
+bool TSourceTextRichEdit::NextHit()
+{
+    const qsizetype from = m_currentHit >= 0 && m_currentHit < m_hits.size()
+                               ? m_hits[m_currentHit].start
+                               : textCursor().selectionStart() - 1;
+    const int i = NextHitIndex(m_hits, from, m_currentWord);
+    if (i < 0)
+        return false;
+    ShowHit(i);
+    return true;
+}
+
+bool TSourceTextRichEdit::PreviousHit()
+{
+    const qsizetype from = m_currentHit >= 0 && m_currentHit < m_hits.size()
+                               ? m_hits[m_currentHit].start
+                               : textCursor().selectionStart();
+    const int i = PreviousHitIndex(m_hits, from, m_currentWord);
+    if (i < 0)
+        return false;
+    ShowHit(i);
+    return true;
+}
+
+void TSourceTextRichEdit::ShowHit(int index)
+{
+    if (index < 0 || index >= m_hits.size())
+        return;
+    m_currentHit = index;
+    const THighlightHit &h = m_hits[index];
+    QTextCursor c(document());
+    c.setPosition(int(h.start));
+    c.setPosition(int(h.start + h.length), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    centerCursor();
+    const QTextBlock block = document()->findBlock(int(h.start));
+    Q_EMIT lineMessage(index + 1, int(m_hits.size()), block.blockNumber() + 1,
+                       document()->blockCount());
+}
+
+TPlotBar::TPlotBar(QWidget *parent) : QWidget(parent)
+{
+    setMinimumWidth(16);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+void TPlotBar::SetPositions(std::vector<std::int64_t> positions, std::int64_t range)
+{
+    m_positions = std::move(positions);
+    m_range = std::max<std::int64_t>(range, 1);
+    update();
+}
+
+void TPlotBar::SetShowRuler(bool show)
+{
+    m_showRuler = show;
+    update();
+}
+
+void TPlotBar::SetColours(const QColor &plot, const QColor &ruler)
+{
+    m_plot = plot;
+    m_ruler = ruler;
+    update();
+}
+
+int TPlotBar::RowOf(std::int64_t position, std::int64_t range, int height)
+{
+    if (range <= 0 || height <= 0)
+        return 0;
+    const std::int64_t p = std::clamp<std::int64_t>(position, 0, range - 1);
+    return static_cast<int>(p * height / range);
+}
+
+void TPlotBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    const int h = height();
+    const int w = width();
+    const int rulerWidth = m_showRuler ? std::max(4, w / 4) : 0;
+    // One line per pixel row however many hits fall on it.
+    std::vector<bool> rows(std::size_t(std::max(h, 0)), false);
+    for (const std::int64_t p : m_positions)
+        rows[std::size_t(RowOf(p, m_range, h))] = true;
+    painter.setPen(m_plot);
+    for (int y = 0; y < h; ++y)
+        if (rows[std::size_t(y)])
+            painter.drawLine(rulerWidth, y, w - 1, y);
+    if (m_showRuler) {
+        painter.setPen(m_ruler);
+        painter.drawLine(rulerWidth - 1, 0, rulerWidth - 1, h - 1);
+        for (int tenth = 0; tenth <= 10; ++tenth) {
+            const int y = std::min(h - 1, tenth * (h - 1) / 10);
+            painter.drawLine(tenth % 5 == 0 ? 0 : rulerWidth / 2, y, rulerWidth - 1, y);
+        }
+    }
+}
+
+TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
+    : TTMSStyleableRepositoryForm(parent)
+{
+    setObjectName(QStringLiteral("FormOneTextFileShower"));
+    // The viewer lives as long as the workbench; it must not keep the program running alone.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    ui.AdvSplitter1 = new QSplitter(Qt::Horizontal, this);
+    ui.AdvSplitter1->setObjectName(QStringLiteral("AdvSplitter1"));
+    ui.StyledListboxSLs = new QListWidget(ui.AdvSplitter1);
+    ui.StyledListboxSLs->setObjectName(QStringLiteral("StyledListboxSLs"));
+    ui.SourceTextRich = new TSourceTextRichEdit(ui.AdvSplitter1);
+    ui.SourceTextRich->setObjectName(QStringLiteral("SourceTextRich"));
+    ui.PCPLotBar1 = new TPlotBar(ui.AdvSplitter1);
+    ui.PCPLotBar1->setObjectName(QStringLiteral("PCPLotBar1"));
+    ui.AdvSplitter1->setStretchFactor(1, 1);
+    ui.AdvSplitter1->setSizes({150, 600, 24});
+    setCentralWidget(ui.AdvSplitter1);
+
+    ui.AdvOfficeStatusBar1 = new TAdvOfficeStatusBar(this);
+    ui.AdvOfficeStatusBar1->setObjectName(QStringLiteral("AdvOfficeStatusBar1"));
+    setStatusBar(ui.AdvOfficeStatusBar1);
+
+    ui.PopupMenu1 = new QMenu(this);
+    ui.HighlightAll1 = ui.PopupMenu1->addAction(tr("Highlight all"));
+    ui.HighlightSelected1 = ui.PopupMenu1->addAction(tr("Highlight selected"));
+    ui.SaveAsRTF1 = ui.PopupMenu1->addAction(tr("Save as RTF"));
+    ui.TrimTheText1 = ui.PopupMenu1->addAction(tr("Trim the text"));
+    ui.GreyOut1 = ui.PopupMenu1->addAction(tr("Grey out <*>"));
+    ui.InfoOnScores1 = ui.PopupMenu1->addAction(tr("Info on scores"));
+    ui.ShowRuler1 = ui.PopupMenu1->addAction(tr("Show ruler"));
+    ui.ShowRuler1->setCheckable(true);
+    // Not built yet: trimming and greying of mark-up.
+    for (QAction *a : {ui.TrimTheText1, ui.GreyOut1})
+        a->setEnabled(false);
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui.StyledListboxSLs), static_cast<QWidget *>(ui.SourceTextRich)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint &p) { ui.PopupMenu1->popup(w->mapToGlobal(p)); });
+    }
+
+    connect(ui.HighlightAll1, &QAction::triggered, this, [this] { HighlightAll1Click(); });
+    connect(ui.HighlightSelected1, &QAction::triggered, this,
+            [this] { HighlightSelected1Click(); });
+    connect(ui.InfoOnScores1, &QAction::triggered, this, [this] { InfoOnScores1Click(); });
+    connect(ui.ShowRuler1, &QAction::triggered, this, [this] { ShowRuler1Click(); });
+    connect(ui.SaveAsRTF1, &QAction::triggered, this, [this] { TryToSaveAsRTF(); });
+    connect(ui.StyledListboxSLs, &QListWidget::itemClicked, this,
+            [this] { StyledListboxSLsClick(); });
+    connect(ui.AdvSplitter1, &QSplitter::splitterMoved, this,
+            [this] { ui.StyledListboxSLs->viewport()->update(); });
+    connect(ui.AdvOfficeStatusBar1, &TAdvOfficeStatusBar::panelClicked, this,
+            [this](int panel) { PanelClick(panel); });
+    connect(ui.SourceTextRich, &TSourceTextRichEdit::lineMessage, this,
+            [this](int item, int count, int line, int lines) {
+                ui.AdvOfficeStatusBar1->setPanelText(
+                    ui.AdvOfficeStatusBar1->panelCount() - 1,
+                    lx::FormatRes(u"_LXItemNOfNAndLineNofN",
+                                  {double(item), double(count), double(line), double(lines)}));
+            });
+}
+
+TFormOneTextFileShower::~TFormOneTextFileShower() = default;
+
+void TFormOneTextFileShower::DoCreateStuff()
+{
+    TTMSStyleableRepositoryForm::DoCreateStuff();
+    TAdvOfficeStatusBar *bar = ui.AdvOfficeStatusBar1;
+    InitStatusBar(bar);
+    while (bar->panelCount() < kWindowPanels)
+        bar->addTextPanel(60);
+    bar->setPanelStyle(lx::spOverallBar, lx::PanelStyle::ProgressBar);
+    bar->setPanelStyle(lx::spTaskBar, lx::PanelStyle::ProgressBar);
+    bar->setPanelText(kPrevPanel, QStringLiteral("<"));
+    bar->setPanelText(kNextPanel, QStringLiteral(">"));
+    bar->setPanelShown(kPrevPanel, true);
+    bar->setPanelShown(kNextPanel, true);
+    bar->setStopEnabled(kStopPanel, false);
+    ui.PCPLotBar1->hide();
+    ui.ShowRuler1->setChecked(GetMenuItemChecked(kShowRulerMenuTag));
+    confirm_RTF_save = true;
+}
+
+bool TFormOneTextFileShower::ProgressOnPanel(int panel, int percent)
+{
+    MyYieldProcess();
+    ui.AdvOfficeStatusBar1->setPanelProgress(panel, percent);
+    return true;
+}
+
+void TFormOneTextFileShower::SetStopPanelsEnabled(bool enabled)
+{
+    ui.AdvOfficeStatusBar1->setStopEnabled(kStopPanel, enabled);
+    if (PaiStatusBar)
+        PaiStatusBar->setStopEnabled(kStopPanel, enabled);
+}
+
+bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QString &wordCountText,
+                                              const QString &hitTypesText,
+                                              TAdvOfficeStatusBar *mainStatusBar)
+{
+    ui.PCPLotBar1->hide();
+    current_short_filename.clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (mainStatusBar)
+        PaiStatusBar = mainStatusBar;
+    if (!ui.SourceTextRich->LoadFromFile(fileName)) {
+        QApplication::restoreOverrideCursor();
+        return false;
+    }
+    current_short_filename = QFileInfo(fileName).fileName();
+    setWindowTitle(current_short_filename);
+    TAdvOfficeStatusBar *bar = ui.AdvOfficeStatusBar1;
+    bar->setPanelProgress(lx::spTaskBar, 0);
+    if (!wordCountText.isEmpty())
+        bar->setPanelText(lx::spOverallBar, lx::Format(QStringLiteral("%s "), {wordCountText}) +
+                                                lx::Res(u"_LXWords"));
+    if (!hitTypesText.isEmpty())
+        bar->setPanelText(lx::spTaskBar, hitTypesText + lx::Res(u"_LXHitTypes"));
+    if (isHidden())
+        show();
+    ui.SourceTextRich->moveCursor(QTextCursor::Start);
+    ui.SourceTextRich->ensureCursorVisible();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void TFormOneTextFileShower::SetWords(const TSearchWordItems &words)
+{
+    TSearchWordItems &mine = ui.SourceTextRich->Words();
+    mine.Clear();
+    for (int i = 0; i < words.Count(); ++i) {
+        mine.AddedSearchWords(words.TypedInWord(i));
+        mine.PutSWR(i, words.GetSWR(i));
+    }
+    ui.SourceTextRich->ClearHits();
+    ui.StyledListboxSLs->clear();
+    for (int i = 0; i < mine.Count(); ++i)
+        ui.StyledListboxSLs->addItem(mine.TypedInWord(i));
+    ui.StyledListboxSLs->setVisible(mine.Count() > 0);
+}
+
+void TFormOneTextFileShower::HighlightAnySLS()
+{
+    SetStopPanelsEnabled(true);
+    ui.SourceTextRich->HighlightAll(
+        [this](int percent) { return ProgressOnPanel(lx::spTaskBar, percent); });
+    RebuildListBox();
+    SetStopPanelsEnabled(false);
+    ui.StyledListboxSLs->setMinimumWidth(ui.StyledListboxSLs->sizeHintForColumn(0) + 24);
+    const QList<THighlightHit> &hits = ui.SourceTextRich->Hits();
+    if (!hits.isEmpty()) {
+        std::vector<std::int64_t> positions;
+        positions.reserve(std::size_t(hits.size()));
+        for (const THighlightHit &h : hits)
+            positions.push_back(h.start);
+        ui.PCPLotBar1->SetPositions(std::move(positions), ui.SourceTextRich->SourceText().size());
+        ui.PCPLotBar1->SetShowRuler(ui.ShowRuler1->isChecked());
+        ui.PCPLotBar1->show();
+        ui.SourceTextRich->ShowHit(0);
+    }
+}
+
+void TFormOneTextFileShower::TryToSaveAsRTF()
+{
+    const QString base = QFileInfo(current_short_filename).completeBaseName();
+    const QString name = QFileDialog::getSaveFileName(
+        this, ui.SaveAsRTF1->text(), base.isEmpty() ? QString() : base + QStringLiteral(".rtf"),
+        tr("RTF files (*.rtf);;All files (*.*)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!name.isEmpty())
+        AutoSaveAsRTF(name);
+}
+
+bool TFormOneTextFileShower::AutoSaveAsRTF(const QString &fileName, const QString &text1,
+                                           const QString &text2)
+{
+    if (QFileInfo::exists(fileName) &&
+        !lx::OKToDoX(this, tr("%1 already exists. Overwrite it?").arg(fileName)))
+        return false;
+    TRtfLook look;
+    const QFont f = ui.SourceTextRich->font();
+    look.fontName = f.family();
+    if (f.pointSize() > 0)
+        look.fontSizePt = f.pointSize();
+    QStringList head;
+    for (const QString &t : {text1, text2})
+        if (!t.isEmpty())
+            head.append(t);
+    const QByteArray rtf = HighlightedTextToRtf(ui.SourceTextRich->SourceText(),
+                                                ui.SourceTextRich->Hits(), look, head);
+    if (!lx::SaveFileAtomically(fileName, {QByteArrayView(rtf)})) {
+        lx::FailedToSave(this, fileName);
+        return false;
+    }
+    if (confirm_RTF_save && lx::OKToDoX(this, lx::FormatRes(u"_LXXSavedOK", {fileName}) +
+                                                  QLatin1Char('\n') + tr("Open it?")))
+        TryToEdit(this, fileName);
+    return true;
+}
+
+void TFormOneTextFileShower::ShowRuler1Click()
+{
+    SetMenuItemChecked(kShowRulerMenuTag, ui.ShowRuler1->isChecked());
+    if (!ui.PCPLotBar1->isHidden())
+        ui.PCPLotBar1->SetShowRuler(ui.ShowRuler1->isChecked());
+}
+
+void TFormOneTextFileShower::HighlightOneSL(int word)
+{
+    ui.SourceTextRich->HighlightOne(word);
+}
+
+void TFormOneTextFileShower::AddStringsASSLsAndSeek(const QStringList &strings)
+{
+    SetStopPanelsEnabled(true);
+    TSearchWordItems &mine = ui.SourceTextRich->Words();
+    mine.Clear();
+    for (const QString &s : strings)
+        AddSearchWordLines(mine, s);
+    ui.SourceTextRich->HighlightAll(
+        [this](int percent) { return ProgressOnPanel(lx::spTaskBar, percent); });
+    ui.AdvOfficeStatusBar1->setPanelProgress(lx::spTaskBar, 0);
+    SetStopPanelsEnabled(false);
+}
+
+void TFormOneTextFileShower::HighlightSimilarities()
+{
+    ui.SourceTextRich->ClearHits();
+    if (ComparisonWholeLines.isEmpty())
+        return;
+    const QStringList lines = ui.SourceTextRich->SourceText().split(QLatin1Char('\n'));
+    const QSet<QString> textLines(lines.cbegin(), lines.cend());
+    SetStopPanelsEnabled(true);
+    TSearchWordItems &mine = ui.SourceTextRich->Words();
+    mine.Clear();
+    for (const QString &line : ComparisonWholeLines) {
+        if (line.isEmpty() || !textLines.contains(line))
+            continue;
+        // The line as it stands: no wildcards.
+        if (mine.AddedSearchWords(line)) {
+            TSearchWordRec rec = mine.GetSWR(mine.Count() - 1);
+            rec.second = line;
+            mine.PutSWR(mine.Count() - 1, rec);
+        }
+    }
+    ui.SourceTextRich->HighlightAll(
+        [this](int percent) { return ProgressOnPanel(lx::spTaskBar, percent); });
+    ui.AdvOfficeStatusBar1->setPanelProgress(lx::spTaskBar, 0);
+    SetStopPanelsEnabled(false);
+}
+
+void TFormOneTextFileShower::RebuildListBox()
+{
+    const TSearchWordItems &words = ui.SourceTextRich->Words();
+    ui.StyledListboxSLs->clear();
+    for (const TNumberAndTotalHolder &h : WordsRankedByHits(words)) {
+        auto *item = new QListWidgetItem(
+            lx::Format(QStringLiteral("%s (%d)"), {words.TypedInWord(h.index), h.count}),
+            ui.StyledListboxSLs);
+        item->setData(Qt::UserRole, h.index);
+        item->setData(Qt::UserRole + 1, h.count);
+        item->setData(Qt::UserRole + 2, words.TypedInWord(h.index));
+    }
+}
+
+std::int32_t TFormOneTextFileShower::RowCount(int row, QString *text) const
+{
+    const QListWidgetItem *item = ui.StyledListboxSLs->item(row);
+    if (!item)
+        return kNoCountForRow;
+    const QVariant word = item->data(Qt::UserRole + 2);
+    if (text)
+        *text = word.isValid() ? word.toString() : item->text();
+    const QVariant count = item->data(Qt::UserRole + 1);
+    return count.isValid() ? count.toInt() : kNoCountForRow;
+}
+
+void TFormOneTextFileShower::StyledListboxSLsClick()
+{
+    const QListWidgetItem *item = ui.StyledListboxSLs->currentItem();
+    if (item && item->data(Qt::UserRole).isValid())
+        ui.SourceTextRich->SetCurrentWord(item->data(Qt::UserRole).toInt());
+}
+
+void TFormOneTextFileShower::PanelClick(int panel)
+{
+    // The "<", ">" and Stop buttons sit on panels 6 to 8; indexes 2 to 4 act the same.
+    if (panel == lx::spOverallBar || panel == kPrevPanel)
+        ui.SourceTextRich->PreviousHit();
+    else if (panel == lx::spTaskBar || panel == kNextPanel)
+        ui.SourceTextRich->NextHit();
+    else if (panel == lx::spElapsedTime || panel == kStopPanel)
+        ui.SourceTextRich->Stop();
+}
+
+void TFormOneTextFileShower::HighlightAll1Click()
+{
+    // The list box's rows hold the words (as typed) that the list is rebuilt from.
+    TSearchWordItems words;
+    for (int row = 0; row < ui.StyledListboxSLs->count(); ++row) {
+        QString word;
+        RowCount(row, &word);
+        AddSearchWordLines(words, word);
+    }
+    TSearchWordItems &mine = ui.SourceTextRich->Words();
+    mine.Clear();
+    for (int i = 0; i < words.Count(); ++i) {
+        mine.AddedSearchWords(words.TypedInWord(i));
+        mine.PutSWR(i, words.GetSWR(i));
+    }
+    HighlightAnySLS();
+}
+
+void TFormOneTextFileShower::HighlightSelected1Click()
+{
+    const QListWidgetItem *item = ui.StyledListboxSLs->currentItem();
+    if (!item || !item->data(Qt::UserRole).isValid())
+        return;
+    SetStopPanelsEnabled(true);
+    HighlightOneSL(item->data(Qt::UserRole).toInt());
+    SetStopPanelsEnabled(false);
+}
+
+void TFormOneTextFileShower::InfoOnCurrentText(QString &text) const
+{
+    text = HitSummary(ui.SourceTextRich->Words());
+}
+
+void TFormOneTextFileShower::InfoOnScores1Click()
+{
+    if (!ui.SourceTextRich->Highlighted())
+        HighlightAll1Click();
+    QString text;
+    InfoOnCurrentText(text);
+    lx::BoxRequest box;
+    box.caption = windowTitle();
+    box.text = text;
+    box.helpContext = kInfoHelpContext;
+    box.owner = this;
+    lx::ShowBox(box);
+}
+
+bool HighlighterLoadTextAndWords(const QString &sourceFile, const QString &wordsFile,
+                                 std::unique_ptr<TFormOneTextFileShower> &viewer,
+                                 TAdvOfficeStatusBar *mainStatusBar)
+{
+    if (sourceFile.isEmpty() || wordsFile.isEmpty() || !QFileInfo(sourceFile).isFile() ||
+        !QFileInfo(wordsFile).isFile())
+        return false;
+    TSearchWordItems words;
+    if (!ReadSearchWordsFromFile(wordsFile, words))
+        return false;
+    if (!CreateFormIfUnassigned<TFormOneTextFileShower>(viewer).second)
+        return false;
+    if (!viewer->OpenAndShowAText(sourceFile, QString(), QString(), mainStatusBar))
+        return false;
+    viewer->SetWords(words);
+    if (words.Count() > 0)
+        viewer->HighlightAnySLS();
+    return true;
+}
+
+void HighlighterEditWords(QObject *owner, const QString &wordsFile)
+{
+    if (!wordsFile.isEmpty())
+        TryToEdit(owner, wordsFile);
+}
+
+} // namespace dossierkit

@@ -1,0 +1,201 @@
+#pragma once
+
+// The text viewer of the Highlighter page: one text with the words of a list highlighted, the
+// words with their hit counts beside it, stepping from hit to hit and a Stop panel.
+
+#include "platform/runtime/search/search_engine.h"
+#include "platform/styled_forms/styleable_form.h"
+#include "programs/dossierkit/text_highlighting.h"
+
+#include <QColor>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class TAdvOfficeStatusBar;
+
+namespace dossierkit {
+
+// A read-only view of one text whose hits are formatted block by block (a highlighter pass), so
+// highlighting costs one pass over the text however many hits there are. The plain-text layout
+// lays out block by block, which keeps large texts quick.
+class TSourceTextRichEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    // Progress callback: a percentage; false stops the work.
+    using TProgress = std::function<bool(int percent)>;
+
+    explicit TSourceTextRichEdit(QWidget *parent = nullptr);
+    ~TSourceTextRichEdit() override;
+
+    // Loads a text file (byte-order mark, else UTF-8 when valid, else the code page); line
+    // breaks become the document's paragraph breaks, so text positions are document positions.
+    // False, keeping the shown text, when the file cannot be read.
+    [[nodiscard]] bool LoadFromFile(const QString &fileName);
+    const QString &SourceText() const { return m_text; }
+
+    TSearchWordItems &Words() { return m_words; }
+    const QList<THighlightHit> &Hits() const { return m_hits; }
+    bool Highlighted() const { return m_highlighted; }
+    void ClearHits();
+
+    // Finds and formats every word of the list; progress by word. False when stopped (the hits
+    // found until then stay).
+    bool HighlightAll(const TProgress &progress = {});
+    // Finds and formats one word's hits, replacing the hits shown.
+    void HighlightOne(int word);
+    // Asks the running highlighting to end at its next check.
+    void Stop() { m_stopRequested = true; }
+
+    // The word whose hits next and previous step through (-1: all words).
+    void SetCurrentWord(int word) { m_currentWord = word; }
+    int CurrentWord() const { return m_currentWord; }
+    // Moves to and selects the next or previous hit from the cursor; false when there is none.
+    bool NextHit();
+    bool PreviousHit();
+    int CurrentHit() const { return m_currentHit; }
+    // Scrolls so that the hit's line is in the middle of the view and selects the hit.
+    void ShowHit(int index);
+
+Q_SIGNALS:
+    // Item n (from 1) of count, on line l (from 1) of lines.
+    void lineMessage(int item, int count, int line, int lines);
+
+private:
+    class Highlighter;
+    void rehighlight();
+
+    QString m_text;
+    TSearchWordItems m_words;
+    QList<THighlightHit> m_hits;
+    Highlighter *m_highlighter = nullptr;
+    int m_currentWord = -1;
+    int m_currentHit = -1;
+    bool m_highlighted = false;
+    bool m_stopRequested = false;
+};
+
+// A vertical bar with one line for each hit at its place in the text (top: the start), and a
+// ruler of tenths beside them.
+class TPlotBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TPlotBar(QWidget *parent = nullptr);
+
+    // Hit positions within [0, range).
+    void SetPositions(std::vector<std::int64_t> positions, std::int64_t range);
+    const std::vector<std::int64_t> &Positions() const { return m_positions; }
+    void SetShowRuler(bool show);
+    bool ShowRuler() const { return m_showRuler; }
+    void SetColours(const QColor &plot, const QColor &ruler);
+    // The pixel row of a position in a bar of the given height (64-bit arithmetic).
+    static int RowOf(std::int64_t position, std::int64_t range, int height);
+
+    QSize sizeHint() const override { return {24, 200}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::vector<std::int64_t> m_positions;
+    std::int64_t m_range = 1;
+    bool m_showRuler = true;
+    QColor m_plot{Qt::black};
+    QColor m_ruler{Qt::darkBlue};
+};
+
+class TFormOneTextFileShower : public TTMSStyleableRepositoryForm
+{
+    Q_OBJECT
+public:
+    explicit TFormOneTextFileShower(QWidget *parent = nullptr);
+    ~TFormOneTextFileShower() override;
+
+    // Loads and shows a text. The status bar given (the main form's) becomes PaiStatusBar.
+    // False, showing nothing new, when the text cannot be loaded.
+    bool OpenAndShowAText(const QString &fileName, const QString &wordCountText,
+                          const QString &hitTypesText, TAdvOfficeStatusBar *mainStatusBar);
+    // Replaces the word list (and the list box's rows by the words as typed; the list box is
+    // shown exactly when there are words).
+    void SetWords(const TSearchWordItems &words);
+    // Highlights every word of the list and rebuilds the list box from the hits.
+    void HighlightAnySLS();
+    void HighlightOneSL(int word);
+    // Highlights the given strings (in the search syntax) as the word list.
+    void AddStringsASSLsAndSeek(const QStringList &strings);
+    // Highlights the lines of the text that occur whole in ComparisonWholeLines.
+    void HighlightSimilarities();
+    void InfoOnCurrentText(QString &text) const;
+    // Asks for a file name and saves the highlighted text there as RTF.
+    void TryToSaveAsRTF();
+    // Saves the highlighted text as RTF (the two texts, when given, as paragraphs before it).
+    // An existing file is replaced only when the user agrees; the old file stays whole when the
+    // write fails, which is reported. True when written.
+    bool AutoSaveAsRTF(const QString &fileName, const QString &text1 = {},
+                       const QString &text2 = {});
+
+    // The list box's string-and-number query: the row's text and its hit count, or
+    // kNoCountForRow for a row without one.
+    std::int32_t RowCount(int row, QString *text = nullptr) const;
+
+    QString current_short_filename;
+    QPointer<TAdvOfficeStatusBar> PaiStatusBar;
+    bool confirm_RTF_save = true;
+    QStringList ComparisonWholeLines;
+
+    struct Ui
+    {
+        QSplitter *AdvSplitter1 = nullptr;
+        QListWidget *StyledListboxSLs = nullptr;
+        TSourceTextRichEdit *SourceTextRich = nullptr;
+        TPlotBar *PCPLotBar1 = nullptr;
+        TAdvOfficeStatusBar *AdvOfficeStatusBar1 = nullptr;
+        QMenu *PopupMenu1 = nullptr;
+        QAction *HighlightAll1 = nullptr;
+        QAction *HighlightSelected1 = nullptr;
+        QAction *SaveAsRTF1 = nullptr;
+        QAction *TrimTheText1 = nullptr;
+        QAction *GreyOut1 = nullptr;
+        QAction *InfoOnScores1 = nullptr;
+        QAction *ShowRuler1 = nullptr;
+    };
+    Ui ui;
+
+    // Status panel clicks: previous hit, next hit, Stop.
+    void PanelClick(int panel);
+    void HighlightAll1Click();
+    void HighlightSelected1Click();
+    void InfoOnScores1Click();
+    void ShowRuler1Click();
+
+protected:
+    void DoCreateStuff() override;
+
+private:
+    void RebuildListBox();
+    void SetStopPanelsEnabled(bool enabled);
+    bool ProgressOnPanel(int panel, int percent);
+    void StyledListboxSLsClick();
+};
+
+// The Highlighter page's "Load text && words": both files must exist and the word list must
+// be readable; the viewer is made on first use and then reused. True when the text was shown.
+bool HighlighterLoadTextAndWords(const QString &sourceFile, const QString &wordsFile,
+                                 std::unique_ptr<TFormOneTextFileShower> &viewer,
+                                 TAdvOfficeStatusBar *mainStatusBar);
+// The Highlighter page's "Edit": opens the word list in the user's editor.
+void HighlighterEditWords(QObject *owner, const QString &wordsFile);
+
+} // namespace dossierkit

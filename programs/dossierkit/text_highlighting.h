@@ -1,0 +1,75 @@
+#pragma once
+
+// Finding the words of a highlight list in one text: reading the word list, the hits of every
+// word in text order, the words ranked by their hit counts and the summary of hits.
+
+#include "platform/runtime/search/search_engine.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+
+namespace dossierkit {
+
+// One hit: where it starts in the text, its length (UTF-16 units) and the word that found it.
+struct THighlightHit
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    int word = -1;
+    friend bool operator==(const THighlightHit &, const THighlightHit &) = default;
+};
+
+// A word of the list with its hit count (a row of the word list box).
+struct TNumberAndTotalHolder
+{
+    std::int32_t index = 0; // the word's index in the search list
+    std::int32_t count = 0; // its hits
+    friend bool operator==(const TNumberAndTotalHolder &, const TNumberAndTotalHolder &) = default;
+};
+
+// The list box's answer for a row without a holder.
+inline constexpr std::int32_t kNoCountForRow = -999999;
+
+// Adds one search word per non-empty line of text (lines trimmed), in the suite's search
+// syntax: whole words unless an end asterisk lifts the boundary, case ignored, "?" and "#"
+// wildcards, {CHR(n)} for literal characters. Returns the number of words added.
+int AddSearchWordLines(TSearchWordItems &items, QStringView text);
+
+// Reads a word list file (byte-order mark, else UTF-8 when valid, else the code page) into
+// items, replacing what they held. False when the file cannot be read; the items are then empty.
+[[nodiscard]] bool ReadSearchWordsFromFile(const QString &fileName, TSearchWordItems &items,
+                                           int fallbackCodePage = 1252);
+
+// Finds every word of items in text, clearing and then counting each word's hits. The hits
+// come back ordered by their start (a hit of an earlier word first at the same start); hits of
+// different words may overlap. keepGoing (given the index of the word in hand) is asked before
+// each word and every few thousand hits (it may yield to the message loop); when it answers false
+// the search ends with what was found so far and *stopped (when given) is set.
+QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
+                                 const std::function<bool(int word)> &keepGoing = {},
+                                 bool *stopped = nullptr);
+
+// Finds the hits of word i only (its count is reset first), ordered by start.
+QList<THighlightHit> FindWordHits(QStringView text, TSearchWordItems &items, int i);
+
+// The words with at least one hit, most hits first (equal counts keep the list's order).
+QList<TNumberAndTotalHolder> WordsRankedByHits(const TSearchWordItems &items);
+
+// The summary of hits: "Total: n", a CR, then "word (count)" for each word with hits (in the
+// list's order), joined with ",".
+QString HitSummary(const TSearchWordItems &items);
+
+// position * 100 / total in 64 bits (0 when total is not positive).
+int PercentOf(std::int64_t position, std::int64_t total);
+
+// The index in hits (ordered by start) of the first hit starting after position, or of the
+// last hit starting before it; -1 when there is none. word >= 0 limits the search to that
+// word's hits.
+int NextHitIndex(const QList<THighlightHit> &hits, qsizetype position, int word = -1);
+int PreviousHitIndex(const QList<THighlightHit> &hits, qsizetype position, int word = -1);
+
+} // namespace dossierkit

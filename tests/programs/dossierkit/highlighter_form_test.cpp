@@ -1,0 +1,271 @@
+#include "framework/multi_tool_base.h"
+#include "framework/tool_startup.h"
+#include "framework/ui/tool_data_module.h"
+#include "platform/runtime/file_editing.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/units.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/widgets/office_status_bar.h"
+#include "programs/dossierkit/dossier_controls.h"
+#include "programs/dossierkit/file_utilitiesU.h"
+#include "programs/dossierkit/one_text_file_shower.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/suite_home.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using dossierkit::TFormOneTextFileShower;
+
+namespace {
+
+class HighlighterFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        lx::ResetUnitsForTests();
+        lx::InitialiseFrameworkUnits(lxtool::dossierkit);
+        m_dataModule = std::make_unique<TDataModuleLantrovex>();
+        m_savedOpen = lx::openHooks();
+        lx::openHooks().startDetached = [this](const QString &, const QStringList &args) {
+            opened.append(args.value(args.size() - 1));
+            return true;
+        };
+        lx::openHooks().openUrl = [this](const QString &url) {
+            opened.append(url);
+            return true;
+        };
+        form = std::make_unique<TFormFileUtilities>();
+        form->create();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        m_dataModule.reset();
+        lx::openHooks() = m_savedOpen;
+        lx::FinaliseUnits();
+        lx::ResetUnitsForTests();
+        lx::ResetClosingFlagForTests();
+        Global_YieldProcessProc = nullptr;
+        global_panic_state = 0;
+    }
+
+    QString write(const QString &name, const QByteArray &content)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    }
+
+    void load(const QString &text, const QString &words)
+    {
+        form->ui.AdvFileNameEditHighlighter->setText(text);
+        form->ui.AdvFileNameEditHighlightWords->setText(words);
+        form->ui.AdvGlowButtonHighlight->click();
+    }
+
+    QStringList rows() const
+    {
+        QStringList out;
+        const QListWidget *list = form->FormOneTextFileShower->ui.StyledListboxSLs;
+        for (int i = 0; i < list->count(); ++i)
+            out.append(list->item(i)->text());
+        return out;
+    }
+
+    lxtest::SuiteHome home;
+    lxtest::ScopedRecordingDialogs dialogs;
+    QTemporaryDir dir;
+    QStringList opened;
+    std::unique_ptr<TFormFileUtilities> form;
+
+private:
+    std::unique_ptr<TDataModuleLantrovex> m_dataModule;
+    lx::OpenHooks m_savedOpen;
+};
+
+TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
+{
+    const QString text = write(QStringLiteral("first.txt"),
+                               "The cat sat.\r\nA dog, a cat and a Cat.\r\nNo bird here.\r\n");
+    const QString words = write(QStringLiteral("words.txt"), "dog\r\ncat\r\nfish\r\n");
+    load(text, words);
+    ASSERT_TRUE(form->FormOneTextFileShower);
+    TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_FALSE(viewer.testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("first.txt"));
+    EXPECT_EQ(viewer.current_short_filename, QStringLiteral("first.txt"));
+    // Only words with hits, most hits first; the query gives the word and its count.
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("cat (3)"), QStringLiteral("dog (1)")}));
+    QString word;
+    EXPECT_EQ(viewer.RowCount(0, &word), 3);
+    EXPECT_EQ(word, QStringLiteral("cat"));
+    EXPECT_EQ(viewer.RowCount(5), dossierkit::kNoCountForRow);
+    EXPECT_TRUE(viewer.ui.StyledListboxSLs->isVisibleTo(&viewer));
+
+    // The first hit is selected; ">" and "<" step through the hits in text order.
+    auto *rich = viewer.ui.SourceTextRich;
+    EXPECT_EQ(rich->textCursor().selectedText(), QStringLiteral("cat"));
+    EXPECT_EQ(rich->textCursor().selectionStart(), 4);
+    viewer.PanelClick(7);
+    EXPECT_EQ(rich->textCursor().selectedText(), QStringLiteral("dog"));
+    viewer.PanelClick(7);
+    viewer.PanelClick(7);
+    viewer.PanelClick(7);
+    EXPECT_EQ(rich->textCursor().selectedText(), QStringLiteral("Cat"));
+    viewer.PanelClick(7); // no further hit: stays
+    EXPECT_EQ(rich->CurrentHit(), 3);
+    viewer.PanelClick(6);
+    EXPECT_EQ(rich->CurrentHit(), 2);
+    EXPECT_EQ(viewer.ui.AdvOfficeStatusBar1->panelText(10),
+              QStringLiteral("Item 3 of 4, line 2 of 4"));
+
+    // Choosing "cat" in the list steps through its hits only.
+    viewer.ui.StyledListboxSLs->setCurrentRow(0);
+    Q_EMIT viewer.ui.StyledListboxSLs->itemClicked(viewer.ui.StyledListboxSLs->item(0));
+    viewer.PanelClick(6);
+    EXPECT_EQ(rich->textCursor().selectionStart(), 4);
+    viewer.PanelClick(7); // skips "dog" at 15
+    EXPECT_EQ(rich->textCursor().selectionStart(), 22);
+
+    viewer.ui.InfoOnScores1->trigger();
+    ASSERT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("Total: 4\rdog (1),cat (3)"));
+    EXPECT_EQ(dialogs->boxes[0].helpContext, 6040);
+
+    // The plot shows each hit at its place; the ruler follows menu item 46.
+    ASSERT_FALSE(viewer.ui.PCPLotBar1->isHidden());
+    EXPECT_EQ(viewer.ui.PCPLotBar1->Positions(), (std::vector<std::int64_t>{4, 15, 22, 32}));
+    const bool ruler = viewer.ui.ShowRuler1->isChecked();
+    viewer.ui.ShowRuler1->trigger();
+    EXPECT_EQ(GetMenuItemChecked(46), !ruler);
+    EXPECT_EQ(viewer.ui.PCPLotBar1->ShowRuler(), !ruler);
+    EXPECT_EQ(
+        dossierkit::TPlotBar::RowOf(std::int64_t{3'000'000'000}, std::int64_t{4'000'000'000}, 400),
+        300);
+
+    // Unbuilt menu items are disabled, not silent.
+    EXPECT_FALSE(viewer.ui.TrimTheText1->isEnabled());
+
+    // RTF: declining the overwrite writes nothing; agreeing writes the bold runs; an
+    // unwritable target is reported.
+    const QString rtf = write(QStringLiteral("out.rtf"), "old");
+    dialogs->boxes.clear();
+    dialogs->answers = {lx::mrNo};
+    EXPECT_FALSE(viewer.AutoSaveAsRTF(rtf));
+    QFile kept(rtf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    kept.close();
+    EXPECT_EQ(dialogs->boxes.size(), 1);
+    dialogs->boxes.clear();
+    dialogs->answers = {lx::mrYes, lx::mrNo};
+    EXPECT_TRUE(viewer.AutoSaveAsRTF(rtf, QStringLiteral("Head")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray written = kept.readAll();
+    kept.close();
+    EXPECT_TRUE(written.startsWith("{\\rtf1"));
+    EXPECT_TRUE(written.contains("Head\\par\nThe {\\b\\cf2 cat} sat."));
+    EXPECT_EQ(dialogs->boxes.size(), 2); // the overwrite question and the saved-open offer
+    dialogs->boxes.clear();
+    EXPECT_FALSE(viewer.AutoSaveAsRTF(dir.filePath(QStringLiteral("no/such/folder/x.rtf"))));
+    ASSERT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_EQ(dialogs->boxes[0].icon, lx::BoxIcon::Error);
+    dialogs->boxes.clear();
+
+    // A second load reuses the window.
+    const QString second = write(QStringLiteral("second.txt"), "fish and dog\n");
+    TFormOneTextFileShower *before = form->FormOneTextFileShower.get();
+    load(second, words);
+    EXPECT_EQ(form->FormOneTextFileShower.get(), before);
+    EXPECT_EQ(before->windowTitle(), QStringLiteral("second.txt"));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("dog (1)"), QStringLiteral("fish (1)")}));
+
+    // "Edit" opens the word list.
+    form->ui.AdvGlowButtonHighlighterEdit->click();
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_TRUE(opened.last().endsWith(QStringLiteral("words.txt")));
+}
+
+TEST_F(HighlighterFormTest, MissingFilesShowNothingAndAnEmptyListHidesTheListBox)
+{
+    const QString text = write(QStringLiteral("t.txt"), "some words\n");
+    const QString empty = write(QStringLiteral("empty.txt"), "\r\n  \r\n");
+    load(text, dir.filePath(QStringLiteral("missing.txt")));
+    EXPECT_FALSE(form->FormOneTextFileShower);
+    load(dir.filePath(QStringLiteral("missing.txt")), empty);
+    EXPECT_FALSE(form->FormOneTextFileShower);
+
+    load(text, empty);
+    ASSERT_TRUE(form->FormOneTextFileShower);
+    EXPECT_FALSE(form->FormOneTextFileShower->ui.StyledListboxSLs->isVisibleTo(
+        form->FormOneTextFileShower.get()));
+    EXPECT_TRUE(form->FormOneTextFileShower->ui.SourceTextRich->Hits().isEmpty());
+    EXPECT_TRUE(form->FormOneTextFileShower->ui.PCPLotBar1->isHidden());
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
+TEST_F(HighlighterFormTest, SimilarLinesAndGivenStringsAreHighlighted)
+{
+    const QString text = write(QStringLiteral("t.txt"), "a * b\nsame line\nother\n");
+    load(text, write(QStringLiteral("w.txt"), "other\n"));
+    ASSERT_TRUE(form->FormOneTextFileShower);
+    TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
+    auto *rich = viewer.ui.SourceTextRich;
+    // Only lines that are whole lines of the text; "*" stands for itself.
+    viewer.ComparisonWholeLines = {QStringLiteral("a * b"), QStringLiteral("same"),
+                                   QStringLiteral(""), QStringLiteral("same line")};
+    viewer.HighlightSimilarities();
+    ASSERT_EQ(rich->Hits().size(), 2);
+    EXPECT_EQ(rich->Hits()[0], (dossierkit::THighlightHit{0, 5, 0}));
+    EXPECT_EQ(rich->Hits()[1], (dossierkit::THighlightHit{6, 9, 1}));
+
+    viewer.AddStringsASSLsAndSeek({QStringLiteral("oth*"), QStringLiteral("b")});
+    ASSERT_EQ(rich->Hits().size(), 2);
+    EXPECT_EQ(rich->Hits()[0].start, 4);
+    EXPECT_EQ(rich->Hits()[1].start, 16);
+}
+
+TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)
+{
+    QByteArray big;
+    for (int i = 0; i < 200; ++i)
+        big += "alpha beta gamma\n";
+    QByteArray words;
+    for (int i = 0; i < 50; ++i)
+        words += "w" + QByteArray::number(i) + "\n";
+    load(write(QStringLiteral("big.txt"), big), write(QStringLiteral("w.txt"), words));
+    ASSERT_TRUE(form->FormOneTextFileShower);
+    auto *rich = form->FormOneTextFileShower->ui.SourceTextRich;
+    int calls = 0;
+    EXPECT_FALSE(rich->HighlightAll([&](int) {
+        if (++calls == 3)
+            form->FormOneTextFileShower->PanelClick(8);
+        return true;
+    }));
+    EXPECT_LT(calls, 10);
+    // The main form's Stop panel (the panic state) stops it too.
+    calls = 0;
+    EXPECT_FALSE(rich->HighlightAll([&](int) {
+        if (++calls == 2)
+            ++global_panic_state;
+        return true;
+    }));
+    EXPECT_LT(calls, 5);
+    EXPECT_TRUE(rich->HighlightAll());
+}
+
+} // namespace
