@@ -12,10 +12,10 @@
 #include "platform/runtime/tools.h"
 #include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/dossierkit/compare_count_delete.h"
-#include "programs/dossierkit/dossier_controls.h"
 #include "programs/dossierkit/file_joiner.h"
 #include "programs/dossierkit/file_splitter.h"
 #include "programs/dossierkit/rename_move.h"
@@ -46,11 +46,11 @@
 #include <filesystem>
 #include <system_error>
 
-using dossierkit::TCheckGroup;
-using dossierkit::TFileOrFolderEdit;
-using dossierkit::TFilterComboBox;
-using dossierkit::TRadioGroup;
 using lx::named;
+using lx::TCheckGroup;
+using lx::TFileOrFolderEdit;
+using lx::TFilterComboBox;
+using lx::TRadioGroup;
 
 namespace {
 

@@ -36,12 +36,12 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 
-namespace dossierkit {
+namespace lx {
 class TCheckGroup;
 class TFileOrFolderEdit;
 class TFilterComboBox;
 class TRadioGroup;
-} // namespace dossierkit
+} // namespace lx
 
 class TFormFileUtilities : public TUtilitiesBaseRepositoryForm
 {
@@ -57,10 +57,10 @@ public:
 
         QWidget *TabSheetCompare = nullptr;
         QLabel *LabelCompare1 = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFileNameEditCompare1 = nullptr;
+        lx::TFileOrFolderEdit *ElFileNameEditCompare1 = nullptr;
         QLabel *LabelCompare2 = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFileNameEditCompare2 = nullptr;
-        dossierkit::TCheckGroup *ElCheckGroupCompareResults = nullptr;
+        lx::TFileOrFolderEdit *ElFileNameEditCompare2 = nullptr;
+        lx::TCheckGroup *ElCheckGroupCompareResults = nullptr;
         QLabel *LabelMatchPercent = nullptr;
         QPushButton *ButtonCompare = nullptr;
         QPushButton *ButtonDeleteFile1 = nullptr;
@@ -68,29 +68,29 @@ public:
 
         QWidget *TabSheetDates = nullptr;
         QLabel *LabelDatesFolder = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditTimeDate = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditTimeDate = nullptr;
         QLabel *LabelDatesResults = nullptr;
-        dossierkit::TFileOrFolderEdit *AdvFileNameEditDatesResults = nullptr;
+        lx::TFileOrFolderEdit *AdvFileNameEditDatesResults = nullptr;
         QLabel *LabelDatesMask = nullptr;
         QLineEdit *AdvEditDatesMask = nullptr;
         QCheckBox *AdvOfficeCheckBoxDatesSubFolders = nullptr;
-        dossierkit::TRadioGroup *AdvOfficeRadioGroupCentury = nullptr;
+        lx::TRadioGroup *AdvOfficeRadioGroupCentury = nullptr;
         QPushButton *AdvGlowButtonMakeDatesTimesList = nullptr;
         QPushButton *AdvGlowButtonShowDatesTimes = nullptr;
 
         QWidget *TabSheetHighlighter = nullptr;
         QLabel *LabelHighlighterSource = nullptr;
-        dossierkit::TFileOrFolderEdit *AdvFileNameEditHighlighter = nullptr;
+        lx::TFileOrFolderEdit *AdvFileNameEditHighlighter = nullptr;
         QLabel *LabelHighlightWords = nullptr;
-        dossierkit::TFileOrFolderEdit *AdvFileNameEditHighlightWords = nullptr;
+        lx::TFileOrFolderEdit *AdvFileNameEditHighlightWords = nullptr;
         QPushButton *AdvGlowButtonHighlight = nullptr;
         QPushButton *AdvGlowButtonHighlighterEdit = nullptr;
 
         QWidget *TabSheetLemmaFile = nullptr;
         QLabel *LabelLemmaFolder = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditLemmaFile = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditLemmaFile = nullptr;
         QLabel *LabelLemmaFileTypes = nullptr;
-        dossierkit::TFilterComboBox *FilterComboBoxLemmaFile = nullptr;
+        lx::TFilterComboBox *FilterComboBoxLemmaFile = nullptr;
         QLabel *LabelLemmaMarkupContext = nullptr;
         QLineEdit *AdvEditLemmaMarkupContext = nullptr;
         QLabel *LabelLemmaAttributeContext = nullptr;
@@ -100,7 +100,7 @@ public:
         QLabel *LabelLemmaWordContext = nullptr;
         QLineEdit *AdvEditLemmaWordContext = nullptr;
         QLabel *LabelLemmaFilename = nullptr;
-        dossierkit::TFileOrFolderEdit *AdvFileNameEditLemmaFile = nullptr;
+        lx::TFileOrFolderEdit *AdvFileNameEditLemmaFile = nullptr;
         QLabel *LabelLemmaHeadwordFreq = nullptr;
         QSpinBox *ElSpinEditLemmaHeadwordFreq = nullptr;
         QLabel *LabelLemmaMemberFreq = nullptr;
@@ -110,15 +110,15 @@ public:
 
         QWidget *TabSheetTags = nullptr;
         QLabel *LabelTagsFolder = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditTags = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditTags = nullptr;
         QLabel *LabelTagsFileTypes = nullptr;
-        dossierkit::TFilterComboBox *FilterComboBoxTags = nullptr;
+        lx::TFilterComboBox *FilterComboBoxTags = nullptr;
         QLabel *LabelTagMismatchOn = nullptr;
         QLineEdit *AdvEditTagMismatchOn = nullptr;
         QLabel *LabelTagMismatchOff = nullptr;
         QLineEdit *AdvEditTagMismatchOff = nullptr;
         QLabel *LabelTagResults = nullptr;
-        dossierkit::TFileOrFolderEdit *AdvFileNameEditTagResults = nullptr;
+        lx::TFileOrFolderEdit *AdvFileNameEditTagResults = nullptr;
         QLabel *LabelTagSpan = nullptr;
         QSpinBox *ElSpinEditTagSpan = nullptr;
         QCheckBox *AdvOfficeCheckBoxUppercaseTags = nullptr;
@@ -128,19 +128,19 @@ public:
 
         QWidget *TabSheetMoveFiles = nullptr;
         QLabel *LabelMoveSource = nullptr;
-        dossierkit::TFileOrFolderEdit *AdvDirectoryEditMoveSubFolders = nullptr;
+        lx::TFileOrFolderEdit *AdvDirectoryEditMoveSubFolders = nullptr;
         QLabel *LabelMoveTemplate = nullptr;
         QLineEdit *AdvEditMoveSubFoldersTemplate = nullptr;
-        dossierkit::TRadioGroup *AdvOfficeRadioGroupMoveFilesAction = nullptr;
+        lx::TRadioGroup *AdvOfficeRadioGroupMoveFilesAction = nullptr;
         QLabel *LabelMoveDestination = nullptr;
-        dossierkit::TFileOrFolderEdit *MyOpenFolderDialogMoveFilesDestin = nullptr;
+        lx::TFileOrFolderEdit *MyOpenFolderDialogMoveFilesDestin = nullptr;
         QLabel *LabelMoveExamples = nullptr;
-        dossierkit::TRadioGroup *AdvOfficeRadioGroupMoveFilesTemplateUse = nullptr;
+        lx::TRadioGroup *AdvOfficeRadioGroupMoveFilesTemplateUse = nullptr;
         QPushButton *AdvGlowButtonMoveToSubFolders = nullptr;
 
         QWidget *TabSheetCountDelete = nullptr;
         QLabel *LabelRootDelete = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditRootDelete = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditRootDelete = nullptr;
         QLabel *LabelDeleteFileSpecs = nullptr;
         QLineEdit *AdvEditDeleteFileSpecs = nullptr;
         QCheckBox *AdvOfficeCheckBoxDeleteSubFolders = nullptr;
@@ -150,7 +150,7 @@ public:
 
         QWidget *TabSheetRename = nullptr;
         QLabel *LabelRenameFolder = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditRename = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditRename = nullptr;
         QLabel *LabelRenameFindMask = nullptr;
         QLineEdit *ElEditRenameFindMask = nullptr;
         QCheckBox *AdvOfficeCheckBoxRenameSubFolders = nullptr;
@@ -171,13 +171,13 @@ public:
 
         QWidget *TabSheetSplitter = nullptr;
         QLabel *LabelSplitterSource = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditSplitterSource = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditSplitterSource = nullptr;
         QRadioButton *AdvOfficeRadioSplitFiles = nullptr;
         QRadioButton *AdvOfficeRadioSplitFolders = nullptr;
-        dossierkit::TFilterComboBox *FilterComboBoxSplitter = nullptr;
+        lx::TFilterComboBox *FilterComboBoxSplitter = nullptr;
         QCheckBox *AdvOfficeCheckBoxSplitterSubFolders = nullptr;
         QLabel *LabelSplitterDestination = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditSplitterDestination = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditSplitterDestination = nullptr;
         QLabel *LabelSplitterMin = nullptr;
         QSpinBox *ElSpinEditSplitterMin = nullptr;
         QLabel *LabelSplitterMax = nullptr;
@@ -194,12 +194,12 @@ public:
 
         QWidget *TabSheetJoiner = nullptr;
         QLabel *LabelJoinerSource = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditJoinerSource = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditJoinerSource = nullptr;
         QLabel *LabelJoinerFileSpecs = nullptr;
         QLineEdit *AdvEditJoinerFileSpecs = nullptr;
         QCheckBox *AdvOfficeCheckBoxJoinerSubFolders = nullptr;
         QLabel *LabelJoinerDestination = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditJoinerDestination = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditJoinerDestination = nullptr;
         QLabel *LabelJoinerMaxSize = nullptr;
         QSpinBox *ElSpinEditJoinerMaxSize = nullptr;
         QCheckBox *CheckBoxSameStructure = nullptr;
@@ -211,24 +211,24 @@ public:
 
         QWidget *TabSheetChunker = nullptr;
         QLabel *LabelFileToChunk = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFileNameEditFileToChunk = nullptr;
+        lx::TFileOrFolderEdit *ElFileNameEditFileToChunk = nullptr;
         QLabel *LabelCopyChunks = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditCopyChunks = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditCopyChunks = nullptr;
         QLabel *LabelChunkSize = nullptr;
         QSpinBox *ElSpinEditChunkSize = nullptr;
         QCheckBox *CheckBoxCompressWhileChunking = nullptr;
         QLabel *LabelRestoreFirstChunk = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFileNameEditRestoreFirstChunk = nullptr;
+        lx::TFileOrFolderEdit *ElFileNameEditRestoreFirstChunk = nullptr;
         QLabel *LabelRestoreChunks = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditRestoreChunks = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditRestoreChunks = nullptr;
         QCheckBox *CheckBoxDeleteChunks = nullptr;
         QPushButton *ButtonCopyBigFile = nullptr;
         QPushButton *ButtonRestoreBigFile = nullptr;
 
         QWidget *TabSheetFindHoles = nullptr;
-        dossierkit::TFileOrFolderEdit *ElFolderNameEditHoles = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEditHoles = nullptr;
         QLabel *LabelHolesFileSpecs = nullptr;
-        dossierkit::TFilterComboBox *FilterComboBoxHoles = nullptr;
+        lx::TFilterComboBox *FilterComboBoxHoles = nullptr;
         QCheckBox *AdvOfficeCheckBoxHolesSubFolders = nullptr;
         QCheckBox *AdvOfficeCheckBoxHolesConfirm = nullptr;
         QCheckBox *AdvOfficeCheckBoxHolesDeleteAll = nullptr;
@@ -288,7 +288,7 @@ public:
     void ButtonCompareClick();
     void ButtonDeleteFile1Click();
     void ButtonDeleteFile2Click();
-    void ElFileNameEditCompareDialogExecute(dossierkit::TFileOrFolderEdit *box);
+    void ElFileNameEditCompareDialogExecute(lx::TFileOrFolderEdit *box);
     void AdvGlowButtonCountClick();
     void AdvGlowButtonDeleteNowClick();
     void ButtonJoinClick();

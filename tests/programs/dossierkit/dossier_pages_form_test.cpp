@@ -6,8 +6,8 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/units.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/office_status_bar.h"
-#include "programs/dossierkit/dossier_controls.h"
 #include "programs/dossierkit/file_utilitiesU.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
@@ -31,7 +31,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using dossierkit::TFileOrFolderEdit;
+using lx::TFileOrFolderEdit;
 
 namespace {
 

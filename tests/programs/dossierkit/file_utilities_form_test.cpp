@@ -6,8 +6,8 @@
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/units.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/office_status_bar.h"
-#include "programs/dossierkit/dossier_controls.h"
 #include "programs/dossierkit/file_utilitiesU.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
@@ -31,10 +31,10 @@
 #include <memory>
 #include <ostream>
 
-using dossierkit::TCheckGroup;
-using dossierkit::TFileOrFolderEdit;
-using dossierkit::TFilterComboBox;
-using dossierkit::TRadioGroup;
+using lx::TCheckGroup;
+using lx::TFileOrFolderEdit;
+using lx::TFilterComboBox;
+using lx::TRadioGroup;
 
 namespace {
 
