@@ -160,17 +160,7 @@ double TLXVocabler::LemmasRelativeEntropy(const TVocablerEntry &entry)
     freqs.push_back(std::max(0, entry.data.freq));
     for (const auto &f : forms)
         freqs.push_back(std::max(0, f->MainWordFrequency()));
-    double total = 0;
-    for (const double f : freqs)
-        total += f;
-    if (total <= 0)
-        return 0;
-    double h = 0;
-    for (const double f : freqs) {
-        if (f > 0)
-            h -= (f / total) * std::log2(f / total);
-    }
-    return h / std::log2(double(freqs.size()));
+    return RelativeEntropy(freqs);
 }
 
 double TLXVocabler::extraValueOf(const TVocablerEntry &e) const

@@ -136,6 +136,23 @@ float Dice_Coefficient(std::int64_t shared, std::int64_t a, std::int64_t b)
     return sum > 0 ? float(2.0 * double(shared) / sum) : 0.0f;
 }
 
+double RelativeEntropy(std::span<const double> freqs)
+{
+    if (freqs.size() < 2)
+        return 0;
+    double total = 0;
+    for (const double f : freqs)
+        total += std::max(0.0, f);
+    if (total <= 0)
+        return 0;
+    double h = 0;
+    for (const double f : freqs) {
+        if (f > 0)
+            h -= (f / total) * std::log2(f / total);
+    }
+    return h / std::log2(double(freqs.size()));
+}
+
 double DispersionValue(std::span<const double> counts)
 {
     const std::size_t n = counts.size();

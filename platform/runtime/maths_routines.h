@@ -81,6 +81,11 @@ float Dice_Coefficient(std::int64_t shared, std::int64_t a, std::int64_t b);
 // one division) to 1 (even). 0 for fewer than two divisions or a sum of 0 or below.
 double DispersionValue(std::span<const double> counts);
 
+// The relative entropy of frequencies: their Shannon entropy (bits) over log2 of their number,
+// from 0 (all in one) to 1 (even). Frequencies of 0 or below count as 0; 0 for fewer than two
+// frequencies or a sum of 0 or below.
+double RelativeEntropy(std::span<const double> freqs);
+
 // The 44-byte key-word record.
 struct TSalienta_entry_rec
 {

@@ -335,6 +335,18 @@ TEST(Dispersion, IsJuillandsD)
     EXPECT_EQ(DispersionValue(std::vector<double>{0, 0, 0}), 0.0);
 }
 
+TEST(RelativeEntropy, RunsFromOneFormToEvenForms)
+{
+    EXPECT_DOUBLE_EQ(RelativeEntropy(std::vector<double>{5, 5, 5, 5}), 1.0);
+    EXPECT_DOUBLE_EQ(RelativeEntropy(std::vector<double>{9, 0, 0}), 0.0);
+    // Two forms 3:1: -(3/4 log2 3/4 + 1/4 log2 1/4) over log2 2.
+    EXPECT_NEAR(RelativeEntropy(std::vector<double>{3, 1}), 0.8112781244591328, 1e-12);
+    // Nothing to spread: no division by log2 1 or by a total of 0.
+    EXPECT_EQ(RelativeEntropy(std::vector<double>{4}), 0.0);
+    EXPECT_EQ(RelativeEntropy(std::vector<double>{0, 0}), 0.0);
+    EXPECT_EQ(RelativeEntropy(std::vector<double>{-3, 0}), 0.0);
+}
+
 TEST(Shares, PercentOrPerMillionOfATotal)
 {
     EXPECT_DOUBLE_EQ(PercentageOfTotal(1, 4), 25.0);
