@@ -1,10 +1,17 @@
 // The converter's transforms of whole texts, lemmas, multi-word units, extraction, XML,
 // scrambling, subtitles and translation memories, and the document readers. Each is one call
-// from ConvertedAFile; for now each leaves the text as it is.
+// from ConvertedAFile; those not built yet leave the text as it is.
 
+#include "platform/runtime/text_conversions.h"
 #include "programs/recaster/file_conversion.h"
 
-void TTextConverter::CutHeader() {}
+void TTextConverter::CutHeader()
+{
+    QString text = plain.TakeText();
+    if (CutThroughHeader(text, HeaderToCut))
+        ++alterations_made;
+    plain.SetText(std::move(text));
+}
 
 void TTextConverter::InsertParaNumbers() {}
 
@@ -35,16 +42,45 @@ TTextConversionResult TTextConverter::ExtractChunks()
 
 void TTextConverter::ColumnTaggedText() {}
 
-void TTextConverter::RemoveLineBreaks() {}
+void TTextConverter::RemoveLineBreaks()
+{
+    QString text = plain.TakeText();
+    if (LineBreaksRemovedAtMarker(text, ParaGraphMarker))
+        ++alterations_made;
+    plain.SetText(std::move(text));
+}
 
 void TTextConverter::COCOAForms(TSetOfTFileConvertType actions)
 {
-    Q_UNUSED(actions);
+    // Angle brackets already in the text are parked on two private-use characters, so that
+    // they are not taken for the tags the rewrite makes.
+    constexpr QChar kOpen(0xFFF0);
+    constexpr QChar kClose(0xFFF1);
+    QString text = plain.TakeText();
+    alterations_made += static_cast<std::int32_t>(Replace2With4In(text, u'<', kOpen, u'>', kClose));
+    qsizetype dividers = 0;
+    if (actions.contains(TC_COCOA_To_Word_Tag))
+        text = WordTagFormOf(text, COCOA_divider, &dividers);
+    else
+        text = TagWordFormOf(text, COCOA_divider, &dividers);
+    alterations_made += static_cast<std::int32_t>(dividers);
+    Replace2With4In(text, kOpen, u'<', kClose, u'>');
+    plain.SetText(std::move(text));
 }
 
-void TTextConverter::AngleBracketWords() {}
+void TTextConverter::AngleBracketWords()
+{
+    qsizetype changed = 0;
+    plain.SetText(AngleBracketWordsOf(plain.Text(), &changed));
+    alterations_made += static_cast<std::int32_t>(changed);
+}
 
-void TTextConverter::SwapTagsAndWords() {}
+void TTextConverter::SwapTagsAndWords()
+{
+    qsizetype swapped = 0;
+    plain.SetText(SwappedTagsAndWords(plain.Text(), TagsNotToSwap.get(), &swapped));
+    alterations_made += static_cast<std::int32_t>(swapped);
+}
 
 bool TTextConverter::SimplifyXML()
 {
@@ -53,14 +89,31 @@ bool TTextConverter::SimplifyXML()
 
 bool TTextConverter::StraightenQuotesAndDashes()
 {
-    return false;
+    QString text = plain.TakeText();
+    const qsizetype n = StraightenedQuotesAndDashes(text);
+    alterations_made += static_cast<std::int32_t>(n);
+    plain.SetText(std::move(text));
+    return n > 0;
 }
 
 void TTextConverter::ReplaceCharsOrWords() {}
 
-void TTextConverter::CutLineBreaksInsideSentences() {}
+void TTextConverter::CutLineBreaksInsideSentences()
+{
+    QString text = LineBreaksInsideSentencesCut(plain.Text());
+    if (text != plain.Text())
+        ++alterations_made;
+    plain.SetText(std::move(text));
+}
 
-void TTextConverter::CutSpaces() {}
+void TTextConverter::CutSpaces()
+{
+    QString text = StrippedSpacesBeforePunctuation(StrippedSpacesAtLineStarts(plain.Text()));
+    RemoveRedundantSpaceW(text);
+    if (text != plain.Text())
+        ++alterations_made;
+    plain.SetText(std::move(text));
+}
 
 std::int32_t TTextConverter::SRTTranscript(QString &outputName)
 {

@@ -1,0 +1,188 @@
+// The converter's whole-text transforms, each as a table of input and expected output.
+
+#include "platform/runtime/text_conversions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q16(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
+
+struct TransformCase
+{
+    const char16_t *in;
+    const char16_t *out;
+    qsizetype changes;
+};
+
+TEST(CutThroughHeader, FirstOccurrenceOnly)
+{
+    QString t = q16(u"junk<HDR>body<HDR>more");
+    EXPECT_TRUE(CutThroughHeader(t, q16(u"<HDR>")));
+    EXPECT_EQ(t, q16(u"body<HDR>more"));
+    QString kept = q16(u"no header here");
+    EXPECT_FALSE(CutThroughHeader(kept, q16(u"<hdr>")));
+    EXPECT_FALSE(CutThroughHeader(kept, QString()));
+    EXPECT_EQ(kept, q16(u"no header here"));
+}
+
+TEST(LineBreaksRemovedAtMarker, MarkerBecomesTheOnlyBreak)
+{
+    const struct
+    {
+        const char16_t *in, *marker, *out;
+        bool changed;
+    } cases[] = {
+        {u"a\r\nb#c\r\nd", u"#", u"a b\r\nc d", true},
+        {u"a\r\nb\r\n", u"#", u"a\r\nb\r\n", false},        // marker absent: unchanged
+        {u"a\r\nb", u"", u"a\r\nb", false},                 // no marker
+        {u"x\r\n\r\ny\r\n", u"\r\n\r\n", u"x\r\ny ", true}, // a blank line as marker
+        {u"p\x0003\t\x0008\x0007\x0007&\u00a3\"!;q\r\nr##", u"##",
+         u"p\x0003\t\x0008\x0007\x0007&\u00a3\"!;q r\r\n", true}, // text holding a placeholder
+    };
+    for (const auto &c : cases) {
+        QString t = q16(c.in);
+        EXPECT_EQ(LineBreaksRemovedAtMarker(t, q16(c.marker)), c.changed) << t.toStdString();
+        EXPECT_EQ(t, q16(c.out));
+    }
+}
+
+TEST(StraightenedQuotesAndDashes, TableAndEllipsis)
+{
+    const TransformCase cases[] = {
+        {u"\u2018a\u2019 \u201Cb\u201D", u"'a' \"b\"", 4},
+        {u"\x0091\x0092\x0093\x0094", u"''\"\"", 4},
+        {u"\u275B\u275C\u275D\u275E", u"''\"\"", 4},
+        {u"a\u2014b\u2013c\u2012d", u"a-b-c\u2012d", 2}, // U+2012 stays
+        {u"wait\u2026 \u2026", u"wait... ...", 2},
+        {u"plain", u"plain", 0},
+    };
+    for (const auto &c : cases) {
+        QString t = q16(c.in);
+        EXPECT_EQ(StraightenedQuotesAndDashes(t), c.changes);
+        EXPECT_EQ(t, q16(c.out));
+    }
+}
+
+TEST(WordDividerTagForms, BothDirections)
+{
+    const struct
+    {
+        const char16_t *in, *wordTag, *tagWord;
+        qsizetype dividers;
+    } cases[] = {
+        {u"the/AT0 dog/NN1 ", u"the<AT0> dog<NN1> ", u"<AT0>the <NN1>dog ", 2},
+        {u"dog/NN1\r\nran/VVD\r\n", u"dog<NN1>\r\nran<VVD>\r\n", u"<NN1>dog\r\n<VVD>ran\r\n", 2},
+        {u"end/NN1", u"end<NN1>", u"<NN1>end", 1}, // closed at the end of the text too
+        {u"\"quote/NN1\" x", u"\"quote<NN1\"> x", u"\"<NN1\">quote x", 1},
+        {u"no tags here", u"no tags here", u"no tags here", 0},
+    };
+    for (const auto &c : cases) {
+        qsizetype n = -1;
+        EXPECT_EQ(WordTagFormOf(q16(c.in), u'/', &n), q16(c.wordTag));
+        EXPECT_EQ(n, c.dividers);
+        EXPECT_EQ(TagWordFormOf(q16(c.in), u'/', &n), q16(c.tagWord));
+        EXPECT_EQ(n, c.dividers);
+    }
+}
+
+TEST(AngleBracketWordsOf, TagWordBecomesTagAngledWord)
+{
+    const QString far = q16(u"<") + QString(200, u'x') + q16(u">w end");
+    const struct
+    {
+        QString in, out;
+        qsizetype changed;
+    } cases[] = {
+        {q16(u"<NN1>dog ran"), q16(u"  NN1<dog>ran "), 1},
+        {q16(u"<AT0>the <NN1>dog\r\n"), q16(u"  AT0<the> NN1<dog>\n "), 2},
+        {q16(u"<a> b"), q16(u"  a<>b "), 1},
+        {q16(u"<open only"), q16(u" <open only "), 0},
+        {far, q16(u" ") + far + q16(u" "), 0}, // ">" 200 or more characters away
+    };
+    for (const auto &c : cases) {
+        qsizetype n = -1;
+        EXPECT_EQ(AngleBracketWordsOf(c.in, &n), c.out);
+        EXPECT_EQ(n, c.changed);
+    }
+}
+
+TEST(SwappedTagsAndWords, FirstCharacterDecidesTheOrder)
+{
+    const TransformCase cases[] = {
+        {u"the<AT0> dog<NN1>\r\n", u"<AT0>the <NN1>dog\r\n", 2},
+        {u"the<AT0> <NN1>dog\r\n", u"<AT0>the <NN1>dog\r\n", 1}, // already tag first: kept
+        {u"<AT0>the <NN1>dog\r\n", u"the<AT0> dog<NN1>\r\n", 2},
+        {u"<AT0>the   plain  <x\r\n", u"the<AT0>   plain  <x\r\n", 1},
+        {u"", u"", 0},
+    };
+    for (const auto &c : cases) {
+        qsizetype n = -1;
+        EXPECT_EQ(SwappedTagsAndWords(q16(c.in), nullptr, &n), q16(c.out));
+        EXPECT_EQ(n, c.changes);
+    }
+}
+
+TEST(SwappedTagsAndWords, ProtectedTagsCountAsWordText)
+{
+    const QStringList keep{q16(u"<b>")};
+    EXPECT_EQ(SwappedTagsAndWords(q16(u"dog<b><NN1> cat<NN1>\r\n"), &keep),
+              q16(u"<NN1>dog<b> <NN1>cat\r\n"));
+    // A text that already holds the placeholder is not altered by the protection.
+    const QString odd = q16(u"0/\\/ytshibs[)[b0/\\/ytshibs[)[ x<T>\r\n");
+    EXPECT_EQ(SwappedTagsAndWords(odd, &keep), q16(u"0/\\/ytshibs[)[b0/\\/ytshibs[)[ <T>x\r\n"));
+}
+
+TEST(EndOfSentence, Positions)
+{
+    const struct
+    {
+        const char16_t *text;
+        qsizetype from, end;
+    } cases[] = {
+        {u"One. Two.", 0, 3}, {u"One. Two.", 4, 8}, {u"e.g.x and", 0, -1},
+        {u"Why?\" he", 0, 4}, {u"Stop!!", 0, 5},    {u"", 0, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EndOfSentence(q16(c.text), c.from), c.end)
+            << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(LineBreaksInsideSentencesCut, KeepsBlankLinesAndSentenceEnds)
+{
+    const TransformCase cases[] = {
+        {u"One\r\nline. Two\r\nmore.\r\n", u"Oneline. Twomore.\r\n", 0},
+        {u"A.\r\n\r\nB\r\nc.\r\n", u"A.\r\n\r\nBc.\r\n", 0},
+        {u"no end\r\nhere", u"no end\r\nhere", 0},
+        {u"A.\r\n   \r\n\r\n\r\n\r\nB.", u"A.\r\n\r\nB.", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LineBreaksInsideSentencesCut(q16(c.in)), q16(c.out));
+}
+
+TEST(CutSpaces, Routines)
+{
+    EXPECT_EQ(StrippedSpacesAtLineStarts(u"  a b\r\n\t c\r\n"), q16(u"a b\r\nc\r\n"));
+    EXPECT_EQ(StrippedSpacesBeforePunctuation(u"a , b . c ?d"), q16(u"a, b. c?d"));
+    QString t = q16(u"a   b  c d");
+    RemoveRedundantSpaceW(t);
+    EXPECT_EQ(t, q16(u"a b c d"));
+    EXPECT_EQ(RemovedEmptyLinesOf(u"a\r\n \t\r\n\r\nb"), q16(u"a\r\n\r\nb"));
+    QString crlfs = q16(u"a\r\n\r\n\r\n\r\nb\r\nc");
+    CutDoubleCRLFsW(crlfs);
+    EXPECT_EQ(crlfs, q16(u"a\r\n\r\nb\r\nc"));
+}
+
+TEST(Replace2With4In, BothCharactersInOnePass)
+{
+    QString t = q16(u"<a>b<");
+    EXPECT_EQ(Replace2With4In(t, u'<', u'>', u'>', u'<'), 3);
+    EXPECT_EQ(t, q16(u">a<b>"));
+    EXPECT_EQ(Replace1With2In(t, u'>', u'x'), 2);
+    EXPECT_EQ(t, q16(u"xa<bx"));
+}
+
+} // namespace
