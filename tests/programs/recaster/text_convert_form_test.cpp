@@ -199,7 +199,9 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
             EXPECT_FALSE(b->isChecked()) << w->objectName().toStdString();
         }
     }
-    EXPECT_FALSE(f->ui.ElCheckBoxCurlies->isEnabled());
+    EXPECT_FALSE(f->ui.AdvOfficeRadioButtonMWUs->isEnabled());
+    EXPECT_TRUE(f->ui.ElCheckBoxCurlies->isEnabled());
+    EXPECT_TRUE(f->ui.RadioSwapTagAndWord->isEnabled());
     EXPECT_FALSE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->isEnabled());
     EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(0)->isEnabled());
     EXPECT_FALSE(f->ui.PageControlConversion->isTabEnabled(

@@ -1,6 +1,11 @@
 // The converter's whole-text transforms, each as a table of input and expected output.
 
 #include "platform/runtime/text_conversions.h"
+#include "programs/recaster/file_conversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +188,66 @@ TEST(Replace2With4In, BothCharactersInOnePass)
     EXPECT_EQ(t, q16(u">a<b>"));
     EXPECT_EQ(Replace1With2In(t, u'>', u'x'), 2);
     EXPECT_EQ(t, q16(u"xa<bx"));
+}
+
+// Each transform through a whole conversion: the bytes written for a Windows-1252 source (the
+// writer drops trailing white space).
+TEST(WholeTextTransformsInAConversion, WrittenBytes)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray source;
+        TSetOfTFileConvertType actions;
+        const char16_t *setting; // the header, paragraph marker or divider
+        QByteArray written;
+    } cases[] = {
+        {"header_and_curlies",
+         "junk\r\nSTART\r\n\x93hi\x94 \x97 x\r\n",
+         {TC_Cut_Header, TC_curlies_and_dashes},
+         u"START\r\n",
+         "\"hi\" - x"},
+        {"line_breaks", "a\r\nb##c\r\n", {TC_RemovingLineBreaks}, u"##", "a b\r\nc"},
+        {"word_tag",
+         "<x> the/AT0 dog/NN1\r\n",
+         {TC_COCOA_To_Word_Tag},
+         u"/",
+         "<x> the<AT0> dog<NN1>"},
+        {"tag_word", "the_AT0 dog_NN1\r\n", {TC_COCOA_To_Tag_Word}, u"_", "<AT0>the <NN1>dog"},
+        {"swap", "dog<NN1> cat<NN1>\r\n", {TC_swapping_tag_and_word}, u"", "<NN1>dog <NN1>cat"},
+        {"cut_spaces", "  a  , b\r\n", {TC_from_Unix}, u"", "a, b"},
+        {"cut_breaks",
+         "One\r\nline. Two\r\n\r\n\r\n\r\nmore.\r\n",
+         {TC_from_Unix},
+         u"",
+         "Oneline. Two\r\n\r\nmore."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("S"));
+        const QString source = dir.filePath(QStringLiteral("S/a.txt"));
+        {
+            QFile f(source);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.source);
+        }
+        TTextConverter conv(0x0409);
+        conv.conversion_actions = c.actions;
+        const QString setting = QString::fromUtf16(c.setting);
+        conv.HeaderToCut = setting;
+        conv.ParaGraphMarker = setting;
+        if (!setting.isEmpty())
+            conv.COCOA_divider = setting.front().unicode();
+        conv.fcut_space = std::string_view(c.name) == "cut_spaces";
+        conv.fcut_double_crlf = std::string_view(c.name) == "cut_breaks";
+        conv.ConvertedAFile(source, dir.filePath(QStringLiteral("S")),
+                            dir.filePath(QStringLiteral("D")), 1000, 0x0409, true, true);
+        QFile out(dir.filePath(QStringLiteral("D/a.txt")));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), c.written);
+        EXPECT_GT(conv.alterations_made, 0);
+    }
 }
 
 } // namespace
