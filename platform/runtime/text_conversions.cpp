@@ -741,3 +741,43 @@ void CutDoubleCRLFsW(QString &s)
     }
     s.truncate(w);
 }
+
+bool IsAHeading(QStringView line, QStringView headingMarker)
+{
+    return !headingMarker.isEmpty() && line.trimmed().startsWith(headingMarker);
+}
+
+QStringList SentencesFromParagraph(QStringView line, QStringView headingMarker,
+                                   std::int32_t ignoreTagsSpan)
+{
+    QStringList out;
+    const qsizetype len = line.size();
+    qsizetype start = 0;
+    if (!headingMarker.isEmpty() && line.startsWith(headingMarker))
+        start = headingMarker.size();
+    qsizetype from = start;
+    qsizetype sentenceStart = 0;
+    while (from < len) {
+        qsizetype end = EndOfSentence(line, from);
+        if (end < 0)
+            break;
+        // An end inside a tag is no end: the tag opens before it and closes after it.
+        const qsizetype lt = line.lastIndexOf(u'<', end);
+        if (lt >= sentenceStart && line.lastIndexOf(u'>', end) < lt) {
+            const qsizetype gt = line.indexOf(u'>', end);
+            if (gt >= 0 && gt - lt < ignoreTagsSpan) {
+                from = gt + 1;
+                continue;
+            }
+        }
+        const QStringView s = line.mid(sentenceStart, end + 1 - sentenceStart).trimmed();
+        if (!s.isEmpty())
+            out.append(s.toString());
+        sentenceStart = end + 1;
+        from = end + 1;
+    }
+    const QStringView rest = line.mid(sentenceStart).trimmed();
+    if (!rest.isEmpty())
+        out.append(rest.toString());
+    return out;
+}

@@ -95,3 +95,11 @@ void RemoveRedundantSpaceW(QString &s);
 QString RemovedEmptyLinesOf(QStringView s);
 // Runs of three or more CR LFs become two (one blank line), in place.
 void CutDoubleCRLFsW(QString &s);
+
+// True when the trimmed line starts with the heading marker (an empty marker marks none).
+bool IsAHeading(QStringView line, QStringView headingMarker);
+// The sentences of a paragraph line, each trimmed, split after each sentence end
+// (EndOfSentence); a sentence end inside a tag ("<" to ">" under ignoreTagsSpan characters)
+// does not count. A heading marker at the start stays with the first sentence.
+QStringList SentencesFromParagraph(QStringView line, QStringView headingMarker,
+                                   std::int32_t ignoreTagsSpan);

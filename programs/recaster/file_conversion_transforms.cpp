@@ -3,7 +3,38 @@
 // from ConvertedAFile; those not built yet leave the text as it is.
 
 #include "platform/runtime/text_conversions.h"
+#include "platform/settings_library/pivotlib.h"
 #include "programs/recaster/file_conversion.h"
+
+namespace {
+
+// The template with its first "#" replaced by n.
+QString numbered(const QString &templ, int n)
+{
+    QString out = templ;
+    const qsizetype at = out.indexOf(u'#');
+    if (at >= 0)
+        out.replace(at, 1, QString::number(n));
+    return out;
+}
+
+// The heading marker of the text settings: the start marker of headings (segment kind 18),
+// none when its "automatic" flag is set or it reads "auto".
+QString headingMarkerOfTextSettings()
+{
+    TTextsett_rec32 rec{};
+    GetTextSettings(&rec);
+    const TTextSegmentMarker204 &m = rec.segment_markers[18 - 14];
+    if (m.auto_process)
+        return {};
+    qsizetype n = 0;
+    while (n < qsizetype(std::size(m.text)) && m.text[n] != 0)
+        ++n;
+    const QString marker = QString::fromUtf16(m.text, n);
+    return marker == u"auto" ? QString() : marker;
+}
+
+} // namespace
 
 void TTextConverter::CutHeader()
 {
@@ -13,7 +44,45 @@ void TTextConverter::CutHeader()
     plain.SetText(std::move(text));
 }
 
-void TTextConverter::InsertParaNumbers() {}
+void TTextConverter::InsertParaNumbers()
+{
+    const TNumberInsertRec &spec = numbering_specs;
+    QStringList templates = spec.template_.split(u',');
+    while (templates.size() < 2)
+        templates.append(QString());
+    const QString &paraTemplate = templates.at(0);
+    const QString &sentenceTemplate = templates.at(1);
+    const QString marker = headingMarkerOfTextSettings();
+    const std::int32_t tagSpan = GetIgnoreTagsSpan();
+
+    QStringList lines = plain.Text().split(QStringLiteral("\r\n"));
+    int paragraph = 0;
+    for (QString &line : lines) {
+        const QString t = line.trimmed();
+        if (t.isEmpty() || IsAHeading(t, marker) ||
+            (!spec.required_text.isEmpty() && !t.contains(spec.required_text)))
+            continue;
+        const QStringList sentences = SentencesFromParagraph(t, marker, tagSpan);
+        if (sentences.size() < spec.min_sentences || t.size() < spec.min_characters)
+            continue;
+        ++paragraph;
+        ++alterations_made;
+        QString rebuilt;
+        if (spec.at_para_start) {
+            rebuilt = numbered(paraTemplate, paragraph);
+            for (int j = 0; j < sentences.size(); ++j)
+                rebuilt += numbered(sentenceTemplate, j + 1) + sentences.at(j);
+        } else {
+            // At the end: each sentence followed by its number, the paragraph's number last.
+            for (int j = 0; j < sentences.size(); ++j)
+                rebuilt += sentences.at(j) + numbered(sentenceTemplate, j + 1);
+            rebuilt += numbered(paraTemplate, paragraph);
+        }
+        line = rebuilt;
+    }
+    if (paragraph > 0)
+        plain.SetText(lines.join(QStringLiteral("\r\n")));
+}
 
 TTextConversionResult TTextConverter::ConvertTMXFile(const QString &fullname,
                                                      bool ConvertToOtherDir)

@@ -190,6 +190,69 @@ TEST(Replace2With4In, BothCharactersInOnePass)
     EXPECT_EQ(t, q16(u"xa<bx"));
 }
 
+TEST(SentencesFromParagraph, SplitsAtSentenceEndsOutsideTags)
+{
+    const struct
+    {
+        const char16_t *line, *marker;
+        QStringList sentences;
+    } cases[] = {
+        {u"First. Second! Third?", u"", {q16(u"First."), q16(u"Second!"), q16(u"Third?")}},
+        {u"Tail without end. rest", u"", {q16(u"Tail without end."), q16(u"rest")}},
+        {u"A <x. y> b. C.", u"", {q16(u"A <x. y> b."), q16(u"C.")}},
+        {u"## Head. Body.", u"##", {q16(u"## Head."), q16(u"Body.")}},
+        {u"", u"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SentencesFromParagraph(q16(c.line), q16(c.marker), 1000), c.sentences);
+    EXPECT_TRUE(IsAHeading(u"  ## Title", u"##"));
+    EXPECT_FALSE(IsAHeading(u"Title ##", u"##"));
+    EXPECT_FALSE(IsAHeading(u"Title", u""));
+}
+
+// Numbering paragraphs and sentences, at the start and at the end.
+TEST(WholeTextTransformsInAConversion, NumberingAtStartAndEnd)
+{
+    const struct
+    {
+        bool atStart;
+        std::int32_t minChars, minSentences;
+        const char16_t *required;
+        QByteArray written;
+    } cases[] = {
+        {true, 0, 0, u"",
+         "<p 1><s 1>First.<s 2>Second.<s 3>Third.\r\n<p 2><s 1>Short\r\n\r\n<p 3><s 1>Two."},
+        {false, 0, 0, u"",
+         "First.<s 1>Second.<s 2>Third.<s 3><p 1>\r\nShort<s 1><p 2>\r\n\r\n"
+         "Two.<s 1><p 3>"},
+        {true, 10, 0, u"", "<p 1><s 1>First.<s 2>Second.<s 3>Third.\r\nShort\r\n\r\nTwo."},
+        {true, 0, 2, u"", "<p 1><s 1>First.<s 2>Second.<s 3>Third.\r\nShort\r\n\r\nTwo."},
+        {true, 0, 0, u"Two", "First. Second. Third.\r\nShort\r\n\r\n<p 1><s 1>Two."},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("S"));
+        const QString source = dir.filePath(QStringLiteral("S/a.txt"));
+        {
+            QFile f(source);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("First. Second. Third.\r\nShort\r\n\r\nTwo.\r\n");
+        }
+        TTextConverter conv(0x0409);
+        conv.conversion_actions = TSetOfTFileConvertType{TC_InsertingParaNumbers};
+        conv.numbering_specs.template_ = QStringLiteral("<p #>,<s #>");
+        conv.numbering_specs.at_para_start = c.atStart;
+        conv.numbering_specs.min_characters = c.minChars;
+        conv.numbering_specs.min_sentences = c.minSentences;
+        conv.numbering_specs.required_text = q16(c.required);
+        conv.ConvertedAFile(source, dir.filePath(QStringLiteral("S")),
+                            dir.filePath(QStringLiteral("D")), 1000, 0x0409, true, true);
+        QFile out(dir.filePath(QStringLiteral("D/a.txt")));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll().toStdString(), c.written.toStdString());
+    }
+}
+
 // Each transform through a whole conversion: the bytes written for a Windows-1252 source (the
 // writer drops trailing white space).
 TEST(WholeTextTransformsInAConversion, WrittenBytes)
@@ -245,7 +308,7 @@ TEST(WholeTextTransformsInAConversion, WrittenBytes)
                             dir.filePath(QStringLiteral("D")), 1000, 0x0409, true, true);
         QFile out(dir.filePath(QStringLiteral("D/a.txt")));
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-        EXPECT_EQ(out.readAll(), c.written);
+        EXPECT_EQ(out.readAll().toStdString(), c.written.toStdString());
         EXPECT_GT(conv.alterations_made, 0);
     }
 }
