@@ -781,3 +781,31 @@ QStringList SentencesFromParagraph(QStringView line, QStringView headingMarker,
         out.append(rest.toString());
     return out;
 }
+
+qsizetype ReplaceAnyOfTheseWithChar(QString &s, QStringView chars, QChar with)
+{
+    if (chars.isEmpty())
+        return 0;
+    qsizetype n = 0;
+    QChar *d = nullptr;
+    for (qsizetype i = 0, len = s.size(); i < len; ++i) {
+        const QChar c = s.at(i);
+        if (c == with || !chars.contains(c))
+            continue;
+        if (!d)
+            d = s.data();
+        d[i] = with;
+        ++n;
+    }
+    return n;
+}
+
+QString StrippedOfChars(QStringView s, QStringView chars)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s)
+        if (!chars.contains(c))
+            out += c;
+    return out;
+}

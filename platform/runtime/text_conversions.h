@@ -103,3 +103,8 @@ bool IsAHeading(QStringView line, QStringView headingMarker);
 // does not count. A heading marker at the start stays with the first sentence.
 QStringList SentencesFromParagraph(QStringView line, QStringView headingMarker,
                                    std::int32_t ignoreTagsSpan);
+
+// Each of chars in s becomes with; answers how many were changed.
+qsizetype ReplaceAnyOfTheseWithChar(QString &s, QStringView chars, QChar with);
+// s without any of chars.
+QString StrippedOfChars(QStringView s, QStringView chars);

@@ -2,6 +2,7 @@
 // scrambling, subtitles and translation memories, and the document readers. Each is one call
 // from ConvertedAFile; those not built yet leave the text as it is.
 
+#include "platform/runtime/globals.h"
 #include "platform/runtime/text_conversions.h"
 #include "platform/settings_library/pivotlib.h"
 #include "programs/recaster/file_conversion.h"
@@ -109,7 +110,51 @@ TTextConversionResult TTextConverter::ExtractChunks()
     return tcr_failed;
 }
 
-void TTextConverter::ColumnTaggedText() {}
+void TTextConverter::ColumnTaggedText()
+{
+    // Each line's columns go through the templates in turn; the output is one running text,
+    // broken at about every 80 characters.
+    constexpr qsizetype kWidth = 80;
+    const QString &text = plain.Text();
+    QString result;
+    result.reserve(text.size());
+    qsizetype total = 0;
+    qsizetype lastRow = 0;
+    ThrottledYield yield;
+    for (qsizetype i = 0, len = text.size(); i < len;) {
+        qsizetype e = text.indexOf(QStringLiteral("\r\n"), i);
+        if (e < 0)
+            e = len;
+        const QStringView line = QStringView(text).mid(i, e - i);
+        i = e + 2;
+        if (line.isEmpty())
+            continue;
+        yield();
+        const QList<QStringView> fields = line.split(u'\t');
+        QString out;
+        for (const TColumnTaggedTemplatePair &pair : ColumnTaggedTemplate) {
+            if (pair.column < 1 || pair.column > fields.size())
+                continue;
+            const qsizetype at = pair.template_.indexOf(QChar(0x0001));
+            if (at < 0) {
+                out += pair.template_;
+                continue;
+            }
+            out += QStringView(pair.template_).left(at);
+            out += fields.at(pair.column - 1);
+            out += QStringView(pair.template_).mid(at + 1);
+        }
+        if (out.isEmpty())
+            continue;
+        out += u' ';
+        total += out.size();
+        if (total / kWidth > lastRow)
+            result += QStringLiteral("\r\n");
+        lastRow = total / kWidth;
+        result += out;
+    }
+    plain.SetText(std::move(result));
+}
 
 void TTextConverter::RemoveLineBreaks()
 {
@@ -165,7 +210,22 @@ bool TTextConverter::StraightenQuotesAndDashes()
     return n > 0;
 }
 
-void TTextConverter::ReplaceCharsOrWords() {}
+void TTextConverter::ReplaceCharsOrWords()
+{
+    // Blanking the words of the match list needs the list store; until it lands the match list
+    // is always empty and only characters are replaced.
+    if (!conversion_actions.contains(TC_Replace_chars) || CharsToReplace.isEmpty())
+        return;
+    QString text = plain.TakeText();
+    if (ReplacementChar < 0xFFFF) {
+        alterations_made += static_cast<std::int32_t>(
+            ReplaceAnyOfTheseWithChar(text, CharsToReplace, QChar(ReplacementChar)));
+    } else {
+        text = StrippedOfChars(text, CharsToReplace);
+        ++alterations_made;
+    }
+    plain.SetText(std::move(text));
+}
 
 void TTextConverter::CutLineBreaksInsideSentences()
 {

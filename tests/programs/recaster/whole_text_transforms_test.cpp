@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -311,6 +313,48 @@ TEST(WholeTextTransformsInAConversion, WrittenBytes)
         EXPECT_EQ(out.readAll().toStdString(), c.written.toStdString());
         EXPECT_GT(conv.alterations_made, 0);
     }
+}
+
+// Column templates and character replacement, which take their settings from dialogs.
+TEST(WholeTextTransformsInAConversion, ColumnsAndCharacters)
+{
+    const auto run = [](const QByteArray &source,
+                        const std::function<void(TTextConverter &)> &set) {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("S"));
+        const QString name = dir.filePath(QStringLiteral("S/a.txt"));
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(source);
+        f.close();
+        TTextConverter conv(0x0409);
+        set(conv);
+        conv.ConvertedAFile(name, dir.filePath(QStringLiteral("S")),
+                            dir.filePath(QStringLiteral("D")), 1000, 0x0409, true, true);
+        QFile out(dir.filePath(QStringLiteral("D/a.txt")));
+        return out.open(QIODevice::ReadOnly) ? out.readAll().toStdString() : std::string("none");
+    };
+    // A line with fewer fields than a pair's column skips that pair; 80-character rows.
+    EXPECT_EQ(run("dog\tNN1\r\nran\r\n\r\n" + QByteArray(90, 'x') + "\tT\r\nend\tE",
+                  [](TTextConverter &c) {
+                      c.conversion_actions = TSetOfTFileConvertType{TC_from_columned_text};
+                      c.ColumnTaggedTemplate = {{q16(u"\x0001"), 1}, {q16(u"_\x0001"), 2}};
+                  }),
+              "dog_NN1 ran \r\n" + std::string(90, 'x') + "_T end_E");
+    EXPECT_EQ(run("a-b x-y",
+                  [](TTextConverter &c) {
+                      c.conversion_actions = TSetOfTFileConvertType{TC_Replace_chars};
+                      c.CharsToReplace = q16(u"-x");
+                      c.ReplacementChar = u'+';
+                  }),
+              "a+b ++y");
+    EXPECT_EQ(run("a-b x-y",
+                  [](TTextConverter &c) {
+                      c.conversion_actions = TSetOfTFileConvertType{TC_Replace_chars};
+                      c.CharsToReplace = q16(u"xy");
+                      c.ReplacementChar = 0xFFFF;
+                  }),
+              "a-b -");
 }
 
 } // namespace
