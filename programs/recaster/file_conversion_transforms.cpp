@@ -3,9 +3,12 @@
 // from ConvertedAFile; those not built yet leave the text as it is.
 
 #include "platform/runtime/globals.h"
+#include "platform/runtime/scrambling.h"
 #include "platform/runtime/text_conversions.h"
 #include "platform/settings_library/pivotlib.h"
 #include "programs/recaster/file_conversion.h"
+
+#include <QCryptographicHash>
 
 namespace {
 
@@ -250,7 +253,27 @@ std::int32_t TTextConverter::SRTTranscript(QString &outputName)
     return 0;
 }
 
-void TTextConverter::Scramble() {}
+void TTextConverter::Scramble()
+{
+    // The file holds, after its byte-order mark, a 51-unit mark that the text loader hands to
+    // the unscrambling routine as its key, then the scrambled text. The key is derived from the
+    // user's scrambling string so that the string itself never reaches the file.
+    constexpr qsizetype kMarkUnits = 51;
+    if (Encrypt_Str.isEmpty())
+        return; // nothing is accepted, and the write refuses
+    const QByteArray digest =
+        QCryptographicHash::hash(Encrypt_Str.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QString key = QString::fromLatin1(digest.left(40));
+    QString framed = key;
+    framed += QChar(0xFFFF);
+    framed += QString(kMarkUnits - framed.size(), QChar(0));
+    // The writer would trim the end of the text: trim it before scrambling, so that the
+    // scrambled units are all written.
+    const QString text = plain.Text().trimmed();
+    framed += TextFileContentsEsculhambado(text, key);
+    plain.AcceptScrambledText(std::move(framed));
+    ++alterations_made;
+}
 
 void TTextConverter::ProcessSRTMasterfiles() {}
 

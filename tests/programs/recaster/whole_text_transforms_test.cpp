@@ -1,5 +1,6 @@
 // The converter's whole-text transforms, each as a table of input and expected output.
 
+#include "platform/runtime/scrambling.h"
 #include "platform/runtime/text_conversions.h"
 #include "programs/recaster/file_conversion.h"
 
@@ -355,6 +356,45 @@ TEST(WholeTextTransformsInAConversion, ColumnsAndCharacters)
                       c.ReplacementChar = 0xFFFF;
                   }),
               "a-b -");
+}
+
+// A scrambled file: the byte-order mark, a 102-byte mark (the loader's key, cut at 0xFFFF),
+// the scrambled text from byte 104; it reads back to the text, and the user's string is
+// nowhere in it.
+TEST(WholeTextTransformsInAConversion, ScrambledFrameReadsBack)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("S"));
+    const QString name = dir.filePath(QStringLiteral("S/a.txt"));
+    const QString original = q16(u"Caf\u00e9 and \U0001F600 text.\r\nsecret-word line two");
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" + (original + q16(u"\r\n")).toUtf8());
+    }
+    TTextConverter conv(0x0409);
+    conv.conversion_actions = TSetOfTFileConvertType{TC_encrypting, TC_adding_TXT};
+    conv.Encrypt_Str = QStringLiteral("secret-word");
+    conv.force_TXT_regardless = true;
+    EXPECT_NE(conv.ConvertedAFile(name, dir.filePath(QStringLiteral("S")),
+                                  dir.filePath(QStringLiteral("D")), 1000, 0x0409, true, true),
+              tcr_failed);
+    QFile out(dir.filePath(QStringLiteral("D/a.LXencrypted")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    ASSERT_GT(bytes.size(), 104);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    const QString all =
+        QString(reinterpret_cast<const QChar *>(bytes.constData()), bytes.size() / 2);
+    QString mark = all.mid(1, 51);
+    mark.truncate(mark.indexOf(QChar(0xFFFF)));
+    EXPECT_FALSE(mark.isEmpty());
+    const QString scrambled = all.mid(52);
+    EXPECT_NE(scrambled, original);
+    EXPECT_EQ(TextFileContentsDesculhambado(scrambled, mark), original);
+    // Neither the string nor the text (which holds it) shows in the file.
+    EXPECT_FALSE(all.contains(QStringLiteral("secret-word")));
+    EXPECT_FALSE(mark.contains(QStringLiteral("secret")));
 }
 
 } // namespace
