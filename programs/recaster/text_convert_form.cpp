@@ -713,11 +713,16 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
                      3, 1);
         g->addWidget(ui.AdvOfficeRadioGroupOtherOptions2, 0, 2, 4, 1);
         g->setColumnStretch(1, 1);
-        for (int i = 1; i <= 3; ++i)
+        // Scrambling only hides a text from a casual glance: say so where it is chosen.
+        const QString scramblingHint =
+            tr("Scrambles each text so that it cannot be read at a glance. This is not "
+               "protection: anyone with this program can unscramble it.");
+        ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->setToolTip(scramblingHint);
+        ui.ElEditEncrypt->setToolTip(scramblingHint);
+        for (int i = 2; i <= 3; ++i)
             markUnbuilt(ui.AdvOfficeRadioGroupOtherOPtions1->Button(i));
-        for (QWidget *w :
-             std::initializer_list<QWidget *>{ui.ElEditEncrypt, ui.ElFileNameEditLemmaFile,
-                                              ui.AdvComboBoxSRTLanguage, ui.AdvSpinEditSRTSeconds})
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 ui.ElFileNameEditLemmaFile, ui.AdvComboBoxSRTLanguage, ui.AdvSpinEditSRTSeconds})
             markUnbuilt(w);
     }
     return p;
