@@ -286,3 +286,526 @@ QString NewSubFolderFrom(const QString &fileName, const QString &headDir)
         return {};
     return h == u"/" ? folder.mid(1) : folder.mid(h.size() + 1);
 }
+
+// --- Whole-text transforms of the converter ---
+
+qsizetype Replace1With2In(QString &s, QChar from, QChar to)
+{
+    const qsizetype first = s.indexOf(from);
+    if (first < 0 || from == to)
+        return 0;
+    qsizetype n = 0;
+    QChar *d = s.data();
+    for (qsizetype i = first, len = s.size(); i < len; ++i)
+        if (d[i] == from) {
+            d[i] = to;
+            ++n;
+        }
+    return n;
+}
+
+qsizetype Replace2With4In(QString &s, QChar a, QChar toA, QChar b, QChar toB)
+{
+    qsizetype n = 0;
+    QChar *d = nullptr;
+    for (qsizetype i = 0, len = s.size(); i < len; ++i) {
+        const QChar c = s.at(i);
+        if (c != a && c != b)
+            continue;
+        if (!d)
+            d = s.data();
+        d[i] = c == a ? toA : toB;
+        ++n;
+    }
+    return n;
+}
+
+void Swap2Strings(QChar *at, qsizetype len1, qsizetype len2)
+{
+    std::rotate(at, at + len1, at + len1 + len2);
+}
+
+bool CutThroughHeader(QString &s, const QString &header)
+{
+    if (header.isEmpty())
+        return false;
+    const qsizetype at = s.indexOf(header);
+    if (at < 0)
+        return false;
+    s.remove(0, at + header.size());
+    return true;
+}
+
+bool LineBreaksRemovedAtMarker(QString &s, const QString &marker)
+{
+    if (marker.isEmpty() || !s.contains(marker))
+        return false;
+    QString out;
+    out.reserve(s.size());
+    const QStringView v(s);
+    const qsizetype len = v.size();
+    const QChar first = marker.front();
+    for (qsizetype i = 0; i < len;) {
+        const QChar c = v[i];
+        if (c == first && v.mid(i).startsWith(marker)) {
+            out += u"\r\n";
+            i += marker.size();
+        } else if (c == u'\r' && i + 1 < len && v[i + 1] == u'\n') {
+            out += u' ';
+            i += 2;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    s = std::move(out);
+    return true;
+}
+
+qsizetype StraightenedQuotesAndDashes(QString &s)
+{
+    static constexpr char16_t pairs[14][2] = {
+        {0x0091, u'\''}, {0x0092, u'\''}, {0x0093, u'"'},  {0x0094, u'"'}, {0x2018, u'\''},
+        {0x275B, u'\''}, {0x2019, u'\''}, {0x275C, u'\''}, {0x201C, u'"'}, {0x201D, u'"'},
+        {0x275D, u'"'},  {0x275E, u'"'},  {0x2014, u'-'},  {0x2013, u'-'}};
+    qsizetype n = 0;
+    // One pass over the text does what the 14 replacements in turn would: no pair's result is
+    // another pair's source.
+    QChar *d = nullptr;
+    for (qsizetype i = 0, len = s.size(); i < len; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < 0x0091 || (c > 0x0094 && c < 0x2013))
+            continue;
+        for (const auto &p : pairs)
+            if (p[0] == c) {
+                if (!d)
+                    d = s.data();
+                d[i] = QChar(p[1]);
+                ++n;
+                break;
+            }
+    }
+    const qsizetype ellipses = s.count(QChar(0x2026));
+    if (ellipses > 0) {
+        s.replace(QChar(0x2026), QStringLiteral("..."));
+        n += ellipses;
+    }
+    return n;
+}
+
+QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
+{
+    QString out;
+    out.reserve(s.size() + s.size() / 8 + 1);
+    qsizetype n = 0;
+    bool inTag = false;
+    bool inTagged = false;
+    for (const QChar c : s) {
+        if (inTag) {
+            out += c;
+            inTag = c != u'>';
+        } else if (c == u'<') {
+            out += c;
+            inTag = true;
+        } else if (inTagged && c.unicode() >= 1 && c.unicode() <= 0x20) {
+            out += u'>';
+            out += c;
+            inTagged = false;
+        } else if (!inTagged && c == divider) {
+            out += u'<';
+            inTagged = true;
+            ++n;
+        } else {
+            out += c;
+        }
+    }
+    if (inTagged)
+        out += u'>';
+    if (dividers)
+        *dividers = n;
+    return out;
+}
+
+QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
+{
+    QString out;
+    out.reserve(s.size() + s.size() / 8 + 1);
+    qsizetype n = 0;
+    qsizetype tokenStart = -1;
+    qsizetype lastDivider = -1;
+    bool inTag = false;
+    const auto finishToken = [&] {
+        if (tokenStart >= 0 && lastDivider >= 0) {
+            const QString before = out.mid(tokenStart, lastDivider - tokenStart);
+            const QString after = out.mid(lastDivider + 1);
+            out.truncate(tokenStart);
+            out += u'<';
+            out += after;
+            out += u'>';
+            out += before;
+            ++n;
+        }
+        tokenStart = -1;
+        lastDivider = -1;
+    };
+    for (const QChar c : s) {
+        if (inTag) {
+            out += c;
+            inTag = c != u'>';
+            continue;
+        }
+        if (c.unicode() < 0x21) {
+            finishToken();
+            out += c;
+            continue;
+        }
+        if (c == u'<') {
+            inTag = true;
+        } else if (c != u'\'' && c != u'"') {
+            if (tokenStart < 0)
+                tokenStart = out.size();
+            if (c == divider)
+                lastDivider = out.size();
+        }
+        out += c;
+    }
+    finishToken();
+    if (dividers)
+        *dividers = n;
+    return out;
+}
+
+QString AngleBracketWordsOf(QStringView s, qsizetype *changed)
+{
+    QString t;
+    t.reserve(s.size() + 2);
+    t += u' ';
+    t += s;
+    t += u' ';
+    qsizetype n = 0;
+    const qsizetype len = t.size();
+    QChar *d = t.data();
+    for (qsizetype i = 0; (i = t.indexOf(u'<', i)) >= 0;) {
+        const qsizetype stop = std::min(len, i + 200);
+        qsizetype gt = -1;
+        for (qsizetype k = i + 1; k < stop; ++k)
+            if (d[k] == u'>') {
+                gt = k;
+                break;
+            }
+        if (gt < 0) {
+            ++i;
+            continue;
+        }
+        qsizetype j = gt + 1;
+        while (j < len && d[j].unicode() > 0x20)
+            ++j;
+        if (j >= len) {
+            ++i;
+            continue;
+        }
+        d[j] = u'>';
+        d[i] = u' ';
+        d[gt] = u'<';
+        ++n;
+        i = j + 1;
+    }
+    if (changed)
+        *changed = n;
+    return t;
+}
+
+namespace {
+const QString kProtectedTagMarker = QStringLiteral("/\\/ytshibs[)[");
+}
+
+QString SwappedTagsAndWords(const QString &s, const QStringList *protectedTags, qsizetype *swapped)
+{
+    QString t = s;
+    // Protected tags become placeholders without brackets, so that they count as word text.
+    QStringList placeholders;
+    if (protectedTags) {
+        for (qsizetype k = 0; k < protectedTags->size(); ++k) {
+            const QString &tag = protectedTags->at(k);
+            if (tag.size() < 2) {
+                placeholders.append(QString());
+                continue;
+            }
+            const QString index = QString::number(k);
+            const QString ph = index + kProtectedTagMarker + tag.mid(1, tag.size() - 2) + index +
+                               kProtectedTagMarker;
+            // A text that already holds the placeholder would get the tag back in its place:
+            // that tag is then left unprotected.
+            if (t.contains(ph)) {
+                placeholders.append(QString());
+                continue;
+            }
+            t.replace(tag, ph);
+            placeholders.append(ph);
+        }
+    }
+    qsizetype n = 0;
+    const bool tagFirst = !t.isEmpty() && t.front() == u'<';
+    const qsizetype len = t.size();
+    QChar *d = t.data();
+    for (qsizetype i = 0; i < len;) {
+        if (d[i].unicode() <= 0x20) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < len && d[end].unicode() > 0x20)
+            ++end;
+        qsizetype lt = -1;
+        qsizetype gt = -1;
+        for (qsizetype k = i; k < end; ++k)
+            if (d[k] == u'<') {
+                lt = k;
+                break;
+            }
+        if (lt >= 0)
+            for (qsizetype k = lt + 1; k < end; ++k)
+                if (d[k] == u'>') {
+                    gt = k;
+                    break;
+                }
+        if (gt >= 0) {
+            const qsizetype tagLen = gt + 1 - lt;
+            if (!tagFirst && lt > i) {
+                Swap2Strings(d + i, lt - i, tagLen); // word<TAG>rest -> <TAG>wordrest
+                ++n;
+            } else if (tagFirst && gt + 1 < end) {
+                Swap2Strings(d + lt, tagLen, end - gt - 1); // pre<TAG>word -> preword<TAG>
+                ++n;
+            }
+        }
+        i = end;
+    }
+    for (qsizetype k = 0; k < placeholders.size(); ++k)
+        if (!placeholders.at(k).isEmpty())
+            t.replace(placeholders.at(k), protectedTags->at(k));
+    if (swapped)
+        *swapped = n;
+    return t;
+}
+
+namespace {
+bool isSentenceEndChar(QChar c)
+{
+    return c == u'.' || c == u'!' || c == u'?';
+}
+bool isClosing(QChar c)
+{
+    return c == u'"' || c == u'\'' || c == u')' || c == u']' || c == QChar(0x201D) ||
+           c == QChar(0x2019);
+}
+} // namespace
+
+qsizetype EndOfSentence(QStringView s, qsizetype from)
+{
+    const qsizetype len = s.size();
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < len; ++i) {
+        if (!isSentenceEndChar(s[i]))
+            continue;
+        qsizetype j = i + 1;
+        while (j < len && (isSentenceEndChar(s[j]) || isClosing(s[j])))
+            ++j;
+        if (j >= len || s[j].isSpace())
+            return j - 1;
+        i = j - 1;
+    }
+    return -1;
+}
+
+QString LineBreaksInsideSentencesCut(const QString &s)
+{
+    QString t = s;
+    qsizetype prevEnd = -1;
+    for (;;) {
+        qsizetype start = prevEnd + 1;
+        while (start < t.size() && !t.at(start).isLetterOrNumber())
+            ++start;
+        if (start >= t.size())
+            break;
+        qsizetype end = EndOfSentence(t, start + 1);
+        if (end < 0)
+            break;
+        for (qsizetype p = start;;) {
+            const qsizetype i = t.indexOf(u"\r\n", p);
+            if (i < 0 || i >= end)
+                break;
+            if (i + 3 < end && t.at(i + 2) == u'\r' && t.at(i + 3) == u'\n') {
+                p = i + 4;
+                while (p + 1 < end && t.at(p) == u'\r' && t.at(p + 1) == u'\n')
+                    p += 2;
+            } else {
+                t.remove(i, 2);
+                end -= 2;
+                p = i;
+            }
+        }
+        prevEnd = end;
+    }
+    t = RemovedEmptyLinesOf(t);
+    CutDoubleCRLFsW(t);
+    return t;
+}
+
+QString StrippedSpacesAtLineStarts(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    bool atLineStart = true;
+    for (const QChar c : s) {
+        if (atLineStart && (c == u' ' || c == u'\t'))
+            continue;
+        atLineStart = c == u'\n' || c == u'\r';
+        out += c;
+    }
+    return out;
+}
+
+QString StrippedSpacesBeforePunctuation(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        if (c == u'.' || c == u',' || c == u';' || c == u':' || c == u'!' || c == u'?') {
+            qsizetype k = out.size();
+            while (k > 0 && (out.at(k - 1) == u' ' || out.at(k - 1) == u'\t'))
+                --k;
+            out.truncate(k);
+        }
+        out += c;
+    }
+    return out;
+}
+
+void RemoveRedundantSpaceW(QString &s)
+{
+    if (!s.contains(u"  "))
+        return;
+    QChar *d = s.data();
+    qsizetype w = 0;
+    for (qsizetype r = 0, len = s.size(); r < len; ++r) {
+        if (d[r] == u' ' && w > 0 && d[w - 1] == u' ')
+            continue;
+        d[w++] = d[r];
+    }
+    s.truncate(w);
+}
+
+QString RemovedEmptyLinesOf(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0, len = s.size(); i < len;) {
+        qsizetype e = s.indexOf(u'\n', i);
+        e = e < 0 ? len : e + 1;
+        const QStringView line = s.mid(i, e - i);
+        bool blankNotEmpty = false;
+        bool onlyBlank = true;
+        for (const QChar c : line) {
+            if (c == u' ' || c == u'\t')
+                blankNotEmpty = true;
+            else if (c != u'\r' && c != u'\n') {
+                onlyBlank = false;
+                break;
+            }
+        }
+        if (!(onlyBlank && blankNotEmpty))
+            out += line;
+        i = e;
+    }
+    return out;
+}
+
+void CutDoubleCRLFsW(QString &s)
+{
+    if (!s.contains(u"\r\n\r\n\r\n"))
+        return;
+    QChar *d = s.data();
+    qsizetype w = 0;
+    qsizetype run = 0;
+    for (qsizetype r = 0, len = s.size(); r < len;) {
+        if (d[r] == u'\r' && r + 1 < len && d[r + 1] == u'\n') {
+            if (++run <= 2) {
+                d[w++] = u'\r';
+                d[w++] = u'\n';
+            }
+            r += 2;
+            continue;
+        }
+        run = 0;
+        d[w++] = d[r++];
+    }
+    s.truncate(w);
+}
+
+bool IsAHeading(QStringView line, QStringView headingMarker)
+{
+    return !headingMarker.isEmpty() && line.trimmed().startsWith(headingMarker);
+}
+
+QStringList SentencesFromParagraph(QStringView line, QStringView headingMarker,
+                                   std::int32_t ignoreTagsSpan)
+{
+    QStringList out;
+    const qsizetype len = line.size();
+    qsizetype start = 0;
+    if (!headingMarker.isEmpty() && line.startsWith(headingMarker))
+        start = headingMarker.size();
+    qsizetype from = start;
+    qsizetype sentenceStart = 0;
+    while (from < len) {
+        qsizetype end = EndOfSentence(line, from);
+        if (end < 0)
+            break;
+        // An end inside a tag is no end: the tag opens before it and closes after it.
+        const qsizetype lt = line.lastIndexOf(u'<', end);
+        if (lt >= sentenceStart && line.lastIndexOf(u'>', end) < lt) {
+            const qsizetype gt = line.indexOf(u'>', end);
+            if (gt >= 0 && gt - lt < ignoreTagsSpan) {
+                from = gt + 1;
+                continue;
+            }
+        }
+        const QStringView s = line.mid(sentenceStart, end + 1 - sentenceStart).trimmed();
+        if (!s.isEmpty())
+            out.append(s.toString());
+        sentenceStart = end + 1;
+        from = end + 1;
+    }
+    const QStringView rest = line.mid(sentenceStart).trimmed();
+    if (!rest.isEmpty())
+        out.append(rest.toString());
+    return out;
+}
+
+qsizetype ReplaceAnyOfTheseWithChar(QString &s, QStringView chars, QChar with)
+{
+    if (chars.isEmpty())
+        return 0;
+    qsizetype n = 0;
+    QChar *d = nullptr;
+    for (qsizetype i = 0, len = s.size(); i < len; ++i) {
+        const QChar c = s.at(i);
+        if (c == with || !chars.contains(c))
+            continue;
+        if (!d)
+            d = s.data();
+        d[i] = with;
+        ++n;
+    }
+    return n;
+}
+
+QString StrippedOfChars(QStringView s, QStringView chars)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s)
+        if (!chars.contains(c))
+            out += c;
+    return out;
+}

@@ -4,6 +4,7 @@
 // and folder comparisons for mirrored output trees.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -40,3 +41,70 @@ bool FolderProposedIsOriginalFolder(const QString &folder, const QString &origin
 bool FolderIsInside(const QString &folder, const QString &headDir);
 // The folder of fileName relative to headDir ("" when it lies directly in headDir or outside).
 QString NewSubFolderFrom(const QString &fileName, const QString &headDir);
+
+// --- Whole-text transforms of the converter. Positions are 0-based. ---
+
+// Every `from` becomes `to`; answers how many were changed.
+qsizetype Replace1With2In(QString &s, QChar from, QChar to);
+// Every `a` becomes `toA` and every `b` becomes `toB`, in one pass; answers how many changed.
+qsizetype Replace2With4In(QString &s, QChar a, QChar toA, QChar b, QChar toB);
+// Exchanges the adjacent runs [at, at+len1) and [at+len1, at+len1+len2) of chars in place.
+void Swap2Strings(QChar *at, qsizetype len1, qsizetype len2);
+
+// The text after the first exact occurrence of header (the header goes too); false, with the
+// text kept, when it does not occur or is empty.
+bool CutThroughHeader(QString &s, const QString &header);
+// Every occurrence of marker becomes CR LF and every other CR LF a space, in one pass (so a
+// text that already holds any placeholder-like string is not disturbed). False, with the text
+// kept, when the marker is empty or does not occur.
+bool LineBreaksRemovedAtMarker(QString &s, const QString &marker);
+// The 14 curly quotes and dashes become straight ones, then each U+2026 becomes "...";
+// answers the number of characters changed.
+qsizetype StraightenedQuotesAndDashes(QString &s);
+
+// word/TAG tokens (divider '/') become word<TAG>: the white space that ends a tagged word
+// follows the ">" (a space stays a space; a line end stays a line end). A tagged word at the
+// very end of the text is closed too. *dividers (optional) receives the dividers rewritten.
+QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers = nullptr);
+// word/TAG tokens become <TAG>word; the quote characters ' and " never start a token.
+QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers = nullptr);
+// <TAG>word tokens become TAG<word>: the text is padded with one space at each end; each "<"
+// whose ">" follows under 200 characters on becomes a space, the ">" a "<", and the white
+// space after the word a ">". Answers the padded result; *changed receives the tokens turned.
+QString AngleBracketWordsOf(QStringView s, qsizetype *changed = nullptr);
+// Swaps the tag part (from "<" to ">") and the word part of each white-space separated token.
+// The first character of the text decides the order: "<" turns <TAG>word into word<TAG>,
+// anything else turns word<TAG> into <TAG>word; tokens already in the target order stay.
+// Each of protectedTags (written with their brackets) counts as part of a word.
+QString SwappedTagsAndWords(const QString &s, const QStringList *protectedTags,
+                            qsizetype *swapped = nullptr);
+
+// The 0-based position of the first sentence end (".", "!" or "?" followed by white space,
+// a closing quote or bracket, or the end of the text) at or after from; -1 when none.
+qsizetype EndOfSentence(QStringView s, qsizetype from);
+// Deletes the CR LFs inside each sentence; a blank line (CR LF CR LF) inside it is kept.
+// Empty lines are then removed and double line breaks cut (below).
+QString LineBreaksInsideSentencesCut(const QString &s);
+// Spaces and tabs at the start of each line go.
+QString StrippedSpacesAtLineStarts(QStringView s);
+// Spaces and tabs before . , ; : ! ? go.
+QString StrippedSpacesBeforePunctuation(QStringView s);
+// Runs of spaces become one space, in place.
+void RemoveRedundantSpaceW(QString &s);
+// Lines that hold only spaces and tabs go; truly empty lines (paragraph breaks) stay.
+QString RemovedEmptyLinesOf(QStringView s);
+// Runs of three or more CR LFs become two (one blank line), in place.
+void CutDoubleCRLFsW(QString &s);
+
+// True when the trimmed line starts with the heading marker (an empty marker marks none).
+bool IsAHeading(QStringView line, QStringView headingMarker);
+// The sentences of a paragraph line, each trimmed, split after each sentence end
+// (EndOfSentence); a sentence end inside a tag ("<" to ">" under ignoreTagsSpan characters)
+// does not count. A heading marker at the start stays with the first sentence.
+QStringList SentencesFromParagraph(QStringView line, QStringView headingMarker,
+                                   std::int32_t ignoreTagsSpan);
+
+// Each of chars in s becomes with; answers how many were changed.
+qsizetype ReplaceAnyOfTheseWithChar(QString &s, QStringView chars, QChar with);
+// s without any of chars.
+QString StrippedOfChars(QStringView s, QStringView chars);

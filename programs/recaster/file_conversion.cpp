@@ -503,14 +503,17 @@ bool TTextConverter::writesInside(const QString &fileName) const
 bool TTextConverter::writeResult(const QString &fileName, QStringView text, QString *written)
 {
     QString name = fileName;
-    if (conversion_actions.contains(TC_encrypting)) {
-        // Scrambling is not built yet: a plain text must never be saved as a scrambled one.
-        logLine(
-            QStringLiteral("FAILED %1: scrambling is not available, nothing written").arg(name));
-        return false;
-    }
-    if (conversion_actions.contains(TC_adding_TXT) &&
-        (force_TXT_regardless || !hasExtension(name))) {
+    const bool scrambled = conversion_actions.contains(TC_encrypting);
+    if (scrambled) {
+        // A plain text is never saved as a scrambled one; the framed text is written whole.
+        if (!plain.Encrypted) {
+            logLine(
+                QStringLiteral("FAILED %1: the text was not scrambled, nothing written").arg(name));
+            return false;
+        }
+        name = withExtension(name, QStringLiteral(".LXencrypted"));
+    } else if (conversion_actions.contains(TC_adding_TXT) &&
+               (force_TXT_regardless || !hasExtension(name))) {
         name = withExtension(name, QStringLiteral(".txt"));
     }
     if (!writesInside(name)) {
@@ -521,7 +524,9 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
     QString reason;
     QString note;
     bool ok = false;
-    if (SaveInUnicode) {
+    if (scrambled) {
+        ok = lx::PlainTextFile::SaveAsUtf16LE(name, plain.Text(), &reason);
+    } else if (SaveInUnicode) {
         ++alterations_made;
         ConvertedStringlistToUnicode(plain);
         ok = lx::PlainTextFile::SaveAsUtf16LE(name, text, &reason);

@@ -1,12 +1,92 @@
 // The converter's transforms of whole texts, lemmas, multi-word units, extraction, XML,
 // scrambling, subtitles and translation memories, and the document readers. Each is one call
-// from ConvertedAFile; for now each leaves the text as it is.
+// from ConvertedAFile; those not built yet leave the text as it is.
 
+#include "platform/runtime/globals.h"
+#include "platform/runtime/scrambling.h"
+#include "platform/runtime/text_conversions.h"
+#include "platform/settings_library/pivotlib.h"
 #include "programs/recaster/file_conversion.h"
 
-void TTextConverter::CutHeader() {}
+#include <QCryptographicHash>
 
-void TTextConverter::InsertParaNumbers() {}
+namespace {
+
+// The template with its first "#" replaced by n.
+QString numbered(const QString &templ, int n)
+{
+    QString out = templ;
+    const qsizetype at = out.indexOf(u'#');
+    if (at >= 0)
+        out.replace(at, 1, QString::number(n));
+    return out;
+}
+
+// The heading marker of the text settings: the start marker of headings (segment kind 18),
+// none when its "automatic" flag is set or it reads "auto".
+QString headingMarkerOfTextSettings()
+{
+    TTextsett_rec32 rec{};
+    GetTextSettings(&rec);
+    const TTextSegmentMarker204 &m = rec.segment_markers[18 - 14];
+    if (m.auto_process)
+        return {};
+    qsizetype n = 0;
+    while (n < qsizetype(std::size(m.text)) && m.text[n] != 0)
+        ++n;
+    const QString marker = QString::fromUtf16(m.text, n);
+    return marker == u"auto" ? QString() : marker;
+}
+
+} // namespace
+
+void TTextConverter::CutHeader()
+{
+    QString text = plain.TakeText();
+    if (CutThroughHeader(text, HeaderToCut))
+        ++alterations_made;
+    plain.SetText(std::move(text));
+}
+
+void TTextConverter::InsertParaNumbers()
+{
+    const TNumberInsertRec &spec = numbering_specs;
+    QStringList templates = spec.template_.split(u',');
+    while (templates.size() < 2)
+        templates.append(QString());
+    const QString &paraTemplate = templates.at(0);
+    const QString &sentenceTemplate = templates.at(1);
+    const QString marker = headingMarkerOfTextSettings();
+    const std::int32_t tagSpan = GetIgnoreTagsSpan();
+
+    QStringList lines = plain.Text().split(QStringLiteral("\r\n"));
+    int paragraph = 0;
+    for (QString &line : lines) {
+        const QString t = line.trimmed();
+        if (t.isEmpty() || IsAHeading(t, marker) ||
+            (!spec.required_text.isEmpty() && !t.contains(spec.required_text)))
+            continue;
+        const QStringList sentences = SentencesFromParagraph(t, marker, tagSpan);
+        if (sentences.size() < spec.min_sentences || t.size() < spec.min_characters)
+            continue;
+        ++paragraph;
+        ++alterations_made;
+        QString rebuilt;
+        if (spec.at_para_start) {
+            rebuilt = numbered(paraTemplate, paragraph);
+            for (int j = 0; j < sentences.size(); ++j)
+                rebuilt += numbered(sentenceTemplate, j + 1) + sentences.at(j);
+        } else {
+            // At the end: each sentence followed by its number, the paragraph's number last.
+            for (int j = 0; j < sentences.size(); ++j)
+                rebuilt += sentences.at(j) + numbered(sentenceTemplate, j + 1);
+            rebuilt += numbered(paraTemplate, paragraph);
+        }
+        line = rebuilt;
+    }
+    if (paragraph > 0)
+        plain.SetText(lines.join(QStringLiteral("\r\n")));
+}
 
 TTextConversionResult TTextConverter::ConvertTMXFile(const QString &fullname,
                                                      bool ConvertToOtherDir)
@@ -33,18 +113,91 @@ TTextConversionResult TTextConverter::ExtractChunks()
     return tcr_failed;
 }
 
-void TTextConverter::ColumnTaggedText() {}
+void TTextConverter::ColumnTaggedText()
+{
+    // Each line's columns go through the templates in turn; the output is one running text,
+    // broken at about every 80 characters.
+    constexpr qsizetype kWidth = 80;
+    const QString &text = plain.Text();
+    QString result;
+    result.reserve(text.size());
+    qsizetype total = 0;
+    qsizetype lastRow = 0;
+    ThrottledYield yield;
+    for (qsizetype i = 0, len = text.size(); i < len;) {
+        qsizetype e = text.indexOf(QStringLiteral("\r\n"), i);
+        if (e < 0)
+            e = len;
+        const QStringView line = QStringView(text).mid(i, e - i);
+        i = e + 2;
+        if (line.isEmpty())
+            continue;
+        yield();
+        const QList<QStringView> fields = line.split(u'\t');
+        QString out;
+        for (const TColumnTaggedTemplatePair &pair : ColumnTaggedTemplate) {
+            if (pair.column < 1 || pair.column > fields.size())
+                continue;
+            const qsizetype at = pair.template_.indexOf(QChar(0x0001));
+            if (at < 0) {
+                out += pair.template_;
+                continue;
+            }
+            out += QStringView(pair.template_).left(at);
+            out += fields.at(pair.column - 1);
+            out += QStringView(pair.template_).mid(at + 1);
+        }
+        if (out.isEmpty())
+            continue;
+        out += u' ';
+        total += out.size();
+        if (total / kWidth > lastRow)
+            result += QStringLiteral("\r\n");
+        lastRow = total / kWidth;
+        result += out;
+    }
+    plain.SetText(std::move(result));
+}
 
-void TTextConverter::RemoveLineBreaks() {}
+void TTextConverter::RemoveLineBreaks()
+{
+    QString text = plain.TakeText();
+    if (LineBreaksRemovedAtMarker(text, ParaGraphMarker))
+        ++alterations_made;
+    plain.SetText(std::move(text));
+}
 
 void TTextConverter::COCOAForms(TSetOfTFileConvertType actions)
 {
-    Q_UNUSED(actions);
+    // Angle brackets already in the text are parked on two private-use characters, so that
+    // they are not taken for the tags the rewrite makes.
+    constexpr QChar kOpen(0xFFF0);
+    constexpr QChar kClose(0xFFF1);
+    QString text = plain.TakeText();
+    alterations_made += static_cast<std::int32_t>(Replace2With4In(text, u'<', kOpen, u'>', kClose));
+    qsizetype dividers = 0;
+    if (actions.contains(TC_COCOA_To_Word_Tag))
+        text = WordTagFormOf(text, COCOA_divider, &dividers);
+    else
+        text = TagWordFormOf(text, COCOA_divider, &dividers);
+    alterations_made += static_cast<std::int32_t>(dividers);
+    Replace2With4In(text, kOpen, u'<', kClose, u'>');
+    plain.SetText(std::move(text));
 }
 
-void TTextConverter::AngleBracketWords() {}
+void TTextConverter::AngleBracketWords()
+{
+    qsizetype changed = 0;
+    plain.SetText(AngleBracketWordsOf(plain.Text(), &changed));
+    alterations_made += static_cast<std::int32_t>(changed);
+}
 
-void TTextConverter::SwapTagsAndWords() {}
+void TTextConverter::SwapTagsAndWords()
+{
+    qsizetype swapped = 0;
+    plain.SetText(SwappedTagsAndWords(plain.Text(), TagsNotToSwap.get(), &swapped));
+    alterations_made += static_cast<std::int32_t>(swapped);
+}
 
 bool TTextConverter::SimplifyXML()
 {
@@ -53,14 +206,46 @@ bool TTextConverter::SimplifyXML()
 
 bool TTextConverter::StraightenQuotesAndDashes()
 {
-    return false;
+    QString text = plain.TakeText();
+    const qsizetype n = StraightenedQuotesAndDashes(text);
+    alterations_made += static_cast<std::int32_t>(n);
+    plain.SetText(std::move(text));
+    return n > 0;
 }
 
-void TTextConverter::ReplaceCharsOrWords() {}
+void TTextConverter::ReplaceCharsOrWords()
+{
+    // Blanking the words of the match list needs the list store; until it lands the match list
+    // is always empty and only characters are replaced.
+    if (!conversion_actions.contains(TC_Replace_chars) || CharsToReplace.isEmpty())
+        return;
+    QString text = plain.TakeText();
+    if (ReplacementChar < 0xFFFF) {
+        alterations_made += static_cast<std::int32_t>(
+            ReplaceAnyOfTheseWithChar(text, CharsToReplace, QChar(ReplacementChar)));
+    } else {
+        text = StrippedOfChars(text, CharsToReplace);
+        ++alterations_made;
+    }
+    plain.SetText(std::move(text));
+}
 
-void TTextConverter::CutLineBreaksInsideSentences() {}
+void TTextConverter::CutLineBreaksInsideSentences()
+{
+    QString text = LineBreaksInsideSentencesCut(plain.Text());
+    if (text != plain.Text())
+        ++alterations_made;
+    plain.SetText(std::move(text));
+}
 
-void TTextConverter::CutSpaces() {}
+void TTextConverter::CutSpaces()
+{
+    QString text = StrippedSpacesBeforePunctuation(StrippedSpacesAtLineStarts(plain.Text()));
+    RemoveRedundantSpaceW(text);
+    if (text != plain.Text())
+        ++alterations_made;
+    plain.SetText(std::move(text));
+}
 
 std::int32_t TTextConverter::SRTTranscript(QString &outputName)
 {
@@ -68,7 +253,27 @@ std::int32_t TTextConverter::SRTTranscript(QString &outputName)
     return 0;
 }
 
-void TTextConverter::Scramble() {}
+void TTextConverter::Scramble()
+{
+    // The file holds, after its byte-order mark, a 51-unit mark that the text loader hands to
+    // the unscrambling routine as its key, then the scrambled text. The key is derived from the
+    // user's scrambling string so that the string itself never reaches the file.
+    constexpr qsizetype kMarkUnits = 51;
+    if (Encrypt_Str.isEmpty())
+        return; // nothing is accepted, and the write refuses
+    const QByteArray digest =
+        QCryptographicHash::hash(Encrypt_Str.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QString key = QString::fromLatin1(digest.left(40));
+    QString framed = key;
+    framed += QChar(0xFFFF);
+    framed += QString(kMarkUnits - framed.size(), QChar(0));
+    // The writer would trim the end of the text: trim it before scrambling, so that the
+    // scrambled units are all written.
+    const QString text = plain.Text().trimmed();
+    framed += TextFileContentsEsculhambado(text, key);
+    plain.AcceptScrambledText(std::move(framed));
+    ++alterations_made;
+}
 
 void TTextConverter::ProcessSRTMasterfiles() {}
 

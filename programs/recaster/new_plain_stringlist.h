@@ -11,6 +11,10 @@ class TNewPlainStringlist : public lx::PlainTextFile
 public:
     // Set when the text is (to be) a scrambled text.
     bool Encrypted = false;
-    // Takes a scrambled text and keeps nothing.
-    void AcceptScrambledText(const QString &text) { Q_UNUSED(text); }
+    // Takes the framed scrambled text (its mark, then the scrambled text) as the text to write.
+    void AcceptScrambledText(QString framed)
+    {
+        SetText(std::move(framed));
+        Encrypted = true;
+    }
 };

@@ -497,8 +497,7 @@ QWidget *TFormTextConvert::setupWithinFilesPage()
     for (QWidget *w : std::initializer_list<QWidget *>{
              ui.ElRadioButtonInsertNumbering, ui.ElPopupButtonNumbering,
              ui.AdvOfficeRadioButtonReplaceChars, ui.AdvGlowButtonReplaceCharsOrWords,
-             ui.AdvOfficeRadioButtonMWUs, ui.AdvGlowButtonMWUSpecs, ui.CheckBoxRemoveHeader,
-             ui.ElComboBoxHeader, ui.ElCheckBoxEnters, ui.ElCheckBoxCutSpaces})
+             ui.AdvOfficeRadioButtonMWUs, ui.AdvGlowButtonMWUSpecs})
         markUnbuilt(w);
 
     for (QComboBox *c : {ui.ElComboBoxAntes, ui.ElComboBoxDepois}) {
@@ -548,10 +547,6 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
         g->addWidget(ui.ElCheckBoxRemoveLineBreaks, 1, 0);
         g->addWidget(ui.LabelParaMarker, 1, 1);
         g->addWidget(ui.ElEditRemoveLinebreaksParaStr, 1, 2);
-        markUnbuilt(ui.ElCheckBoxCurlies);
-        markUnbuilt(ui.ElCheckBoxRemoveLineBreaks);
-        markUnbuilt(ui.ElEditRemoveLinebreaksParaStr);
-        markUnbuilt(ui.LabelParaMarker);
     }
     v->addWidget(ui.GroupBoxOptions);
 
@@ -640,9 +635,7 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
             m_alternatives->addButton(r);
         for (QWidget *w : std::initializer_list<QWidget *>{
                  ui.AdvOfficeRadioButtonXMLSimplification, ui.AdvGlowButtonSimplifyXML,
-                 ui.AdvOfficeRadioButtonTagWordToWordTag, ui.Radio_COCOA_To_Tag_Word,
-                 ui.Radio_Cocoa_to_Word_Tag, ui.RadioFromColumnedText, ui.AdvGlowButtonColumnTag,
-                 ui.RadioSwapTagAndWord, ui.ElEditTagsNotToSwap})
+                 ui.RadioFromColumnedText, ui.AdvGlowButtonColumnTag})
             markUnbuilt(w);
         connect(ui.ElFileNameEditHTMLEntities, &TFileOrFolderEdit::chosen, this,
                 [this] { ElFileNameEditHTMLEntitiesDialogExit(); });
@@ -720,11 +713,16 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
                      3, 1);
         g->addWidget(ui.AdvOfficeRadioGroupOtherOptions2, 0, 2, 4, 1);
         g->setColumnStretch(1, 1);
-        for (int i = 1; i <= 3; ++i)
+        // Scrambling only hides a text from a casual glance: say so where it is chosen.
+        const QString scramblingHint =
+            tr("Scrambles each text so that it cannot be read at a glance. This is not "
+               "protection: anyone with this program can unscramble it.");
+        ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->setToolTip(scramblingHint);
+        ui.ElEditEncrypt->setToolTip(scramblingHint);
+        for (int i = 2; i <= 3; ++i)
             markUnbuilt(ui.AdvOfficeRadioGroupOtherOPtions1->Button(i));
-        for (QWidget *w :
-             std::initializer_list<QWidget *>{ui.ElEditEncrypt, ui.ElFileNameEditLemmaFile,
-                                              ui.AdvComboBoxSRTLanguage, ui.AdvSpinEditSRTSeconds})
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 ui.ElFileNameEditLemmaFile, ui.AdvComboBoxSRTLanguage, ui.AdvSpinEditSRTSeconds})
             markUnbuilt(w);
     }
     return p;

@@ -160,8 +160,8 @@ const FileCase kFileCases[] = {
      "D/page.htm", "a", 0},
     {"txt_forced", "page.htm", "a", {TC_adding_TXT}, kOtherDir | kForceTxt, tcr_looksOK,
      "D/page.txt", "a", 0},
-    // Scrambling is not built: a plain text is never saved as a scrambled one.
-    {"scrambling_refused_until_built", "page", "a", {TC_adding_TXT, TC_encrypting},
+    // Scrambling without a scrambling string: a plain text is never saved as a scrambled one.
+    {"scrambling_refused_without_a_string", "page", "a", {TC_adding_TXT, TC_encrypting},
      kOtherDir | kForceTxt, tcr_failed, "", "", -1},
     // In place, a file no step changed keeps every byte (the trim too).
     {"in_place_unchanged_file_keeps_its_bytes", "c.txt", "a\r\nb \r\n\x01", kUnix, 0,

@@ -199,8 +199,12 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
             EXPECT_FALSE(b->isChecked()) << w->objectName().toStdString();
         }
     }
-    EXPECT_FALSE(f->ui.ElCheckBoxCurlies->isEnabled());
-    EXPECT_FALSE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->isEnabled());
+    EXPECT_FALSE(f->ui.AdvOfficeRadioButtonMWUs->isEnabled());
+    EXPECT_TRUE(f->ui.ElCheckBoxCurlies->isEnabled());
+    EXPECT_TRUE(f->ui.RadioSwapTagAndWord->isEnabled());
+    EXPECT_FALSE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(2)->isEnabled());
+    EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->isEnabled());
+    EXPECT_TRUE(f->ui.ElEditEncrypt->isEnabled());
     EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(0)->isEnabled());
     EXPECT_FALSE(f->ui.PageControlConversion->isTabEnabled(
         f->ui.PageControlConversion->indexOf(f->ui.TabSheetExtract)));

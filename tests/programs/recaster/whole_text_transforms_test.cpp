@@ -1,0 +1,400 @@
+// The converter's whole-text transforms, each as a table of input and expected output.
+
+#include "platform/runtime/scrambling.h"
+#include "platform/runtime/text_conversions.h"
+#include "programs/recaster/file_conversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+QString q16(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
+
+struct TransformCase
+{
+    const char16_t *in;
+    const char16_t *out;
+    qsizetype changes;
+};
+
+TEST(CutThroughHeader, FirstOccurrenceOnly)
+{
+    QString t = q16(u"junk<HDR>body<HDR>more");
+    EXPECT_TRUE(CutThroughHeader(t, q16(u"<HDR>")));
+    EXPECT_EQ(t, q16(u"body<HDR>more"));
+    QString kept = q16(u"no header here");
+    EXPECT_FALSE(CutThroughHeader(kept, q16(u"<hdr>")));
+    EXPECT_FALSE(CutThroughHeader(kept, QString()));
+    EXPECT_EQ(kept, q16(u"no header here"));
+}
+
+TEST(LineBreaksRemovedAtMarker, MarkerBecomesTheOnlyBreak)
+{
+    const struct
+    {
+        const char16_t *in, *marker, *out;
+        bool changed;
+    } cases[] = {
+        {u"a\r\nb#c\r\nd", u"#", u"a b\r\nc d", true},
+        {u"a\r\nb\r\n", u"#", u"a\r\nb\r\n", false},        // marker absent: unchanged
+        {u"a\r\nb", u"", u"a\r\nb", false},                 // no marker
+        {u"x\r\n\r\ny\r\n", u"\r\n\r\n", u"x\r\ny ", true}, // a blank line as marker
+        {u"p\x0003\t\x0008\x0007\x0007&\u00a3\"!;q\r\nr##", u"##",
+         u"p\x0003\t\x0008\x0007\x0007&\u00a3\"!;q r\r\n", true}, // text holding a placeholder
+    };
+    for (const auto &c : cases) {
+        QString t = q16(c.in);
+        EXPECT_EQ(LineBreaksRemovedAtMarker(t, q16(c.marker)), c.changed) << t.toStdString();
+        EXPECT_EQ(t, q16(c.out));
+    }
+}
+
+TEST(StraightenedQuotesAndDashes, TableAndEllipsis)
+{
+    const TransformCase cases[] = {
+        {u"\u2018a\u2019 \u201Cb\u201D", u"'a' \"b\"", 4},
+        {u"\x0091\x0092\x0093\x0094", u"''\"\"", 4},
+        {u"\u275B\u275C\u275D\u275E", u"''\"\"", 4},
+        {u"a\u2014b\u2013c\u2012d", u"a-b-c\u2012d", 2}, // U+2012 stays
+        {u"wait\u2026 \u2026", u"wait... ...", 2},
+        {u"plain", u"plain", 0},
+    };
+    for (const auto &c : cases) {
+        QString t = q16(c.in);
+        EXPECT_EQ(StraightenedQuotesAndDashes(t), c.changes);
+        EXPECT_EQ(t, q16(c.out));
+    }
+}
+
+TEST(WordDividerTagForms, BothDirections)
+{
+    const struct
+    {
+        const char16_t *in, *wordTag, *tagWord;
+        qsizetype dividers;
+    } cases[] = {
+        {u"the/AT0 dog/NN1 ", u"the<AT0> dog<NN1> ", u"<AT0>the <NN1>dog ", 2},
+        {u"dog/NN1\r\nran/VVD\r\n", u"dog<NN1>\r\nran<VVD>\r\n", u"<NN1>dog\r\n<VVD>ran\r\n", 2},
+        {u"end/NN1", u"end<NN1>", u"<NN1>end", 1}, // closed at the end of the text too
+        {u"\"quote/NN1\" x", u"\"quote<NN1\"> x", u"\"<NN1\">quote x", 1},
+        {u"no tags here", u"no tags here", u"no tags here", 0},
+    };
+    for (const auto &c : cases) {
+        qsizetype n = -1;
+        EXPECT_EQ(WordTagFormOf(q16(c.in), u'/', &n), q16(c.wordTag));
+        EXPECT_EQ(n, c.dividers);
+        EXPECT_EQ(TagWordFormOf(q16(c.in), u'/', &n), q16(c.tagWord));
+        EXPECT_EQ(n, c.dividers);
+    }
+}
+
+TEST(AngleBracketWordsOf, TagWordBecomesTagAngledWord)
+{
+    const QString far = q16(u"<") + QString(200, u'x') + q16(u">w end");
+    const struct
+    {
+        QString in, out;
+        qsizetype changed;
+    } cases[] = {
+        {q16(u"<NN1>dog ran"), q16(u"  NN1<dog>ran "), 1},
+        {q16(u"<AT0>the <NN1>dog\r\n"), q16(u"  AT0<the> NN1<dog>\n "), 2},
+        {q16(u"<a> b"), q16(u"  a<>b "), 1},
+        {q16(u"<open only"), q16(u" <open only "), 0},
+        {far, q16(u" ") + far + q16(u" "), 0}, // ">" 200 or more characters away
+    };
+    for (const auto &c : cases) {
+        qsizetype n = -1;
+        EXPECT_EQ(AngleBracketWordsOf(c.in, &n), c.out);
+        EXPECT_EQ(n, c.changed);
+    }
+}
+
+TEST(SwappedTagsAndWords, FirstCharacterDecidesTheOrder)
+{
+    const TransformCase cases[] = {
+        {u"the<AT0> dog<NN1>\r\n", u"<AT0>the <NN1>dog\r\n", 2},
+        {u"the<AT0> <NN1>dog\r\n", u"<AT0>the <NN1>dog\r\n", 1}, // already tag first: kept
+        {u"<AT0>the <NN1>dog\r\n", u"the<AT0> dog<NN1>\r\n", 2},
+        {u"<AT0>the   plain  <x\r\n", u"the<AT0>   plain  <x\r\n", 1},
+        {u"", u"", 0},
+    };
+    for (const auto &c : cases) {
+        qsizetype n = -1;
+        EXPECT_EQ(SwappedTagsAndWords(q16(c.in), nullptr, &n), q16(c.out));
+        EXPECT_EQ(n, c.changes);
+    }
+}
+
+TEST(SwappedTagsAndWords, ProtectedTagsCountAsWordText)
+{
+    const QStringList keep{q16(u"<b>")};
+    EXPECT_EQ(SwappedTagsAndWords(q16(u"dog<b><NN1> cat<NN1>\r\n"), &keep),
+              q16(u"<NN1>dog<b> <NN1>cat\r\n"));
+    // A text that already holds the placeholder is not altered by the protection.
+    const QString odd = q16(u"0/\\/ytshibs[)[b0/\\/ytshibs[)[ x<T>\r\n");
+    EXPECT_EQ(SwappedTagsAndWords(odd, &keep), q16(u"0/\\/ytshibs[)[b0/\\/ytshibs[)[ <T>x\r\n"));
+}
+
+TEST(EndOfSentence, Positions)
+{
+    const struct
+    {
+        const char16_t *text;
+        qsizetype from, end;
+    } cases[] = {
+        {u"One. Two.", 0, 3}, {u"One. Two.", 4, 8}, {u"e.g.x and", 0, -1},
+        {u"Why?\" he", 0, 4}, {u"Stop!!", 0, 5},    {u"", 0, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EndOfSentence(q16(c.text), c.from), c.end)
+            << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(LineBreaksInsideSentencesCut, KeepsBlankLinesAndSentenceEnds)
+{
+    const TransformCase cases[] = {
+        {u"One\r\nline. Two\r\nmore.\r\n", u"Oneline. Twomore.\r\n", 0},
+        {u"A.\r\n\r\nB\r\nc.\r\n", u"A.\r\n\r\nBc.\r\n", 0},
+        {u"no end\r\nhere", u"no end\r\nhere", 0},
+        {u"A.\r\n   \r\n\r\n\r\n\r\nB.", u"A.\r\n\r\nB.", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LineBreaksInsideSentencesCut(q16(c.in)), q16(c.out));
+}
+
+TEST(CutSpaces, Routines)
+{
+    EXPECT_EQ(StrippedSpacesAtLineStarts(u"  a b\r\n\t c\r\n"), q16(u"a b\r\nc\r\n"));
+    EXPECT_EQ(StrippedSpacesBeforePunctuation(u"a , b . c ?d"), q16(u"a, b. c?d"));
+    QString t = q16(u"a   b  c d");
+    RemoveRedundantSpaceW(t);
+    EXPECT_EQ(t, q16(u"a b c d"));
+    EXPECT_EQ(RemovedEmptyLinesOf(u"a\r\n \t\r\n\r\nb"), q16(u"a\r\n\r\nb"));
+    QString crlfs = q16(u"a\r\n\r\n\r\n\r\nb\r\nc");
+    CutDoubleCRLFsW(crlfs);
+    EXPECT_EQ(crlfs, q16(u"a\r\n\r\nb\r\nc"));
+}
+
+TEST(Replace2With4In, BothCharactersInOnePass)
+{
+    QString t = q16(u"<a>b<");
+    EXPECT_EQ(Replace2With4In(t, u'<', u'>', u'>', u'<'), 3);
+    EXPECT_EQ(t, q16(u">a<b>"));
+    EXPECT_EQ(Replace1With2In(t, u'>', u'x'), 2);
+    EXPECT_EQ(t, q16(u"xa<bx"));
+}
+
+TEST(SentencesFromParagraph, SplitsAtSentenceEndsOutsideTags)
+{
+    const struct
+    {
+        const char16_t *line, *marker;
+        QStringList sentences;
+    } cases[] = {
+        {u"First. Second! Third?", u"", {q16(u"First."), q16(u"Second!"), q16(u"Third?")}},
+        {u"Tail without end. rest", u"", {q16(u"Tail without end."), q16(u"rest")}},
+        {u"A <x. y> b. C.", u"", {q16(u"A <x. y> b."), q16(u"C.")}},
+        {u"## Head. Body.", u"##", {q16(u"## Head."), q16(u"Body.")}},
+        {u"", u"", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SentencesFromParagraph(q16(c.line), q16(c.marker), 1000), c.sentences);
+    EXPECT_TRUE(IsAHeading(u"  ## Title", u"##"));
+    EXPECT_FALSE(IsAHeading(u"Title ##", u"##"));
+    EXPECT_FALSE(IsAHeading(u"Title", u""));
+}
+
+// Numbering paragraphs and sentences, at the start and at the end.
+TEST(WholeTextTransformsInAConversion, NumberingAtStartAndEnd)
+{
+    const struct
+    {
+        bool atStart;
+        std::int32_t minChars, minSentences;
+        const char16_t *required;
+        QByteArray written;
+    } cases[] = {
+        {true, 0, 0, u"",
+         "<p 1><s 1>First.<s 2>Second.<s 3>Third.\r\n<p 2><s 1>Short\r\n\r\n<p 3><s 1>Two."},
+        {false, 0, 0, u"",
+         "First.<s 1>Second.<s 2>Third.<s 3><p 1>\r\nShort<s 1><p 2>\r\n\r\n"
+         "Two.<s 1><p 3>"},
+        {true, 10, 0, u"", "<p 1><s 1>First.<s 2>Second.<s 3>Third.\r\nShort\r\n\r\nTwo."},
+        {true, 0, 2, u"", "<p 1><s 1>First.<s 2>Second.<s 3>Third.\r\nShort\r\n\r\nTwo."},
+        {true, 0, 0, u"Two", "First. Second. Third.\r\nShort\r\n\r\n<p 1><s 1>Two."},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("S"));
+        const QString source = dir.filePath(QStringLiteral("S/a.txt"));
+        {
+            QFile f(source);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("First. Second. Third.\r\nShort\r\n\r\nTwo.\r\n");
+        }
+        TTextConverter conv(0x0409);
+        conv.conversion_actions = TSetOfTFileConvertType{TC_InsertingParaNumbers};
+        conv.numbering_specs.template_ = QStringLiteral("<p #>,<s #>");
+        conv.numbering_specs.at_para_start = c.atStart;
+        conv.numbering_specs.min_characters = c.minChars;
+        conv.numbering_specs.min_sentences = c.minSentences;
+        conv.numbering_specs.required_text = q16(c.required);
+        conv.ConvertedAFile(source, dir.filePath(QStringLiteral("S")),
+                            dir.filePath(QStringLiteral("D")), 1000, 0x0409, true, true);
+        QFile out(dir.filePath(QStringLiteral("D/a.txt")));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll().toStdString(), c.written.toStdString());
+    }
+}
+
+// Each transform through a whole conversion: the bytes written for a Windows-1252 source (the
+// writer drops trailing white space).
+TEST(WholeTextTransformsInAConversion, WrittenBytes)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray source;
+        TSetOfTFileConvertType actions;
+        const char16_t *setting; // the header, paragraph marker or divider
+        QByteArray written;
+    } cases[] = {
+        {"header_and_curlies",
+         "junk\r\nSTART\r\n\x93hi\x94 \x97 x\r\n",
+         {TC_Cut_Header, TC_curlies_and_dashes},
+         u"START\r\n",
+         "\"hi\" - x"},
+        {"line_breaks", "a\r\nb##c\r\n", {TC_RemovingLineBreaks}, u"##", "a b\r\nc"},
+        {"word_tag",
+         "<x> the/AT0 dog/NN1\r\n",
+         {TC_COCOA_To_Word_Tag},
+         u"/",
+         "<x> the<AT0> dog<NN1>"},
+        {"tag_word", "the_AT0 dog_NN1\r\n", {TC_COCOA_To_Tag_Word}, u"_", "<AT0>the <NN1>dog"},
+        {"swap", "dog<NN1> cat<NN1>\r\n", {TC_swapping_tag_and_word}, u"", "<NN1>dog <NN1>cat"},
+        {"cut_spaces", "  a  , b\r\n", {TC_from_Unix}, u"", "a, b"},
+        {"cut_breaks",
+         "One\r\nline. Two\r\n\r\n\r\n\r\nmore.\r\n",
+         {TC_from_Unix},
+         u"",
+         "Oneline. Two\r\n\r\nmore."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("S"));
+        const QString source = dir.filePath(QStringLiteral("S/a.txt"));
+        {
+            QFile f(source);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.source);
+        }
+        TTextConverter conv(0x0409);
+        conv.conversion_actions = c.actions;
+        const QString setting = QString::fromUtf16(c.setting);
+        conv.HeaderToCut = setting;
+        conv.ParaGraphMarker = setting;
+        if (!setting.isEmpty())
+            conv.COCOA_divider = setting.front().unicode();
+        conv.fcut_space = std::string_view(c.name) == "cut_spaces";
+        conv.fcut_double_crlf = std::string_view(c.name) == "cut_breaks";
+        conv.ConvertedAFile(source, dir.filePath(QStringLiteral("S")),
+                            dir.filePath(QStringLiteral("D")), 1000, 0x0409, true, true);
+        QFile out(dir.filePath(QStringLiteral("D/a.txt")));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll().toStdString(), c.written.toStdString());
+        EXPECT_GT(conv.alterations_made, 0);
+    }
+}
+
+// Column templates and character replacement, which take their settings from dialogs.
+TEST(WholeTextTransformsInAConversion, ColumnsAndCharacters)
+{
+    const auto run = [](const QByteArray &source,
+                        const std::function<void(TTextConverter &)> &set) {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("S"));
+        const QString name = dir.filePath(QStringLiteral("S/a.txt"));
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(source);
+        f.close();
+        TTextConverter conv(0x0409);
+        set(conv);
+        conv.ConvertedAFile(name, dir.filePath(QStringLiteral("S")),
+                            dir.filePath(QStringLiteral("D")), 1000, 0x0409, true, true);
+        QFile out(dir.filePath(QStringLiteral("D/a.txt")));
+        return out.open(QIODevice::ReadOnly) ? out.readAll().toStdString() : std::string("none");
+    };
+    // A line with fewer fields than a pair's column skips that pair; 80-character rows.
+    EXPECT_EQ(run("dog\tNN1\r\nran\r\n\r\n" + QByteArray(90, 'x') + "\tT\r\nend\tE",
+                  [](TTextConverter &c) {
+                      c.conversion_actions = TSetOfTFileConvertType{TC_from_columned_text};
+                      c.ColumnTaggedTemplate = {{q16(u"\x0001"), 1}, {q16(u"_\x0001"), 2}};
+                  }),
+              "dog_NN1 ran \r\n" + std::string(90, 'x') + "_T end_E");
+    EXPECT_EQ(run("a-b x-y",
+                  [](TTextConverter &c) {
+                      c.conversion_actions = TSetOfTFileConvertType{TC_Replace_chars};
+                      c.CharsToReplace = q16(u"-x");
+                      c.ReplacementChar = u'+';
+                  }),
+              "a+b ++y");
+    EXPECT_EQ(run("a-b x-y",
+                  [](TTextConverter &c) {
+                      c.conversion_actions = TSetOfTFileConvertType{TC_Replace_chars};
+                      c.CharsToReplace = q16(u"xy");
+                      c.ReplacementChar = 0xFFFF;
+                  }),
+              "a-b -");
+}
+
+// A scrambled file: the byte-order mark, a 102-byte mark (the loader's key, cut at 0xFFFF),
+// the scrambled text from byte 104; it reads back to the text, and the user's string is
+// nowhere in it.
+TEST(WholeTextTransformsInAConversion, ScrambledFrameReadsBack)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("S"));
+    const QString name = dir.filePath(QStringLiteral("S/a.txt"));
+    const QString original = q16(u"Caf\u00e9 and \U0001F600 text.\r\nsecret-word line two");
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" + (original + q16(u"\r\n")).toUtf8());
+    }
+    TTextConverter conv(0x0409);
+    conv.conversion_actions = TSetOfTFileConvertType{TC_encrypting, TC_adding_TXT};
+    conv.Encrypt_Str = QStringLiteral("secret-word");
+    conv.force_TXT_regardless = true;
+    EXPECT_NE(conv.ConvertedAFile(name, dir.filePath(QStringLiteral("S")),
+                                  dir.filePath(QStringLiteral("D")), 1000, 0x0409, true, true),
+              tcr_failed);
+    QFile out(dir.filePath(QStringLiteral("D/a.LXencrypted")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    ASSERT_GT(bytes.size(), 104);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    const QString all =
+        QString(reinterpret_cast<const QChar *>(bytes.constData()), bytes.size() / 2);
+    QString mark = all.mid(1, 51);
+    mark.truncate(mark.indexOf(QChar(0xFFFF)));
+    EXPECT_FALSE(mark.isEmpty());
+    const QString scrambled = all.mid(52);
+    EXPECT_NE(scrambled, original);
+    EXPECT_EQ(TextFileContentsDesculhambado(scrambled, mark), original);
+    // Neither the string nor the text (which holds it) shows in the file.
+    EXPECT_FALSE(all.contains(QStringLiteral("secret-word")));
+    EXPECT_FALSE(mark.contains(QStringLiteral("secret")));
+}
+
+} // namespace
