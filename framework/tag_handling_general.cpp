@@ -520,42 +520,38 @@ void unwantedImpl(Ch open, Ch close, Ch *buf, std::uint16_t *kinds, qsizetype co
     }
 }
 
+// Picks the buffer's character width; 8-bit buffers need both brackets in the code page.
+void unwantedTags(char16_t opening, char16_t closing, void *buffer, std::uint16_t *kinds,
+                  qsizetype count, bool unicode, int maxTagLength, int codePage, bool marking)
+{
+    if (!buffer || !kinds || count <= 0)
+        return;
+    if (unicode) {
+        unwantedImpl<char16_t>(opening, closing, static_cast<char16_t *>(buffer), kinds, count,
+                               maxTagLength, marking);
+        return;
+    }
+    const int o = eightBitChar(opening, codePage);
+    const int c = eightBitChar(closing, codePage);
+    if (o >= 0 && c >= 0)
+        unwantedImpl<char>(static_cast<char>(o), static_cast<char>(c), static_cast<char *>(buffer),
+                           kinds, count, maxTagLength, marking);
+}
+
 } // namespace
 
 void TTextTagHandler::MarkUnwantedTags(char16_t opening, char16_t closing, void *buffer,
                                        std::uint16_t *kinds, qsizetype count, bool unicode,
                                        int maxTagLength)
 {
-    if (!buffer || !kinds || count <= 0)
-        return;
-    if (unicode) {
-        unwantedImpl<char16_t>(opening, closing, static_cast<char16_t *>(buffer), kinds, count,
-                               maxTagLength, true);
-        return;
-    }
-    const int o = eightBitChar(opening, Codepage);
-    const int c = eightBitChar(closing, Codepage);
-    if (o >= 0 && c >= 0)
-        unwantedImpl<char>(static_cast<char>(o), static_cast<char>(c), static_cast<char *>(buffer),
-                           kinds, count, maxTagLength, true);
+    unwantedTags(opening, closing, buffer, kinds, count, unicode, maxTagLength, Codepage, true);
 }
 
 void TTextTagHandler::BlankUnwantedTags(char16_t opening, char16_t closing, void *buffer,
                                         std::uint16_t *kinds, qsizetype count, bool unicode,
                                         int maxTagLength)
 {
-    if (!buffer || !kinds || count <= 0)
-        return;
-    if (unicode) {
-        unwantedImpl<char16_t>(opening, closing, static_cast<char16_t *>(buffer), kinds, count,
-                               maxTagLength, false);
-        return;
-    }
-    const int o = eightBitChar(opening, Codepage);
-    const int c = eightBitChar(closing, Codepage);
-    if (o >= 0 && c >= 0)
-        unwantedImpl<char>(static_cast<char>(o), static_cast<char>(c), static_cast<char *>(buffer),
-                           kinds, count, maxTagLength, false);
+    unwantedTags(opening, closing, buffer, kinds, count, unicode, maxTagLength, Codepage, false);
 }
 
 QString TTextTagHandler::Above32PointerToWide(const void *text, qsizetype count, bool unicode)
