@@ -1,6 +1,7 @@
 #include "framework/tag_handling_general.h"
 
 #include "framework/lantro_minimal.h"
+#include "framework/tag_handling_text.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/search/fast_str_pos.h"
@@ -22,19 +23,13 @@
 
 namespace {
 
+using lx::tagtext::eightBit;
+using lx::tagtext::findIn;
+
 void logIfKeeping(const QString &line)
 {
     if (global_keeping_log)
         AddToLogFile(line);
-}
-
-// The text's 8-bit form; empty when the code page lacks one of its characters (such a text is
-// then never found in 8-bit text, rather than found as "?").
-QByteArray eightBit(QStringView text, int codePage)
-{
-    bool lossy = false;
-    QByteArray out = lx::text::EncodeCodePage(text, codePage, &lossy);
-    return lossy ? QByteArray() : out;
 }
 
 // The byte of one character in the code page; -1 when it has none.
@@ -42,16 +37,6 @@ int eightBitChar(char16_t c, int codePage)
 {
     const QByteArray b = eightBit(QStringView(&c, 1), codePage);
     return b.size() == 1 ? static_cast<unsigned char>(b[0]) : -1;
-}
-
-template <typename Ch>
-qsizetype findIn(const Ch *buf, qsizetype count, qsizetype from, const QByteArray &a,
-                 const QString &w)
-{
-    if constexpr (std::is_same_v<Ch, char>)
-        return FastStrPos(buf, count, from, a);
-    else
-        return FastStrPosW(buf, count, from, w);
 }
 
 template <typename Ch> Ch asChar(int c)

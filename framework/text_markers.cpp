@@ -2,6 +2,7 @@
 // selection of parts of a text, and blanking or removing characters by kind.
 
 #include "framework/tag_handling_general.h"
+#include "framework/tag_handling_text.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/search/fast_str_pos.h"
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+using lx::tagtext::eightBit;
+using lx::tagtext::findIn;
 
 constexpr std::uint16_t kDigitKind = lx::text::C1_DIGIT;
 constexpr std::uint16_t kAlphaKind = lx::text::C1_ALPHA;
@@ -59,22 +63,6 @@ qsizetype matchMarkerWildcards(const Ch *t, qsizetype n, qsizetype p, QStringVie
         }
     }
     return p;
-}
-
-template <typename Ch>
-qsizetype find(const Ch *t, qsizetype n, qsizetype from, const QString &w, const QByteArray &a)
-{
-    if constexpr (std::is_same_v<Ch, char>)
-        return FastStrPos(t, n, from, a);
-    else
-        return FastStrPosW(t, n, from, w);
-}
-
-QByteArray eightBit(QStringView s, int codePage)
-{
-    bool lossy = false;
-    QByteArray out = lx::text::EncodeCodePage(s, codePage, &lossy);
-    return lossy ? QByteArray() : out;
 }
 
 template <std::size_t N> void copyCut(char (&dst)[N], const QByteArray &src)
@@ -309,7 +297,7 @@ void markMarker(const TextMarkerTagrec &m, int segment, Ch *t, std::uint16_t *ki
     ThrottledYield yield;
     qsizetype pos = 0;
     qsizetype h;
-    while ((h = find(t, n, pos, literal, literalA)) >= 0) {
+    while ((h = findIn(t, n, pos, literalA, literal)) >= 0) {
         yield();
         if (!wild) {
             hitAt(h, h + litLen);
@@ -325,7 +313,7 @@ void markMarker(const TextMarkerTagrec &m, int segment, Ch *t, std::uint16_t *ki
         }
         qsizetype end = matched;
         if (!m.tag_end.isEmpty()) {
-            const qsizetype e = find(t, n, matched, m.tag_end, endA);
+            const qsizetype e = findIn(t, n, matched, endA, m.tag_end);
             if (e < 0)
                 return; // no later occurrence has an end either
             end = e + 1;
