@@ -12,6 +12,7 @@
 #include "platform/runtime/search/search_syntax.h"
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/text/fixed_field_text.h"
 #include "platform/text/locales.h"
 
 #include <QDateTime>
@@ -246,30 +247,20 @@ QString TextSegmentsNoun(int kind)
     return kind >= 14 && kind <= 21 ? lx::Res(nouns[(kind - 14) / 2]) : QString();
 }
 
-QString zeroEnded(const char16_t *text, qsizetype capacity)
-{
-    qsizetype n = 0;
-    while (n < capacity && text[n] != 0)
-        ++n;
-    return QString::fromUtf16(text, n);
-}
-
 } // namespace
 
 void TLantrovexholder::AddTextSettingsNotes()
 {
     const Tfixed_lang_details32 &lang = ftextsettings.lang;
     fNotes.append(lx::FormatRes(u"_LXCurrentXSettings", {lx::Res(u"_LXLanguage")}));
-    fNotes.append(
-        QLatin1Char('\t') +
-        lx::FormatRes(u"_LXLanguageUsed", {zeroEnded(lang.name, qsizetype(std::size(lang.name)))}));
+    fNotes.append(QLatin1Char('\t') +
+                  lx::FormatRes(u"_LXLanguageUsed", {lx::fixedFieldText(lang.name)}));
     fNotes.append(QLatin1Char('\t') +
                   lx::FormatRes(u"_LXFontIsAndSizeIs",
-                                {zeroEnded(lang.font.name, qsizetype(std::size(lang.font.name))),
-                                 int(lang.font.size)}));
+                                {lx::fixedFieldText(lang.font.name), int(lang.font.size)}));
     if (ToolParsesSourceText(current_tool_var)) {
-        const QString symbols =
-            zeroEnded(lang.mid_word_chars, qsizetype(std::size(lang.mid_word_chars)) - 1);
+        const QString symbols = lx::fixedFieldText(lang.mid_word_chars)
+                                    .left(qsizetype(std::size(lang.mid_word_chars)) - 1);
         if (!symbols.isEmpty()) {
             const bool atStart = lang.allow_at_start != 0;
             const bool atEnd = lang.allow_at_end != 0;
@@ -296,8 +287,7 @@ void TLantrovexholder::AddTextSettingsNotes()
             if (marker.auto_process) {
                 text = QStringLiteral("auto");
             } else {
-                text = EncodedCRLFTABToReadableStr(
-                    zeroEnded(marker.text, qsizetype(std::size(marker.text))));
+                text = EncodedCRLFTABToReadableStr(lx::fixedFieldText(marker.text));
                 if (text.isEmpty())
                     text = lx::Res(u"_LXNotMarked");
             }
