@@ -279,9 +279,9 @@ void TLantrovexholder::AddTextSettingsNotes()
                                          BooleanToStr(ftextsettings.numbers_included != 0)}));
         fNotes.append(QLatin1Char('\t') + lx::FormatRes(u"_LXHyphensSeparateWords",
                                                         {BooleanToStr(lang.hyphen_breaks != 0)}));
+        TTextsett_rec32 current{};
+        GetTextSettings(&current);
         for (int kind = 14; kind <= 21; ++kind) {
-            TTextsett_rec32 current{};
-            GetTextSettings(&current);
             const TTextSegmentMarker204 &marker = current.segment_markers[kind - 14];
             QString text;
             if (marker.auto_process) {
