@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -91,35 +90,20 @@ QStringList linesOf(const QString &text)
     return lines;
 }
 
-[[nodiscard]] bool writeText(QIODevice &s, const QString &text)
-{
-    if (!lx::writeLE<std::int32_t>(s, std::int32_t(text.size())))
-        return false;
-    if (text.isEmpty())
-        return true;
-    QByteArray bytes(text.size() * 2, '\0');
-    qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data());
-    return lx::writeBytes(s, bytes.constData(), bytes.size());
-}
-
+// Lists of version 0 kept their folders as 8-bit text in the system code page; every other
+// text is as WriteAString writes it.
 [[nodiscard]] bool readText(QIODevice &s, bool eightBit, QString &text)
 {
+    if (!eightBit)
+        return ReadAString(s, text);
     text.clear();
     std::int32_t n = 0;
-    if (!lx::readLE(s, n) || n < 0)
+    if (!lx::readLE(s, n) || n < 0 || n > lx::bytesRemaining(s))
         return false;
-    const qint64 bytes = eightBit ? qint64(n) : qint64(n) * 2;
-    if (bytes > lx::bytesRemaining(s))
+    QByteArray raw(n, '\0');
+    if (!lx::readBytes(s, raw.data(), n))
         return false;
-    QByteArray raw(bytes, '\0');
-    if (!lx::readBytes(s, raw.data(), bytes))
-        return false;
-    if (eightBit) {
-        text = lx::text::DecodeCodePage(raw, GetSystemAnsiCodePage());
-    } else {
-        text.resize(n);
-        qFromLittleEndian<char16_t>(raw.constData(), n, text.data());
-    }
+    text = lx::text::DecodeCodePage(raw, GetSystemAnsiCodePage());
     return true;
 }
 
@@ -692,7 +676,7 @@ bool TSharedChosenFilesClass::SaveToStream(QIODevice &s) const
             !WriteAString(s, holder->data.name) || !WriteJumpList(s, holder->jumps))
             return false;
     }
-    return writeText(s, linesText(fFolders)) && writeText(s, linesText(fNotes));
+    return WriteAString(s, linesText(fFolders)) && WriteAString(s, linesText(fNotes));
 }
 
 bool TSharedChosenFilesClass::ReadFromStream(QIODevice &s)
