@@ -6,6 +6,7 @@
 #include "platform/runtime/logging.h"
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styles/styles.h"
 
 #include <QColor>
 #include <QFile>
@@ -460,5 +461,5 @@ void ColourPercentageCell(TGrid_data_rec &rec)
         return;
     const double rounded = std::round(std::clamp(rec.value, -1.0, 101.0));
     const QColor c = GetAPercentageColour(int(rounded));
-    rec.colour = (std::int64_t(c.blue()) << 16) | (c.green() << 8) | c.red();
+    rec.colour = ColourAsBGR(c);
 }
