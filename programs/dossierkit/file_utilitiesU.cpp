@@ -1683,9 +1683,8 @@ void TFormFileUtilities::ButtonCopyBigFileClick()
     if (m_running)
         return;
     const QString file = ui.ElFileNameEditFileToChunk->text().trimmed();
-    QString folder = ui.ElFolderNameEditCopyChunks->text().trimmed();
-    while (folder.endsWith(u'/') && folder.size() > 1)
-        folder.chop(1);
+    const QString folder =
+        lx::files::WithoutTrailingSlash(ui.ElFolderNameEditCopyChunks->text().trimmed());
     const std::int64_t chunkSize = std::int64_t(ui.ElSpinEditChunkSize->value()) * 1000;
     QStringList problems;
     if (file.isEmpty())
@@ -1720,9 +1719,8 @@ void TFormFileUtilities::ButtonRestoreBigFileClick()
     if (m_running)
         return;
     const QString first = ui.ElFileNameEditRestoreFirstChunk->text().trimmed();
-    QString folder = ui.ElFolderNameEditRestoreChunks->text().trimmed();
-    while (folder.endsWith(u'/') && folder.size() > 1)
-        folder.chop(1);
+    const QString folder =
+        lx::files::WithoutTrailingSlash(ui.ElFolderNameEditRestoreChunks->text().trimmed());
     QStringList problems;
     if (first.isEmpty())
         problems.append(lx::Res(u"_LXNoFileSpecified"));
