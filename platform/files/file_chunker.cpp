@@ -206,9 +206,7 @@ int TFileChunker::MakeChunkFiles(const QString &fileName, const QString &folder)
         return 0;
     }
     const int count = int(count64);
-    QString outFolder = folder;
-    while (outFolder.endsWith(u'/') && outFolder.size() > 1)
-        outFolder.chop(1);
+    const QString outFolder = lx::files::WithoutTrailingSlash(folder);
     const QString first = outFolder + u'/' + nameOf(fileName) + QStringLiteral(".001");
     const quint64 fileId = QRandomGenerator::system()->generate64();
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -338,9 +336,7 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, const QString &fo
         m_error = lx::files::DisplayName(firstChunk) + QStringLiteral(": no file name");
         return false;
     }
-    QString outFolder = folder;
-    while (outFolder.endsWith(u'/') && outFolder.size() > 1)
-        outFolder.chop(1);
+    const QString outFolder = lx::files::WithoutTrailingSlash(folder);
     const QString target = outFolder + u'/' + name;
     m_restoredFile = target;
 

@@ -187,6 +187,13 @@ bool DirExists(QStringView name)
     return ::stat(NativeFromName(name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+QString WithoutTrailingSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
 bool ReadFileBytes(QStringView name, QByteArray &out, qint64 maxBytes)
 {
     out.clear();

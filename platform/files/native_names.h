@@ -32,6 +32,8 @@ QString DisplayName(QStringView name);
 bool FileExists(QStringView name);
 // True when the name is an existing folder (symbolic links followed).
 bool DirExists(QStringView name);
+// The folder name without trailing "/" ("/" itself stays), ready for "/" + a name.
+QString WithoutTrailingSlash(QString folder);
 
 // Reads a whole regular file. False when it cannot be opened or read, is not a regular file,
 // or is larger than maxBytes (then nothing is read).

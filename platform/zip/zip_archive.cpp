@@ -311,10 +311,6 @@ bool sameFile(const struct stat &a, const struct stat &b)
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-} // namespace
-
-namespace {
-
 // Opens archiveName as the kept archive unless it is open already and unchanged on disk.
 // Call with kept.lock held.
 bool openKept(KeptArchive &kept, const QString &archiveName, QString *error)
@@ -338,34 +334,36 @@ bool openKept(KeptArchive &kept, const QString &archiveName, QString *error)
     return true;
 }
 
-} // namespace
-
-bool ExtractEntryOf(const QString &archiveName, qint64 index, QByteArray &out, qint64 maxSize,
-                    QString *error)
+// Runs extract on the kept archive, opened for archiveName; error gets the reason of a failure.
+template <class Extract>
+bool extractFromKept(const QString &archiveName, QByteArray &out, QString *error, Extract extract)
 {
     KeptArchive &kept = keptArchive();
     const std::lock_guard<std::mutex> guard(kept.lock);
     out = QByteArray();
     if (!openKept(kept, archiveName, error))
         return false;
-    const bool ok = kept.zip.extract(index, out, maxSize);
+    const bool ok = extract(kept.zip);
     if (!ok && error)
         *error = kept.zip.errorString();
     return ok;
 }
 
+} // namespace
+
+bool ExtractEntryOf(const QString &archiveName, qint64 index, QByteArray &out, qint64 maxSize,
+                    QString *error)
+{
+    return extractFromKept(archiveName, out, error,
+                           [&](const ZipArchive &zip) { return zip.extract(index, out, maxSize); });
+}
+
 bool ExtractEntryStartOf(const QString &archiveName, qint64 index, QByteArray &out, qint64 maxBytes,
                          QString *error)
 {
-    KeptArchive &kept = keptArchive();
-    const std::lock_guard<std::mutex> guard(kept.lock);
-    out = QByteArray();
-    if (!openKept(kept, archiveName, error))
-        return false;
-    const bool ok = kept.zip.extractStart(index, out, maxBytes);
-    if (!ok && error)
-        *error = kept.zip.errorString();
-    return ok;
+    return extractFromKept(archiveName, out, error, [&](const ZipArchive &zip) {
+        return zip.extractStart(index, out, maxBytes);
+    });
 }
 
 void CloseKeptArchive()

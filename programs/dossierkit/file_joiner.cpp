@@ -118,17 +118,13 @@ void TFileJoiner::StartNextJoinerFile(std::int32_t number)
 void TFileJoiner::CreateDirStructure(const QString &folderName)
 {
     current_filename.clear();
-    QString base = joiner_settings.base_input_dir;
-    while (base.endsWith(u'/') && base.size() > 1)
-        base.chop(1);
+    const QString base = lx::files::WithoutTrailingSlash(joiner_settings.base_input_dir);
     QString relative = folderName.startsWith(base) ? folderName.mid(base.size()) : QString();
     while (relative.startsWith(u'/'))
         relative.remove(0, 1);
     while (relative.endsWith(u'/'))
         relative.chop(1);
-    QString out = joiner_settings.base_output_dir;
-    while (out.endsWith(u'/') && out.size() > 1)
-        out.chop(1);
+    const QString out = lx::files::WithoutTrailingSlash(joiner_settings.base_output_dir);
     if (relative.isEmpty()) {
         current_folder = out;
     } else {

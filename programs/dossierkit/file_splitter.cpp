@@ -219,9 +219,7 @@ bool TSplitSeparator::Matches(QLatin1StringView line) const
 
 QString TFileSplitter::PieceFolder(const QString &fileName) const
 {
-    QString folder = destination;
-    while (folder.endsWith(u'/') && folder.size() > 1)
-        folder.chop(1);
+    QString folder = lx::files::WithoutTrailingSlash(destination);
     const QString sub = NewSubFolderFrom(fileName, sourceFolder);
     if (!sub.isEmpty())
         folder += u'/' + sub;

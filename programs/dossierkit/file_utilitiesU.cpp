@@ -45,6 +45,7 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 using lx::named;
 using lx::TCheckGroup;
@@ -176,61 +177,53 @@ void TFormFileUtilities::setupUi()
     ui.TabSheetFindHoles = setupFindHolesPage();
 
     connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-    connect(ui.AdvGlowButtonTagMismatches, &QPushButton::clicked, this,
-            [this] { AdvGlowButtonTagMismatchesClick(); });
     connect(ui.AdvOfficeRadioGroupMoveFilesAction, &TRadioGroup::clicked, this,
             [this] { AdvOfficeRadioGroupMoveFilesActionClick(); });
     connect(ui.AdvOfficeRadioGroupMoveFilesTemplateUse, &TRadioGroup::clicked, this,
             [this] { AdvOfficeRadioGroupMoveFilesActionClick(); });
-    connect(ui.AdvGlowButtonMakeDatesTimesList, &QPushButton::clicked, this,
-            [this] { AdvGlowButtonMakeDatesTimesListClick(); });
-    connect(ui.AdvGlowButtonShowDatesTimes, &QPushButton::clicked, this,
-            [this] { AdvGlowButtonShowDatesTimesClick(); });
-    connect(ui.ButtonCompare, &QPushButton::clicked, this, [this] { ButtonCompareClick(); });
-    connect(ui.AdvGlowButtonHighlight, &QPushButton::clicked, this,
-            [this] { AdvGlowButtonHighlightClick(); });
-    connect(ui.AdvGlowButtonHighlighterEdit, &QPushButton::clicked, this,
-            [this] { AdvGlowButtonHighlighterEditClick(); });
-    connect(ui.ButtonDeleteFile1, &QPushButton::clicked, this,
-            [this] { ButtonDeleteFile1Click(); });
-    connect(ui.ButtonDeleteFile2, &QPushButton::clicked, this,
-            [this] { ButtonDeleteFile2Click(); });
     connect(ui.ElFileNameEditCompare1, &TFileOrFolderEdit::chosen, this,
             [this] { ElFileNameEditCompareDialogExecute(ui.ElFileNameEditCompare1); });
     connect(ui.ElFileNameEditCompare2, &TFileOrFolderEdit::chosen, this,
             [this] { ElFileNameEditCompareDialogExecute(ui.ElFileNameEditCompare2); });
-    connect(ui.AdvGlowButtonCount, &QPushButton::clicked, this,
-            [this] { AdvGlowButtonCountClick(); });
-    connect(ui.AdvGlowButtonDeleteNow, &QPushButton::clicked, this,
-            [this] { AdvGlowButtonDeleteNowClick(); });
 
-    connect(ui.ButtonJoin, &QPushButton::clicked, this, [this] { ButtonJoinClick(); });
     connect(ui.CheckBoxOneFilePerFolder, &QCheckBox::toggled, this,
             [this] { CheckBoxOneFilePerFolderClick(); });
 
-    connect(ui.ButtonSplitterOK, &QPushButton::clicked, this, [this] { ButtonSplitterOKClick(); });
     for (QRadioButton *radio : {ui.AdvOfficeRadioSplitFiles, ui.AdvOfficeRadioSplitFolders})
         connect(radio, &QRadioButton::toggled, this, [this] { AdvOfficeRadioSplitClick(); });
     connect(ui.ElFolderNameEditSplitterSource, &TFileOrFolderEdit::chosen, this,
             [this](const QString &name) { ElFolderNameEditSplitterSourceDialogExecute(name); });
     AdvOfficeRadioSplitClick();
 
-    connect(ui.ButtonFindRenames, &QPushButton::clicked, this,
-            [this] { ButtonFindRenamesClick(); });
-    connect(ui.ButtonRename, &QPushButton::clicked, this, [this] { ButtonRenameClick(); });
-    connect(ui.AdvGlowButtonMoveToSubFolders, &QPushButton::clicked, this,
-            [this] { AdvGlowButtonMoveToSubFoldersClick(); });
-
-    connect(ui.AdvGlowButtonBuildLemmaFile, &QPushButton::clicked, this,
-            [this] { AdvGlowButtonBuildLemmaFileClick(); });
     FileAndDirIteratorLemmaFile.OnFilesProgress = [this](int percent) {
         return SetStatusProgressBar2(percent);
     };
 
-    connect(ui.ButtonCopyBigFile, &QPushButton::clicked, this,
-            [this] { ButtonCopyBigFileClick(); });
-    connect(ui.ButtonRestoreBigFile, &QPushButton::clicked, this,
-            [this] { ButtonRestoreBigFileClick(); });
+    // Buttons that run a handler of their own.
+    using Handler = void (TFormFileUtilities::*)();
+    const std::pair<QPushButton *, Handler> buttons[] = {
+        {ui.AdvGlowButtonTagMismatches, &TFormFileUtilities::AdvGlowButtonTagMismatchesClick},
+        {ui.AdvGlowButtonMakeDatesTimesList,
+         &TFormFileUtilities::AdvGlowButtonMakeDatesTimesListClick},
+        {ui.AdvGlowButtonShowDatesTimes, &TFormFileUtilities::AdvGlowButtonShowDatesTimesClick},
+        {ui.ButtonCompare, &TFormFileUtilities::ButtonCompareClick},
+        {ui.AdvGlowButtonHighlight, &TFormFileUtilities::AdvGlowButtonHighlightClick},
+        {ui.AdvGlowButtonHighlighterEdit, &TFormFileUtilities::AdvGlowButtonHighlighterEditClick},
+        {ui.ButtonDeleteFile1, &TFormFileUtilities::ButtonDeleteFile1Click},
+        {ui.ButtonDeleteFile2, &TFormFileUtilities::ButtonDeleteFile2Click},
+        {ui.AdvGlowButtonCount, &TFormFileUtilities::AdvGlowButtonCountClick},
+        {ui.AdvGlowButtonDeleteNow, &TFormFileUtilities::AdvGlowButtonDeleteNowClick},
+        {ui.ButtonJoin, &TFormFileUtilities::ButtonJoinClick},
+        {ui.ButtonSplitterOK, &TFormFileUtilities::ButtonSplitterOKClick},
+        {ui.ButtonFindRenames, &TFormFileUtilities::ButtonFindRenamesClick},
+        {ui.ButtonRename, &TFormFileUtilities::ButtonRenameClick},
+        {ui.AdvGlowButtonMoveToSubFolders, &TFormFileUtilities::AdvGlowButtonMoveToSubFoldersClick},
+        {ui.AdvGlowButtonBuildLemmaFile, &TFormFileUtilities::AdvGlowButtonBuildLemmaFileClick},
+        {ui.ButtonCopyBigFile, &TFormFileUtilities::ButtonCopyBigFileClick},
+        {ui.ButtonRestoreBigFile, &TFormFileUtilities::ButtonRestoreBigFileClick},
+    };
+    for (const auto &[button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
 
     // Wide enough for every page's tab.
     const int tabsWidth = ui.PageControl1->tabBar()->sizeHint().width() + 40;
@@ -1683,9 +1676,8 @@ void TFormFileUtilities::ButtonCopyBigFileClick()
     if (m_running)
         return;
     const QString file = ui.ElFileNameEditFileToChunk->text().trimmed();
-    QString folder = ui.ElFolderNameEditCopyChunks->text().trimmed();
-    while (folder.endsWith(u'/') && folder.size() > 1)
-        folder.chop(1);
+    const QString folder =
+        lx::files::WithoutTrailingSlash(ui.ElFolderNameEditCopyChunks->text().trimmed());
     const std::int64_t chunkSize = std::int64_t(ui.ElSpinEditChunkSize->value()) * 1000;
     QStringList problems;
     if (file.isEmpty())
@@ -1720,9 +1712,8 @@ void TFormFileUtilities::ButtonRestoreBigFileClick()
     if (m_running)
         return;
     const QString first = ui.ElFileNameEditRestoreFirstChunk->text().trimmed();
-    QString folder = ui.ElFolderNameEditRestoreChunks->text().trimmed();
-    while (folder.endsWith(u'/') && folder.size() > 1)
-        folder.chop(1);
+    const QString folder =
+        lx::files::WithoutTrailingSlash(ui.ElFolderNameEditRestoreChunks->text().trimmed());
     QStringList problems;
     if (first.isEmpty())
         problems.append(lx::Res(u"_LXNoFileSpecified"));

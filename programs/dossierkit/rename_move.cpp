@@ -124,18 +124,15 @@ QString BuildNewFileName(const TRenameSettings &settings, const QString &fileFol
         return {};
     }
     if (date.year > 0 && settings.moveByDate) {
-        QString head = settings.headDir;
-        while (head.endsWith(u'/') && head.size() > 1)
-            head.chop(1);
-        folder = head + QStringLiteral("/%1/%2")
-                            .arg(date.year, 4, 10, QLatin1Char('0'))
-                            .arg(date.month, 2, 10, QLatin1Char('0'));
+        folder = lx::files::WithoutTrailingSlash(settings.headDir) +
+                 QStringLiteral("/%1/%2")
+                     .arg(date.year, 4, 10, QLatin1Char('0'))
+                     .arg(date.month, 2, 10, QLatin1Char('0'));
         std::error_code ec;
         std::filesystem::create_directories(lx::files::PathFromName(folder), ec);
     }
-    while (folder.endsWith(u'/') && folder.size() > 1)
-        folder.chop(1);
-    return folder + u'/' + name + (ownExtension.isEmpty() ? extension : ownExtension);
+    return lx::files::WithoutTrailingSlash(folder) + u'/' + name +
+           (ownExtension.isEmpty() ? extension : ownExtension);
 }
 
 QStringList RenameFilesFound(const TFileAndDirIterator &walker, const TRenameSettings &settings,
