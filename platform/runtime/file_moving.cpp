@@ -204,9 +204,7 @@ QString StructureKeepingTarget(const QString &fileName, const QString &subFolder
     const QString folder = fileName.left(fileName.lastIndexOf(u'/'));
     if (!FolderIsInside(folder, sourceRoot))
         return {};
-    QString target = destination;
-    while (target.endsWith(u'/') && target.size() > 1)
-        target.chop(1);
+    QString target = files::WithoutTrailingSlash(destination);
     if (!subFolder.isEmpty())
         target += u'/' + subFolder;
     const QString relative = NewSubFolderFrom(fileName, sourceRoot);

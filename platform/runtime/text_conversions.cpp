@@ -253,12 +253,10 @@ int LCIDToCodePage(std::uint32_t lcid)
 }
 
 namespace {
+// cleanPath also drops trailing "/" (the root "/" stays).
 QString cleanFolder(const QString &folder)
 {
-    QString f = QDir::cleanPath(folder);
-    while (f.size() > 1 && f.endsWith(u'/'))
-        f.chop(1);
-    return f;
+    return QDir::cleanPath(folder);
 }
 } // namespace
 
