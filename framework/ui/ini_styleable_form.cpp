@@ -1,6 +1,14 @@
 #include "framework/ui/ini_styleable_form.h"
 
 #include "platform/settings_library/pivotlib.h"
+#include "platform/widgets/choosers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
 
 QString TTMSIniStyleableRepositoryForm::TheIniName() const
 {
@@ -8,4 +16,36 @@ QString TTMSIniStyleableRepositoryForm::TheIniName() const
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir + objectName() + QStringLiteral(".ini");
+}
+
+QVariantMap ReadKeptInputs(QSettings &ini, const QList<QWidget *> &inputs)
+{
+    QVariantMap values;
+    for (const QWidget *w : inputs)
+        if (ini.contains(w->objectName()))
+            values.insert(w->objectName(), ini.value(w->objectName()));
+    return values;
+}
+
+void WriteKeptInputs(QSettings &ini, const QList<QWidget *> &inputs)
+{
+    for (QWidget *w : inputs) {
+        QVariant value;
+        if (auto *edit = qobject_cast<lx::TFileOrFolderEdit *>(w))
+            value = edit->text();
+        else if (auto *line = qobject_cast<QLineEdit *>(w))
+            value = line->text();
+        else if (auto *spin = qobject_cast<QSpinBox *>(w))
+            value = spin->value();
+        else if (auto *check = qobject_cast<QCheckBox *>(w))
+            value = check->isChecked();
+        else if (auto *radio = qobject_cast<QRadioButton *>(w))
+            value = radio->isChecked();
+        else if (auto *group = qobject_cast<lx::TRadioGroup *>(w))
+            value = group->ItemIndex();
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            value = combo->currentText();
+        if (value.isValid())
+            ini.setValue(w->objectName(), value);
+    }
 }

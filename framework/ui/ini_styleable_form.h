@@ -5,7 +5,13 @@
 
 #include "platform/styled_forms/styleable_form.h"
 
+#include <QList>
+#include <QVariantMap>
+
 #include <utility>
+
+class QSettings;
+class QWidget;
 
 // A styled dialog whose settings go to "<read-write folder>/<objectName>.ini".
 class TTMSIniStyleableRepositoryForm : public TTMSStyleableRepositoryForm
@@ -16,9 +22,19 @@ public:
     QString TheIniName() const override;
 };
 
+// The values the ini keeps for the inputs, by the inputs' object names; inputs it holds
+// nothing for are left out.
+QVariantMap ReadKeptInputs(QSettings &ini, const QList<QWidget *> &inputs);
+
+// Writes each input's value under its object name: the text of file-name edits, line edits and
+// combo boxes, the value of spin boxes, the state of check and radio buttons, the item index of
+// radio groups. Inputs of any other kind are not written.
+void WriteKeptInputs(QSettings &ini, const QList<QWidget *> &inputs);
+
 // Creates the form into formVariable when it is not set (owned by the caller's variable, run
 // through create()). Returns (existed before, exists now).
-template <class Form, class Holder> std::pair<bool, bool> CreateFormIfUnassigned(Holder &formVariable)
+template <class Form, class Holder>
+std::pair<bool, bool> CreateFormIfUnassigned(Holder &formVariable)
 {
     const bool existed = static_cast<bool>(formVariable);
     if (!existed) {

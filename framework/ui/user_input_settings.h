@@ -11,15 +11,16 @@
 // next key gives the rule's character, or the dead key followed by that key when no rule
 // matches.
 
+#include "platform/widgets/filename_edit.h"
+
 #include <QChar>
 #include <QHash>
 #include <QString>
 
 class QWidget;
 
-// The dialog option a file-name edit box carries (the settings' GetOpenAndSaveDialogOption):
-// 0 the desktop's own file dialog, 1 the suite's built-in dialog.
-inline constexpr char kOpenAndSaveDialogOptionProperty[] = "OpenAndSaveDialogOption";
+// The dialog option a file-name edit box carries (the settings' GetOpenAndSaveDialogOption) is
+// kOpenAndSaveDialogOptionProperty.
 
 // The custom dead-key rules.
 class TDeadKeyList

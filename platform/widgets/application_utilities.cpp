@@ -1,14 +1,12 @@
 #include "platform/widgets/application_utilities.h"
 
 #include "platform/settings_library/pivotlib.h"
+#include "platform/text/fixed_field_text.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QString>
-
-#include <algorithm>
-#include <iterator>
 
 std::function<void()> Global_HelpProc;
 
@@ -24,12 +22,7 @@ void SetAppFontNameAndSize()
 {
     TTextsett_rec32 settings{};
     GetTextSettings(&settings);
-    const auto &field = settings.lang.font.name;
-    // The name is zero-terminated inside its field, never beyond it.
-    const auto *end = std::find(std::begin(field), std::end(field), u'\0');
-    const QString name =
-        QString::fromUtf16(std::begin(field), static_cast<qsizetype>(end - std::begin(field)))
-            .trimmed();
+    const QString name = lx::fixedFieldText(settings.lang.font.name).trimmed();
     if (name.isEmpty() || !QFontDatabase::hasFamily(name))
         return;
     QFont font = QApplication::font();

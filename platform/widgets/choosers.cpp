@@ -1,5 +1,7 @@
 #include "platform/widgets/choosers.h"
 
+#include "platform/widgets/filename_edit.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -84,10 +86,10 @@ bool TFileOrFolderEdit::browse()
         name = chooser()(*this);
     } else {
         const QString dir = startDir();
-        // The user's dialog option ("OpenAndSaveDialogOption", given by the input settings):
-        // 1 asks for the built-in dialog rather than the desktop's.
+        // The user's dialog option (given by the input settings): 1 asks for the built-in dialog
+        // rather than the desktop's.
         QFileDialog::Options options;
-        if (property("OpenAndSaveDialogOption").toInt() == 1)
+        if (property(kOpenAndSaveDialogOptionProperty).toInt() == 1)
             options |= QFileDialog::DontUseNativeDialog;
         switch (m_kind) {
         case Kind::Folder:

@@ -87,7 +87,7 @@ void FileNameEdit::browse(bool folder)
     QFileDialog dialog(this, QString(), current);
     // The user's dialog option, set on the edit by the form's input settings: 1 asks for the
     // suite's built-in dialog instead of the desktop's own.
-    if (property("OpenAndSaveDialogOption").toInt() == 1)
+    if (property(kOpenAndSaveDialogOptionProperty).toInt() == 1)
         dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (folder) {
         dialog.setFileMode(QFileDialog::Directory);

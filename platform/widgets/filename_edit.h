@@ -10,6 +10,10 @@
 class QLineEdit;
 class QToolButton;
 
+// The property carrying the user's file-dialog option on a file-name edit box (set by the
+// form's input settings): 0 the desktop's own file dialog, 1 the suite's built-in dialog.
+inline constexpr char kOpenAndSaveDialogOptionProperty[] = "OpenAndSaveDialogOption";
+
 namespace lx {
 
 class FileNameEdit : public QWidget

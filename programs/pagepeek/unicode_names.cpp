@@ -2,10 +2,9 @@
 
 #include "platform/resources/resources.h"
 #include "platform/runtime/paths.h"
+#include "platform/text/fixed_field_text.h"
 
 #include <QLibrary>
-
-#include <algorithm>
 
 QString UnicodeNamesLibraryPath()
 {
@@ -26,7 +25,7 @@ bool LookUpUnicodeName(std::uint32_t code, QString &name)
         char16_t buffer[101] = {};
         function(code, buffer);
         buffer[100] = 0;
-        name = QString::fromUtf16(buffer, std::find(buffer, buffer + 101, u'\0') - buffer);
+        name = lx::fixedFieldText(buffer);
         found = true;
     }
     library.unload();

@@ -1034,22 +1034,14 @@ void TFormTextConvert::StatusPanelClick(int panel)
 void TFormTextConvert::readFormSettings(QSettings &ini)
 {
     TUtilitiesBaseRepositoryForm::readFormSettings(ini);
-    m_savedInputs.clear();
-    for (const QWidget *w : std::as_const(m_kept))
-        if (ini.contains(w->objectName()))
-            m_savedInputs.insert(w->objectName(), ini.value(w->objectName()));
+    m_savedInputs = ReadKeptInputs(ini, m_kept);
 }
 
 void TFormTextConvert::writeFormSettings(QSettings &ini)
 {
     TUtilitiesBaseRepositoryForm::writeFormSettings(ini);
     // The scrambling string is never among the kept values.
-    for (QWidget *w : std::as_const(m_kept)) {
-        if (auto *e = qobject_cast<TFileOrFolderEdit *>(w))
-            ini.setValue(w->objectName(), e->text());
-        else if (auto *c = qobject_cast<QComboBox *>(w))
-            ini.setValue(w->objectName(), c->currentText());
-    }
+    WriteKeptInputs(ini, m_kept);
 }
 
 void TFormTextConvert::DoDestroyStuff()
