@@ -15,6 +15,7 @@
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/styles/styles.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
@@ -311,6 +312,7 @@ void TFormTextConvert::setupUi()
 
     ui.ButtonOK = named<QPushButton>(central, QStringLiteral("ButtonOK"), lx::Res(u"_LXOK"));
     ui.ButtonOK->setDefault(true);
+    lx::SetButtonImage(ui.ButtonOK, lx::kImageOK);
     layout->addWidget(row({ui.ButtonOK}));
 
     connect(ui.ButtonOK, &QPushButton::clicked, this, [this] { ButtonGoClick(); });
@@ -436,6 +438,7 @@ QWidget *TFormTextConvert::setupWithinFilesPage()
     ui.ElFileNameEditConversionFile->setKind(TFileOrFolderEdit::Kind::OpenFile);
     ui.ButtonEditConversionFile =
         named<QPushButton>(b, QStringLiteral("ButtonEditConversionFile"), tr("Edit"));
+    lx::SetButtonImage(ui.ButtonEditConversionFile, lx::kImageEdit);
     ui.CheckBoxCaseSensitive =
         named<QCheckBox>(b, QStringLiteral("CheckBoxCaseSensitive"), tr("case sensitive"));
     ui.CheckBoxCaseSensitive->setChecked(true);
