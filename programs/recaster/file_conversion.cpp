@@ -510,7 +510,9 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
         }
         name = withExtension(name, QStringLiteral(".LXencrypted"));
     } else if (conversion_actions.contains(TC_adding_TXT) &&
-               (force_TXT_regardless || !hasExtension(name))) {
+               ((force_TXT_regardless && m_srtResult < 0) || !hasExtension(name))) {
+        // A transcript's extension names its language: replaced, it would give the transcript
+        // in the spoken language and its translations one name, each overwriting the last.
         name = withExtension(name, QStringLiteral(".txt"));
     }
     if (!writesInside(name)) {
