@@ -4,6 +4,7 @@
 
 #include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/search/search_pattern.h"
 #include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"
 
@@ -32,27 +33,31 @@ QString lineEndOf(QStringView text)
     return QStringLiteral("\r\n");
 }
 
-// The lines of a text, ending at CR LF, LF or CR; a last line end adds no empty line but sets
-// *endsWithBreak.
-QStringList linesOf(QStringView text, bool *endsWithBreak)
+// The lines of a text, ending at CR LF, LF or CR, as views into it; a last line end adds no
+// empty line but sets *endsWithBreak.
+std::vector<QStringView> linesOf(QStringView text, bool *endsWithBreak)
 {
-    QStringList lines;
+    std::vector<QStringView> lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, i - start).toString());
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+    const char16_t *t = text.utf16();
+    static constexpr char16_t kEnds[] = {u'\r', u'\n'};
+    for (qsizetype i = lxsearch::FindAnyUnit(t, n, 0, kEnds, 2); i < n;
+         i = lxsearch::FindAnyUnit(t, n, i + 1, kEnds, 2)) {
+        const char16_t c = t[i];
+        lines.emplace_back(t + start, i - start);
+        if (c == u'\r' && i + 1 < n && t[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     *endsWithBreak = n > 0 && start == n;
     if (start < n)
-        lines.append(text.mid(start).toString());
+        lines.emplace_back(t + start, n - start);
     return lines;
 }
+
+// Every so many elements of a hot loop, the throttled yield (which reads the clock).
+constexpr qsizetype kYieldEvery = 1024;
 
 // Whether all of s reads as a 32-bit integer (an optional sign, then decimal digits).
 bool readsAsInteger(QStringView s, std::int32_t *value)
@@ -107,32 +112,54 @@ std::int32_t secondsOfStartLine(std::u16string_view line)
                                                                                         : -1;
 }
 
-std::u16string_view viewOf(const QString &s)
+std::u16string_view viewOf(QStringView s)
 {
-    return {reinterpret_cast<const char16_t *>(s.utf16()), std::size_t(s.size())};
+    return {s.utf16(), std::size_t(s.size())};
 }
 
 // Where in a text a master line could occur: the rest of a line from each "<start=" in it. A
 // master line starts with "<start=" and holds no line end, so it occurs in the text exactly
-// when it begins one of these.
+// when it begins one of these. Views into lines that outlive this object.
 class StartOccurrences
 {
 public:
+    // The lines of the text, once.
+    void setLines(const std::vector<QStringView> &lines)
+    {
+        for (const QStringView line : lines)
+            addRests(viewOf(line), m_sorted);
+        std::sort(m_sorted.begin(), m_sorted.end());
+    }
+    // A line added to the text later.
     void addLine(std::u16string_view line)
     {
-        for (std::size_t at = line.find(kStart); at != std::u16string_view::npos;
-             at = line.find(kStart, at + 1))
-            m_rests.insert(line.substr(at));
+        std::vector<std::u16string_view> rests;
+        addRests(line, rests);
+        m_added.insert(rests.begin(), rests.end());
     }
     bool occurs(std::u16string_view masterLine) const
     {
-        const auto it = m_rests.lower_bound(masterLine);
-        return it != m_rests.end() && it->substr(0, masterLine.size()) == masterLine;
+        const auto begins = [&](std::u16string_view rest) {
+            return rest.substr(0, masterLine.size()) == masterLine;
+        };
+        // A rest that begins with the line sorts first among those not below it.
+        const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), masterLine);
+        if (it != m_sorted.end() && begins(*it))
+            return true;
+        const auto added = m_added.lower_bound(masterLine);
+        return added != m_added.end() && begins(*added);
     }
 
 private:
-    // Views into lines that outlive this object.
-    std::multiset<std::u16string_view> m_rests;
+    static void addRests(std::u16string_view line, std::vector<std::u16string_view> &to)
+    {
+        for (std::size_t at = line.find(kStart); at != std::u16string_view::npos;
+             at = line.find(kStart, at + 1))
+            to.push_back(line.substr(at));
+    }
+
+    std::vector<std::u16string_view> m_sorted;
+    std::multiset<std::u16string_view> m_added;
 };
 
 // The start lines of a translation with their seconds, and for each the end of the
@@ -176,19 +203,23 @@ std::int32_t recaster::TranscribeSubtitles(QString &text, std::int32_t secondsTo
 {
     const QString lineEnd = lineEndOf(text);
     bool endsWithBreak = false;
-    const QStringList lines = linesOf(text, &endsWithBreak);
+    const std::vector<QStringView> lines = linesOf(text, &endsWithBreak);
     QString out;
     out.reserve(text.size());
     std::int32_t replaced = 0;
     bool first = true;
     ThrottledYield yield;
-    for (const QString &line : lines) {
-        yield();
-        const QStringView t = QStringView(line).trimmed();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i % kYieldEvery == 0)
+            yield();
+        const QStringView line = lines[i];
+        const QStringView t = line.trimmed();
         std::int32_t number = 0;
         if (readsAsInteger(t, &number))
             continue;
-        QString kept = line;
+        if (!first)
+            out += lineEnd;
+        first = false;
         if (t.contains(u" --> ")) {
             QString milli = t.mid(6, 6).toString();
             milli.remove(u',');
@@ -202,13 +233,13 @@ std::int32_t recaster::TranscribeSubtitles(QString &text, std::int32_t secondsTo
                 const std::int64_t seconds = secondsRoundedHalfToEven(ms) +
                                              std::int64_t{hours} * 3600 +
                                              std::int64_t{minutes} * 60 + secondsToAdd;
-                kept = QStringLiteral("<start=") + QString::number(seconds) + u'>';
+                out += QStringLiteral("<start=");
+                out += QString::number(seconds);
+                out += u'>';
+                continue;
             }
         }
-        if (!first)
-            out += lineEnd;
-        out += kept;
-        first = false;
+        out += line;
     }
     if (endsWithBreak && !first)
         out += lineEnd;
@@ -230,17 +261,23 @@ int recaster::RenameTranscript(QString &name, const QString &speechLanguage)
     return lowerExtension(name).compare(masterExtension, Qt::CaseInsensitive) == 0 ? 0 : 1;
 }
 
-qsizetype recaster::LineUpTranslation(const QStringList &master, QStringList &translation)
+QString recaster::LinedUpTranslation(QStringView masterText, const QString &translationText,
+                                     qsizetype *inserted)
 {
+    *inserted = 0;
+    bool masterEndsWithBreak = false;
+    bool endsWithBreak = false;
+    const std::vector<QStringView> master = linesOf(masterText, &masterEndsWithBreak);
+    const std::vector<QStringView> translation = linesOf(translationText, &endsWithBreak);
     // The lines are examined up to but not including the translation's last line, which no
     // insertion moves.
     StartLines starts;
     StartOccurrences present;
-    for (qsizetype j = 0; j < translation.size(); ++j) {
-        const std::u16string_view line = viewOf(translation.at(j));
-        present.addLine(line);
-        if (j + 1 < translation.size() && line.substr(0, kStart.size()) == kStart) {
-            starts.line.push_back(j);
+    present.setLines(translation);
+    for (std::size_t j = 0; j + 1 < translation.size(); ++j) {
+        const std::u16string_view line = viewOf(translation[j]);
+        if (line.substr(0, kStart.size()) == kStart) {
+            starts.line.push_back(qsizetype(j));
             starts.seconds.push_back(secondsOfStartLine(line));
         }
     }
@@ -254,12 +291,13 @@ qsizetype recaster::LineUpTranslation(const QStringList &master, QStringList &tr
 
     // (start line, master line) in the order made; start lines never decrease, since each
     // search begins at the start line of the last insertion.
-    std::vector<std::pair<qsizetype, qsizetype>> inserts;
+    std::vector<std::pair<qsizetype, std::size_t>> inserts;
     qsizetype from = 0;
     ThrottledYield yield;
-    for (qsizetype m = 0; m < master.size(); ++m) {
-        yield();
-        const std::u16string_view line = viewOf(master.at(m));
+    for (std::size_t m = 0; m < master.size(); ++m) {
+        if (m % kYieldEvery == 0)
+            yield();
+        const std::u16string_view line = viewOf(master[m]);
         if (line.substr(0, kStart.size()) != kStart || present.occurs(line))
             continue;
         const qsizetype at = starts.insertionPoint(from, secondsOfStartLine(line));
@@ -270,18 +308,27 @@ qsizetype recaster::LineUpTranslation(const QStringList &master, QStringList &tr
         from = at;
     }
     if (inserts.empty())
-        return 0;
+        return translationText;
 
-    QStringList out;
-    out.reserve(translation.size() + qsizetype(inserts.size()));
+    const QString lineEnd = lineEndOf(translationText);
+    static const QString kMissing = QStringLiteral("<***>");
+    QString out;
+    out.reserve(translationText.size() +
+                qsizetype(inserts.size()) * (kMissing.size() + lineEnd.size() + 12));
     auto next = inserts.cbegin();
-    for (qsizetype j = 0; j < translation.size(); ++j) {
-        for (; next != inserts.cend() && starts.line[std::size_t(next->first)] == j; ++next)
-            out.append(QStringLiteral("<***>") + master.at(next->second));
-        out.append(translation.at(j));
+    for (std::size_t j = 0; j < translation.size(); ++j) {
+        for (; next != inserts.cend() && starts.line[std::size_t(next->first)] == qsizetype(j);
+             ++next) {
+            out += kMissing;
+            out += master[next->second];
+            out += lineEnd;
+        }
+        out += translation[j];
+        if (j + 1 < translation.size() || endsWithBreak)
+            out += lineEnd;
     }
-    translation = std::move(out);
-    return qsizetype(inserts.size());
+    *inserted = qsizetype(inserts.size());
+    return out;
 }
 
 std::int32_t TTextConverter::SRTTranscript(QString &outputName)
@@ -294,30 +341,20 @@ std::int32_t TTextConverter::SRTTranscript(QString &outputName)
 
 namespace {
 
-// A transcript's lines as its plain save writes them back: in its encoding, with its line end.
-struct LoadedTranscript
-{
-    lx::PlainTextFile file;
-    QStringList lines;
-    QString lineEnd;
-    bool endsWithBreak = false;
-};
-
-bool loadTranscript(const QString &name, int eightBitPage, LoadedTranscript &t)
+// A transcript as loaded: its text, and the encoding its plain save writes back.
+bool loadTranscript(const QString &name, int eightBitPage, lx::PlainTextFile &file)
 {
     QByteArray bytes;
     QString reason;
-    t.file.SetEightBitCodePage(eightBitPage);
+    file.SetEightBitCodePage(eightBitPage);
     if (!lx::files::ReadFileBytes(name, bytes, lx::PlainTextFile::kMaxFileBytes)) {
         logLine(QStringLiteral("FAILED %1: cannot be read (or over 256 MiB)").arg(name));
         return false;
     }
-    if (!t.file.LoadFromBytes(bytes, &reason)) {
+    if (!file.LoadFromBytes(bytes, &reason)) {
         logLine(QStringLiteral("FAILED %1: %2").arg(name, reason));
         return false;
     }
-    t.lineEnd = lineEndOf(t.file.Text());
-    t.lines = linesOf(t.file.Text(), &t.endsWithBreak);
     return true;
 }
 
@@ -328,7 +365,7 @@ void TTextConverter::ProcessSRTMasterfiles()
     for (const QString &masterName : std::as_const(SRTMasterFiles)) {
         if (!lx::files::FileExists(masterName))
             continue;
-        LoadedTranscript master;
+        lx::PlainTextFile master;
         if (!loadTranscript(masterName, SystemCodePage, master))
             continue;
         const QString base = recaster::withExtension(masterName, QString());
@@ -337,18 +374,17 @@ void TTextConverter::ProcessSRTMasterfiles()
                 !lx::files::FileExists(name))
                 continue;
             MyYieldProcess();
-            LoadedTranscript translation;
+            lx::PlainTextFile translation;
             if (!loadTranscript(name, SystemCodePage, translation))
                 continue;
-            const qsizetype inserted = recaster::LineUpTranslation(master.lines, translation.lines);
+            qsizetype inserted = 0;
+            const QString text =
+                recaster::LinedUpTranslation(master.Text(), translation.Text(), &inserted);
             if (inserted == 0)
                 continue; // written back unchanged it would hold the same bytes
-            QString text = translation.lines.join(translation.lineEnd);
-            if (translation.endsWithBreak)
-                text += translation.lineEnd;
             QString reason;
             QString note;
-            if (!translation.file.SaveTextToFile(name, text, &reason, &note)) {
+            if (!translation.SaveTextToFile(name, text, &reason, &note)) {
                 logLine(QStringLiteral("FAILED %1: %2").arg(name, reason));
                 continue;
             }

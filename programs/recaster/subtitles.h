@@ -4,7 +4,7 @@
 // transcript in the spoken language.
 
 #include <QString>
-#include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -21,9 +21,10 @@ std::int32_t TranscribeSubtitles(QString &text, std::int32_t secondsToAdd);
 // without case: a transcript in the spoken language), otherwise 1 (a translation).
 int RenameTranscript(QString &name, const QString &speechLanguage);
 
-// Inserts "<***>" + the master's start line into the translation before the first later start
-// time for every start line of the master that the translation lacks. Answers how many lines
-// were inserted.
-qsizetype LineUpTranslation(const QStringList &master, QStringList &translation);
+// The translation's text with "<***>" + the master's start line inserted before the first
+// later start time, for every start line of the master that the translation lacks, on lines of
+// their own with the translation's line end. *inserted receives how many lines were inserted
+// (none: the text comes back as it is).
+QString LinedUpTranslation(QStringView master, const QString &translation, qsizetype *inserted);
 
 } // namespace recaster

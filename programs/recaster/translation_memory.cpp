@@ -46,6 +46,7 @@ TTextConversionResult TTextConverter::ConvertTMXFile(const QString &fullname,
     QList<QStringList> lists;
     QHash<QString, qsizetype> listOfCode;
     ThrottledYield yield;
+    qsizetype tuvEnd = -2; // the next "</tuv>" found, -1 when there is none
     for (qsizetype pos = 0;;) {
         yield();
         const qsizetype at = text.indexOf(kTuv, pos);
@@ -65,18 +66,22 @@ TTextConversionResult TTextConverter::ConvertTMXFile(const QString &fullname,
             codes.append(code);
             lists.append(QStringList());
         }
-        const qsizetype end = text.indexOf(kTuvEnd, pos);
-        if (end < 0)
+        // A "</tuv>" once missing is missing for every later unit: not searched for again.
+        if (tuvEnd != -1 && tuvEnd < pos)
+            tuvEnd = text.indexOf(kTuvEnd, pos);
+        if (tuvEnd < 0)
             continue;
+        const qsizetype end = tuvEnd;
+        // Segments are looked for inside the unit only.
+        const QStringView unit = QStringView(text).left(end);
         QStringList &list = lists[*found];
-        for (qsizetype s = text.indexOf(kSeg, pos); s >= 0 && s < end;
-             s = text.indexOf(kSeg, s + 1)) {
+        for (qsizetype s = unit.indexOf(kSeg, pos); s >= 0; s = unit.indexOf(kSeg, s)) {
             const qsizetype contentStart = s + kSeg.size();
-            const qsizetype close = text.indexOf(kSegEnd, contentStart);
-            if (close < 0 || close + kSegEnd.size() > end)
+            const qsizetype close = unit.indexOf(kSegEnd, contentStart);
+            if (close < 0)
                 break;
-            list.append(text.mid(contentStart, close - contentStart));
-            s = close;
+            list.append(unit.sliced(contentStart, close - contentStart).toString());
+            s = close + kSegEnd.size();
         }
         pos = end + kTuvEnd.size();
     }

@@ -105,6 +105,15 @@ const EdgeCase kEdgeCases[] = {
      {{"mem.en.txt", "Hello\r\nTwo <b>tags &amp; more\r\ncafé\r\n"},
       {"mem.fr.txt", "Bonjour\r\nDeux\r\n"}},
      {}},
+    {"UnclosedPartsOfAMemoryAreLeftOut",
+     true,
+     "",
+     0,
+     {{"mem.tmx", "<tuv xml:lang=\"en\"><seg>a</seg><seg>open</tuv>"
+                  "<tuv xml:lang=\"fr\"><seg>b</seg>"}},
+     tcr_looksOK,
+     {{"mem.en.txt", "a\r\n"}, {"mem.fr.txt", ""}},
+     {}},
     {"AMemoryWithoutUnitsFails",
      true,
      "",
@@ -306,9 +315,11 @@ TEST(LiningUp, AgreesWithTheRuleOnGeneratedTranscripts)
             translation.swapItemsAt(a, a + 2);
         }
         const QStringList expected = referenceLinedUp(master, translation);
-        QStringList got = translation;
-        const qsizetype inserted = recaster::LineUpTranslation(master, got);
-        ASSERT_EQ(got, expected) << "round " << round;
+        qsizetype inserted = -1;
+        const QString got =
+            recaster::LinedUpTranslation(master.join(QStringLiteral("\r\n")),
+                                         translation.join(QStringLiteral("\r\n")), &inserted);
+        ASSERT_EQ(got, expected.join(QStringLiteral("\r\n"))) << "round " << round;
         EXPECT_EQ(inserted, expected.size() - translation.size());
     }
 }
