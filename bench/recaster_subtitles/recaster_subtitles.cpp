@@ -3,6 +3,9 @@
 // checks that every missing start time was inserted.
 //
 //   recaster_subtitles [CUES] [RUNS]      (30000 cues, 5 runs by default)
+//
+// Cues are 2.3 s apart; at most 150,000 are made, so that every timing stays below 100 hours
+// (two digits).
 
 #include "platform/runtime/globals.h"
 #include "programs/recaster/file_conversion.h"
@@ -60,7 +63,7 @@ bool write(const QString &name, const QByteArray &bytes)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int cues = argc > 1 ? std::max(10, std::atoi(argv[1])) : 30000;
+    const int cues = argc > 1 ? std::clamp(std::atoi(argv[1]), 10, 150000) : 30000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     QTemporaryDir dir;
     if (!dir.isValid())
