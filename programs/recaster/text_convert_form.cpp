@@ -660,8 +660,6 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
         l->addStretch(1);
         m_alternatives->addButton(ui.RadioFromWordOrExcel);
         m_alternatives->addButton(ui.AdvOfficeRadioButtonTMXFiles);
-        markUnbuilt(ui.RadioFromWordOrExcel);
-        markUnbuilt(ui.AdvOfficeRadioButtonTMXFiles);
     }
 
     ui.AdvOfficePagePreUnicode =
@@ -722,11 +720,8 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
                "protection: anyone with this program can unscramble it.");
         ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->setToolTip(scramblingHint);
         ui.ElEditEncrypt->setToolTip(scramblingHint);
-        for (int i = 2; i <= 3; ++i)
-            markUnbuilt(ui.AdvOfficeRadioGroupOtherOPtions1->Button(i));
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 ui.ElFileNameEditLemmaFile, ui.AdvComboBoxSRTLanguage, ui.AdvSpinEditSRTSeconds})
-            markUnbuilt(w);
+        markUnbuilt(ui.AdvOfficeRadioGroupOtherOPtions1->Button(2));
+        markUnbuilt(ui.ElFileNameEditLemmaFile);
     }
     return p;
 }
