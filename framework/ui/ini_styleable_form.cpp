@@ -27,6 +27,29 @@ QVariantMap ReadKeptInputs(QSettings &ini, const QList<QWidget *> &inputs)
     return values;
 }
 
+void ApplyKeptInputs(const QVariantMap &values, const QList<QWidget *> &inputs)
+{
+    for (QWidget *w : inputs) {
+        const auto it = values.constFind(w->objectName());
+        if (it == values.cend())
+            continue;
+        if (auto *edit = qobject_cast<lx::TFileOrFolderEdit *>(w))
+            edit->setText(it->toString());
+        else if (auto *line = qobject_cast<QLineEdit *>(w))
+            line->setText(it->toString());
+        else if (auto *spin = qobject_cast<QSpinBox *>(w))
+            spin->setValue(it->toInt());
+        else if (auto *check = qobject_cast<QCheckBox *>(w))
+            check->setChecked(it->toBool());
+        else if (auto *radio = qobject_cast<QRadioButton *>(w))
+            radio->setChecked(it->toBool());
+        else if (auto *group = qobject_cast<lx::TRadioGroup *>(w))
+            group->SetItemIndex(it->toInt());
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            combo->setEditText(it->toString());
+    }
+}
+
 void WriteKeptInputs(QSettings &ini, const QList<QWidget *> &inputs)
 {
     for (QWidget *w : inputs) {

@@ -26,6 +26,10 @@ public:
 // nothing for are left out.
 QVariantMap ReadKeptInputs(QSettings &ini, const QList<QWidget *> &inputs);
 
+// Puts kept values back into the inputs of the kinds WriteKeptInputs writes; inputs without a
+// value in values are left as they are.
+void ApplyKeptInputs(const QVariantMap &values, const QList<QWidget *> &inputs);
+
 // Writes each input's value under its object name: the text of file-name edits, line edits and
 // combo boxes, the value of spin boxes, the state of check and radio buttons, the item index of
 // radio groups. Inputs of any other kind are not written.

@@ -9,17 +9,24 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/virtual_grid.h"
+#include "programs/recaster/column_tagged_form.h"
 #include "programs/recaster/file_conversion.h"
+#include "programs/recaster/insert_numbering_form.h"
+#include "programs/recaster/mwu_handling_form.h"
+#include "programs/recaster/replace_chars_or_words_form.h"
+#include "programs/recaster/simplify_xml_form.h"
 #include "programs/recaster/text_convert_form.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +36,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -199,7 +208,7 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
             EXPECT_FALSE(b->isChecked()) << w->objectName().toStdString();
         }
     }
-    EXPECT_FALSE(f->ui.AdvOfficeRadioButtonMWUs->isEnabled());
+    EXPECT_TRUE(f->ui.AdvOfficeRadioButtonMWUs->isEnabled());
     EXPECT_TRUE(f->ui.ElCheckBoxCurlies->isEnabled());
     EXPECT_TRUE(f->ui.RadioSwapTagAndWord->isEnabled());
     EXPECT_FALSE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(2)->isEnabled());
@@ -660,6 +669,293 @@ TEST_F(RecasterFormTest, ConfirmEachAsksWithFiveAnswers)
     EXPECT_EQ(ask.helpContext, 2550);
     EXPECT_TRUE(ask.caption.startsWith(lx::Res(u"_LXUsingTheRule")));
     EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")), QByteArray("x b y a"));
+}
+
+// Acts on the option dialog D once trigger has shown it modally; a dialog still shown after act
+// is cancelled, so that no test waits on it. False when no such dialog was shown.
+template <class D>
+bool whileShown(const std::function<void(D &)> &act, const std::function<void()> &trigger)
+{
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *d = qobject_cast<D *>(w);
+            if (!d || !d->isVisible())
+                continue;
+            found = true;
+            act(*d);
+            if (d->isVisible())
+                d->ui.ButtonCancel->click();
+            return;
+        }
+    });
+    trigger();
+    return found;
+}
+
+// Each dialog's OK: what it refuses (with its message, the dialog staying open) and what it
+// leaves in its result.
+TEST_F(RecasterFormTest, EachOptionDialogChecksWhatOKIsGiven)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(RecasterFormTest &)> run; // true when closed with the result wanted
+        bool closes;
+        QString message; // the box shown, or none
+        int helpContext = 0;
+    };
+    const QString notFilled = lx::Res(u"_LXFormNotFilledInRight") + u' ';
+    const QChar at(0x0001);
+    const auto columns = [](const QString &text, QList<TColumnTaggedTemplatePair> *out) {
+        TFormColumnTagged d;
+        d.create();
+        d.ui.ElEditTemplate->setText(text);
+        d.ButtonOKClick();
+        *out = d.Templates;
+        return d.ModalResult() == lx::mrOk;
+    };
+    const auto same = [](const QList<TColumnTaggedTemplatePair> &a,
+                         const QList<std::pair<QString, int>> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].template_ != b[i].first || a[i].column != b[i].second)
+                return false;
+        return true;
+    };
+    const auto numbering = [](const QString &text) {
+        TFormInsertNumbering d;
+        d.create();
+        d.ui.ElEditTemplate->setText(text);
+        d.ElPopupButtonOKClick();
+        return d.ModalResult() == lx::mrOk && d.specifications.template_ == text;
+    };
+    const auto mwu = [](const QString &file, bool removing) {
+        TFormMWUHandling d;
+        d.create();
+        d.ui.ElFileNameEditMWU->setText(file);
+        d.ui.CheckBoxRemoving->setChecked(removing);
+        d.ButtonOKClick();
+        return d.ModalResult() == lx::mrOk && d.MWU_specifications.removing == removing;
+    };
+    const std::vector<Case> cases{
+        {"column_pieces_without_digits",
+         [&](RecasterFormTest &) {
+             QList<TColumnTaggedTemplatePair> t;
+             return columns(QStringLiteral("a/b"), &t) || !t.isEmpty();
+         },
+         false, lx::Res(u"_LXNoValidColumns") + QStringLiteral(": a/b"), 4853},
+        {"column_digit_then_none_keeps_an_empty_entry",
+         [&](RecasterFormTest &) {
+             QList<TColumnTaggedTemplatePair> t;
+             return columns(QStringLiteral("1/x"), &t) && same(t, {{at, 1}, {QString(), 0}});
+         },
+         true, QString()},
+        {"column_first_digit_of_each_piece",
+         [&](RecasterFormTest &) {
+             QList<TColumnTaggedTemplatePair> t;
+             return columns(QStringLiteral("<POS=\"2\">/1/<3>9"), &t) &&
+                    same(t, {{QStringLiteral("<POS=\"") + at + QStringLiteral("\">"), 2},
+                             {at, 1},
+                             {QStringLiteral("<") + at + QStringLiteral(">9"), 3}});
+         },
+         true, QString()},
+        {"numbering_template_without_hash",
+         [&](RecasterFormTest &) { return numbering(QStringLiteral("<p>")); }, false,
+         notFilled + lx::Res(u"_LXTemplateNeedsHash")},
+        {"numbering_hash_alone", [&](RecasterFormTest &) { return numbering(QStringLiteral("#")); },
+         true, QString()},
+        {"mwu_without_a_file", [&](RecasterFormTest &) { return mwu(QString(), false); }, false,
+         notFilled + lx::Res(u"_LXMultiWordFileNeeded")},
+        {"mwu_removing_answered_no",
+         [&](RecasterFormTest &t) {
+             t.dialogs->answers = {lx::mrNo};
+             return mwu(QStringLiteral("units.txt"), true);
+         },
+         false,
+         lx::FormatRes(u"_LXDoYouWantToX",
+                       {lx::FormatRes(u"_LXRemoveXQ", {lx::Res(u"_LXMarkup")})}) +
+             u'?',
+         6300},
+        {"mwu_removing_answered_yes",
+         [&](RecasterFormTest &t) {
+             t.dialogs->answers = {lx::mrYes};
+             return mwu(QStringLiteral("units.txt"), true);
+         },
+         true,
+         lx::FormatRes(u"_LXDoYouWantToX",
+                       {lx::FormatRes(u"_LXRemoveXQ", {lx::Res(u"_LXMarkup")})}) +
+             u'?',
+         6300},
+        {"replace_nothing_ticked",
+         [&](RecasterFormTest &) {
+             TFormReplaceCharsOrWords d;
+             d.create();
+             d.ui.GroupBoxCharacters->setChecked(false);
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk;
+         },
+         false, notFilled + lx::FormatRes(u"_LXNoXSelected", {lx::Res(u"_LXItem")})},
+        {"replace_blank_character_removes",
+         [&](RecasterFormTest &) {
+             TFormReplaceCharsOrWords d;
+             d.create();
+             d.ui.ElEditCharsToReplace->setText(QStringLiteral("a "));
+             d.ui.ElEditReplaceChar->setText(QStringLiteral("   "));
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk && d.replacing_characters && !d.replacing_words &&
+                    d.replace_char == 0 && d.characters_to_replace == QStringLiteral("a ") &&
+                    d.ui.ElEditReplaceChar->text().isEmpty();
+         },
+         true, QString()},
+        {"replace_first_character_of_the_trimmed_box",
+         [&](RecasterFormTest &) {
+             TFormReplaceCharsOrWords d;
+             d.create();
+             d.ui.ElEditReplaceChar->setText(QStringLiteral(" xy "));
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk && d.replace_char == u'x';
+         },
+         true, QString()},
+        {"replace_words_from_a_missing_list",
+         [&](RecasterFormTest &t) {
+             TFormReplaceCharsOrWords d;
+             d.create();
+             d.ui.GroupBoxCharacters->setChecked(false);
+             d.ui.GroupBoxWords->setEnabled(true);
+             d.ui.GroupBoxWords->setChecked(true);
+             d.ui.ElFileNameEditMatchList->setText(t.work.path() + QStringLiteral("/no.txt"));
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk;
+         },
+         false, lx::FormatRes(u"_LXCouldnTFindFileS", {work.path() + QStringLiteral("/no.txt")})},
+        {"xml_start_gets_its_bracket_and_removals_their_cuts",
+         [&](RecasterFormTest &) {
+             TFormSimplifyXML d;
+             d.create();
+             d.ui.ElEditXMLStart->setText(QStringLiteral("SONG"));
+             d.ui.ElEditRemovals->setText(
+                 QStringLiteral(" singer=\"*\" ; duration=\"*\"'len=\"*\";;\"*\"tail"));
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk &&
+                    d.XML_Simplifications.XML_start == QStringLiteral("<SONG") &&
+                    d.XML_Simplifications.XML_End == QStringLiteral("</WRD>") &&
+                    d.XML_Simplifications.Removals ==
+                        QStringList({QStringLiteral("singer="), QStringLiteral("duration="),
+                                     QStringLiteral("len="), QStringLiteral(";")});
+         },
+         true, QString()},
+        {"xml_default_removals",
+         [&](RecasterFormTest &) {
+             TFormSimplifyXML d;
+             d.create();
+             d.ButtonOKClick();
+             return d.XML_Simplifications.XML_start == QStringLiteral("<WRD") &&
+                    d.XML_Simplifications.Removals ==
+                        QStringList({QStringLiteral("id="), QStringLiteral("lemma="),
+                                     QStringLiteral("start=")});
+         },
+         true, QString()},
+        {"xml_removals_without_a_cut",
+         [&](RecasterFormTest &) {
+             TFormSimplifyXML d;
+             d.create();
+             d.ui.ElEditRemovals->setText(QStringLiteral("id=;lemma="));
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk && d.XML_Simplifications.Removals.isEmpty();
+         },
+         true, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->boxes.clear();
+        EXPECT_EQ(c.run(*this), c.closes);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs->boxes.isEmpty());
+        } else {
+            ASSERT_EQ(dialogs->boxes.size(), 1);
+            EXPECT_EQ(dialogs->boxes[0].text, c.message);
+            EXPECT_EQ(dialogs->boxes[0].helpContext, c.helpContext);
+        }
+    }
+}
+
+// A new user's run: cut the header and number the paragraphs, chosen through the dialog; the
+// dialog's values are there again in the next session.
+TEST_F(RecasterFormTest, NumberingChosenInItsDialogNumbersTheParagraphs)
+{
+    writeBytes(source + QStringLiteral("/a.txt"),
+               "Title page\r\nEND\r\nFirst one. Second one.\r\nToo short.\r\nThird one here. "
+               "And a fourth.\r\n");
+    {
+        auto f = makeForm();
+        // A one-change run first: its rule must not come back in the numbering run.
+        setUpOneChange(*f, QStringLiteral("one"), QStringLiteral("ONE"));
+        dialogs->answers = {lx::mrYesToAll};
+        f->ButtonGoClick();
+        EXPECT_TRUE(readBytes(target + QStringLiteral("/a.txt")).contains("ONE"));
+        f->PageControlMainChange();
+
+        // Cancel leaves the choice off and the result empty.
+        EXPECT_TRUE(whileShown<TFormInsertNumbering>([](TFormInsertNumbering &) {},
+                                                     [&] { f->ElPopupButtonNumberingClick(); }));
+        EXPECT_FALSE(f->ui.ElRadioButtonInsertNumbering->isChecked());
+        ASSERT_TRUE(f->FormInsertNumbering);
+        EXPECT_TRUE(f->FormInsertNumbering->specifications.template_.isEmpty());
+
+        EXPECT_TRUE(whileShown<TFormInsertNumbering>(
+            [&](TFormInsertNumbering &d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Insert Numbering"));
+                EXPECT_EQ(d.ui.RadioGroupParaLocation->ItemIndex(), 0);
+                EXPECT_EQ(d.ui.ElEditTemplate->text(), QStringLiteral("<para \"#\">,<s \"#\">"));
+                EXPECT_EQ(d.ui.ElSpinEditMinSentences->value(), 2);
+                EXPECT_EQ(d.ui.ElSpinEditMinCharacters->value(), 50);
+                for (QSpinBox *spin : {d.ui.ElSpinEditMinSentences, d.ui.ElSpinEditMinCharacters}) {
+                    spin->setValue(1000000);
+                    EXPECT_EQ(spin->value(), 100000);
+                }
+                d.ui.ElEditTemplate->setText(QStringLiteral("<p>"));
+                d.ui.ElPopupButtonOK->click();
+                EXPECT_TRUE(d.isVisible());
+                d.ui.ElEditTemplate->setText(QStringLiteral("<p #>,<s #>"));
+                d.ui.ElEditRequired->setText(QStringLiteral("  one "));
+                d.ui.ElSpinEditMinSentences->setValue(2);
+                d.ui.ElSpinEditMinCharacters->setValue(12);
+                d.ui.ElPopupButtonOK->click();
+            },
+            [&] { f->ElPopupButtonNumberingClick(); }));
+        EXPECT_TRUE(f->ui.ElRadioButtonInsertNumbering->isChecked());
+        EXPECT_FALSE(f->ui.RadioButtonOneChange->isChecked());
+        const TNumberInsertRec &spec = f->FormInsertNumbering->specifications;
+        EXPECT_TRUE(spec.at_para_start);
+        EXPECT_EQ(spec.required_text, QStringLiteral("one"));
+        EXPECT_EQ(spec.min_characters, 12);
+
+        f->ui.CheckBoxRemoveHeader->setChecked(true);
+        f->ui.ElComboBoxHeader->setEditText(QStringLiteral("END"));
+        f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWithinFiles);
+        f->ui.ElFolderNameEditTarget->setText(target + QStringLiteral("2"));
+        dialogs->boxes.clear();
+        dialogs->answers = {lx::mrYesToAll};
+        f->ButtonGoClick();
+        ASSERT_FALSE(dialogs->boxes.isEmpty());
+        EXPECT_TRUE(dialogs->boxes[0].text.contains(lx::Res(u"_LXInsertingNumbering")));
+        EXPECT_EQ(readBytes(target + QStringLiteral("2/a.txt")),
+                  QByteArray("<p 1><s 1>First one.<s 2>Second one.\r\nToo short.\r\n"
+                             "<p 2><s 1>Third one here.<s 2>And a fourth."));
+        f->shutdown();
+    }
+    auto f = makeForm();
+    EXPECT_TRUE(whileShown<TFormInsertNumbering>(
+        [](TFormInsertNumbering &d) {
+            EXPECT_EQ(d.ui.ElEditTemplate->text(), QStringLiteral("<p #>,<s #>"));
+            EXPECT_EQ(d.ui.ElEditRequired->text(), QStringLiteral("  one "));
+            EXPECT_EQ(d.ui.ElSpinEditMinCharacters->value(), 12);
+        },
+        [&] { f->ElPopupButtonNumberingClick(); }));
+    EXPECT_TRUE(QFileInfo::exists(
+        QDir(GetUserReadWriteFolder()).filePath(QStringLiteral("FormInsertNumbering.ini"))));
 }
 
 } // namespace

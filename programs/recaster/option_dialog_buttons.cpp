@@ -1,0 +1,42 @@
+#include "programs/recaster/option_dialog_buttons.h"
+
+#include "framework/ui/tool_data_module.h"
+#include "platform/resources/resources.h"
+#include "platform/runtime/dialogs.h"
+#include "platform/styled_forms/styleable_form.h"
+#include "platform/widgets/named.h"
+#include "platform/widgets/shared_images.h"
+
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+TOptionDialogButtons AddOptionDialogButtons(TTMSStyleableRepositoryForm *form, QBoxLayout *layout,
+                                            const QString &okName, bool withHelp)
+{
+    QWidget *parent = layout->parentWidget();
+    TOptionDialogButtons b;
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    b.ok = lx::named<QPushButton>(parent, okName, lx::Res(u"_LXOK"));
+    b.ok->setIcon(lx::SharedImage(lx::kImageOK));
+    b.ok->setDefault(true);
+    row->addWidget(b.ok);
+    b.cancel = lx::named<QPushButton>(parent, QStringLiteral("ButtonCancel"),
+                                      TTMSStyleableRepositoryForm::tr("Cancel"));
+    row->addWidget(b.cancel);
+    QObject::connect(b.cancel, &QPushButton::clicked, form,
+                     [form] { form->SetModalResult(lx::mrCancel); });
+    if (withHelp) {
+        b.help = lx::named<QPushButton>(parent, QStringLiteral("ButtonHelp"),
+                                        TTMSStyleableRepositoryForm::tr("Help"));
+        b.help->setIcon(lx::SharedImage(lx::kImageHelp));
+        row->addWidget(b.help);
+        QObject::connect(b.help, &QPushButton::clicked, form, [form] {
+            if (auto *dm = TDataModuleLantrovex::instance())
+                (void)dm->HandleAHelpFileChoice(form->HelpContext());
+        });
+    }
+    layout->addLayout(row);
+    return b;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The button row that recaster's option dialogs share: OK (image 140), Cancel and, for a dialog
+// with a help context, Help (image 144).
+
+#include <QString>
+
+class QBoxLayout;
+class QPushButton;
+class TTMSStyleableRepositoryForm;
+
+struct TOptionDialogButtons
+{
+    QPushButton *ok = nullptr;
+    QPushButton *cancel = nullptr;
+    QPushButton *help = nullptr; // none without a help context
+};
+
+// Adds the row at the end of layout. Cancel closes the dialog with mrCancel and Help shows the
+// form's help context; the caller connects OK to its check.
+TOptionDialogButtons AddOptionDialogButtons(TTMSStyleableRepositoryForm *form, QBoxLayout *layout,
+                                            const QString &okName, bool withHelp);
