@@ -1292,6 +1292,8 @@ void TFormTextConvert::AdvGlowButtonMWUSpecsClick()
         tc.conversion_actions.insert(TC_MWU_Underscoring);
     if (tc.MWU_Specs.add_tags) {
         if (tc.MWU_Specs.tag_on.isEmpty()) {
+            // No run tags with an empty tag.
+            tc.MWU_Specs.add_tags = false;
             lx::FormNotFilled(this, lx::Res(u"_LXMultiWordTagNeeded"));
         } else {
             tc.MWU_Specs.tag_off = lx::markup::closingTag(tc.MWU_Specs.tag_on);

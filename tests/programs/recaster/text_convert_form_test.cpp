@@ -958,4 +958,183 @@ TEST_F(RecasterFormTest, NumberingChosenInItsDialogNumbersTheParagraphs)
         QDir(GetUserReadWriteFolder()).filePath(QStringLiteral("FormInsertNumbering.ini"))));
 }
 
+// The column, replacement and XML dialogs: OK chooses their option and fills what the run
+// hands the converter; a cancel leaves the converter's settings as they were.
+TEST_F(RecasterFormTest, ColumnReplacementAndXMLDialogsFeedTheRun)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "a-b;c d");
+    auto f = makeForm();
+    setUpOneChange(*f, QString(), QString());
+    TTextConverter &tc = *f->TextConverter;
+    const auto checkRun = [&] {
+        dialogs->boxes.clear();
+        dialogs->answers = {lx::mrCancel};
+        f->ButtonGoClick();
+        f->PageControlMainChange();
+    };
+
+    // Replacement: characters, a blank replacement meaning removal.
+    EXPECT_TRUE(whileShown<TFormReplaceCharsOrWords>(
+        [](TFormReplaceCharsOrWords &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Remove or replace words or characters"));
+            EXPECT_FALSE(d.ui.GroupBoxWords->isEnabled());
+            d.ui.ElEditCharsToReplace->setText(QStringLiteral("-;"));
+            d.ui.ButtonOK->click();
+        },
+        [&] { f->AdvGlowButtonReplaceCharsOrWordsClick(); }));
+    EXPECT_TRUE(f->ui.AdvOfficeRadioButtonReplaceChars->isChecked());
+    f->ui.ElCheckBoxWithinFileIntoUnicode->setChecked(false);
+    dialogs->answers = {lx::mrYesToAll};
+    f->ButtonGoClick();
+    EXPECT_TRUE(tc.conversion_actions.contains(TC_Replace_chars));
+    EXPECT_EQ(tc.CharsToReplace, QStringLiteral("-;"));
+    EXPECT_EQ(tc.ReplacementChar, u'\uFFFF');
+    EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")), QByteArray("abc d"));
+    f->PageControlMainChange();
+    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWithinFiles);
+    // A cancel clears the choice.
+    EXPECT_TRUE(whileShown<TFormReplaceCharsOrWords>(
+        [](TFormReplaceCharsOrWords &) {}, [&] { f->AdvGlowButtonReplaceCharsOrWordsClick(); }));
+    EXPECT_FALSE(f->ui.AdvOfficeRadioButtonReplaceChars->isChecked());
+
+    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWholeFiles);
+    f->ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f->ui.AdvOfficePageMarkup);
+    f->ui.ElCheckBoxTXT->setChecked(false);
+
+    // Column template: a cancel chooses nothing; OK chooses it and the run takes its entries.
+    EXPECT_TRUE(whileShown<TFormColumnTagged>([](TFormColumnTagged &) {},
+                                              [&] { f->AdvGlowButtonColumnTagClick(); }));
+    EXPECT_FALSE(f->ui.RadioFromColumnedText->isChecked());
+    EXPECT_TRUE(whileShown<TFormColumnTagged>(
+        [](TFormColumnTagged &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Column Tagged template"));
+            EXPECT_EQ(d.HelpContext(), 4853);
+            EXPECT_EQ(d.ui.ElEditTemplate->text(), QStringLiteral("<POS=\"2\">/1"));
+            d.ui.ButtonOK->click();
+        },
+        [&] { f->AdvGlowButtonColumnTagClick(); }));
+    EXPECT_TRUE(f->ui.RadioFromColumnedText->isChecked());
+    checkRun();
+    EXPECT_TRUE(tc.conversion_actions.contains(TC_from_columned_text));
+    ASSERT_EQ(tc.ColumnTaggedTemplate.size(), 2);
+    EXPECT_EQ(tc.ColumnTaggedTemplate[0].column, 2);
+    EXPECT_EQ(tc.ColumnTaggedTemplate[1].template_, QString(QChar(0x0001)));
+
+    // XML: OK chooses it and hands over the dialog's result; a cancel clears both.
+    EXPECT_TRUE(whileShown<TFormSimplifyXML>(
+        [](TFormSimplifyXML &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Simplify XML"));
+            EXPECT_EQ(d.HelpContext(), 4857);
+            d.ui.ButtonOK->click();
+        },
+        [&] { f->AdvGlowButtonSimplifyXMLClick(); }));
+    EXPECT_TRUE(f->ui.AdvOfficeRadioButtonXMLSimplification->isChecked());
+    EXPECT_FALSE(f->ui.RadioFromColumnedText->isChecked());
+    EXPECT_EQ(tc.XML_Simplication.XML_start, QStringLiteral("<WRD"));
+    EXPECT_EQ(tc.XML_Simplication.Removals.size(), 3);
+    checkRun();
+    EXPECT_TRUE(tc.conversion_actions.contains(TC_XML_simplify));
+    EXPECT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_TRUE(whileShown<TFormSimplifyXML>([](TFormSimplifyXML &) {},
+                                             [&] { f->AdvGlowButtonSimplifyXMLClick(); }));
+    EXPECT_FALSE(f->ui.AdvOfficeRadioButtonXMLSimplification->isChecked());
+    EXPECT_TRUE(tc.XML_Simplication.Removals.isEmpty());
+}
+
+// The multi-word dialog: its list is loaded when it closes with OK, its tag becomes the
+// suite's cluster tag, its values are there again in the next session.
+TEST_F(RecasterFormTest, MultiWordDialogLoadsItsListAndKeepsItsValues)
+{
+    const QString units = work.path() + QStringLiteral("/units.txt");
+    {
+        auto f = makeForm();
+        TTextConverter &tc = *f->TextConverter;
+        // A missing list: named in a message, nothing loaded, so the run is refused.
+        EXPECT_TRUE(whileShown<TFormMWUHandling>(
+            [&](TFormMWUHandling &d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Multi-word units"));
+                EXPECT_EQ(d.HelpContext(), 6300);
+                EXPECT_TRUE(d.ui.CheckBoxCaseSensitive->isChecked());
+                EXPECT_EQ(d.ui.ElEditTag->text(), GetVocablerClusterTag());
+                d.ui.ElFileNameEditMWU->setText(units);
+                d.ui.ButtonOK->click();
+            },
+            [&] { f->AdvGlowButtonMWUSpecsClick(); }));
+        EXPECT_TRUE(f->ui.AdvOfficeRadioButtonMWUs->isChecked());
+        EXPECT_FALSE(tc.MWU_Specs.loaded);
+        ASSERT_EQ(dialogs->boxes.size(), 1);
+        EXPECT_TRUE(dialogs->boxes[0].text.endsWith(units));
+
+        writeBytes(units, "of course\r\n\r\n  in spite of \r\n");
+        dialogs->boxes.clear();
+        EXPECT_TRUE(whileShown<TFormMWUHandling>(
+            [&](TFormMWUHandling &d) {
+                d.AdvGlowButtonEditClick();
+                // Typing a character ticks its box and names it in the caption; typing a
+                // tag ticks "insert mark-up".
+                d.ui.ElEditUnderscoreChar->clear();
+                QTest::keyClicks(d.ui.ElEditUnderscoreChar, QStringLiteral("+"));
+                EXPECT_TRUE(d.ui.CheckBoxInsertChar->isChecked());
+                EXPECT_EQ(d.ui.CheckBoxInsertChar->text(),
+                          lx::FormatRes(u"_LXInsertX", {QStringLiteral("+")}));
+                EXPECT_FALSE(d.ui.CheckBoxAddTags->isChecked());
+                d.ui.ElEditTag->clear();
+                QTest::keyClicks(d.ui.ElEditTag, QStringLiteral("unit"));
+                EXPECT_TRUE(d.ui.CheckBoxAddTags->isChecked());
+                d.ui.CheckBoxCaseSensitive->setChecked(false);
+                d.ui.ButtonOK->click();
+            },
+            [&] { f->AdvGlowButtonMWUSpecsClick(); }));
+        EXPECT_TRUE(dialogs->boxes.isEmpty());
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(opened[0].endsWith(units));
+        EXPECT_TRUE(tc.MWU_Specs.loaded);
+        EXPECT_EQ(tc.MWU_List,
+                  QStringList({QStringLiteral("of course"), QStringLiteral("in spite of")}));
+        EXPECT_EQ(tc.MWU_Specs.underscore_character, u'+');
+        EXPECT_FALSE(tc.MWU_Specs.case_sensitive);
+        EXPECT_EQ(tc.MWU_Specs.tag_on, QStringLiteral("<unit>"));
+        EXPECT_EQ(tc.MWU_Specs.tag_off, QStringLiteral("</unit>"));
+        EXPECT_EQ(GetVocablerClusterTag(), QStringLiteral("<unit>"));
+
+        writeBytes(source + QStringLiteral("/a.txt"), "of course");
+        setUpOneChange(*f, QString(), QString());
+        f->ui.AdvOfficeRadioButtonMWUs->setChecked(true);
+        dialogs->answers = {lx::mrCancel};
+        f->ButtonGoClick();
+        EXPECT_TRUE(tc.conversion_actions.contains(TC_MWU_Underscoring));
+        EXPECT_TRUE(tc.conversion_actions.contains(TC_MWU_search));
+        EXPECT_TRUE(lastBoxText().contains(QStringLiteral("Multi-word search: <unit>,</unit>")));
+
+        // Tagging without a tag is refused with its message; the run then joins units only.
+        dialogs->boxes.clear();
+        EXPECT_TRUE(whileShown<TFormMWUHandling>(
+            [](TFormMWUHandling &d) {
+                d.ui.ElEditTag->clear();
+                d.ui.ButtonOK->click();
+            },
+            [&] { f->AdvGlowButtonMWUSpecsClick(); }));
+        EXPECT_EQ(lastBoxText(),
+                  lx::Res(u"_LXFormNotFilledInRight") + u' ' + lx::Res(u"_LXMultiWordTagNeeded"));
+        f->PageControlMainChange();
+        f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWithinFiles);
+        dialogs->answers = {lx::mrCancel};
+        f->ButtonGoClick();
+        EXPECT_TRUE(tc.conversion_actions.contains(TC_MWU_Underscoring));
+        EXPECT_FALSE(tc.conversion_actions.contains(TC_MWU_search));
+        f->shutdown();
+    }
+    auto f = makeForm();
+    EXPECT_TRUE(whileShown<TFormMWUHandling>(
+        [&](TFormMWUHandling &d) {
+            EXPECT_EQ(d.ui.ElFileNameEditMWU->text(), units);
+            EXPECT_EQ(d.ui.ElEditUnderscoreChar->text(), QStringLiteral("+"));
+            EXPECT_FALSE(d.ui.CheckBoxCaseSensitive->isChecked());
+            EXPECT_TRUE(d.ui.CheckBoxAddTags->isChecked());
+            EXPECT_EQ(d.ui.ElEditTag->text(), GetVocablerClusterTag());
+            EXPECT_FALSE(d.ui.CheckBoxRemoving->isChecked());
+        },
+        [&] { f->AdvGlowButtonMWUSpecsClick(); }));
+}
+
 } // namespace
