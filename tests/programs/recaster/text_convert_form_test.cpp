@@ -764,6 +764,16 @@ TEST_F(RecasterFormTest, EachOptionDialogChecksWhatOKIsGiven)
         {"numbering_template_without_hash",
          [&](RecasterFormTest &) { return numbering(QStringLiteral("<p>")); }, false,
          notFilled + lx::Res(u"_LXTemplateNeedsHash")},
+        {"numbering_at_the_end",
+         [&](RecasterFormTest &) {
+             TFormInsertNumbering d;
+             d.create();
+             d.ui.RadioGroupParaLocation->SetItemIndex(1);
+             d.ElPopupButtonOKClick();
+             return d.ModalResult() == lx::mrOk && !d.specifications.at_para_start &&
+                    d.specifications.min_sentences == 2 && d.specifications.min_characters == 50;
+         },
+         true, QString()},
         {"numbering_hash_alone", [&](RecasterFormTest &) { return numbering(QStringLiteral("#")); },
          true, QString()},
         {"mwu_without_a_file", [&](RecasterFormTest &) { return mwu(QString(), false); }, false,
@@ -1019,6 +1029,24 @@ TEST_F(RecasterFormTest, ColumnReplacementAndXMLDialogsFeedTheRun)
     ASSERT_EQ(tc.ColumnTaggedTemplate.size(), 2);
     EXPECT_EQ(tc.ColumnTaggedTemplate[0].column, 2);
     EXPECT_EQ(tc.ColumnTaggedTemplate[1].template_, QString(QChar(0x0001)));
+
+    // The Help buttons show each dialog's help.
+    const HelpOpeners savedHelp = helpOpeners();
+    QList<std::int32_t> helped;
+    helpOpeners().showLocalHelp = [&](const QString &, std::int32_t context) {
+        helped.append(context);
+    };
+    helpOpeners().visitUrl = [&](const QString &) { helped.append(-1); };
+    SetLXHelpAccessMode(0);
+    EXPECT_TRUE(
+        whileShown<TFormColumnTagged>([](TFormColumnTagged &d) { d.ui.ButtonHelp->click(); },
+                                      [&] { f->AdvGlowButtonColumnTagClick(); }));
+    EXPECT_TRUE(whileShown<TFormSimplifyXML>([](TFormSimplifyXML &d) { d.ui.ButtonHelp->click(); },
+                                             [&] { f->AdvGlowButtonSimplifyXMLClick(); }));
+    EXPECT_TRUE(whileShown<TFormMWUHandling>([](TFormMWUHandling &d) { d.ui.ButtonHelp->click(); },
+                                             [&] { f->AdvGlowButtonMWUSpecsClick(); }));
+    helpOpeners() = savedHelp;
+    EXPECT_EQ(helped, (QList<std::int32_t>{4853, 4857, 6300}));
 
     // XML: OK chooses it and hands over the dialog's result; a cancel clears both.
     EXPECT_TRUE(whileShown<TFormSimplifyXML>(
