@@ -94,6 +94,7 @@ void TFormMWUHandling::DoCreateStuff()
     TTMSIniStyleableRepositoryForm::DoCreateStuff();
     ui.AdvGlowButtonEdit->setIcon(lx::SharedImage(lx::kImageEdit));
     ui.ElFileNameEditMWU->setFilter(kMWUFileFilter);
+    ui.ElFileNameEditMWU->setFilterIndex(2);
     MWU_specifications = TMWUHandlingRec{};
     MWU_specifications.underscore_character = u'_';
 }

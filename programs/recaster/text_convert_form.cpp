@@ -959,8 +959,10 @@ void TFormTextConvert::DoCreateStuff()
     ui.ElComboBoxDepois->setEditText(QString());
 
     for (TFileOrFolderEdit *e : {ui.ElFileNameEditLemmaFile, ui.ElFileNameEditHTMLEntities,
-                                 ui.ElFileNameEditConversionFile})
+                                 ui.ElFileNameEditConversionFile}) {
         e->setFilter(kFileFilter);
+        e->setFilterIndex(2);
+    }
 
     loadStartUpList(QStringLiteral("SRT languages.txt"), ui.AdvComboBoxSRTLanguage, false);
     loadStartUpList(QStringLiteral("BNC World categories.txt"), ui.ElComboBoxContaining, true);

@@ -1084,6 +1084,8 @@ TEST_F(RecasterFormTest, MultiWordDialogLoadsItsListAndKeepsItsValues)
                 EXPECT_EQ(d.HelpContext(), 6300);
                 EXPECT_TRUE(d.ui.CheckBoxCaseSensitive->isChecked());
                 EXPECT_EQ(d.ui.ElEditTag->text(), GetVocablerClusterTag());
+                EXPECT_EQ(d.ui.ElFileNameEditMWU->SelectedDialogFilter(),
+                          QStringLiteral("Text files (*.txt)"));
                 d.ui.ElFileNameEditMWU->setText(units);
                 d.ui.ButtonOK->click();
             },
