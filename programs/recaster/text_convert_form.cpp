@@ -1495,7 +1495,13 @@ bool TFormTextConvert::CheckStep()
                 if (tc.MWU_Specs.insert_char)
                     acts.insert(TC_MWU_Underscoring);
             } else if (ui.AdvOfficeRadioButtonReplaceChars->isChecked()) {
-                if (FormReplaceCharsOrWords) {
+                // Chosen without its dialog's answer the run would replace nothing.
+                if (!FormReplaceCharsOrWords || (!FormReplaceCharsOrWords->replacing_words &&
+                                                 !FormReplaceCharsOrWords->replacing_characters)) {
+                    lx::FormNotFilled(this, ui.AdvGlowButtonReplaceCharsOrWords->text());
+                    return false;
+                }
+                {
                     const TFormReplaceCharsOrWords &d = *FormReplaceCharsOrWords;
                     if (d.replacing_words) {
                         if (lx::files::FileExists(d.match_list_fname) &&
@@ -1625,7 +1631,12 @@ bool TFormTextConvert::CheckStep()
                     tag_span = ui.ElSpinEditMarkupSpan->value();
                     acts.insert(TC_clearing_Markup);
                 }
-                if (ui.RadioFromColumnedText->isChecked() && FormColumnTagged) {
+                if (ui.RadioFromColumnedText->isChecked()) {
+                    // Without its dialog there is no template to rebuild the columns with.
+                    if (!FormColumnTagged) {
+                        lx::FormNotFilled(this, ui.AdvGlowButtonColumnTag->text());
+                        return false;
+                    }
                     acts.insert(TC_from_columned_text);
                     tc.ColumnTaggedTemplate = FormColumnTagged->Templates;
                 }

@@ -281,6 +281,34 @@ TEST_F(RecasterFormTest, EachFailedCheckShowsItsMessageAndWritesNothing)
                                                         QStringLiteral("/none.txt"));
          },
          QString()},
+        {"numbering without its dialog",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.ElRadioButtonInsertNumbering->setChecked(true);
+         },
+         notFilled + QStringLiteral("specify numbering")},
+        {"replacement without its dialog",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.AdvOfficeRadioButtonReplaceChars->setChecked(true);
+         },
+         notFilled + QStringLiteral("replace characters or words")},
+        {"column tagged without its dialog",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
+             f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f.ui.AdvOfficePageMarkup);
+             f.ui.RadioFromColumnedText->setChecked(true);
+         },
+         notFilled + QStringLiteral("template")},
+        {"xml without removals",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
+             f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f.ui.AdvOfficePageMarkup);
+             f.ui.AdvOfficeRadioButtonXMLSimplification->setChecked(true);
+         },
+         notFilled + lx::Res(u"_LXSimplifyingXML")},
     };
     writeBytes(source + QStringLiteral("/a.txt"), "a text");
     for (const Case &c : cases) {
