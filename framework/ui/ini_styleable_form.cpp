@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
@@ -16,6 +17,26 @@ QString TTMSIniStyleableRepositoryForm::TheIniName() const
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir + objectName() + QStringLiteral(".ini");
+}
+
+void TTMSIniStyleableRepositoryForm::readFormSettings(QSettings &ini)
+{
+    TTMSStyleableRepositoryForm::readFormSettings(ini);
+    const QList<QWidget *> inputs = KeptInputs();
+    ApplyKeptInputs(ReadKeptInputs(ini, inputs), inputs);
+}
+
+void TTMSIniStyleableRepositoryForm::writeFormSettings(QSettings &ini)
+{
+    TTMSStyleableRepositoryForm::writeFormSettings(ini);
+    WriteKeptInputs(ini, KeptInputs());
+}
+
+void TTMSIniStyleableRepositoryForm::hideEvent(QHideEvent *event)
+{
+    TTMSStyleableRepositoryForm::hideEvent(event);
+    if (!event->spontaneous())
+        saveFormSettings();
 }
 
 QVariantMap ReadKeptInputs(QSettings &ini, const QList<QWidget *> &inputs)

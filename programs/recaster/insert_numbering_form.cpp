@@ -7,11 +7,9 @@
 #include "programs/recaster/option_dialog_buttons.h"
 
 #include <QGridLayout>
-#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -78,29 +76,10 @@ TFormInsertNumbering::TFormInsertNumbering(QWidget *parent) : TTMSIniStyleableRe
     connect(ui.ElPopupButtonOK, &QPushButton::clicked, this, [this] { ElPopupButtonOKClick(); });
 }
 
-QList<QWidget *> TFormInsertNumbering::keptInputs() const
+QList<QWidget *> TFormInsertNumbering::KeptInputs() const
 {
     return {ui.RadioGroupParaLocation, ui.ElEditRequired, ui.ElEditTemplate,
             ui.ElSpinEditMinSentences, ui.ElSpinEditMinCharacters};
-}
-
-void TFormInsertNumbering::readFormSettings(QSettings &ini)
-{
-    TTMSIniStyleableRepositoryForm::readFormSettings(ini);
-    ApplyKeptInputs(ReadKeptInputs(ini, keptInputs()), keptInputs());
-}
-
-void TFormInsertNumbering::writeFormSettings(QSettings &ini)
-{
-    TTMSIniStyleableRepositoryForm::writeFormSettings(ini);
-    WriteKeptInputs(ini, keptInputs());
-}
-
-void TFormInsertNumbering::hideEvent(QHideEvent *event)
-{
-    TTMSIniStyleableRepositoryForm::hideEvent(event);
-    if (!event->spontaneous())
-        saveFormSettings();
 }
 
 void TFormInsertNumbering::ElPopupButtonOKClick()

@@ -45,10 +45,5 @@ public:
     void ElPopupButtonOKClick();
 
 protected:
-    void readFormSettings(QSettings &ini) override;
-    void writeFormSettings(QSettings &ini) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    QList<QWidget *> keptInputs() const;
+    QList<QWidget *> KeptInputs() const override;
 };

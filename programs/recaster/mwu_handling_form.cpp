@@ -14,11 +14,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGridLayout>
-#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 using lx::named;
@@ -106,29 +104,10 @@ void TFormMWUHandling::DoShowStuff()
     ui.ElEditTag->setText(GetVocablerClusterTag());
 }
 
-QList<QWidget *> TFormMWUHandling::keptInputs() const
+QList<QWidget *> TFormMWUHandling::KeptInputs() const
 {
     return {ui.ElFileNameEditMWU, ui.CheckBoxCaseSensitive, ui.CheckBoxInsertChar,
             ui.ElEditUnderscoreChar, ui.CheckBoxAddTags};
-}
-
-void TFormMWUHandling::readFormSettings(QSettings &ini)
-{
-    TTMSIniStyleableRepositoryForm::readFormSettings(ini);
-    ApplyKeptInputs(ReadKeptInputs(ini, keptInputs()), keptInputs());
-}
-
-void TFormMWUHandling::writeFormSettings(QSettings &ini)
-{
-    TTMSIniStyleableRepositoryForm::writeFormSettings(ini);
-    WriteKeptInputs(ini, keptInputs());
-}
-
-void TFormMWUHandling::hideEvent(QHideEvent *event)
-{
-    TTMSIniStyleableRepositoryForm::hideEvent(event);
-    if (!event->spontaneous())
-        saveFormSettings();
 }
 
 char16_t TFormMWUHandling::underscoreCharacter() const

@@ -52,12 +52,9 @@ public:
 protected:
     void DoCreateStuff() override;
     void DoShowStuff() override;
-    void readFormSettings(QSettings &ini) override;
-    void writeFormSettings(QSettings &ini) override;
-    void hideEvent(QHideEvent *event) override;
+    QList<QWidget *> KeptInputs() const override;
 
 private:
-    QList<QWidget *> keptInputs() const;
     // The joining character: the box's text when it is exactly one character, else "_".
     char16_t underscoreCharacter() const;
 };
