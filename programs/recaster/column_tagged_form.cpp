@@ -34,13 +34,11 @@ TFormColumnTagged::TFormColumnTagged(QWidget *parent) : TTMSStyleableRepositoryF
     v->addWidget(ui.LabelTemplate);
     v->addWidget(ui.ElEditTemplate);
     v->addWidget(ui.LabelExamples);
-    v->addStretch(1);
-    const TOptionDialogButtons buttons =
-        AddOptionDialogButtons(this, v, QStringLiteral("ButtonOK"), true);
+    const TOptionDialogButtons buttons = AddOptionDialogButtons(this, v, QStringLiteral("ButtonOK"),
+                                                                true, [this] { ButtonOKClick(); });
     ui.ButtonOK = buttons.ok;
     ui.ButtonCancel = buttons.cancel;
     ui.ButtonHelp = buttons.help;
-    connect(ui.ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ui.ElEditTemplate, &QLineEdit::returnPressed, this, [this] { ButtonOKClick(); });
 }
 

@@ -67,13 +67,11 @@ TFormInsertNumbering::TFormInsertNumbering(QWidget *parent) : TTMSIniStyleableRe
     g->addWidget(ui.ElSpinEditMinCharacters, 3, 1);
     g->setColumnStretch(1, 1);
     v->addLayout(g);
-    v->addStretch(1);
 
-    const TOptionDialogButtons buttons =
-        AddOptionDialogButtons(this, v, QStringLiteral("ElPopupButtonOK"), false);
+    const TOptionDialogButtons buttons = AddOptionDialogButtons(
+        this, v, QStringLiteral("ElPopupButtonOK"), false, [this] { ElPopupButtonOKClick(); });
     ui.ElPopupButtonOK = buttons.ok;
     ui.ButtonCancel = buttons.cancel;
-    connect(ui.ElPopupButtonOK, &QPushButton::clicked, this, [this] { ElPopupButtonOKClick(); });
 }
 
 QList<QWidget *> TFormInsertNumbering::KeptInputs() const

@@ -70,15 +70,13 @@ TFormMWUHandling::TFormMWUHandling(QWidget *parent) : TTMSIniStyleableRepository
     g->addWidget(ui.CheckBoxRemoving, 4, 1, 1, 2);
     g->setColumnStretch(2, 1);
     v->addLayout(g);
-    v->addStretch(1);
 
-    const TOptionDialogButtons buttons =
-        AddOptionDialogButtons(this, v, QStringLiteral("ButtonOK"), true);
+    const TOptionDialogButtons buttons = AddOptionDialogButtons(this, v, QStringLiteral("ButtonOK"),
+                                                                true, [this] { ButtonOKClick(); });
     ui.ButtonOK = buttons.ok;
     ui.ButtonCancel = buttons.cancel;
     ui.ButtonHelp = buttons.help;
 
-    connect(ui.ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ui.AdvGlowButtonEdit, &QPushButton::clicked, this,
             [this] { AdvGlowButtonEditClick(); });
     // A change of either box's text; Show's filling of the tag box ticks nothing.

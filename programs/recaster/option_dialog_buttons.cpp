@@ -12,16 +12,19 @@
 #include <QPushButton>
 
 TOptionDialogButtons AddOptionDialogButtons(TTMSStyleableRepositoryForm *form, QBoxLayout *layout,
-                                            const QString &okName, bool withHelp)
+                                            const QString &okName, bool withHelp,
+                                            const std::function<void()> &onOK)
 {
     QWidget *parent = layout->parentWidget();
     TOptionDialogButtons b;
+    layout->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     b.ok = lx::named<QPushButton>(parent, okName, lx::Res(u"_LXOK"));
     b.ok->setIcon(lx::SharedImage(lx::kImageOK));
     b.ok->setDefault(true);
     row->addWidget(b.ok);
+    QObject::connect(b.ok, &QPushButton::clicked, form, onOK);
     b.cancel = lx::named<QPushButton>(parent, QStringLiteral("ButtonCancel"),
                                       TTMSStyleableRepositoryForm::tr("Cancel"));
     row->addWidget(b.cancel);

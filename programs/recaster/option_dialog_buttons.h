@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QBoxLayout;
 class QPushButton;
 class TTMSStyleableRepositoryForm;
@@ -16,7 +18,8 @@ struct TOptionDialogButtons
     QPushButton *help = nullptr; // none without a help context
 };
 
-// Adds the row at the end of layout. Cancel closes the dialog with mrCancel and Help shows the
-// form's help context; the caller connects OK to its check.
+// Adds a stretch and the row at the end of layout. OK runs onOK (the dialog's check), Cancel
+// closes the dialog with mrCancel and Help shows the form's help context.
 TOptionDialogButtons AddOptionDialogButtons(TTMSStyleableRepositoryForm *form, QBoxLayout *layout,
-                                            const QString &okName, bool withHelp);
+                                            const QString &okName, bool withHelp,
+                                            const std::function<void()> &onOK);

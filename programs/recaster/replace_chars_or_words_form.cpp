@@ -68,13 +68,11 @@ TFormReplaceCharsOrWords::TFormReplaceCharsOrWords(QWidget *parent)
     ui.GroupBoxWords->setEnabled(false);
     ui.GroupBoxWords->setToolTip(tr("Not available in this version yet"));
     v->addWidget(ui.GroupBoxWords);
-    v->addStretch(1);
 
-    const TOptionDialogButtons buttons =
-        AddOptionDialogButtons(this, v, QStringLiteral("ButtonOK"), false);
+    const TOptionDialogButtons buttons = AddOptionDialogButtons(this, v, QStringLiteral("ButtonOK"),
+                                                                false, [this] { ButtonOKClick(); });
     ui.ButtonOK = buttons.ok;
     ui.ButtonCancel = buttons.cancel;
-    connect(ui.ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
 }
 
 void TFormReplaceCharsOrWords::ButtonOKClick()

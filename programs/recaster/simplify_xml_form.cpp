@@ -50,14 +50,12 @@ TFormSimplifyXML::TFormSimplifyXML(QWidget *parent) : TTMSStyleableRepositoryFor
     g->addWidget(ui.LabelExample, 3, 1);
     g->setColumnStretch(1, 1);
     v->addLayout(g);
-    v->addStretch(1);
 
-    const TOptionDialogButtons buttons =
-        AddOptionDialogButtons(this, v, QStringLiteral("ButtonOK"), true);
+    const TOptionDialogButtons buttons = AddOptionDialogButtons(this, v, QStringLiteral("ButtonOK"),
+                                                                true, [this] { ButtonOKClick(); });
     ui.ButtonOK = buttons.ok;
     ui.ButtonCancel = buttons.cancel;
     ui.ButtonHelp = buttons.help;
-    connect(ui.ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
 }
 
 void TFormSimplifyXML::DoCreateStuff()
