@@ -7,10 +7,13 @@
 #include "programs/recaster/mwu_handling_form.h"
 #include "programs/recaster/replace_chars_or_words_form.h"
 #include "programs/recaster/simplify_xml_form.h"
+#include "programs/recaster/text_convert_form.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,8 +34,8 @@ template <class D> void saveShot(const QString &folder, const QString &name)
 
 } // namespace
 
-// Screenshots of the five option dialogs, for a person to look at: set LX_SCREENSHOT_DIR (and
-// run under a real display server) to write them.
+// Screenshots of the five option dialogs and of the main form's pages that open them, for a person
+// to look at: set LX_SCREENSHOT_DIR (and run under a real display server) to write them.
 TEST(OptionDialogScreens, AllFive)
 {
     const QString out = qEnvironmentVariable("LX_SCREENSHOT_DIR");
@@ -49,6 +52,21 @@ TEST(OptionDialogScreens, AllFive)
     saveShot<TFormMWUHandling>(out, QStringLiteral("mwu_handling.png"));
     saveShot<TFormReplaceCharsOrWords>(out, QStringLiteral("replace_chars_or_words.png"));
     saveShot<TFormSimplifyXML>(out, QStringLiteral("simplify_xml.png"));
+    {
+        TFormTextConvert form;
+        form.create();
+        form.show();
+        form.ui.CheckBoxTextConvert->setChecked(true);
+        form.CheckBoxTextConvertClick();
+        form.ui.PageControlMain->setCurrentWidget(form.ui.TabSheetConversion);
+        QTest::qWait(150);
+        EXPECT_TRUE(form.grab().save(QDir(out).filePath(QStringLiteral("within_files.png"))));
+        form.ui.PageControlConversion->setCurrentWidget(form.ui.TabSheetWholeFiles);
+        form.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(form.ui.AdvOfficePageMarkup);
+        QTest::qWait(150);
+        EXPECT_TRUE(form.grab().save(QDir(out).filePath(QStringLiteral("markup.png"))));
+        form.shutdown();
+    }
     dataModule.reset();
     lx::FinaliseUnits();
     lx::ResetUnitsForTests();
