@@ -17,6 +17,7 @@
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/styles/styles.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
@@ -334,6 +335,7 @@ void TFormTextConvert::setupUi()
 
     ui.ButtonOK = named<QPushButton>(central, QStringLiteral("ButtonOK"), lx::Res(u"_LXOK"));
     ui.ButtonOK->setDefault(true);
+    lx::SetButtonImage(ui.ButtonOK, lx::kImageOK);
     layout->addWidget(row({ui.ButtonOK}));
 
     connect(ui.ButtonOK, &QPushButton::clicked, this, [this] { ButtonGoClick(); });
@@ -459,6 +461,7 @@ QWidget *TFormTextConvert::setupWithinFilesPage()
     ui.ElFileNameEditConversionFile->setKind(TFileOrFolderEdit::Kind::OpenFile);
     ui.ButtonEditConversionFile =
         named<QPushButton>(b, QStringLiteral("ButtonEditConversionFile"), tr("Edit"));
+    lx::SetButtonImage(ui.ButtonEditConversionFile, lx::kImageEdit);
     ui.CheckBoxCaseSensitive =
         named<QCheckBox>(b, QStringLiteral("CheckBoxCaseSensitive"), tr("case sensitive"));
     ui.CheckBoxCaseSensitive->setChecked(true);
@@ -686,8 +689,6 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
         l->addStretch(1);
         m_alternatives->addButton(ui.RadioFromWordOrExcel);
         m_alternatives->addButton(ui.AdvOfficeRadioButtonTMXFiles);
-        markUnbuilt(ui.RadioFromWordOrExcel);
-        markUnbuilt(ui.AdvOfficeRadioButtonTMXFiles);
     }
 
     ui.AdvOfficePagePreUnicode =
@@ -748,11 +749,8 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
                "protection: anyone with this program can unscramble it.");
         ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->setToolTip(scramblingHint);
         ui.ElEditEncrypt->setToolTip(scramblingHint);
-        for (int i = 2; i <= 3; ++i)
-            markUnbuilt(ui.AdvOfficeRadioGroupOtherOPtions1->Button(i));
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 ui.ElFileNameEditLemmaFile, ui.AdvComboBoxSRTLanguage, ui.AdvSpinEditSRTSeconds})
-            markUnbuilt(w);
+        markUnbuilt(ui.AdvOfficeRadioGroupOtherOPtions1->Button(2));
+        markUnbuilt(ui.ElFileNameEditLemmaFile);
     }
     return p;
 }

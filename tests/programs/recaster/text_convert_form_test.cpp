@@ -460,6 +460,79 @@ TEST_F(RecasterFormTest, ConvertsCodePageFilesIntoUnicodeAndMirrorsTheTree)
     EXPECT_EQ(terminated, 1);
 }
 
+TEST_F(RecasterFormTest, SplitsAMemoryAndTranscribesSubtitlesIntoTheTarget)
+{
+    const QString userFolder = GetUserReadWriteFolder() + u'/';
+    writeBytes(userFolder + QStringLiteral("SRT languages.txt"), "en English\r\nfr French\r\n");
+    writeBytes(source + QStringLiteral("/mem.tmx"),
+               "<tmx><body><tu><tuv xml:lang=\"en\"><seg>Hello</seg></tuv>"
+               "<tuv xml:lang=\"../fr\"><seg>Bonjour</seg></tuv></tu></body></tmx>");
+    writeBytes(source + QStringLiteral("/film.en.srt"),
+               "1\r\n00:00:20,000 --> 00:00:21,000\r\nHello\r\n\r\n"
+               "2\r\n00:00:30,000 --> 00:00:31,000\r\nHow are you\r\n\r\n"
+               "3\r\n00:00:40,000 --> 00:00:41,000\r\nBye\r\n");
+    writeBytes(source + QStringLiteral("/film.fr.srt"),
+               "1\r\n00:00:20,000 --> 00:00:21,000\r\nBonjour\r\n\r\n"
+               "2\r\n00:00:40,000 --> 00:00:41,000\r\nAu revoir\r\n");
+    const QStringList sources = filesUnder(work.path());
+    const auto startRun = [this](TFormTextConvert &f, QWidget *alternatives, const QString &mask) {
+        f.ui.MyOpenFolderDialogSource->setText(source);
+        f.ui.CheckBoxTextConvert->setChecked(true);
+        f.CheckBoxTextConvertClick();
+        f.ui.ElFolderNameEditTarget->setText(target);
+        f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
+        f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(alternatives);
+        f.ui.myAdvFilterCombo1->SetCurrentMask(mask);
+    };
+
+    // The memory: one UTF-16 text per language, one row each.
+    {
+        auto f = makeForm();
+        startRun(*f, f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX, QStringLiteral("*.tmx"));
+        ASSERT_TRUE(f->ui.AdvOfficeRadioButtonTMXFiles->isEnabled());
+        EXPECT_TRUE(f->ui.RadioFromWordOrExcel->isEnabled());
+        f->ui.AdvOfficeRadioButtonTMXFiles->setChecked(true);
+        f->ButtonGoClick();
+        ASSERT_EQ(f->ResultsList.size(), 4) << lastBoxText().toStdString();
+        EXPECT_EQ(f->CellText(0, 0), source + QStringLiteral("/mem.tmx"));
+        EXPECT_EQ(f->CellText(1, 0), target + QStringLiteral("/mem.en.txt"));
+        EXPECT_EQ(f->CellText(1, 1), target + QStringLiteral("/mem.___fr.txt"));
+        EXPECT_EQ(f->CellText(0, 3), QStringLiteral("1 successfully processed out of 1"));
+        EXPECT_EQ(readBytes(target + QStringLiteral("/mem.en.txt")),
+                  utf16leWithBom(QStringLiteral("Hello\r\n")));
+    }
+    // The subtitles: a transcript per file, the translation lined up with the spoken language.
+    {
+        auto f = makeForm();
+        startRun(*f, f->ui.AdvOfficePageOther, QStringLiteral("*.srt"));
+        ASSERT_EQ(f->ui.AdvComboBoxSRTLanguage->currentText(), QStringLiteral("en English"));
+        lx::TRadioGroup *other = f->ui.AdvOfficeRadioGroupOtherOPtions1;
+        ASSERT_TRUE(other->Button(3)->isEnabled());
+        EXPECT_TRUE(f->ui.AdvComboBoxSRTLanguage->isEnabled());
+        EXPECT_TRUE(f->ui.AdvSpinEditSRTSeconds->isEnabled());
+        other->SetItemIndex(3);
+        f->ui.AdvSpinEditSRTSeconds->setValue(1);
+        f->ButtonGoClick();
+        ASSERT_EQ(f->ResultsList.size(), 4) << lastBoxText().toStdString();
+        EXPECT_EQ(f->CellText(1, 0), target + QStringLiteral("/film.en_srt"));
+        EXPECT_EQ(f->CellText(1, 1), target + QStringLiteral("/film.fr_srt"));
+        // "into Unicode" is on by default: the transcripts and the lined-up translation are
+        // UTF-16.
+        EXPECT_EQ(readBytes(target + QStringLiteral("/film.en_srt")),
+                  utf16leWithBom(QStringLiteral("<start=21>\r\nHello\r\n\r\n<start=31>\r\nHow "
+                                                "are you\r\n\r\n<start=41>\r\nBye")));
+        EXPECT_EQ(readBytes(target + QStringLiteral("/film.fr_srt")),
+                  utf16leWithBom(QStringLiteral("<start=21>\r\nBonjour\r\n\r\n<***><start=31>\r\n"
+                                                "<start=41>\r\nAu revoir")));
+    }
+    // Nothing outside the target, and the sources as they were.
+    QStringList expected = sources;
+    for (const char *name : {"film.en_srt", "film.fr_srt", "mem.___fr.txt", "mem.en.txt"})
+        expected.append(QStringLiteral("target/") + QString::fromUtf8(name));
+    expected.sort();
+    EXPECT_EQ(filesUnder(work.path()), expected);
+}
+
 TEST_F(RecasterFormTest, TheRowsStartAgainAfterAThousand)
 {
     for (int i = 0; i < 1003; ++i)
