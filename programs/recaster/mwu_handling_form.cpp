@@ -6,9 +6,9 @@
 #include "platform/runtime/markup.h"
 #include "platform/runtime/text_forms.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
-#include "platform/widgets/shared_images.h"
 #include "programs/recaster/option_dialog_buttons.h"
 
 #include <QCheckBox>
@@ -88,7 +88,7 @@ TFormMWUHandling::TFormMWUHandling(QWidget *parent) : TTMSIniStyleableRepository
 void TFormMWUHandling::DoCreateStuff()
 {
     TTMSIniStyleableRepositoryForm::DoCreateStuff();
-    ui.AdvGlowButtonEdit->setIcon(lx::SharedImage(lx::kImageEdit));
+    lx::SetButtonImage(ui.AdvGlowButtonEdit, lx::kImageEdit);
     ui.ElFileNameEditMWU->setFilter(kMWUFileFilter);
     ui.ElFileNameEditMWU->setFilterIndex(2);
     MWU_specifications = TMWUHandlingRec{};

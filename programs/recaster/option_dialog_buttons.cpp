@@ -3,9 +3,9 @@
 #include "framework/ui/tool_data_module.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/styled_forms/styleable_form.h"
 #include "platform/widgets/named.h"
-#include "platform/widgets/shared_images.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ TOptionDialogButtons AddOptionDialogButtons(TTMSStyleableRepositoryForm *form, Q
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     b.ok = lx::named<QPushButton>(parent, okName, lx::Res(u"_LXOK"));
-    b.ok->setIcon(lx::SharedImage(lx::kImageOK));
+    lx::SetButtonImage(b.ok, lx::kImageOK);
     b.ok->setDefault(true);
     row->addWidget(b.ok);
     QObject::connect(b.ok, &QPushButton::clicked, form, onOK);
@@ -33,7 +33,7 @@ TOptionDialogButtons AddOptionDialogButtons(TTMSStyleableRepositoryForm *form, Q
     if (withHelp) {
         b.help = lx::named<QPushButton>(parent, QStringLiteral("ButtonHelp"),
                                         TTMSStyleableRepositoryForm::tr("Help"));
-        b.help->setIcon(lx::SharedImage(lx::kImageHelp));
+        lx::SetButtonImage(b.help, lx::kImageHelp);
         row->addWidget(b.help);
         QObject::connect(b.help, &QPushButton::clicked, form, [form] {
             if (auto *dm = TDataModuleLantrovex::instance())

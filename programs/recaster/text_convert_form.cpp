@@ -22,7 +22,6 @@
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
-#include "platform/widgets/shared_images.h"
 #include "platform/widgets/virtual_grid.h"
 #include "programs/recaster/column_tagged_form.h"
 #include "programs/recaster/converter_routines.h"
@@ -938,8 +937,6 @@ void TFormTextConvert::DoCreateStuff()
     ResultsList.clear();
     FileExtensions.clear();
     ApplyUserInputSettingsToForm(this);
-    ui.ButtonOK->setIcon(lx::SharedImage(lx::kImageOK));
-    ui.ButtonEditConversionFile->setIcon(lx::SharedImage(lx::kImageEdit));
 
     ui.RadioButtonConvertCopy->setChecked(true);
     ui.LabelFilesTab->clear();
