@@ -1491,22 +1491,19 @@ bool TFormTextConvert::CheckStep()
                     acts.insert(TC_MWU_Underscoring);
             } else if (ui.AdvOfficeRadioButtonReplaceChars->isChecked()) {
                 // Chosen without its dialog's answer the run would replace nothing.
-                if (!FormReplaceCharsOrWords || (!FormReplaceCharsOrWords->replacing_words &&
-                                                 !FormReplaceCharsOrWords->replacing_characters)) {
+                const TFormReplaceCharsOrWords *d = FormReplaceCharsOrWords.get();
+                if (!d || (!d->replacing_words && !d->replacing_characters)) {
                     lx::FormNotFilled(this, ui.AdvGlowButtonReplaceCharsOrWords->text());
                     return false;
                 }
-                {
-                    const TFormReplaceCharsOrWords &d = *FormReplaceCharsOrWords;
-                    if (d.replacing_words) {
-                        if (lx::files::FileExists(d.match_list_fname) &&
-                            tc.LoadedAMatchList(d.match_list_fname))
-                            acts.insert(TC_Replace_words);
-                    } else if (d.replacing_characters) {
-                        acts.insert(TC_Replace_chars);
-                        tc.CharsToReplace = d.characters_to_replace;
-                        tc.ReplacementChar = d.replace_char != 0 ? d.replace_char : u'\uFFFF';
-                    }
+                if (d->replacing_words) {
+                    if (lx::files::FileExists(d->match_list_fname) &&
+                        tc.LoadedAMatchList(d->match_list_fname))
+                        acts.insert(TC_Replace_words);
+                } else {
+                    acts.insert(TC_Replace_chars);
+                    tc.CharsToReplace = d->characters_to_replace;
+                    tc.ReplacementChar = d->replace_char != 0 ? d->replace_char : u'\uFFFF';
                 }
             } else if (ui.RadioButtonOneChange->isChecked() ||
                        ui.ElRadioButtonInsertNumbering->isChecked()) {
@@ -1627,8 +1624,9 @@ bool TFormTextConvert::CheckStep()
                     acts.insert(TC_clearing_Markup);
                 }
                 if (ui.RadioFromColumnedText->isChecked()) {
-                    // Without its dialog there is no template to rebuild the columns with.
-                    if (!FormColumnTagged) {
+                    // Without an accepted template there is nothing to rebuild the columns
+                    // with.
+                    if (!FormColumnTagged || FormColumnTagged->Templates.isEmpty()) {
                         lx::FormNotFilled(this, ui.AdvGlowButtonColumnTag->text());
                         return false;
                     }
@@ -1659,9 +1657,9 @@ bool TFormTextConvert::CheckStep()
     // 8.
     if (acts.contains(TC_one_change)) {
         if (ui.ElRadioButtonInsertNumbering->isChecked()) {
-            // Without its dialog there is no numbering to insert, and the rule boxes are not
-            // this choice's: nothing would be done but an earlier run's rule.
-            if (!FormInsertNumbering) {
+            // Without an accepted template there is no numbering to insert, and the rule boxes
+            // are not this choice's: nothing would be done but an earlier run's rule.
+            if (!FormInsertNumbering || FormInsertNumbering->specifications.template_.isEmpty()) {
                 lx::FormNotFilled(this, ui.ElPopupButtonNumbering->text());
                 return false;
             }

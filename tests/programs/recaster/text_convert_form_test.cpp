@@ -1014,6 +1014,12 @@ TEST_F(RecasterFormTest, NumberingChosenInItsDialogNumbersTheParagraphs)
         EXPECT_FALSE(f->ui.ElRadioButtonInsertNumbering->isChecked());
         ASSERT_TRUE(f->FormInsertNumbering);
         EXPECT_TRUE(f->FormInsertNumbering->specifications.template_.isEmpty());
+        // Chosen directly, with nothing ever accepted in the dialog, the run is refused.
+        f->ui.ElRadioButtonInsertNumbering->setChecked(true);
+        f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWithinFiles);
+        f->ButtonGoClick();
+        EXPECT_EQ(lastBoxText(),
+                  lx::Res(u"_LXFormNotFilledInRight") + QStringLiteral(" specify numbering"));
 
         EXPECT_TRUE(whileShown<TFormInsertNumbering>(
             [&](TFormInsertNumbering &d) {
