@@ -39,7 +39,6 @@ TFormColumnTagged::TFormColumnTagged(QWidget *parent) : TTMSStyleableRepositoryF
     ui.ButtonOK = buttons.ok;
     ui.ButtonCancel = buttons.cancel;
     ui.ButtonHelp = buttons.help;
-    connect(ui.ElEditTemplate, &QLineEdit::returnPressed, this, [this] { ButtonOKClick(); });
 }
 
 QList<TColumnTaggedTemplatePair> TFormColumnTagged::TemplatesOf(const QString &templateText)

@@ -8,8 +8,48 @@
 #include "platform/widgets/named.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
+
+namespace {
+
+// Enter presses OK and Esc cancels, as in any dialog: the keys reach the form when the focused
+// input leaves them unused.
+class TDialogKeys final : public QObject
+{
+public:
+    TDialogKeys(QObject *parent, QPushButton *ok, QPushButton *cancel)
+        : QObject(parent), m_ok(ok), m_cancel(cancel)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+                if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                    m_ok->click();
+                    return true;
+                }
+                if (key->key() == Qt::Key_Escape) {
+                    m_cancel->click();
+                    return true;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton *m_ok;
+    QPushButton *m_cancel;
+};
+
+} // namespace
 
 TOptionDialogButtons AddOptionDialogButtons(TTMSStyleableRepositoryForm *form, QBoxLayout *layout,
                                             const QString &okName, bool withHelp,
@@ -41,5 +81,6 @@ TOptionDialogButtons AddOptionDialogButtons(TTMSStyleableRepositoryForm *form, Q
         });
     }
     layout->addLayout(row);
+    form->installEventFilter(new TDialogKeys(form, b.ok, b.cancel));
     return b;
 }

@@ -18,8 +18,8 @@ struct TOptionDialogButtons
     QPushButton *help = nullptr; // none without a help context
 };
 
-// Adds a stretch and the row at the end of layout. OK runs onOK (the dialog's check), Cancel
-// closes the dialog with mrCancel and Help shows the form's help context.
+// Adds a stretch and the row at the end of layout. OK (and Enter) runs onOK, the dialog's
+// check; Cancel (and Esc) closes the dialog with mrCancel; Help shows the form's help context.
 TOptionDialogButtons AddOptionDialogButtons(TTMSStyleableRepositoryForm *form, QBoxLayout *layout,
                                             const QString &okName, bool withHelp,
                                             const std::function<void()> &onOK);

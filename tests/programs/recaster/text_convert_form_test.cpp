@@ -1008,9 +1008,13 @@ TEST_F(RecasterFormTest, NumberingChosenInItsDialogNumbersTheParagraphs)
         EXPECT_TRUE(readBytes(target + QStringLiteral("/a.txt")).contains("ONE"));
         f->PageControlMainChange();
 
-        // Cancel leaves the choice off and the result empty.
-        EXPECT_TRUE(whileShown<TFormInsertNumbering>([](TFormInsertNumbering &) {},
-                                                     [&] { f->ElPopupButtonNumberingClick(); }));
+        // Esc cancels: the choice stays off and the result empty.
+        EXPECT_TRUE(whileShown<TFormInsertNumbering>(
+            [](TFormInsertNumbering &d) {
+                QTest::keyClick(d.ui.ElEditRequired, Qt::Key_Escape);
+                EXPECT_FALSE(d.isVisible());
+            },
+            [&] { f->ElPopupButtonNumberingClick(); }));
         EXPECT_FALSE(f->ui.ElRadioButtonInsertNumbering->isChecked());
         ASSERT_TRUE(f->FormInsertNumbering);
         EXPECT_TRUE(f->FormInsertNumbering->specifications.template_.isEmpty());
@@ -1039,7 +1043,9 @@ TEST_F(RecasterFormTest, NumberingChosenInItsDialogNumbersTheParagraphs)
                 d.ui.ElEditRequired->setText(QStringLiteral("  one "));
                 d.ui.ElSpinEditMinSentences->setValue(2);
                 d.ui.ElSpinEditMinCharacters->setValue(12);
-                d.ui.ElPopupButtonOK->click();
+                // Enter presses OK.
+                QTest::keyClick(d.ui.ElEditTemplate, Qt::Key_Return);
+                EXPECT_FALSE(d.isVisible());
             },
             [&] { f->ElPopupButtonNumberingClick(); }));
         EXPECT_TRUE(f->ui.ElRadioButtonInsertNumbering->isChecked());
