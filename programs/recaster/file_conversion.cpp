@@ -150,9 +150,12 @@ bool TTextConverter::TranslationOneOffStringsProcessed(const QString &antes, con
 
 bool TTextConverter::PreparedForConversion()
 {
-    if (inserting_para_numbers)
-        return true;
     sws.Clear();
+    if (inserting_para_numbers) {
+        // Numbering applies no rules: none of an earlier run may stay behind.
+        fcut_all_tags = fcut_space = fcut_double_crlf = false;
+        return true;
+    }
     confirm_status = 0;
     for (int i = 0; i < conversionlist.Count(); ++i)
         sws.AddASearchWord(conversionlist.Items(i).data);
