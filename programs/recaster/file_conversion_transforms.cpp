@@ -276,12 +276,3 @@ void TTextConverter::Scramble()
 }
 
 void TTextConverter::ProcessSRTMasterfiles() {}
-
-QString TTextConverter::ReadDocumentText(const QString &fullname, const QString &lowerExtension,
-                                         bool *setsUnicode)
-{
-    Q_UNUSED(fullname);
-    Q_UNUSED(lowerExtension);
-    *setsUnicode = false;
-    return {};
-}
