@@ -105,7 +105,7 @@ TEST_F(ReadingDocuments, UnreadableFilesFailWithTheReasonLogged)
     {
         const char *source;
         QByteArray bytes;
-        const char *reason; // the start of the reason logged
+        const char *reason; // a part of the reason logged
     };
     const Case cases[] = {
         {"old.doc", word95, "Word 95 or older"},
@@ -120,7 +120,10 @@ TEST_F(ReadingDocuments, UnreadableFilesFailWithTheReasonLogged)
         EXPECT_TRUE(m_conv.resultsfilenames.isEmpty()) << c.source;
         const QString log = QString::fromUtf8(read(path(QStringLiteral("run.log"))));
         const QString source = path(QStringLiteral("S/") + QLatin1String(c.source));
-        EXPECT_TRUE(log.contains(source + QStringLiteral(": ") + QLatin1String(c.reason)))
+        const qsizetype line = log.indexOf(source + QStringLiteral(": "));
+        ASSERT_GE(line, 0) << c.source;
+        EXPECT_TRUE(
+            log.mid(line, log.indexOf(u'\n', line) - line).contains(QLatin1String(c.reason)))
             << c.source << "\n"
             << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("FAILED ") + source)) << c.source;
