@@ -15,7 +15,11 @@ namespace lx::documents {
 // main part, or its XML is broken.
 [[nodiscard]] bool DOCXFileText(const QString &fileName, QString &text, QString &error);
 
-// The text of a main part held in memory (the XML of word/document.xml).
-[[nodiscard]] bool DOCXDocumentXmlText(const QByteArray &xml, QString &text, QString &error);
+// The text of a main part held in memory (the XML of word/document.xml). With dropProperties
+// the property elements (of paragraphs, runs, tables, sections), which hold no text, are cut
+// out of the bytes before they are parsed, which is faster; false parses every element and is
+// the reference the faster way is tested against.
+[[nodiscard]] bool DOCXDocumentXmlText(const QByteArray &xml, QString &text, QString &error,
+                                       bool dropProperties = true);
 
 } // namespace lx::documents

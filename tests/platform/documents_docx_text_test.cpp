@@ -2,6 +2,7 @@
 #include "platform/zip/zip_archive.h"
 #include "tests/platform/documents_fixtures.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,12 +78,48 @@ TEST(DOCXText, RunsBreaksCellsAndDeletions)
          QStringLiteral("yes\r\n")},
     };
     for (const Case &c : cases) {
-        QString text;
-        QString error;
-        EXPECT_TRUE(DOCXDocumentXmlText(Body(c.body), text, error))
-            << c.name << error.toStdString();
-        EXPECT_EQ(text, c.text) << c.name;
+        for (const bool drop : {true, false}) {
+            QString text;
+            QString error;
+            EXPECT_TRUE(DOCXDocumentXmlText(Body(c.body), text, error, drop))
+                << c.name << error.toStdString();
+            EXPECT_EQ(text, c.text) << c.name << " dropping properties " << drop;
+        }
     }
+}
+
+// Property elements are cut out of the bytes before parsing: markup that could mislead the
+// cut gives the same answer as parsing every element.
+TEST(DOCXText, CuttingPropertiesAgreesWithFullParsing)
+{
+    const char *const bodies[] = {
+        "<w:p><w:pPr><w:rPr><w:b/></w:rPr><w:spacing w:val=\"a>b\"/></w:pPr><w:r><w:rPr/>"
+        "<w:t>x</w:t></w:r></w:p><w:sectPr><w:pgSz w:w='1'/></w:sectPr>",
+        "<w:p><w:pPr><w:rPr><w:b/></w:rPr><w:spacing w:val=\"a>b\" w:x='<'/></w:pPr>"
+        "<w:r><w:rPr/><w:t>x&gt;y &amp; z</w:t></w:r></w:p>",
+        "<w:p><!-- <w:rPr> --><w:r><w:t><![CDATA[a<w:rPr>b]]></w:t></w:r><?pi <w:pPr>?></w:p>",
+        "<w:p><w:pPr xmlns:w=\"urn:other\"><w:t>other</w:t></w:pPr><w:r><w:t>t</w:t></w:r>"
+        "</w:p>",
+        "<w:p><w:pPr><w:b></w:pPr></w:b><w:r><w:t>mismatched</w:t></w:r></w:p>",
+        "<w:p><w:pPr><w:b>",
+        "<w:p><w:pPr><w:b w:val=\"open></w:pPr></w:p>",
+        "<w:p><!-- open comment <w:r><w:t>t</w:t></w:r></w:p>",
+        "<w:p><w:rPrX><w:t>kept</w:t></w:rPrX><x:pPr xmlns:x=\"urn:x\"/></w:p>",
+        "<w:p><w:pPr><w:x/>\t<w:y a='1'/></w:pPr  ><w:r><w:t>spaces</w:t></w:r></w:p >",
+    };
+    for (const char *body : bodies) {
+        QString cut, full, cutError, fullError;
+        const bool cutOk = DOCXDocumentXmlText(Body(body), cut, cutError, true);
+        const bool fullOk = DOCXDocumentXmlText(Body(body), full, fullError, false);
+        EXPECT_EQ(cutOk, fullOk) << body;
+        EXPECT_EQ(cut, full) << body;
+        EXPECT_EQ(cutError, fullError) << body;
+    }
+    const QByteArray doctype =
+        "<!DOCTYPE d [<!ENTITY e \"ent\">]>" + Body("<w:p><w:pPr/><w:r><w:t>&e;</w:t></w:r></w:p>");
+    QString text, error;
+    EXPECT_TRUE(DOCXDocumentXmlText(doctype, text, error)) << error.toStdString();
+    EXPECT_EQ(text, QStringLiteral("ent\r\n"));
 }
 
 class DOCXBadInput : public ::testing::Test
@@ -157,7 +194,12 @@ TEST_F(DOCXBadInput, FailsWithAReason)
 
 TEST_F(DOCXBadInput, DamagedCopiesFailCleanly)
 {
-    const QString path = dir.filePath(QStringLiteral("damaged.docx"));
+    // Thousands of writes: in memory where the system has a memory file system.
+    QTemporaryDir memoryDir(QDir(QStringLiteral("/dev/shm")).exists()
+                                ? QStringLiteral("/dev/shm/lx-docx-XXXXXX")
+                                : QDir::tempPath() + QStringLiteral("/lx-docx-XXXXXX"));
+    ASSERT_TRUE(memoryDir.isValid());
+    const QString path = memoryDir.filePath(QStringLiteral("damaged.docx"));
     ExpectCleanOnDamage(
         FixtureBytes("sample.docx"), SampleDocxText(),
         [&](const QByteArray &bytes, QString &text, QString &error) {

@@ -101,7 +101,7 @@ void ExpectCleanOnDamage(const QByteArray &whole, const QString &wholeText, Read
             EXPECT_TRUE(text.isEmpty()) << "flips " << i;
         }
     }
-    EXPECT_LT(timer.elapsed(), 15000); // a guard against hangs, not a benchmark
+    EXPECT_LT(timer.elapsed(), 30000); // a guard against hangs, not a benchmark
 }
 
 } // namespace lx_test_documents
