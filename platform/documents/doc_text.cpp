@@ -416,8 +416,10 @@ bool ReadFib(const Stream &s, Fib &fib, QString &error)
     fib.lcbBtePapx = s.u32(rgFcLcb + 8 * 13 + 4);
     fib.fcClx = s.u32(rgFcLcb + 8 * 33);
     fib.lcbClx = s.u32(rgFcLcb + 8 * 33 + 4);
-    if (fib.ccpText > 0x7FFFFFFFu) {
-        error = QStringLiteral("damaged: the text length is impossible");
+    // Every character of the main text takes at least a byte of the stream: pieces that claim
+    // more (the same bytes used over and over) would make the text grow without bound.
+    if (fib.ccpText > static_cast<std::uint64_t>(s.size())) {
+        error = QStringLiteral("damaged: the text is longer than its stream");
         return false;
     }
     return true;

@@ -438,7 +438,7 @@ private:
         RunFormat &f = m_state.format;
         if (w == "par" || w == "sect" || w == "page") {
             paragraph();
-        } else if (w == "row") {
+        } else if (w == "row" || w == "nestrow") {
             // In plain text a row is one line, its cells joined by tabs.
             if (!m_document && m_state.dest == Dest::Text && m_plain.endsWith(QLatin1Char('\t')))
                 m_plain.chop(1);
@@ -448,7 +448,7 @@ private:
                 emitChar(QChar(QChar::LineSeparator));
             else
                 paragraph();
-        } else if (w == "tab" || w == "cell") {
+        } else if (w == "tab" || w == "cell" || w == "nestcell") {
             emitChar(QLatin1Char('\t'));
         } else if (w == "u") {
             int v = param;

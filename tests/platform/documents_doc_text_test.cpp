@@ -28,8 +28,10 @@ struct TestPiece
 };
 
 // A minimal Word 97 document: a file information block (base, 14 words, 22 longs, 93 offset
-// pairs), the pieces' characters after it, and a table stream with the piece table.
-QByteArray MakeDoc(const QList<TestPiece> &pieces, quint16 nFib = 0x00C1, quint16 flags = 0)
+// pairs), the pieces' characters after it, and a table stream with the piece table, where
+// each piece is named `repeat` times over (its bytes stored once).
+QByteArray MakeDoc(const QList<TestPiece> &pieces, quint16 nFib = 0x00C1, quint16 flags = 0,
+                   int repeat = 1)
 {
     QByteArray word(1024, '\0');
     Put16(word, 0, 0xA5EC);
@@ -42,15 +44,17 @@ QByteArray MakeDoc(const QList<TestPiece> &pieces, quint16 nFib = 0x00C1, quint1
     QByteArray pcds;
     quint32 cp = 0;
     for (const TestPiece &p : pieces) {
-        QByteArray cpBytes(4, '\0');
-        Put32(cpBytes, 0, cp);
-        cps += cpBytes;
-        QByteArray pcd(8, '\0');
         const auto at = static_cast<quint32>(word.size());
-        Put32(pcd, 2, p.eightBit ? (at * 2) | 0x40000000u : at);
-        pcds += pcd;
         word += p.chars;
-        cp += static_cast<quint32>(p.eightBit ? p.chars.size() : p.chars.size() / 2);
+        for (int r = 0; r < repeat; ++r) {
+            QByteArray cpBytes(4, '\0');
+            Put32(cpBytes, 0, cp);
+            cps += cpBytes;
+            QByteArray pcd(8, '\0');
+            Put32(pcd, 2, p.eightBit ? (at * 2) | 0x40000000u : at);
+            pcds += pcd;
+            cp += static_cast<quint32>(p.eightBit ? p.chars.size() : p.chars.size() / 2);
+        }
     }
     QByteArray last(4, '\0');
     Put32(last, 0, cp);
@@ -135,7 +139,9 @@ TEST(DocText, BadInputFailsWithAReason)
     QByteArray clxOutside = sample;
     Put32(clxOutside, fib + 154 + 8 * 33, 0x7FFFFF00u);
     QByteArray textTooLong = sample;
-    Put32(textTooLong, fib + 64 + 12, 0x00FFFFFFu);
+    Put32(textTooLong, fib + 64 + 12, 0x00000FFFu);
+    QByteArray textLongerThanStream = sample;
+    Put32(textLongerThanStream, fib + 64 + 12, 0x00FFFFFFu);
     QByteArray noTable = sample; // names the other table stream, which is not there
     noTable[fib + 11] = static_cast<char>(noTable[fib + 11] ^ 0x02);
 
@@ -147,6 +153,9 @@ TEST(DocText, BadInputFailsWithAReason)
     };
     const Case cases[] = {
         {"word95", word95, "Word 95 or older"},
+        // The same bytes named 2,000 times over would make 2 MB of text from 1 KB.
+        {"pieces_repeating_their_bytes", MakeDoc({{QByteArray(1000, 'a'), true}}, 0x00C1, 0, 2000),
+         "longer than its stream"},
         {"word95_made", MakeDoc({{"old\r", true}}, 0x0065), "not supported"},
         {"protected", protectedDoc, "password-protected"},
         {"protected_made", MakeDoc({{"secret\r", true}}, 0x00C1, 0x0100), "password-protected"},
@@ -154,6 +163,7 @@ TEST(DocText, BadInputFailsWithAReason)
          "password-protected"},
         {"piece_table_outside", clxOutside, "outside"},
         {"text_longer_than_pieces", textTooLong, "end before"},
+        {"text_longer_than_its_stream", textLongerThanStream, "longer than its stream"},
         {"table_stream_missing", noTable, "table stream"},
         {"workbook", FixtureBytes("sheets.xls"), "not a Word document"},
         {"zip", FixtureBytes("sample.docx"), "not a Word document"},

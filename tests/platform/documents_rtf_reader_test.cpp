@@ -258,6 +258,10 @@ TEST(RtfText, PlainTextOfConstructs)
          "{\\rtf1\\trowd\\cellx1\\cellx2\\pard\\intbl a\\cell b\\cell\\row\\trowd\\pard\\intbl "
          "c\\cell\\cell\\row\\pard after\\par}",
          true, QStringLiteral("a\tb\r\nc\t\r\nafter\r\n")},
+        {"nested_table_cells",
+         "{\\rtf1\\intbl a\\cell\\itap2 b\\nestcell c\\nestcell{\\*\\nesttableprops\\trowd "
+         "x}\\nestrow d\\cell\\row}",
+         true, QStringLiteral("a\tb\tc\r\nd\r\n")},
         {"font_charset_before_ansicpg",
          "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 A;}{\\f1\\fcharset161 G;}}\\f0 \\'e0 \\f1 "
          "\\'e1}",
