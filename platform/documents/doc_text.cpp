@@ -1,6 +1,7 @@
 #include "platform/documents/doc_text.h"
 
 #include "platform/files/native_names.h"
+#include "platform/runtime/globals.h"
 #include "platform/runtime/plain_text_file.h"
 
 #include <algorithm>
@@ -146,8 +147,21 @@ public:
         }
         text.clear();
         text.reserve(static_cast<qsizetype>(std::min<std::int64_t>(ccpText, m_word.size())) + 64);
-        for (const Piece &p : m_pieces)
-            emitPiece(p, ccpText, text);
+        ThrottledYield yield;
+        for (const Piece &p : m_pieces) {
+            // Pieces are read in slices, yielding and heeding a stop between them.
+            constexpr std::uint32_t kSlice = 1u << 16;
+            for (std::uint32_t from = p.cpStart; from < std::min(p.cpEnd, ccpText);
+                 from += kSlice) {
+                yield();
+                if (global_panic_state != 0) {
+                    text.clear();
+                    error = QStringLiteral("stopped");
+                    return false;
+                }
+                emitPiece(p, from, std::min({p.cpEnd, ccpText, from + kSlice}), text);
+            }
+        }
         return true;
     }
 
@@ -208,11 +222,12 @@ private:
         return true;
     }
 
-    void emitPiece(const Piece &p, std::uint32_t ccpText, QString &text)
+    // The characters of a piece from character position `from` up to `to`.
+    void emitPiece(const Piece &p, std::uint32_t from, std::uint32_t to, QString &text)
     {
-        const std::int64_t n = std::int64_t(std::min(p.cpEnd, ccpText)) - p.cpStart;
+        const std::int64_t n = std::int64_t(to) - p.cpStart;
         const std::uint8_t *bytes = m_word.data(p.byteStart);
-        for (std::int64_t i = 0; i < n; ++i) {
+        for (std::int64_t i = from - p.cpStart; i < n; ++i) {
             char16_t c;
             if (p.eightBit) {
                 c = bytes[i];

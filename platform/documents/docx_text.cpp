@@ -2,6 +2,7 @@
 
 #include "platform/documents/doc_text.h"
 #include "platform/files/native_names.h"
+#include "platform/runtime/globals.h"
 #include "platform/runtime/plain_text_file.h"
 #include "platform/zip/zip_archive.h"
 
@@ -165,7 +166,18 @@ bool ParsedDocumentXml(const QByteArray &xmlBytes, QString &text, QString &error
     QXmlStreamReader xml(xmlBytes);
     xml.setEntityExpansionLimit(kEntityExpansionLimit);
     int cellDepth = 0;
+    ThrottledYield yield;
+    int countdown = 0;
     while (!xml.atEnd()) {
+        if (--countdown < 0) {
+            countdown = 4096;
+            yield();
+            if (global_panic_state != 0) {
+                text.clear();
+                error = QStringLiteral("stopped");
+                return false;
+            }
+        }
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (IsSkippedElement(xml)) {

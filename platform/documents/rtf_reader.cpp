@@ -1,6 +1,7 @@
 #include "platform/documents/rtf_reader.h"
 
 #include "platform/files/native_names.h"
+#include "platform/runtime/globals.h"
 #include "platform/runtime/plain_text_file.h"
 #include "platform/text/codepages.h"
 
@@ -232,7 +233,18 @@ private:
 
     void parse(RtfReadResult *result)
     {
+        ThrottledYield yield;
+        qsizetype nextCheck = 0;
         while (m_pos < m_size) {
+            // Plain-text reading serves long runs: it yields and heeds a stop as it goes.
+            if (!m_document && m_pos >= nextCheck) {
+                nextCheck = m_pos + 65536;
+                yield();
+                if (global_panic_state != 0) {
+                    fail(result, QStringLiteral("stopped"), m_pos);
+                    return;
+                }
+            }
             const char c = m_data[m_pos];
             if (c == '{') {
                 ++m_pos;

@@ -1,4 +1,7 @@
 #include "platform/documents/doc_text.h"
+#include "platform/documents/docx_text.h"
+#include "platform/documents/rtf_reader.h"
+#include "platform/runtime/globals.h"
 #include "tests/platform/documents_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +192,28 @@ TEST(DocText, DamagedCopiesFailCleanly)
     ExpectCleanOnDamage(
         FixtureBytes("sample.doc"), SampleText(),
         [](const QByteArray &b, QString &t, QString &e) { return DocText(b, t, e); });
+}
+
+// A stop request ends each word-processor reader with a failure, never a part of the text.
+TEST(WordReaders, StopRequestEndsTheRead)
+{
+    using Reader = bool (*)(const QString &, QString &, QString &);
+    const std::pair<const char *, Reader> readers[] = {
+        {"sample.doc", DocFileText},
+        {"sample.docx", lx::documents::DOCXFileText},
+        {"sample.rtf", lx::documents::RtfFileText},
+    };
+    for (const auto &[file, read] : readers) {
+        global_panic_state = 1;
+        QString text;
+        QString error;
+        const bool ok = read(FixturePath(file), text, error);
+        global_panic_state = 0;
+        EXPECT_FALSE(ok) << file;
+        EXPECT_TRUE(error.startsWith(QLatin1String("stopped"))) << file << error.toStdString();
+        EXPECT_TRUE(text.isEmpty()) << file;
+        EXPECT_TRUE(read(FixturePath(file), text, error)) << file;
+    }
 }
 
 } // namespace
