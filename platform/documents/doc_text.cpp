@@ -110,7 +110,7 @@ int OperandSize(const Stream &s, std::int64_t at, std::int64_t end, std::uint16_
     default:
         break;
     }
-    if (sprm == 0xD608 || sprm == 0xD606) { // table definitions: a 16-bit size, plus one
+    if (sprm == 0xD608) { // a table definition: a 16-bit size, plus one
         if (!s.fits(at, 2) || at + 2 > end)
             return -1;
         return 2 + std::max(0, s.u16(at) - 1);

@@ -55,41 +55,14 @@ constexpr std::int64_t kNumberCap = 2'000'000'000;
 // for a binary search: every control word is looked up.
 bool IsSkippedDestination(std::string_view word)
 {
-    static constexpr std::string_view kSkipped[] = {"colorschememapping",
-                                                    "datastore",
-                                                    "falt",
-                                                    "filetbl",
-                                                    "fontemb",
-                                                    "fontfile",
-                                                    "footer",
-                                                    "footerf",
-                                                    "footerl",
-                                                    "footerr",
-                                                    "footnote",
-                                                    "generator",
-                                                    "header",
-                                                    "headerf",
-                                                    "headerl",
-                                                    "headerr",
-                                                    "info",
-                                                    "latentstyles",
-                                                    "listoverridetable",
-                                                    "listtable",
-                                                    "mmathPr",
-                                                    "nonshppict",
-                                                    "object",
-                                                    "panose",
-                                                    "pgdsctbl",
-                                                    "pict",
-                                                    "private",
-                                                    "revtbl",
-                                                    "rsidtbl",
-                                                    "shpinst",
-                                                    "shppict",
-                                                    "stylesheet",
-                                                    "template",
-                                                    "themedata",
-                                                    "xmlnstbl"};
+    // clang-format off
+    static constexpr std::string_view kSkipped[] = {
+        "colorschememapping", "datastore", "falt", "filetbl", "fontemb", "fontfile", "footer",
+        "footerf", "footerl", "footerr", "footnote", "generator", "header", "headerf", "headerl",
+        "headerr", "info", "latentstyles", "listoverridetable", "listtable", "mmathPr",
+        "nonshppict", "object", "panose", "pgdsctbl", "pict", "private", "revtbl", "rsidtbl",
+        "shpinst", "shppict", "stylesheet", "template", "themedata", "xmlnstbl"};
+    // clang-format on
     static_assert(std::is_sorted(std::begin(kSkipped), std::end(kSkipped)));
     return std::binary_search(std::begin(kSkipped), std::end(kSkipped), word);
 }
