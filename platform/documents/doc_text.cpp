@@ -455,7 +455,11 @@ bool DocText(const QByteArray &document, QString &text, QString &error)
     if (gerror)
         g_error_free(gerror);
     if (!file) {
-        error = QStringLiteral("not a Word document (no compound file)");
+        // Word for Windows 1 and 2 and Word for DOS files are no compound files.
+        const bool older = document.startsWith("\x9B\xA5") || document.startsWith("\xDB\xA5") ||
+                           document.startsWith(QByteArray("\x31\xBE\x00\x00", 4));
+        error = older ? QStringLiteral("a Word 95 or older document, which is not supported")
+                      : QStringLiteral("not a Word document (no compound file)");
         return false;
     }
     QByteArray wordBytes;
