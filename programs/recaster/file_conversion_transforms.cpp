@@ -261,11 +261,3 @@ void TTextConverter::Scramble()
     ++alterations_made;
 }
 
-QString TTextConverter::ReadDocumentText(const QString &fullname, const QString &lowerExtension,
-                                         bool *setsUnicode)
-{
-    Q_UNUSED(fullname);
-    Q_UNUSED(lowerExtension);
-    *setsUnicode = false;
-    return {};
-}
