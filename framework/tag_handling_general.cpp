@@ -320,6 +320,39 @@ void TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandleOperation op, bool r
                    startOffset, count);
 }
 
+namespace {
+// Calls f(position) for every occurrence of c in buf[0, count), in order.
+template <typename Ch, typename F> void forEachOccurrence(const Ch *buf, qsizetype count, Ch c, F f)
+{
+    qsizetype i = 0;
+    if constexpr (std::is_same_v<Ch, char>) {
+        const void *hit;
+        while (i < count && (hit = std::memchr(buf + i, c, static_cast<std::size_t>(count - i)))) {
+            const qsizetype at = static_cast<const char *>(hit) - buf;
+            f(at);
+            i = at + 1;
+        }
+        return;
+    } else {
+#if defined(__SSE2__)
+        const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + i));
+            unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)));
+            while (m) {
+                f(i + std::countr_zero(m) / 2);
+                m &= m - 1;
+                m &= m - 1;
+            }
+        }
+#endif
+        for (; i < count; ++i)
+            if (buf[i] == c)
+                f(i);
+    }
+}
+} // namespace
+
 // Keep tags searched together: the candidates of each first character are walked once, each
 // tested against every tag starting with it. The hits are then applied tag by tag, each tag's
 // in text order, so that kinds and section starts come out as if each tag had been searched
@@ -351,9 +384,7 @@ void TTextTagHandler::flushKeepBatch(std::vector<KeepSearch<Ch>> &batch, Ch *buf
                 walked[j] = true;
                 group.push_back(j);
             }
-        const std::vector<qsizetype> &cands =
-            positionsFor(c0, static_cast<const Ch *>(buf), count).pos;
-        for (const qsizetype p : cands) {
+        forEachOccurrence(static_cast<const Ch *>(buf), count, c0, [&](qsizetype p) {
             for (const std::size_t j : group) {
                 const KeepSearch<Ch> &t = batch[j];
                 if (p < nextFrom[j] || p + t.len > count)
@@ -370,7 +401,7 @@ void TTextTagHandler::flushKeepBatch(std::vector<KeepSearch<Ch>> &batch, Ch *buf
                 if (e < lim)
                     hits.push_back({int(j), p, e - p + 1});
             }
-        }
+        });
     }
     std::stable_sort(hits.begin(), hits.end(),
                      [](const Hit &a, const Hit &b) { return a.order < b.order; });
