@@ -478,9 +478,9 @@ void Capitalise(TPreProcessingContext &ctx)
     }
     // Each character goes back by itself: one the code page has no capital for stays.
     for (qsizetype i = 0; i < n; ++i) {
-        bool lossy = false;
-        const QByteArray b = lx::text::EncodeCodePage(QStringView(s).mid(i, 1), codePage, &lossy);
-        if (!lossy && b.size() == 1)
+        bool lost = false;
+        const QByteArray b = lx::text::EncodeCodePage(QStringView(s).mid(i, 1), codePage, &lost);
+        if (!lost && b.size() == 1)
             text[i] = b[0];
     }
 }

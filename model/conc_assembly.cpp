@@ -72,7 +72,7 @@ void TConcAssembly::HideUntaggedTagText(std::int32_t hitStart, void *lineStart,
             ++j;
             continue;
         }
-        if (j >= start && j < hitEnd) {
+        if (j >= start && j <= hitEnd) {
             while (j < count && lineKinds[j] == k)
                 lineKinds[j++] = kKeptTagChar;
         } else {
