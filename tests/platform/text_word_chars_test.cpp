@@ -1,4 +1,5 @@
 #include "platform/text/char_types.h"
+#include "platform/text/codepages.h"
 #include "platform/text/word_chars.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,18 @@ std::vector<std::uint16_t> kindsOf(const QString &text)
     GetStringTypes(0x0409, text, kinds.data());
     return kinds;
 }
+
+// The 8-bit form of a text in Windows-1252 with its kinds there.
+struct Text8
+{
+    explicit Text8(const QString &text) : bytes(EncodeCodePage(text, 1252))
+    {
+        kinds.assign(std::size_t(bytes.size()) + 2, 0);
+        GetStringTypesA(1252, bytes.constData(), bytes.size(), kinds.data());
+    }
+    QByteArray bytes;
+    std::vector<std::uint16_t> kinds;
+};
 
 struct MiddleRow
 {
@@ -64,6 +77,13 @@ TEST_P(MiddleChars, FollowOurRules)
     auto kinds = kindsOf(text);
     HandleMiddleChars(text, kinds.data(), QString::fromUtf16(row.middle), row.atEnd, row.atStart);
     EXPECT_EQ(shape(text, kinds), row.expected);
+
+    // The 8-bit form follows the same rules.
+    Text8 t8(text);
+    HandleMiddleChars(QByteArrayView(t8.bytes), t8.kinds.data(),
+                      QByteArrayView(EncodeCodePage(QString::fromUtf16(row.middle), 1252)),
+                      row.atEnd, row.atStart);
+    EXPECT_EQ(shape(text, t8.kinds), row.expected) << "8-bit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MiddleChars, testing::ValuesIn(kMiddleRows),
@@ -100,6 +120,10 @@ TEST_P(NumbersMiddle, FollowOurRules)
     auto kinds = kindsOf(text);
     HandleMiddleCharsInNumbers(row.on, text, kinds.data());
     EXPECT_EQ(shape(text, kinds), row.expected);
+
+    Text8 t8(text);
+    HandleMiddleCharsInNumbers(row.on, QByteArrayView(t8.bytes), t8.kinds.data(), 1252);
+    EXPECT_EQ(shape(text, t8.kinds), row.expected) << "8-bit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumbersMiddle, testing::ValuesIn(kNumberRows),
