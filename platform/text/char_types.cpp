@@ -117,4 +117,18 @@ bool IsUnicodePunctuation(char32_t codePoint)
     return u_ispunct(static_cast<UChar32>(codePoint)) != 0;
 }
 
+void SetZeroWidthJoinersToDefined(const char16_t *text, qsizetype n, std::uint16_t *kinds)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (text[i] == u'\u200D')
+            kinds[i] = C1_DEFINED;
+}
+
+void SetZeroWidthNonJoinersToDefinedAlpha(const char16_t *text, qsizetype n, std::uint16_t *kinds)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (text[i] == u'\u200C')
+            kinds[i] = C1_DEFINED | C1_ALPHA;
+}
+
 } // namespace lx::text

@@ -1,8 +1,10 @@
 #include "platform/text/word_chars.h"
 
 #include "platform/text/char_types.h"
+#include "platform/text/codepages.h"
 
 #include <algorithm>
+#include <array>
 
 namespace lx::text {
 namespace {
@@ -27,28 +29,15 @@ bool isNumberSeparator(char16_t c)
 
 } // namespace
 
-void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middle, bool allowAtEnd,
-                       bool allowAtStart)
+namespace {
+
+// The word-middle rule over units of either width; isMiddle tells a middle character.
+template <typename Ch, typename IsMiddle>
+void handleMiddleCharsImpl(const Ch *s, qsizetype n, std::uint16_t *kinds, bool allowAtEnd,
+                           bool allowAtStart, IsMiddle isMiddle)
 {
-    if (middle.isEmpty() || text.isEmpty())
-        return;
     // The neighbours' kinds before any change: a middle character that became a letter must
     // not pull its neighbour along.
-    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    char16_t lo = 0xFFFF, hi = 0;
-    for (const QChar m : middle) {
-        lo = std::min(lo, m.unicode());
-        hi = std::max(hi, m.unicode());
-    }
-    auto isMiddle = [&](char16_t c) {
-        if (c < lo || c > hi)
-            return false;
-        for (const QChar m : middle)
-            if (m.unicode() == c)
-                return true;
-        return false;
-    };
     bool prevLetter = false; // the unit before i, before any change
     std::uint16_t cur = kinds[0];
     for (qsizetype i = 0; i < n; ++i) {
@@ -66,16 +55,14 @@ void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middl
     }
 }
 
-void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text, std::uint16_t *kinds)
+template <typename Ch, typename IsSeparator>
+void handleMiddleCharsInNumbersImpl(const Ch *s, qsizetype n, std::uint16_t *kinds,
+                                    IsSeparator isSeparator)
 {
-    if (!separatorsInNumbers)
-        return;
-    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
     bool prevDigit = false;
     for (qsizetype i = 0; i < n; ++i) {
         const std::uint16_t cur = kinds[i];
-        if (prevDigit && i + 1 < n && isNumberSeparator(s[i]) && (cur & C1_DIGIT) == 0 &&
+        if (prevDigit && i + 1 < n && isSeparator(s[i]) && (cur & C1_DIGIT) == 0 &&
             (kinds[i + 1] & C1_DIGIT) != 0) {
             kinds[i] = std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK)) | C1_DIGIT);
             prevDigit = false; // its kind before the change
@@ -83,6 +70,68 @@ void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text, std:
         }
         prevDigit = (cur & C1_DIGIT) != 0;
     }
+}
+
+} // namespace
+
+void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middle, bool allowAtEnd,
+                       bool allowAtStart)
+{
+    if (middle.isEmpty() || text.isEmpty())
+        return;
+    char16_t lo = 0xFFFF, hi = 0;
+    for (const QChar m : middle) {
+        lo = std::min(lo, m.unicode());
+        hi = std::max(hi, m.unicode());
+    }
+    handleMiddleCharsImpl(reinterpret_cast<const char16_t *>(text.constData()), text.size(), kinds,
+                          allowAtEnd, allowAtStart, [&](char16_t c) {
+                              if (c < lo || c > hi)
+                                  return false;
+                              for (const QChar m : middle)
+                                  if (m.unicode() == c)
+                                      return true;
+                              return false;
+                          });
+}
+
+void HandleMiddleChars(QByteArrayView text, std::uint16_t *kinds, QByteArrayView middle,
+                       bool allowAtEnd, bool allowAtStart)
+{
+    if (middle.isEmpty() || text.isEmpty())
+        return;
+    std::array<bool, 256> isMiddle{};
+    for (const char m : middle)
+        isMiddle[static_cast<unsigned char>(m)] = true;
+    handleMiddleCharsImpl(reinterpret_cast<const unsigned char *>(text.data()), text.size(), kinds,
+                          allowAtEnd, allowAtStart,
+                          [&isMiddle](unsigned char c) { return isMiddle[c]; });
+}
+
+void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text, std::uint16_t *kinds)
+{
+    if (!separatorsInNumbers)
+        return;
+    handleMiddleCharsInNumbersImpl(reinterpret_cast<const char16_t *>(text.constData()),
+                                   text.size(), kinds, isNumberSeparator);
+}
+
+void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QByteArrayView text, std::uint16_t *kinds,
+                                int codePage)
+{
+    if (!separatorsInNumbers || text.isEmpty())
+        return;
+    // The separators the code page has, one byte each.
+    std::array<bool, 256> isSeparator{};
+    for (const char16_t c : {u'.', u',', u'\u066B', u'\u066C', u'\u00A0', u'\u202F'}) {
+        bool lossy = false;
+        const QByteArray b = EncodeCodePage(QStringView(&c, 1), codePage, &lossy);
+        if (!lossy && b.size() == 1)
+            isSeparator[static_cast<unsigned char>(b[0])] = true;
+    }
+    handleMiddleCharsInNumbersImpl(reinterpret_cast<const unsigned char *>(text.data()),
+                                   text.size(), kinds,
+                                   [&isSeparator](unsigned char c) { return isSeparator[c]; });
 }
 
 QString CheckForCurlyApostrophes(QStringView middle)
