@@ -233,11 +233,12 @@ const std::vector<SettingsPair> &SettingsPairs()
         LX_VALUE(GetTimesEndOfTextHeaderCut, SetTimesEndOfTextHeaderCut, 17),
         {"IncTimesEndOfTextHeaderCut",
          [] {
-             SetTimesEndOfTextHeaderCut(40);
+             // Shares its value with the pair above: ends at the same 17.
+             SetTimesEndOfTextHeaderCut(15);
              IncTimesEndOfTextHeaderCut();
              IncTimesEndOfTextHeaderCut();
          },
-         [] { return same(GetTimesEndOfTextHeaderCut(), 42); }},
+         [] { return same(GetTimesEndOfTextHeaderCut(), 17); }},
         LX_VALUE(GetTextSelectingBetween, SetTextSelectingBetween, true),
         LX_VALUE(GetConvertTextFileOptions, SetConvertTextFileOptions, std::uint8_t{5}),
         {"GetTextSelectBetweenContext",
