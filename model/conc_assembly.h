@@ -31,7 +31,9 @@ public:
 
     // Marks the tag characters (kind k) that touch the hit as kept (0x400) and overwrites the
     // text of every other run of k in the line with f. hitStart is an index into the line.
-    // Walking left from the hit stops at the line's start. count: kinds of the line searched.
+    // Kept: the run of k just before the hit (the walk left stops at the line's start) and
+    // every run that starts inside the hit or right after it (index hitStart + hitLength).
+    // count: kinds of the line searched.
     static void HideUntaggedTagText(std::int32_t hitStart, void *lineStart,
                                     std::uint16_t *lineKinds, std::uint16_t k, char16_t f,
                                     std::int32_t hitLength, std::int32_t count, bool wide);
