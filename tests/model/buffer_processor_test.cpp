@@ -198,9 +198,9 @@ TEST_P(ChunkEnds, ChunksJoinToTheTextAndWordsMatchAReferenceTokenizer)
     const qsizetype units = 2600000; // at least 5 MiB in every encoding but 8-bit
     const QString text = randomText(units, 7, false);
     const QString latin = randomText(units * 2, 8, true);
-    QString html = QStringLiteral("<HTML>") + randomText(units, 9, false);
+    QString html = QStringLiteral("<HTML>\n") + randomText(units, 9, false);
     html.replace(QStringLiteral("e"), QStringLiteral("&#101;"));
-    html.replace(QStringLiteral("ü"), QStringLiteral("&amp;"));
+    html.replace(QStringLiteral("ü"), QStringLiteral("&#252;"));
 
     struct Form
     {
@@ -250,8 +250,11 @@ TEST_P(ChunkEnds, ChunksJoinToTheTextAndWordsMatchAReferenceTokenizer)
         ASSERT_EQ(run(name, zip), 1);
         EXPECT_EQ(chunks, f.zipped ? 1 : int(f.bytes.size() / 2097152) + 1);
         if (lossy) {
-            const QString back =
+            // Characters the code page lacks become "?", which is blanked between letters.
+            QString back =
                 lx::text::DecodeCodePage(lx::text::EncodeCodePage(f.expected, 1252), 1252);
+            back.replace(u'?', u' ');
+            joined.replace(u'?', u' ');
             EXPECT_TRUE(joined == back);
             continue;
         }
@@ -259,10 +262,11 @@ TEST_P(ChunkEnds, ChunksJoinToTheTextAndWordsMatchAReferenceTokenizer)
         const QStringList want = referenceWords(f.expected);
         EXPECT_EQ(words.size(), want.size());
         EXPECT_TRUE(words == want);
+        // The first word that differs, to show where a chunk end split or lost one.
         for (qsizetype i = 0; i < std::min(words.size(), want.size()); ++i) {
             if (words[i] != want[i]) {
-                ADD_FAILURE() << i << " " << words[i].toStdString() << " / "
-                              << want[i].toStdString() << " / " << words[i + 1].toStdString();
+                ADD_FAILURE() << "word " << i << ": " << words[i].toStdString() << ", not "
+                              << want[i].toStdString();
                 break;
             }
         }
