@@ -463,6 +463,40 @@ TEST_F(BufferProcessor, TheSaveInUnicodeQuestionDecides)
     global_progress.reset();
 }
 
+// What the holder and the tool are told: the format (big-endian UTF-16 stored as 4 with its
+// flag), the file-handled event once at the end, and chunks ending before the first wanted
+// position are loaded but not handed to the tool.
+TEST_F(BufferProcessor, HolderAndToolAreToldWhatTheTextIs)
+{
+    const QString text = randomText(2600000, 11, false);
+    writeFile(file(QStringLiteral("be.txt")), QByteArray("\xFE\xFF", 2) + utf16(text, true));
+    holder = std::make_unique<lxtest::TestHolder>(settings);
+    TTextTagHandler tags(1033, 1252);
+    T1LongintList jumps{3000000};
+    QList<TLXFileFormat> told;
+    {
+        CollectingProcessor p(
+            holder.get(), false, false, false, 0, &jumps, file(QStringLiteral("be.txt")), 0, 0,
+            QDateTime(), &tags, [&](TLXFileFormat f) { told.append(f); },
+            [this](bool first) { handled.append(first); });
+        EXPECT_EQ(ProcessTextWithBufferProcessor(p, details, 1), 1);
+        EXPECT_EQ(p.chunks, 2); // the first chunk ends before byte 3,000,000
+        EXPECT_TRUE(p.joined.endsWith(text.right(1000)));
+        EXPECT_TRUE(handled.isEmpty());
+        p.SetFullFilename(file(QStringLiteral("be.txt")));
+        EXPECT_FALSE(p.filename_changed);
+        p.SetFullFilename(file(QStringLiteral("other.txt")));
+        EXPECT_TRUE(p.filename_changed);
+    }
+    EXPECT_EQ(handled, QList<bool>{false});
+    EXPECT_EQ(holder->filechanges.detected_format, 8);
+    EXPECT_EQ(holder->filechanges.working_format, 4);
+    EXPECT_EQ(holder->filechanges.big_endian, 1);
+    EXPECT_EQ(holder->filechanges.text_size, 2 + 2 * text.size());
+    EXPECT_EQ(holder->texts_in_unicode, 1);
+    EXPECT_EQ(told, QList<TLXFileFormat>(3, 4));
+}
+
 // The processed-buffer file: written and read back whole; the section list's reference is
 // written as zeros; a damaged kind count is refused, not trusted.
 TEST_F(BufferProcessor, ProcessedBufferFileRoundTripsAndRefusesDamage)
