@@ -63,10 +63,8 @@ int utf8SequenceLength(unsigned char b)
 // NUL characters become blanks, so that they neither end the text nor drop what follows.
 template <typename Ch> void blankNuls(Ch *text, qsizetype n)
 {
-    for (qsizetype i = 0; i < n; ++i) {
-        if (text[i] == 0)
-            text[i] = Ch(' ');
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        text[i] = text[i] == 0 ? Ch(' ') : text[i]; // without a branch: it vectorises
 }
 
 } // namespace

@@ -31,27 +31,32 @@ bool isNumberSeparator(char16_t c)
 
 namespace {
 
-// The word-middle rule over units of either width; isMiddle tells a middle character.
+// The word-middle rule over units of either width; isMiddle tells a middle character. Only
+// middle characters change, and running text has few: each is judged by its neighbours' kinds
+// before any change (the one changed just before it is remembered with its old kind).
 template <typename Ch, typename IsMiddle>
 void handleMiddleCharsImpl(const Ch *s, qsizetype n, std::uint16_t *kinds, bool allowAtEnd,
                            bool allowAtStart, IsMiddle isMiddle)
 {
-    // The neighbours' kinds before any change: a middle character that became a letter must
-    // not pull its neighbour along.
-    bool prevLetter = false; // the unit before i, before any change
-    std::uint16_t cur = kinds[0];
+    qsizetype changedAt = -2;
+    std::uint16_t changedWas = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        if (!isMiddle(s[i]))
+            continue;
+        const std::uint16_t cur = kinds[i];
+        if (cur & C1_ALPHA)
+            continue;
+        const std::uint16_t prev = i == 0 ? 0 : (changedAt == i - 1 ? changedWas : kinds[i - 1]);
         const std::uint16_t next = i + 1 < n ? kinds[i + 1] : 0;
-        const bool curLetter = (cur & C1_ALPHA) != 0;
-        if (!curLetter && isMiddle(s[i])) {
-            const bool nextLetter = (next & C1_ALPHA) != 0;
-            if ((prevLetter && nextLetter) || (allowAtEnd && prevLetter) ||
-                (allowAtStart && nextLetter))
-                kinds[i] =
-                    std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK | C1_CNTRL)) | C1_ALPHA);
+        const bool prevLetter = (prev & C1_ALPHA) != 0;
+        const bool nextLetter = (next & C1_ALPHA) != 0;
+        if ((prevLetter && nextLetter) || (allowAtEnd && prevLetter) ||
+            (allowAtStart && nextLetter)) {
+            changedAt = i;
+            changedWas = cur;
+            kinds[i] =
+                std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK | C1_CNTRL)) | C1_ALPHA);
         }
-        prevLetter = curLetter;
-        cur = next;
     }
 }
 
@@ -79,13 +84,21 @@ void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middl
 {
     if (middle.isEmpty() || text.isEmpty())
         return;
+    // A table for the first 256 units; the rest by their range, then the list.
+    std::array<bool, 256> low{};
     char16_t lo = 0xFFFF, hi = 0;
     for (const QChar m : middle) {
-        lo = std::min(lo, m.unicode());
-        hi = std::max(hi, m.unicode());
+        if (m.unicode() < 256) {
+            low[m.unicode()] = true;
+        } else {
+            lo = std::min(lo, m.unicode());
+            hi = std::max(hi, m.unicode());
+        }
     }
     handleMiddleCharsImpl(reinterpret_cast<const char16_t *>(text.constData()), text.size(), kinds,
                           allowAtEnd, allowAtStart, [&](char16_t c) {
+                              if (c < 256)
+                                  return low[c];
                               if (c < lo || c > hi)
                                   return false;
                               for (const QChar m : middle)
