@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace lx::text {
 namespace {
@@ -31,25 +32,39 @@ bool isNumberSeparator(char16_t c)
 
 namespace {
 
-// The word-middle rule over units of either width; isMiddle tells a middle character. Only
-// middle characters change, and running text has few: each is judged by its neighbours' kinds
+// The word-middle rule over units of either width, for the middle units given. Only middle
+// characters change, and running text has few: they are found by a search per middle unit
+// (fast over long runs), taken in text order, and each is judged by its neighbours' kinds
 // before any change (the one changed just before it is remembered with its old kind).
-template <typename Ch, typename IsMiddle>
-void handleMiddleCharsImpl(const Ch *s, qsizetype n, std::uint16_t *kinds, bool allowAtEnd,
-                           bool allowAtStart, IsMiddle isMiddle)
+template <typename View, typename Ch>
+void handleMiddleCharsImpl(View text, std::uint16_t *kinds, const std::vector<Ch> &middle,
+                           bool allowAtEnd, bool allowAtStart)
 {
+    const qsizetype n = text.size();
+    std::vector<qsizetype> next(middle.size());
+    for (size_t k = 0; k < middle.size(); ++k)
+        next[k] = text.indexOf(middle[k]);
     qsizetype changedAt = -2;
     std::uint16_t changedWas = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!isMiddle(s[i]))
-            continue;
+    for (;;) {
+        qsizetype i = -1;
+        size_t which = 0;
+        for (size_t k = 0; k < next.size(); ++k) {
+            if (next[k] >= 0 && (i < 0 || next[k] < i)) {
+                i = next[k];
+                which = k;
+            }
+        }
+        if (i < 0)
+            return;
+        next[which] = i + 1 < n ? text.indexOf(middle[which], i + 1) : -1;
         const std::uint16_t cur = kinds[i];
         if (cur & C1_ALPHA)
             continue;
         const std::uint16_t prev = i == 0 ? 0 : (changedAt == i - 1 ? changedWas : kinds[i - 1]);
-        const std::uint16_t next = i + 1 < n ? kinds[i + 1] : 0;
+        const std::uint16_t after = i + 1 < n ? kinds[i + 1] : 0;
         const bool prevLetter = (prev & C1_ALPHA) != 0;
-        const bool nextLetter = (next & C1_ALPHA) != 0;
+        const bool nextLetter = (after & C1_ALPHA) != 0;
         if ((prevLetter && nextLetter) || (allowAtEnd && prevLetter) ||
             (allowAtStart && nextLetter)) {
             changedAt = i;
@@ -84,28 +99,12 @@ void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middl
 {
     if (middle.isEmpty() || text.isEmpty())
         return;
-    // A table for the first 256 units; the rest by their range, then the list.
-    std::array<bool, 256> low{};
-    char16_t lo = 0xFFFF, hi = 0;
+    std::vector<QChar> units;
     for (const QChar m : middle) {
-        if (m.unicode() < 256) {
-            low[m.unicode()] = true;
-        } else {
-            lo = std::min(lo, m.unicode());
-            hi = std::max(hi, m.unicode());
-        }
+        if (std::find(units.begin(), units.end(), m) == units.end())
+            units.push_back(m);
     }
-    handleMiddleCharsImpl(reinterpret_cast<const char16_t *>(text.constData()), text.size(), kinds,
-                          allowAtEnd, allowAtStart, [&](char16_t c) {
-                              if (c < 256)
-                                  return low[c];
-                              if (c < lo || c > hi)
-                                  return false;
-                              for (const QChar m : middle)
-                                  if (m.unicode() == c)
-                                      return true;
-                              return false;
-                          });
+    handleMiddleCharsImpl(text, kinds, units, allowAtEnd, allowAtStart);
 }
 
 void HandleMiddleChars(QByteArrayView text, std::uint16_t *kinds, QByteArrayView middle,
@@ -113,12 +112,12 @@ void HandleMiddleChars(QByteArrayView text, std::uint16_t *kinds, QByteArrayView
 {
     if (middle.isEmpty() || text.isEmpty())
         return;
-    std::array<bool, 256> isMiddle{};
-    for (const char m : middle)
-        isMiddle[static_cast<unsigned char>(m)] = true;
-    handleMiddleCharsImpl(reinterpret_cast<const unsigned char *>(text.data()), text.size(), kinds,
-                          allowAtEnd, allowAtStart,
-                          [&isMiddle](unsigned char c) { return isMiddle[c]; });
+    std::vector<char> units;
+    for (const char m : middle) {
+        if (std::find(units.begin(), units.end(), m) == units.end())
+            units.push_back(m);
+    }
+    handleMiddleCharsImpl(text, kinds, units, allowAtEnd, allowAtStart);
 }
 
 void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text, std::uint16_t *kinds)
