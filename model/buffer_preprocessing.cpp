@@ -341,7 +341,7 @@ bool DoPreTagPreProcessing(TPreProcessingContext &ctx, std::int32_t c)
         if (ctx.Cutting_Header && c == 0) {
             note("cutting header");
             if (CutHeader(ctx))
-                SetTimesEndOfTextHeaderCut(GetTimesEndOfTextHeaderCut() + 1);
+                IncTimesEndOfTextHeaderCut();
         }
         if (ctx.fMarking_Text_Elements && th) {
             note("text segments");
