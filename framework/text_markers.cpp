@@ -514,10 +514,12 @@ template <typename Ch>
 void midWord(Ch *t, const std::uint16_t *kinds, std::uint16_t punct, std::uint16_t neighbour,
              qsizetype n)
 {
-    for (qsizetype i = 1; i + 1 < n; ++i)
-        if ((kinds[i] & punct) && !(kinds[i] & kFillerKind) && (kinds[i - 1] & neighbour) &&
-            (kinds[i + 1] & neighbour))
-            t[i] = Ch(' ');
+    // Without branches, so that the loop runs at the speed of memory on running text.
+    for (qsizetype i = 1; i + 1 < n; ++i) {
+        const bool hit = ((kinds[i] & punct) != 0) & ((kinds[i] & kFillerKind) == 0) &
+                         ((kinds[i - 1] & neighbour) != 0) & ((kinds[i + 1] & neighbour) != 0);
+        t[i] = hit ? Ch(' ') : t[i];
+    }
 }
 
 template <typename Ch>

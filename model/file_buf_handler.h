@@ -91,3 +91,188 @@ private:
 // True when the name counts as a scrambled text: an extension (with its dot) of at least five
 // characters that is ".LXencrypted" (any case), or any such extension when forced.
 bool IsScrambledTextName(const QString &fileName, bool forceScrambled);
+
+// ---------------------------------------------------------------------------------------------
+// The buffer processor: turns one source text into working buffers that a tool scans for words.
+// It reads the text chunk by chunk through TMyMemoryStream, decides the text's format on the
+// first chunk, cuts each chunk's bytes back at a break (so that no word, UTF-8 sequence or
+// surrogate pair is split and the next chunk starts at the file byte after the last kept
+// character), converts the kept bytes into the working text (8-bit or UTF-16), computes one
+// kind word per character, runs the pre-processing steps and hands the chunk to the tool's
+// ProcessAChunkOfFile. NUL characters become blanks.
+//
+// The holder's protocol for one text (ProcessTextWithBufferProcessor): SetupTheBuffer (stop on
+// 0), ReadAndProcess; on 2 HandleDelayedMidStreamFileConversion, then set up and read again.
+// The second reading never gives 2: a conversion that failed leaves the text to be read and
+// converted in memory, and no question is asked twice.
+
+#include "model/buffer_preprocessing.h"
+#include "platform/runtime/section_starts.h"
+#include "platform/runtime/signatures.h"
+#include "platform/text/stream_decoder.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <vector>
+
+class TLantrovexholder;
+class T1LongintList;
+struct TChosenFileDetailsFullRec;
+
+// What the tag handling found in the current text. On disk 40 bytes: the two flags, two bytes
+// of padding, four zero bytes where the section list's reference stood, the eight counters.
+struct TBufferDetailsRec
+{
+    bool HasMediaTags = false;
+    bool HasSectionTags = false;
+    std::unique_ptr<TSectionStartsList> SectionStarts;
+    std::array<std::int32_t, 8> Arr_OfTextMarkersFound{};
+};
+inline constexpr int kBufferDetailsRecBytes = 40;
+
+using TOnUnicodeDeterminedEvent = std::function<void(TLXFileFormat knownFormat)>;
+using TUpdateAllFileHandledInfoEvent = std::function<void(bool firstFile)>;
+
+// Options of GetConvertTextFileOptions.
+namespace lxconvert {
+inline constexpr std::uint8_t ToUnicode = 1;  // rewrite 8-bit and UTF-8 texts as UTF-16
+inline constexpr std::uint8_t CopyToTemp = 2; // convert a copy in the _LXTemp sub-folder
+inline constexpr std::uint8_t AskFirst = 4;   // ask before saving in UTF-16
+} // namespace lxconvert
+
+// The longest stretch, in characters, searched back for a break at a chunk's end.
+inline constexpr int kCutBackSpan = 10000;
+
+// Where a chunk's units are cut: the number of units kept of units[0, n) (1 byte a unit for
+// 8-bit and UTF-8 text, 2 for UTF-16 in the given byte order). Looks back from the last unit,
+// first for a code below 32, then for one of 32 or below, among the last 9,999 units; the
+// chunk then ends before it. Without a break the chunk stays whole, less an incomplete UTF-8
+// sequence or a high surrogate at its end.
+qsizetype CutBackToBreak(const unsigned char *bytes, qsizetype n, int unitBytes, bool bigEndian,
+                         bool utf8);
+
+// Copies a text into the _LXTemp sub-folder of its folder (created when missing); never
+// replaces a file there. Gives the copy's full name, or an empty text when it failed.
+QString TryToCopyFileToTEMP(const QString &fullFilename);
+
+class TBufferProcessor : public TPreProcessingContext
+{
+public:
+    TBufferProcessor(TLantrovexholder *holder, bool firstFile, bool languageWithSpecialCharacters,
+                     bool encrypted, TLantrovexList listKind, T1LongintList *jumpList,
+                     const QString &fullFilename, std::int32_t zipnum, double textualDate,
+                     const QDateTime &fileDate, TTextTagHandler *tagHandler,
+                     TOnUnicodeDeterminedEvent onUnicodeDetermined,
+                     TUpdateAllFileHandledInfoEvent onUpdateAllFileHandledInfo);
+    // Fires the file-handled event with IsFirstFile.
+    virtual ~TBufferProcessor();
+    TBufferProcessor(const TBufferProcessor &) = delete;
+    TBufferProcessor &operator=(const TBufferProcessor &) = delete;
+
+    // Virtual operations, in slot order.
+    [[nodiscard]] virtual bool ReadBufferFile(QIODevice &s, std::int32_t chunk,
+                                              std::int32_t lastChunk);
+    [[nodiscard]] virtual bool SaveBufferFile(QIODevice &s, std::int32_t chunk,
+                                              std::int32_t lastChunk);
+    virtual void NoteCurrentFile() {}
+    virtual bool TagsHandledOKVirtual() { return true; }
+    virtual void HandleTextStatsAtEndOfBuffer(std::int32_t /*thisChunk*/,
+                                              std::int32_t /*chunksExpected*/)
+    {
+    }
+    // 1 ready, 0 failed (an empty or unreadable text).
+    virtual std::int32_t SetupTheBuffer();
+    virtual bool ProcessAChunkOfFile(std::int32_t /*fileNum*/, std::int32_t /*chunk*/,
+                                     std::int32_t /*lastChunk*/)
+    {
+        return false;
+    }
+
+    // 1 processed, 0 a chunk failed, 2 the text is to be converted on disk first.
+    std::int32_t ReadAndProcess(std::int32_t fileNum);
+    // Converts the text on disk (a copy in the _LXTemp sub-folder with option bit 1). After
+    // it the text is read again; whatever the outcome, that reading does not give 2.
+    void HandleDelayedMidStreamFileConversion(TChosenFileDetailsFullRec &details);
+
+    void SetFullFilename(const QString &name);
+    const QString &FullFilename() const { return fFullFilename; }
+    TLantrovexList ThisList() const { return fThis_List; }
+    const std::vector<std::uint16_t> &Wchar_Kinds() const { return fwchar_kinds_store; }
+    std::uint16_t *WChar_Kinds_End() const { return fWCharKindsEnd; }
+    // The working text of the current chunk as UTF-16 (empty when it is 8-bit).
+    QStringView WorkingTextW() const;
+    // ... or as 8-bit bytes (empty when it is UTF-16).
+    QByteArrayView WorkingTextA() const;
+    bool ReadTheWholeFile() const { return fReadTheWholeFile; }
+    void SetReadTheWholeFile(bool whole) { fReadTheWholeFile = whole; }
+    TTextTagHandler *TagHandler() const { return fTagHandler; }
+
+    // Pre-processing, through the plain functions.
+    bool PreProcessingStep(std::int32_t c) { return ::PreProcessing(*this, c); }
+    void CutLowerCaseWords() { ::CutLowerCaseWords(*this); }
+    void CutUpperCaseWords() { ::CutUpperCaseWords(*this); }
+    void Capitalise() { ::Capitalise(*this); }
+    void HandleAllowables() { ::HandleAllowables(*this); }
+
+    TLantrovexholder *WH = nullptr;
+    bool IsFirstFile = false;
+    bool fEncrypted = false;
+    bool file_analysed = false;
+    bool LanguageWithSpecialCharacters = false;
+    bool filename_changed = false;
+    std::uint32_t fTextSignature = 0;
+    QString unic_str;
+    QByteArray ansi;
+    std::int32_t fZipnum = 0;
+    std::int32_t fChunksToDo = 0;
+    TOnUnicodeDeterminedEvent OnUnicodeDetermined;
+    std::int32_t CurrentStreamSize = 0;
+    TBufferDetailsRec BufferDetailsRec;
+    qint64 StartReadingFromByte = 0;
+    qint64 KnownBytePosition = 0;
+    std::uint32_t SpareBufferSize = 10000;
+    T1LongintList *JumpList = nullptr;
+    QDateTime FileDate;
+    double TextualDateAndTime = 0;
+
+protected:
+    // The steps of one text.
+    std::int32_t ReadAndProcessOneChunk(std::int32_t c, std::int32_t fileNum);
+    std::int32_t LoadAndConvertChunk(std::int32_t c);
+    std::int32_t DetermineTextFormat();
+    // Converts the loaded bytes [from, to) of the block into the working text; gives its
+    // character count.
+    std::int32_t ConvertChunkToWorkingText(qsizetype from, qsizetype to);
+    bool ComputeCharacterKinds();
+    void CheckForHTMLStart(const char *start, qsizetype n);
+    bool AskToSaveInUnicode(std::uint8_t &options);
+    std::uint32_t Lcid() const;
+    int LanguageCodePage() const;
+
+    TLantrovexList fThis_List = 0;
+    bool fReadTheWholeFile = true;
+    QString fFullFilename;
+    TUpdateAllFileHandledInfoEvent fOnUpdateAllFileHandledInfo;
+    std::vector<std::uint16_t> fwchar_kinds_store;
+    std::uint16_t *fWCharKindsEnd = nullptr;
+    std::unique_ptr<TMyMemoryStream> fLoader;
+
+private:
+    // The text's format after the first chunk (4 for both UTF-16 orders), whether its bytes
+    // are big-endian, and how many bytes its byte-order mark takes.
+    qint64 m_textSize = 0;
+    TLXFileFormat m_format = 0;
+    bool m_bigEndian = false;
+    int m_bomBytes = 0;
+    // The on-disk conversion was tried for this text: no second 2, no second question.
+    bool m_conversionTried = false;
+    // Decodes ill-formed UTF-8 (each ill-formed part one U+FFFD).
+    std::unique_ptr<lx::text::StreamDecoder> m_decoder;
+};
+
+// Runs the holder's protocol for one text: set-up, reading, and on 2 the conversion and a
+// second set-up and reading. Gives the last result of ReadAndProcess (0 when set-up failed).
+std::int32_t ProcessTextWithBufferProcessor(TBufferProcessor &processor,
+                                            TChosenFileDetailsFullRec &details,
+                                            std::int32_t fileNum);

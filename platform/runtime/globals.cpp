@@ -46,3 +46,20 @@ void ThrottledYield::operator()()
         MyYieldProcess();
     }
 }
+
+std::int32_t Global_LowestJumpTo = 0;
+std::array<std::int64_t, 4> Global_OneFilesStats{};
+
+void ClearGlobalOneTextStats()
+{
+    Global_OneFilesStats.fill(0);
+}
+
+QString FileNameWithParentFolderOnly(const QString &fullFilename)
+{
+    const qsizetype last = fullFilename.lastIndexOf(u'/');
+    if (last <= 0)
+        return fullFilename;
+    const qsizetype parent = fullFilename.lastIndexOf(u'/', last - 1);
+    return fullFilename.mid(parent + 1);
+}

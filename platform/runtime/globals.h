@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -48,6 +49,16 @@ extern bool Global_Busy_Dont_Show_Data;
 // The per-user temporary folder (ends with "/") and the user's read-write folder.
 extern QString my_temp_path;
 extern QString Global_user_ReadWrite_folder;
+
+// The text being read by a buffer processor: the lowest wanted position in the current chunk
+// (0 = every chunk is wanted), and its statistics (element 0: running words of its chunks
+// before the current one), cleared at each text's set-up.
+extern std::int32_t Global_LowestJumpTo;
+extern std::array<std::int64_t, 4> Global_OneFilesStats;
+void ClearGlobalOneTextStats();
+
+// "folder/name" of a full file name: the name with its parent folder only.
+QString FileNameWithParentFolderOnly(const QString &fullFilename);
 
 // The current style number (0 to 12).
 extern std::uint8_t Global_TMSStyle;

@@ -144,6 +144,24 @@ QString closingTag(QStringView tag)
     return out;
 }
 
+QString SameTagButSwitchedOff(QStringView tag)
+{
+    if (tag.startsWith(u'<'))
+        return closingTag(tag);
+    if (tag.size() < 2 || tag[1] == u'/')
+        return {};
+    qsizetype nameEnd = 1;
+    while (nameEnd < tag.size() - 1 && !isBlank(tag[nameEnd]))
+        ++nameEnd;
+    QString out;
+    out.reserve(nameEnd + 2);
+    out += tag.front();
+    out += u'/';
+    out += tag.mid(1, nameEnd - 1);
+    out += tag.back();
+    return out;
+}
+
 bool isOffTag(QStringView tag)
 {
     return tag.startsWith(u"</");

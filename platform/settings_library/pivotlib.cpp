@@ -792,6 +792,41 @@ void SetTextSelectWithinContext(int n, const Ttext_select_W_WITHIN &rec)
 }
 LX_VALUE_PAIR(std::int32_t, GetTimesEndOfTextHeaderCut, SetTimesEndOfTextHeaderCut,
               timesEndOfTextHeaderCut)
+
+void IncTimesEndOfTextHeaderCut()
+{
+    // Read and written under the one lock, so that two tools counting at once lose nothing.
+    changeSettings([](PersistentSettings &s) {
+        ++s.timesEndOfTextHeaderCut;
+        return true;
+    });
+}
+
+LX_VALUE_PAIR(bool, GetTextSelectingBetween, SetTextSelectingBetween, textSelectingBetween)
+LX_VALUE_PAIR(std::uint8_t, GetConvertTextFileOptions, SetConvertTextFileOptions,
+              convertTextFileOptions)
+
+void GetTextSelectBetweenContext(int n, Ttext_select_W_WITHIN *rec)
+{
+    if (!rec)
+        return;
+    if (n < 1 || n > kSelectBetweenCriteria) {
+        *rec = Ttext_select_W_WITHIN{};
+        return;
+    }
+    getRecord(rec, [n](const PersistentSettings &s) -> const Ttext_select_W_WITHIN & {
+        return s.selectBetweenCriteria[n - 1];
+    });
+}
+
+void SetTextSelectBetweenContext(int n, const Ttext_select_W_WITHIN &rec)
+{
+    if (n < 1 || n > kSelectBetweenCriteria)
+        return;
+    setRecord(rec, [n](PersistentSettings &s) -> Ttext_select_W_WITHIN & {
+        return s.selectBetweenCriteria[n - 1];
+    });
+}
 LX_VALUE_PAIR(bool, GetShouldColourPercentages, SetShouldColourPercentages, colourPercentages)
 LX_VALUE_PAIR(bool, GetFastMinimalProcessing, SetFastMinimalProcessing, fastMinimalProcessing)
 LX_VALUE_PAIR(bool, GetDisplayWordsPerMillion, SetDisplayWordsPerMillion, wordsPerMillion)

@@ -166,6 +166,19 @@ QString GetEndOfDocHeader();
 void SetEndOfDocHeader(const QString &marker);
 std::int32_t GetTimesEndOfTextHeaderCut();
 void SetTimesEndOfTextHeaderCut(std::int32_t times);
+// Adds one to the count of texts whose header was cut.
+void IncTimesEndOfTextHeaderCut();
+// Whether texts are chosen by the 15 text-selection criteria (default false), and the criteria
+// (numbered 1 to 15, in the form of the select-within contexts; default all zero; another
+// number gives a zeroed record and is not stored).
+bool GetTextSelectingBetween();
+void SetTextSelectingBetween(bool on);
+void GetTextSelectBetweenContext(int n, Ttext_select_W_WITHIN *rec);
+void SetTextSelectBetweenContext(int n, const Ttext_select_W_WITHIN &rec);
+// Converting source texts on disk (default 0): bit 0 rewrite 8-bit and UTF-8 texts as UTF-16,
+// bit 1 copy a text to the temporary folder first and convert the copy, bit 2 ask first.
+std::uint8_t GetConvertTextFileOptions();
+void SetConvertTextFileOptions(std::uint8_t options);
 
 // Whether a lemma, match, stop or relation list (kind 0 to 3) is in use for a tool: byte 4 of
 // the record (default: none in use).

@@ -595,3 +595,5 @@ static_assert(sizeof(Ttext_select_A_WITHIN) == 184);
 
 // The 28 select-within contexts: 14 pairs of a start context and an end context.
 inline constexpr int kSelectWithinContexts = 28;
+// The 15 text-selection criteria (select-between contexts) have the same form.
+inline constexpr int kSelectBetweenCriteria = 15;

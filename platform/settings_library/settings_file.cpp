@@ -270,6 +270,14 @@ template <typename S, typename F> void visitVersion2(S &s, F &&f)
     f(s.cutStartOfTextLine);
 }
 
+// Settings appended to version 2 later; a store written before them ends here.
+template <typename S, typename F> void visitVersion2Tail(S &s, F &&f)
+{
+    f(s.convertTextFileOptions);
+    f(s.textSelectingBetween);
+    f(s.selectBetweenCriteria);
+}
+
 void putInt32At(std::uint8_t *bytes, int at, std::int32_t v)
 {
     std::memcpy(bytes + at, &v, sizeof v);
@@ -356,6 +364,9 @@ TTextsett_rec32 DefaultTextSettings()
     t.lang.font.size = 10;
     putText(t.lang.font.name, u"Arial");
     putText(t.lang.name, u"English");
+    // 8-bit and UTF-8 texts become UTF-16 in memory, so that letters outside the 8-bit code
+    // page stay letters.
+    t.unicode_conversion = 1;
     return t;
 }
 
@@ -480,6 +491,7 @@ QByteArray SerialiseSettings(const PersistentSettings &s)
         ds.setByteOrder(QDataStream::LittleEndian);
         ds.setVersion(QDataStream::Qt_6_4);
         visitVersion2(s, Writer{ds});
+        visitVersion2Tail(s, Writer{ds});
     }
     return withHeader(kMagic, kSettingsFileVersion, payload);
 }
@@ -526,6 +538,8 @@ bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why
     if (ok && version >= 2) {
         Reader reader(ds);
         visitVersion2(s, reader);
+        if (reader.ok() && !ds.atEnd())
+            visitVersion2Tail(s, reader);
         ok = reader.ok();
     }
     if (!ok || ds.status() != QDataStream::Ok || !ds.atEnd()) {

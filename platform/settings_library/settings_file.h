@@ -101,6 +101,10 @@ struct PersistentSettings
     bool textSelectingWithin = false;
     std::array<Ttext_select_W_WITHIN, kSelectWithinContexts> selectWithinContexts{};
     std::int32_t cutStartOfTextLine = 0;
+    // Added later in version 2 (a store that ends before them keeps their defaults).
+    std::uint8_t convertTextFileOptions = 0;
+    bool textSelectingBetween = false;
+    std::array<Ttext_select_W_WITHIN, kSelectBetweenCriteria> selectBetweenCriteria{};
 };
 
 // The text settings of a first start: English (LCID 1033, code page 1252), font Arial 10.

@@ -231,6 +231,33 @@ const std::vector<SettingsPair> &SettingsPairs()
          }},
         LX_VALUE(GetEndOfDocHeader, SetEndOfDocHeader, QStringLiteral("</teiHeader>")),
         LX_VALUE(GetTimesEndOfTextHeaderCut, SetTimesEndOfTextHeaderCut, 17),
+        {"IncTimesEndOfTextHeaderCut",
+         [] {
+             // Shares its value with the pair above: ends at the same 17.
+             SetTimesEndOfTextHeaderCut(15);
+             IncTimesEndOfTextHeaderCut();
+             IncTimesEndOfTextHeaderCut();
+         },
+         [] { return same(GetTimesEndOfTextHeaderCut(), 17); }},
+        LX_VALUE(GetTextSelectingBetween, SetTextSelectingBetween, true),
+        LX_VALUE(GetConvertTextFileOptions, SetConvertTextFileOptions, std::uint8_t{5}),
+        {"GetTextSelectBetweenContext",
+         [] {
+             SetTextSelectBetweenContext(1, pattern<Ttext_select_W_WITHIN>(21));
+             SetTextSelectBetweenContext(15, pattern<Ttext_select_W_WITHIN>(22));
+             SetTextSelectBetweenContext(16, pattern<Ttext_select_W_WITHIN>(23));
+         },
+         [] {
+             Ttext_select_W_WITHIN first{};
+             Ttext_select_W_WITHIN last{};
+             Ttext_select_W_WITHIN outside = pattern<Ttext_select_W_WITHIN>(24);
+             GetTextSelectBetweenContext(1, &first);
+             GetTextSelectBetweenContext(15, &last);
+             GetTextSelectBetweenContext(16, &outside);
+             return sameRecord(first, pattern<Ttext_select_W_WITHIN>(21)) +
+                    sameRecord(last, pattern<Ttext_select_W_WITHIN>(22)) +
+                    sameRecord(outside, Ttext_select_W_WITHIN{});
+         }},
         {"GetLemmaMatchStopRelLoaded",
          [] { SetLemmaMatchStopRelLoaded(kTool, 2, pattern<TLMSRLoadedRec>(7)); }, checkLists},
         {"GetConcSaveRec and its field setters", setConc, checkConc},

@@ -53,11 +53,19 @@ void GetStringTypes(std::uint32_t lcid, QStringView text, std::uint16_t *kinds)
     const CharTypeTable &table = CharTypesOfLocale(lcid);
     const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
+    // One tight pass through the table; the rare surrogate pairs are fixed after it.
+    bool surrogates = false;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
         kinds[i] = table[c];
+        surrogates |= (c & 0xF800) == 0xD800;
+    }
+    if (!surrogates)
+        return;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const char16_t c = s[i];
         // High surrogate followed by a low one: both units take the pair's flags.
-        if ((c & 0xFC00) == 0xD800 && i + 1 < n && (s[i + 1] & 0xFC00) == 0xDC00) {
+        if ((c & 0xFC00) == 0xD800 && (s[i + 1] & 0xFC00) == 0xDC00) {
             const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             kinds[i] = kinds[i + 1] = CharTypeOfCodePoint(cp);
             ++i;
@@ -115,6 +123,20 @@ bool IsUnicodeDigit(char32_t codePoint)
 bool IsUnicodePunctuation(char32_t codePoint)
 {
     return u_ispunct(static_cast<UChar32>(codePoint)) != 0;
+}
+
+void SetZeroWidthJoinersToDefined(const char16_t *text, qsizetype n, std::uint16_t *kinds)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (text[i] == u'\u200D')
+            kinds[i] = C1_DEFINED;
+}
+
+void SetZeroWidthNonJoinersToDefinedAlpha(const char16_t *text, qsizetype n, std::uint16_t *kinds)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (text[i] == u'\u200C')
+            kinds[i] = C1_DEFINED | C1_ALPHA;
 }
 
 } // namespace lx::text

@@ -45,6 +45,12 @@ const CharTypeTable &CharTypesOfLocale(std::uint32_t lcid);
 // table's flags.
 void GetStringTypes(std::uint32_t lcid, QStringView text, std::uint16_t *kinds);
 
+// For languages whose words hold zero-width joiners and non-joiners: every U+200D in
+// text[0, n) gets the kind 0x200 (defined only, which the scanners read as a word character)
+// and every U+200C the kind 0x300 (defined and alphabetic).
+void SetZeroWidthJoinersToDefined(const char16_t *text, qsizetype n, std::uint16_t *kinds);
+void SetZeroWidthNonJoinersToDefinedAlpha(const char16_t *text, qsizetype n, std::uint16_t *kinds);
+
 // The flags of every byte of an 8-bit code page (a Windows number): each byte decoded through
 // the code page, then classified as above (the table's entry for the character). A byte the
 // code page does not map gets 0. One small table per code page, built on first use (also from

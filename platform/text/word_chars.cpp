@@ -1,8 +1,14 @@
 #include "platform/text/word_chars.h"
 
 #include "platform/text/char_types.h"
+#include "platform/text/codepages.h"
 
 #include <algorithm>
+#include <array>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lx::text {
 namespace {
@@ -10,20 +16,103 @@ namespace {
 constexpr char16_t kApostrophe = u'\'';
 constexpr char16_t kRightQuote = u'\u2019';
 
-bool isNumberSeparator(char16_t c)
+} // namespace
+
+namespace {
+
+// A set of code units, tested with one lookup per unit of the text. next() passes over the
+// units that are not in it, sixteen bytes at a time where the processor allows.
+class UnitSet
 {
-    switch (c) {
-    case u'.':
-    case u',':
-    case u'\u066B':
-    case u'\u066C':
-    case u'\u00A0':
-    case u'\u202F':
-        return true;
-    default:
-        return false;
+public:
+    void add(char16_t c)
+    {
+        if (has(c))
+            return;
+        m_bits[c >> 6] |= std::uint64_t(1) << (c & 63);
+        if (m_count < int(m_units.size()))
+            m_units[std::size_t(m_count)] = c;
+        ++m_count;
+    }
+    bool has(char16_t c) const { return (m_bits[c >> 6] >> (c & 63)) & 1u; }
+
+    // The first index from i on whose unit is in the set, or n.
+    template <typename Ch> qsizetype next(const Ch *s, qsizetype i, qsizetype n) const
+    {
+#ifdef __SSE2__
+        if (m_count <= int(m_units.size())) {
+            constexpr qsizetype per = 16 / qsizetype(sizeof(Ch));
+            while (i + per <= n) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+                __m128i hit = _mm_setzero_si128();
+                for (int k = 0; k < m_count; ++k) {
+                    if constexpr (sizeof(Ch) == 2)
+                        hit = _mm_or_si128(
+                            hit,
+                            _mm_cmpeq_epi16(x, _mm_set1_epi16(short(m_units[std::size_t(k)]))));
+                    else
+                        hit = _mm_or_si128(
+                            hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(char(m_units[std::size_t(k)]))));
+                }
+                const int mask = _mm_movemask_epi8(hit);
+                if (mask != 0)
+                    return i + qsizetype(__builtin_ctz(unsigned(mask))) / qsizetype(sizeof(Ch));
+                i += per;
+            }
+        }
+#endif
+        while (i < n && !has(s[i]))
+            ++i;
+        return i;
+    }
+
+private:
+    std::array<std::uint64_t, 1024> m_bits{};
+    std::array<char16_t, 8> m_units{};
+    int m_count = 0;
+};
+
+// The rules below judge a unit's neighbours by their kinds before any change. Only units of
+// the set change, and a changed unit had no alpha (digit) flag before, so the unit just
+// changed is the one neighbour whose kind must be taken as it was.
+
+template <typename Ch>
+void handleMiddleCharsImpl(const Ch *s, qsizetype n, std::uint16_t *kinds, const UnitSet &middle,
+                           bool allowAtEnd, bool allowAtStart)
+{
+    qsizetype changed = -2;
+    for (qsizetype i = middle.next(s, 0, n); i < n; i = middle.next(s, i + 1, n)) {
+        const std::uint16_t cur = kinds[i];
+        if (cur & C1_ALPHA)
+            continue;
+        const bool prevLetter = i > 0 && i - 1 != changed && (kinds[i - 1] & C1_ALPHA) != 0;
+        const bool nextLetter = i + 1 < n && (kinds[i + 1] & C1_ALPHA) != 0;
+        if ((prevLetter && nextLetter) || (allowAtEnd && prevLetter) ||
+            (allowAtStart && nextLetter)) {
+            kinds[i] =
+                std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK | C1_CNTRL)) | C1_ALPHA);
+            changed = i;
+        }
     }
 }
+
+template <typename Ch>
+void handleMiddleCharsInNumbersImpl(const Ch *s, qsizetype n, std::uint16_t *kinds,
+                                    const UnitSet &separators)
+{
+    qsizetype changed = -2;
+    for (qsizetype i = separators.next(s, 1, n - 1); i < n - 1;
+         i = separators.next(s, i + 1, n - 1)) {
+        const std::uint16_t cur = kinds[i];
+        if ((cur & C1_DIGIT) == 0 && i - 1 != changed && (kinds[i - 1] & C1_DIGIT) != 0 &&
+            (kinds[i + 1] & C1_DIGIT) != 0) {
+            kinds[i] = std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK)) | C1_DIGIT);
+            changed = i;
+        }
+    }
+}
+
+constexpr char16_t kNumberSeparators[] = {u'.', u',', u'\u066B', u'\u066C', u'\u00A0', u'\u202F'};
 
 } // namespace
 
@@ -32,57 +121,51 @@ void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middl
 {
     if (middle.isEmpty() || text.isEmpty())
         return;
-    // The neighbours' kinds before any change: a middle character that became a letter must
-    // not pull its neighbour along.
-    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    char16_t lo = 0xFFFF, hi = 0;
-    for (const QChar m : middle) {
-        lo = std::min(lo, m.unicode());
-        hi = std::max(hi, m.unicode());
-    }
-    auto isMiddle = [&](char16_t c) {
-        if (c < lo || c > hi)
-            return false;
-        for (const QChar m : middle)
-            if (m.unicode() == c)
-                return true;
-        return false;
-    };
-    bool prevLetter = false; // the unit before i, before any change
-    std::uint16_t cur = kinds[0];
-    for (qsizetype i = 0; i < n; ++i) {
-        const std::uint16_t next = i + 1 < n ? kinds[i + 1] : 0;
-        const bool curLetter = (cur & C1_ALPHA) != 0;
-        if (!curLetter && isMiddle(s[i])) {
-            const bool nextLetter = (next & C1_ALPHA) != 0;
-            if ((prevLetter && nextLetter) || (allowAtEnd && prevLetter) ||
-                (allowAtStart && nextLetter))
-                kinds[i] =
-                    std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK | C1_CNTRL)) | C1_ALPHA);
-        }
-        prevLetter = curLetter;
-        cur = next;
-    }
+    UnitSet set;
+    for (const QChar m : middle)
+        set.add(m.unicode());
+    handleMiddleCharsImpl(reinterpret_cast<const char16_t *>(text.constData()), text.size(), kinds,
+                          set, allowAtEnd, allowAtStart);
+}
+
+void HandleMiddleChars(QByteArrayView text, std::uint16_t *kinds, QByteArrayView middle,
+                       bool allowAtEnd, bool allowAtStart)
+{
+    if (middle.isEmpty() || text.isEmpty())
+        return;
+    UnitSet set;
+    for (const char m : middle)
+        set.add(static_cast<unsigned char>(m));
+    handleMiddleCharsImpl(reinterpret_cast<const unsigned char *>(text.data()), text.size(), kinds,
+                          set, allowAtEnd, allowAtStart);
 }
 
 void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text, std::uint16_t *kinds)
 {
     if (!separatorsInNumbers)
         return;
-    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    bool prevDigit = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const std::uint16_t cur = kinds[i];
-        if (prevDigit && i + 1 < n && isNumberSeparator(s[i]) && (cur & C1_DIGIT) == 0 &&
-            (kinds[i + 1] & C1_DIGIT) != 0) {
-            kinds[i] = std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK)) | C1_DIGIT);
-            prevDigit = false; // its kind before the change
-            continue;
-        }
-        prevDigit = (cur & C1_DIGIT) != 0;
+    UnitSet set;
+    for (const char16_t c : kNumberSeparators)
+        set.add(c);
+    handleMiddleCharsInNumbersImpl(reinterpret_cast<const char16_t *>(text.constData()),
+                                   text.size(), kinds, set);
+}
+
+void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QByteArrayView text, std::uint16_t *kinds,
+                                int codePage)
+{
+    if (!separatorsInNumbers || text.isEmpty())
+        return;
+    // The separators the code page has, one byte each.
+    UnitSet set;
+    for (const char16_t c : kNumberSeparators) {
+        bool lossy = false;
+        const QByteArray b = EncodeCodePage(QStringView(&c, 1), codePage, &lossy);
+        if (!lossy && b.size() == 1)
+            set.add(static_cast<unsigned char>(b[0]));
     }
+    handleMiddleCharsInNumbersImpl(reinterpret_cast<const unsigned char *>(text.data()),
+                                   text.size(), kinds, set);
 }
 
 QString CheckForCurlyApostrophes(QStringView middle)

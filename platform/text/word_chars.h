@@ -26,6 +26,7 @@
 //   typesetting and word processors put for it, count as one character: when either is among
 //   the middle characters the other is appended (once). Other characters are kept in order.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -36,6 +37,13 @@ namespace lx::text {
 void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middle, bool allowAtEnd,
                        bool allowAtStart);
 void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text, std::uint16_t *kinds);
+// The same rules over 8-bit text: middle holds the middle characters in the text's code page
+// (one byte each); the number separators are those of the list above that the code page
+// (a Windows number) has.
+void HandleMiddleChars(QByteArrayView text, std::uint16_t *kinds, QByteArrayView middle,
+                       bool allowAtEnd, bool allowAtStart);
+void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QByteArrayView text, std::uint16_t *kinds,
+                                int codePage);
 QString CheckForCurlyApostrophes(QStringView middle);
 
 // The characters of a fixed ten-unit field: up to the first zero unit.

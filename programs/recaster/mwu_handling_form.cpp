@@ -148,7 +148,7 @@ void TFormMWUHandling::ButtonOKClick()
     if (!tag.isEmpty() && !(tag.startsWith(u'<') && tag.endsWith(u'>')))
         tag = Angle_Bracketed(tag);
     rec.tag_on = tag;
-    rec.tag_off = lx::markup::closingTag(tag);
+    rec.tag_off = lx::markup::SameTagButSwitchedOff(tag);
     rec.insert_char = ui.CheckBoxInsertChar->isChecked();
     rec.add_tags = ui.CheckBoxAddTags->isChecked();
     if (rec.removing && !lx::AreYouSureYouWantTo(

@@ -1293,7 +1293,7 @@ void TFormTextConvert::AdvGlowButtonMWUSpecsClick()
             tc.MWU_Specs.add_tags = false;
             lx::FormNotFilled(this, lx::Res(u"_LXMultiWordTagNeeded"));
         } else {
-            tc.MWU_Specs.tag_off = lx::markup::closingTag(tc.MWU_Specs.tag_on);
+            tc.MWU_Specs.tag_off = lx::markup::SameTagButSwitchedOff(tc.MWU_Specs.tag_on);
             tc.conversion_actions.insert(TC_MWU_search);
         }
     }

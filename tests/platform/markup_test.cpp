@@ -150,6 +150,14 @@ TEST(Markup, TagRoutines)
     EXPECT_EQ(closingTag(u"<!DOCTYPE x>"), QString());
     EXPECT_EQ(closingTag(u"plain"), QString());
 
+    EXPECT_EQ(SameTagButSwitchedOff(u"<mwu>"), QStringLiteral("</mwu>"));
+    EXPECT_EQ(SameTagButSwitchedOff(u"<w\tc5=\"NN1\">"), QStringLiteral("</w>"));
+    EXPECT_EQ(SameTagButSwitchedOff(u"[mwu]"), QStringLiteral("[/mwu]"));
+    EXPECT_EQ(SameTagButSwitchedOff(u"[w c5=NN1]"), QStringLiteral("[/w]"));
+    EXPECT_EQ(SameTagButSwitchedOff(u"</mwu>"), QString());
+    EXPECT_EQ(SameTagButSwitchedOff(u"[/mwu]"), QString());
+    EXPECT_EQ(SameTagButSwitchedOff(u"["), QString());
+
     EXPECT_TRUE(isOffTag(u"</P>"));
     EXPECT_FALSE(isOffTag(u"<P>"));
 

@@ -203,6 +203,38 @@ TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
     }
 }
 
+// A store of version 2 written before the settings appended to its end reads with its values;
+// the appended ones keep their defaults, and the first change writes them.
+TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
+{
+    lxsettings::PersistentSettings s = lxsettings::DefaultSettings();
+    s.keyboardChoice = 7;
+    s.cutStartOfTextLine = -2;
+    s.convertTextFileOptions = 3;
+    s.textSelectingBetween = true;
+    const QByteArray full = lxsettings::SerialiseSettings(s);
+    const qsizetype appended = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15;
+    const qsizetype n = full.size() - 20 - appended;
+    QByteArray old = full.left(20 + n);
+    const quint32 crc = quint32(::crc32(
+        ::crc32(0L, nullptr, 0), reinterpret_cast<const Bytef *>(old.constData() + 20), uInt(n)));
+    for (int i = 0; i < 4; ++i) {
+        old[12 + i] = char((quint32(n) >> (8 * i)) & 0xFF);
+        old[16 + i] = char((crc >> (8 * i)) & 0xFF);
+    }
+    lxsettings::PersistentSettings out;
+    QString why;
+    ASSERT_TRUE(lxsettings::ParseSettings(old, &out, &why)) << why.toStdString();
+    EXPECT_EQ(out.keyboardChoice, 7);
+    EXPECT_EQ(out.cutStartOfTextLine, -2);
+    EXPECT_EQ(out.convertTextFileOptions, 0);
+    EXPECT_FALSE(out.textSelectingBetween);
+    lxsettings::PersistentSettings back;
+    ASSERT_TRUE(lxsettings::ParseSettings(full, &back, &why));
+    EXPECT_EQ(back.convertTextFileOptions, 3);
+    EXPECT_TRUE(back.textSelectingBetween);
+}
+
 struct BadStoreCase
 {
     const char *name;

@@ -58,6 +58,8 @@ TEST_F(SettingsTest, DefaultsOfAFirstStart)
     EXPECT_EQ(fixedText(text.lang.name, 51), QStringLiteral("English"));
     EXPECT_EQ(text.lang.font.size, 10);
     EXPECT_EQ(fixedText(text.lang.font.name, 101), QStringLiteral("Arial"));
+    // 8-bit and UTF-8 texts are read into UTF-16.
+    EXPECT_EQ(text.unicode_conversion, 1);
 
     // The menu as it ships: Ctrl+N on New, Shift+Ctrl+F5 on "Merge marked items", "default"
     // numbers checked.

@@ -41,6 +41,8 @@ public:
     TLXExportSettings export_settings;
     // Set by the concordance list when it changes tag colours; a tag-settings change clears it.
     std::uint8_t tag_colours_changed = 0;
+    // Set by the buffer processor when the holder's texts are handled as UTF-16.
+    std::uint8_t texts_in_unicode = 0;
 
 private:
     std::int32_t m_lcid = 0;

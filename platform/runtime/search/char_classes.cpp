@@ -1,5 +1,7 @@
 #include "platform/runtime/search/char_classes.h"
 
+#include "platform/text/codepages.h"
+
 #include <QString>
 
 #include <memory>
@@ -126,6 +128,29 @@ QString UpperKeepingPositions(QStringView text)
             continue;
         }
         d[i] = up[u];
+    }
+    return out;
+}
+
+std::array<unsigned char, 256> UpperBytesOfCodePage(int codePage)
+{
+    std::array<unsigned char, 256> out{};
+    QByteArray bytes(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b) {
+        out[b] = static_cast<unsigned char>(b);
+        bytes[b] = static_cast<char>(b);
+    }
+    const QString chars = lx::text::DecodeCodePage(bytes, codePage);
+    if (chars.size() != 256)
+        return out;
+    for (int b = 0; b < 256; ++b) {
+        const char16_t u = UpperUnit(chars[b].unicode());
+        if (u == chars[b].unicode())
+            continue;
+        bool lossy = false;
+        const QByteArray up = lx::text::EncodeCodePage(QStringView(&u, 1), codePage, &lossy);
+        if (!lossy && up.size() == 1)
+            out[b] = static_cast<unsigned char>(up[0]);
     }
     return out;
 }

@@ -38,6 +38,9 @@ char16_t UpperUnit(char16_t u);
 char32_t UpperCodePoint(char32_t c);
 // The text with every character upper-cased by itself: same length, same positions.
 QString UpperKeepingPositions(QStringView text);
+// The upper case of every byte of an 8-bit code page (a Windows number): the byte of the
+// character's simple upper case where the code page has it, else the byte itself.
+std::array<unsigned char, 256> UpperBytesOfCodePage(int codePage);
 // Whether u is a decimal digit (Unicode Nd, BMP).
 bool IsDigitUnit(char16_t u);
 
