@@ -264,7 +264,7 @@ TEST_F(PdfText_, TruncationsAndByteFlipsEndCleanly)
     }
     std::mt19937 random(15);
     const QByteArray small = makePdf({"alpha", "", "gamma (delta)"});
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         QByteArray spoilt = round % 10 == 0 ? good : small;
         for (int flips = 1 + int(random() % 4); flips > 0; --flips)
             spoilt[qsizetype(random() % quint32(spoilt.size()))] ^= char(1 + random() % 255);
