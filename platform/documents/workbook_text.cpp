@@ -1,5 +1,6 @@
 #include "platform/documents/workbook_text.h"
 
+#include "platform/documents/xml_scanner.h"
 #include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
 #include "platform/zip/zip_archive.h"
@@ -125,16 +126,16 @@ DateParts datePartsOfBuiltIn(int id)
 }
 
 // A1-style reference to a 0-based column; -1 when the reference has no valid column.
-int columnOfReference(QStringView ref)
+int columnOfReference(QByteArrayView ref)
 {
     int column = 0;
     qsizetype i = 0;
     for (; i < ref.size(); ++i) {
-        const char16_t c = ref[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            column = column * 26 + (c - u'A' + 1);
-        else if (c >= u'a' && c <= u'z')
-            column = column * 26 + (c - u'a' + 1);
+        const char c = ref[i];
+        if (c >= 'A' && c <= 'Z')
+            column = column * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z')
+            column = column * 26 + (c - 'a' + 1);
         else
             break;
         if (column > kMaxColumns)
@@ -256,35 +257,32 @@ bool XlsxWorkbook::readRelationships(const QString &partName, QHash<QString, QSt
     return true;
 }
 
-// The text of a string item (<si> or <is>): its <t> elements joined, phonetic runs left out.
-// The reader stands on the item's start and ends on its end.
-QString stringItem(QXmlStreamReader &xml)
+// The text of a string item (<si> or <is>), the scanner on its start: its <t> elements joined,
+// phonetic runs (<rPh>) left out. False when the part is invalid.
+bool stringItem(XmlScanner &xml, QString &text)
 {
-    QString text;
-    int depth = 1;
-    int phonetic = 0;
-    while (depth > 0 && !xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (xml.name() == u"t" && phonetic == 0) {
-                // Reads through the element's end, so the depth stays.
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                break;
-            }
-            ++depth;
-            if (xml.name() == u"rPh")
-                phonetic = depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            if (depth == phonetic)
-                phonetic = 0;
-            --depth;
-            break;
-        default:
-            break;
+    const int outer = xml.depth() - 1;
+    for (;;) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::Invalid || token == XmlScanner::Token::End)
+            return false;
+        if (token == XmlScanner::Token::EndElement && xml.depth() == outer)
+            return true;
+        if (token != XmlScanner::Token::StartElement)
+            continue;
+        if (xml.name() == "t") {
+            if (!xml.appendElementText(text))
+                return false;
+        } else if (xml.name() == "rPh") {
+            if (!xml.skipElement())
+                return false;
         }
     }
-    return text;
+}
+
+QString scannerProblem(const XmlScanner &xml, const QString &part)
+{
+    return QStringLiteral("damaged workbook part %1: %2").arg(part, xml.problem());
 }
 
 bool XlsxWorkbook::readSharedStrings(const QString &name, QString &error)
@@ -292,19 +290,26 @@ bool XlsxWorkbook::readSharedStrings(const QString &name, QString &error)
     QByteArray bytes;
     if (!part(name, bytes, error))
         return false;
-    QXmlStreamReader xml(bytes);
+    XmlScanner xml(bytes);
     ThrottledYield yield;
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si") {
-            m_shared.append(stringItem(xml));
+    for (;;) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::End)
+            return true;
+        if (token == XmlScanner::Token::Invalid) {
+            error = scannerProblem(xml, name);
+            return false;
+        }
+        if (token == XmlScanner::Token::StartElement && xml.name() == "si") {
+            QString text;
+            if (!stringItem(xml, text)) {
+                error = scannerProblem(xml, name);
+                return false;
+            }
+            m_shared.append(std::move(text));
             yield();
         }
     }
-    if (xml.hasError()) {
-        error = xmlProblem(xml, name);
-        return false;
-    }
-    return true;
 }
 
 bool XlsxWorkbook::readStyles(const QString &name, QString &error)
@@ -410,13 +415,21 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
     QByteArray bytes;
     if (!part(name, bytes, error))
         return false;
-    QXmlStreamReader xml(bytes);
+    XmlScanner xml(bytes);
     QStringList row;
     int nextColumn = 0;
     ThrottledYield yield;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == u"row") {
+    const auto invalid = [&] {
+        error = scannerProblem(xml, name);
+        return false;
+    };
+    for (;;) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::End)
+            return true;
+        if (token == XmlScanner::Token::Invalid)
+            return invalid();
+        if (token == XmlScanner::Token::EndElement && xml.name() == "row") {
             lines.append(joinedRow(row));
             yield();
             if (global_panic_state != 0) {
@@ -425,39 +438,49 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
             }
             continue;
         }
-        if (token != QXmlStreamReader::StartElement)
+        if (token != XmlScanner::Token::StartElement)
             continue;
-        if (xml.name() == u"row") {
+        if (xml.name() == "row") {
             row.clear();
             nextColumn = 0;
             continue;
         }
-        if (xml.name() != u"c")
+        if (xml.name() != "c")
             continue;
-        const auto attributes = xml.attributes();
-        const QStringView ref = attributes.value(QLatin1String("r"));
-        const int column = ref.isEmpty() ? nextColumn : columnOfReference(ref);
+        const QByteArrayView ref = xml.attribute("r");
+        const int column = ref.isNull() ? nextColumn : columnOfReference(ref);
         if (column < 0 || column >= kMaxColumns) {
             error = QStringLiteral("damaged workbook part %1: cell reference %2")
-                        .arg(name, ref.toString());
+                        .arg(name, QString::fromUtf8(ref));
             return false;
         }
         nextColumn = column + 1;
-        const QString type = attributes.value(QLatin1String("t")).toString();
-        const int style = attributes.value(QLatin1String("s")).toInt();
+        const QByteArrayView type = xml.attribute("t");
+        const int style = xml.attribute("s").toByteArray().toInt();
+        // The cell's own elements: <v> its value, <is> an inline string, <f> its formula.
         QString value;
         QString inlineText;
-        // The cell's own elements: <v> its value, <is> an inline string, <f> its formula.
-        while (xml.readNextStartElement()) {
-            if (xml.name() == u"v")
-                value = xml.readElementText();
-            else if (xml.name() == u"is")
-                inlineText = stringItem(xml);
+        const int outer = xml.depth() - 1;
+        for (;;) {
+            const XmlScanner::Token inner = xml.next();
+            if (inner == XmlScanner::Token::Invalid || inner == XmlScanner::Token::End)
+                return invalid();
+            if (inner == XmlScanner::Token::EndElement && xml.depth() == outer)
+                break;
+            if (inner != XmlScanner::Token::StartElement)
+                continue;
+            bool ok = true;
+            if (xml.name() == "v")
+                ok = xml.appendElementText(value);
+            else if (xml.name() == "is")
+                ok = stringItem(xml, inlineText);
             else
-                xml.skipCurrentElement();
+                ok = xml.skipElement();
+            if (!ok)
+                return invalid();
         }
         QString text;
-        if (type == u"s") {
+        if (type == "s") {
             bool ok = false;
             const qsizetype at = value.toLongLong(&ok);
             if (!ok || at < 0 || at >= m_shared.size()) {
@@ -466,13 +489,13 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
                 return false;
             }
             text = m_shared[at];
-        } else if (type == u"inlineStr") {
+        } else if (type == "inlineStr") {
             text = inlineText;
-        } else if (type == u"b") {
+        } else if (type == "b") {
             text = value.isEmpty()                         ? QString()
                    : value.trimmed() == QLatin1String("0") ? QStringLiteral("FALSE")
                                                            : QStringLiteral("TRUE");
-        } else if (type == u"str" || type == u"e") {
+        } else if (type == "str" || type == "e") {
             text = value;
         } else if (!value.isEmpty()) {
             // A number, or a date when its style's format shows one.
@@ -486,11 +509,6 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
         }
         placeCell(row, column, std::move(text));
     }
-    if (xml.hasError()) {
-        error = xmlProblem(xml, name);
-        return false;
-    }
-    return true;
 }
 
 // ---- .xls: a compound file of BIFF records, through freexl ----
