@@ -20,8 +20,12 @@
 #include <fcntl.h>
 #include <freexl.h>
 #include <fstream>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
 #include <memory>
 #include <new>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,10 +210,19 @@ QString xmlProblem(const QXmlStreamReader &xml, const QString &part)
 // or from the package's root when it starts with "/".
 QString resolvedTarget(const QString &sourcePart, const QString &target)
 {
-    QString path = target.startsWith(u'/')
-                       ? target
-                       : sourcePart.left(sourcePart.lastIndexOf(u'/') + 1) + target;
-    return lx::zip::SanitisedEntryPath(path);
+    const QString path = target.startsWith(u'/')
+                             ? target
+                             : sourcePart.left(sourcePart.lastIndexOf(u'/') + 1) + target;
+    QStringList kept;
+    for (const QString &segment : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (segment == u"..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+        } else if (segment != u".") {
+            kept.append(segment);
+        }
+    }
+    return kept.join(u'/');
 }
 
 bool XlsxWorkbook::part(const QString &name, QByteArray &bytes, QString &error) const
@@ -553,6 +566,97 @@ void appendInt(QByteArray &out, qint32 value)
     out.append(reinterpret_cast<const char *>(&value), sizeof value);
 }
 
+// A formula cell's key among the results below.
+quint64 cellKey(int sheet, unsigned int row, unsigned int column)
+{
+    return (quint64(sheet) << 48) | (quint64(row) << 16) | column;
+}
+
+// The results that formula cells hold, by cell, read from the workbook stream: freexl leaves
+// formula cells empty. Empty when the stream cannot be read or its sheets do not match the
+// sheetCount freexl found.
+QHash<quint64, QString> formulaResults(const char *path, int sheetCount)
+{
+    QHash<quint64, QString> results;
+    QByteArray bytes;
+    GError *problem = nullptr;
+    if (GsfInput *input = gsf_input_stdio_new(path, &problem)) {
+        if (GsfInfile *compound = gsf_infile_msole_new(input, &problem)) {
+            if (GsfInput *stream = gsf_infile_child_by_name(compound, "Workbook")) {
+                const gsf_off_t size = gsf_input_size(stream);
+                if (size > 0 && size < (gsf_off_t(1) << 30)) {
+                    bytes.resize(qsizetype(size));
+                    if (!gsf_input_read(stream, size_t(size),
+                                        reinterpret_cast<guint8 *>(bytes.data())))
+                        bytes.clear();
+                }
+                g_object_unref(stream);
+            }
+            g_object_unref(compound);
+        }
+        g_object_unref(input);
+    }
+    g_clear_error(&problem);
+
+    const auto u16 = [&](qsizetype at) {
+        return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
+    };
+    QList<quint32> sheetStarts;
+    int sheet = -1;
+    quint64 awaitingString = 0;
+    bool awaiting = false;
+    for (qsizetype at = 0; at + 4 <= bytes.size();) {
+        const quint16 type = u16(at);
+        const qsizetype size = u16(at + 2);
+        const qsizetype body = at + 4;
+        if (body + size > bytes.size())
+            break;
+        if (type == 0x0085 && size >= 4) { // a sheet and where its records start
+            quint32 start = 0;
+            std::memcpy(&start, bytes.constData() + body, 4);
+            sheetStarts.append(start);
+        } else if (type == 0x0809) { // the start of the globals or of a sheet
+            sheet = int(sheetStarts.indexOf(quint32(at)));
+        } else if (type == 0x0006 && sheet >= 0 && size >= 14) { // a formula and its result
+            const quint64 key = cellKey(sheet, u16(body), u16(body + 2));
+            const qsizetype result = body + 6;
+            awaiting = false;
+            if (u16(result + 6) != 0xFFFF) {
+                double number = 0;
+                std::memcpy(&number, bytes.constData() + result, 8);
+                results.insert(key, numberText(number));
+            } else if (bytes[result] == 0) {
+                awaiting = true; // the text follows in a string record
+                awaitingString = key;
+            } else if (bytes[result] == 1) {
+                results.insert(key, bytes[result + 2] ? QStringLiteral("TRUE")
+                                                      : QStringLiteral("FALSE"));
+            } else if (bytes[result] == 2) {
+                static const QHash<int, QString> kErrors = {
+                    {0x00, QStringLiteral("#NULL!")},  {0x07, QStringLiteral("#DIV/0!")},
+                    {0x0F, QStringLiteral("#VALUE!")}, {0x17, QStringLiteral("#REF!")},
+                    {0x1D, QStringLiteral("#NAME?")},  {0x24, QStringLiteral("#NUM!")},
+                    {0x2A, QStringLiteral("#N/A")}};
+                results.insert(key, kErrors.value(quint8(bytes[result + 2])));
+            }
+        } else if (type == 0x0207 && awaiting && size >= 3) { // a formula's text result
+            awaiting = false;
+            const qsizetype count = u16(body);
+            const bool wide = quint8(bytes[body + 2]) & 1;
+            const qsizetype chars = std::min(count, (size - 3) / (wide ? 2 : 1));
+            const char *text = bytes.constData() + body + 3;
+            results.insert(awaitingString,
+                           wide
+                               ? QString::fromUtf16(reinterpret_cast<const char16_t *>(text), chars)
+                               : QString::fromLatin1(text, chars));
+        }
+        at = body + size;
+    }
+    if (sheetStarts.size() != sheetCount)
+        results.clear();
+    return results;
+}
+
 QByteArray readAllSheets(const char *path)
 {
     QByteArray out;
@@ -574,6 +678,7 @@ QByteArray readAllSheets(const char *path)
     }
     const int sheets = int(std::min<unsigned int>(info, kMaxSheets));
     appendInt(out, sheets);
+    const QHash<quint64, QString> formulas = formulaResults(path, sheets);
     QStringList row;
     for (int s = 0; s < sheets; ++s) {
         unsigned int rows = 0;
@@ -604,6 +709,7 @@ QByteArray readAllSheets(const char *path)
                         text = QString::fromUtf8(cell.value.text_value);
                     break;
                 default:
+                    text = formulas.value(cellKey(s, r, c));
                     break;
                 }
                 if (!text.isEmpty())
@@ -745,13 +851,19 @@ bool XlsWorkbook::open(const QString &fileName, QString &error)
     bool stopped = false;
     ThrottledYield yield;
     char buffer[65536];
+    // The wait yields and heeds a stop request, so that a child that hangs can be stopped.
     for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        pollfd ready{fds[0], POLLIN, 0};
+        const int polled = ::poll(&ready, 1, 50);
+        if (polled < 0 && errno != EINTR)
             break;
-        answer.append(buffer, n);
+        if (polled > 0) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EINTR))
+                break;
+            if (n > 0)
+                answer.append(buffer, n);
+        }
         yield();
         if (global_panic_state != 0) {
             stopped = true;

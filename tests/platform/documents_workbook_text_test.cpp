@@ -33,8 +33,8 @@ void writeBytes(const QString &name, const QByteArray &bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-// The fixtures' sheets, row by row (checked once against xlsx2csv). The .xls reader gives the
-// same, except that a formula's text result is not kept in that format's cells.
+// The fixtures' sheets, row by row (checked once against xlsx2csv and xls2csv). In the .xls
+// the office suite keeps 0 as the formula's result, not its text.
 const QStringList kSheets[] = {
     {QStringLiteral("word\tfreq\tnote"), QStringLiteral("café\t12\t“quoted”"),
      QStringLiteral("κόσμε\t\tempty middle"), QStringLiteral("мир\t2.5\t1")},
@@ -46,7 +46,7 @@ QStringList expectedSheet(int index, bool xls)
 {
     QStringList lines = kSheets[index];
     if (xls && index == 1)
-        lines[2] = QStringLiteral("sum");
+        lines[2] = QStringLiteral("sum\t0");
     return lines;
 }
 
@@ -86,6 +86,38 @@ INSTANTIATE_TEST_SUITE_P(Workbook, FixtureBook, ::testing::Values("sheets.xlsx",
                                                                          : std::string("xlsx");
                          });
 
+// The result a formula record holds, whatever its kind, fills the formula's cell.
+TEST(XlsWorkbook, FormulaResults)
+{
+    struct Result
+    {
+        QByteArray bytes; // the record's 8 result bytes
+        const char16_t *text;
+    };
+    const Result results[] = {
+        {QByteArray::fromHex("0000000000000440"), u"2.5"},
+        {QByteArray::fromHex("010001000000FFFF"), u"TRUE"},
+        {QByteArray::fromHex("010000000000FFFF"), u"FALSE"},
+        {QByteArray::fromHex("020007000000FFFF"), u"#DIV/0!"},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("formula.xls"));
+    const QByteArray good = fileBytes(fixture("sheets.xls"));
+    // The formula of B3 on the second sheet: its header, row 2 and column 1.
+    const qsizetype formula = good.indexOf(QByteArray::fromHex("06001B0002000100"));
+    ASSERT_GT(formula, 0);
+    for (const Result &r : results) {
+        QByteArray b = good;
+        b.replace(formula + 10, 8, r.bytes);
+        writeBytes(file, b);
+        QStringList lines;
+        QString error;
+        ASSERT_TRUE(SheetText(file, 1, lines, error)) << error.toStdString();
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[2], QStringLiteral("sum\t") + QString::fromUtf16(r.text));
+    }
+}
+
 // A workbook package built from its parts: the workbook, its relationships, shared strings,
 // styles and one part per sheet.
 struct Package
@@ -112,8 +144,9 @@ struct Package
         for (int i = 0; i < sheets.size(); ++i) {
             const QByteArray n = QByteArray::number(i + 1);
             book += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rs" + n + "\"/>";
-            rels += "<Relationship Id=\"rs" + n + "\" Type=\"" + rel +
-                    "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+            // Targets are relative to the workbook's folder; "." and ".." are resolved.
+            rels += "<Relationship Id=\"rs" + n + "\" Type=\"" + rel + "/worksheet\" Target=\"" +
+                    (i % 2 ? "./../xl/worksheets/sheet" : "worksheets/sheet") + n + ".xml\"/>";
             EXPECT_TRUE(z.addBuffer(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
                                     "<worksheet xmlns=\"" + main + "\"><sheetData>" + sheets[i] +
                                         "</sheetData></worksheet>"));
@@ -347,11 +380,13 @@ TEST(Workbook, MissingFileAndStopRequestFail)
     QString error;
     EXPECT_EQ(SheetCount(dir.filePath(QStringLiteral("none.xlsx")), error), -1);
     EXPECT_FALSE(error.isEmpty());
-    global_panic_state = 1;
-    const bool read = WorkbookText(fixture("sheets.xlsx"), text, error);
-    global_panic_state = 0;
-    EXPECT_FALSE(read);
-    EXPECT_TRUE(text.isEmpty());
+    for (const char *name : {"sheets.xlsx", "sheets.xls"}) {
+        global_panic_state = 1;
+        const bool read = WorkbookText(fixture(name), text, error);
+        global_panic_state = 0;
+        EXPECT_FALSE(read) << name;
+        EXPECT_TRUE(text.isEmpty());
+    }
 }
 
 // Every cut of each fixture fails or reads whole, and seeded byte flips either fail or give
