@@ -1,5 +1,6 @@
 #include "platform/documents/pdf_text.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/logging.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -230,6 +231,26 @@ TEST_F(PdfText_, MissingFileFails)
     QString error;
     EXPECT_FALSE(ExtractPdfText(dir.filePath(QStringLiteral("none.pdf")), lines, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The engine's complaints about a damaged file it repairs go to the suite's log.
+TEST_F(PdfText_, EngineMessagesGoToTheLog)
+{
+    // A trailer without its size entry.
+    const QByteArray pdf = makePdf({"repaired"}).replace("/Size", "/Sise");
+    const QString name = write("repaired.pdf", pdf);
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    const QString before = GetLogFilename();
+    SetLogFilename(log);
+    global_keeping_log = true;
+    QStringList lines;
+    QString error;
+    const bool read = ExtractPdfText(name, lines, error);
+    global_keeping_log = false;
+    SetLogFilename(before);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("repaired")));
+    EXPECT_TRUE(QString::fromUtf8(readAll(log)).contains(QStringLiteral("PDF reader: ")));
 }
 
 // A stop request ends the page loop with a failure instead of a partial text.

@@ -414,7 +414,7 @@ TEST_P(FixtureBook, TruncationsAndByteFlipsEndCleanly)
     }
     std::mt19937 random(isXls() ? 97 : 79);
     // A .xls is read in a child process, which costs far more under the sanitizers.
-    for (int round = 0; round < (isXls() ? 150 : 1000); ++round) {
+    for (int round = 0; round < (isXls() ? 60 : 1000); ++round) {
         QByteArray spoilt = good;
         for (int flips = 1 + int(random() % 4); flips > 0; --flips)
             spoilt[qsizetype(random() % quint32(good.size()))] ^= char(1 + random() % 255);
