@@ -181,7 +181,8 @@ public:
 class XlsxWorkbook final : public Workbook
 {
 public:
-    bool open(const QString &fileName, QString &error);
+    // countOnly: only the sheets are listed, their contents left unread.
+    bool open(const QString &fileName, QString &error, bool countOnly);
     int sheetCount() const override { return int(m_sheets.size()); }
     bool sheetLines(int index, QStringList &lines, QString &error) override;
 
@@ -359,7 +360,7 @@ bool XlsxWorkbook::readStyles(const QString &name, QString &error)
     return true;
 }
 
-bool XlsxWorkbook::open(const QString &fileName, QString &error)
+bool XlsxWorkbook::open(const QString &fileName, QString &error, bool countOnly)
 {
     if (!m_zip.open(fileName)) {
         error = QStringLiteral("not a readable workbook: ") + m_zip.errorString();
@@ -413,6 +414,8 @@ bool XlsxWorkbook::open(const QString &fileName, QString &error)
         }
         m_sheets.append(target);
     }
+    if (countOnly)
+        return true;
     const QString shared = byType.value(QStringLiteral("sharedStrings"));
     if (!shared.isEmpty() && !readSharedStrings(shared, error))
         return false;
@@ -532,7 +535,8 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
 class XlsWorkbook final : public Workbook
 {
 public:
-    bool open(const QString &fileName, QString &error);
+    // countOnly: the child sends the number of sheets and no rows.
+    bool open(const QString &fileName, QString &error, bool countOnly);
     int sheetCount() const override { return int(m_sheets.size()); }
     bool sheetLines(int index, QStringList &lines, QString &error) override
     {
@@ -657,7 +661,7 @@ QHash<quint64, QString> formulaResults(const char *path, int sheetCount)
     return results;
 }
 
-QByteArray readAllSheets(const char *path)
+QByteArray readAllSheets(const char *path, bool countOnly)
 {
     QByteArray out;
     const void *handle = nullptr;
@@ -678,12 +682,14 @@ QByteArray readAllSheets(const char *path)
     }
     const int sheets = int(std::min<unsigned int>(info, kMaxSheets));
     appendInt(out, sheets);
-    const QHash<quint64, QString> formulas = formulaResults(path, sheets);
+    const QHash<quint64, QString> formulas =
+        countOnly ? QHash<quint64, QString>() : formulaResults(path, sheets);
     QStringList row;
     for (int s = 0; s < sheets; ++s) {
         unsigned int rows = 0;
         unsigned short columns = 0;
-        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
+        if (countOnly ||
+            freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
             freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
             rows = 0;
         appendInt(out, qint32(rows));
@@ -808,7 +814,7 @@ bool compoundFileIsWhole(const QString &fileName)
     return true;
 }
 
-bool XlsWorkbook::open(const QString &fileName, QString &error)
+bool XlsWorkbook::open(const QString &fileName, QString &error, bool countOnly)
 {
     if (!compoundFileIsWhole(fileName)) {
         error = QStringLiteral("damaged workbook: the file is cut short");
@@ -833,7 +839,7 @@ bool XlsWorkbook::open(const QString &fileName, QString &error)
         if (quiet >= 0)
             ::dup2(quiet, STDERR_FILENO);
         ::close(fds[0]);
-        const QByteArray answer = readAllSheets(native.constData());
+        const QByteArray answer = readAllSheets(native.constData(), countOnly);
         qsizetype sent = 0;
         while (sent < answer.size()) {
             const ssize_t n =
@@ -892,7 +898,8 @@ bool XlsWorkbook::open(const QString &fileName, QString &error)
 }
 
 // Opens the workbook by its content: a zip is read as .xlsx, a compound file as .xls.
-std::unique_ptr<Workbook> openWorkbook(const QString &fileName, QString &error)
+std::unique_ptr<Workbook> openWorkbook(const QString &fileName, QString &error,
+                                       bool countOnly = false)
 {
     char magic[8] = {};
     {
@@ -908,11 +915,11 @@ std::unique_ptr<Workbook> openWorkbook(const QString &fileName, QString &error)
     static constexpr unsigned char kCompound[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (std::memcmp(magic, kZip, sizeof kZip) == 0) {
         auto book = std::make_unique<XlsxWorkbook>();
-        if (book->open(fileName, error))
+        if (book->open(fileName, error, countOnly))
             return book;
     } else if (std::memcmp(magic, kCompound, sizeof kCompound) == 0) {
         auto book = std::make_unique<XlsWorkbook>();
-        if (book->open(fileName, error))
+        if (book->open(fileName, error, countOnly))
             return book;
     } else {
         error = QStringLiteral("not a workbook");
@@ -939,7 +946,7 @@ int SheetCount(const QString &fileName, QString &error)
 {
     error.clear();
     try {
-        const std::unique_ptr<Workbook> book = openWorkbook(fileName, error);
+        const std::unique_ptr<Workbook> book = openWorkbook(fileName, error, true);
         return book ? book->sheetCount() : -1;
     } catch (const std::bad_alloc &) {
         error = QStringLiteral("not enough memory for the workbook");
