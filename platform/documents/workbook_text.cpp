@@ -36,6 +36,8 @@ namespace {
 // Excel's limits: no real workbook goes past them, and a damaged one is held to them.
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxSheets = 65535;
+// Far columns fill lines with tabs: a small damaged part could make gigabytes of them.
+constexpr qsizetype kMaxSheetCharacters = qsizetype(256) * 1024 * 1024;
 
 QString numberText(double value)
 {
@@ -434,6 +436,7 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
     XmlScanner xml(bytes);
     QStringList row;
     int nextColumn = 0;
+    qsizetype characters = 0;
     ThrottledYield yield;
     const auto invalid = [&] {
         error = scannerProblem(xml, name);
@@ -447,6 +450,11 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
             return invalid();
         if (token == XmlScanner::Token::EndElement && xml.name() == "row") {
             lines.append(joinedRow(row));
+            characters += lines.last().size();
+            if (characters > kMaxSheetCharacters) {
+                error = QStringLiteral("the sheet %1 holds more text than can be read").arg(name);
+                return false;
+            }
             yield();
             if (global_panic_state != 0) {
                 error = QStringLiteral("stopped");
@@ -523,7 +531,8 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
             if (text.isEmpty())
                 text = ok ? numberText(number) : value;
         }
-        placeCell(row, column, std::move(text));
+        if (!text.isEmpty())
+            placeCell(row, column, std::move(text));
     }
 }
 
