@@ -141,13 +141,22 @@ bool ZipArchive::extract(qint64 index, QByteArray &out, qint64 maxSize) const
                                 : -1;
     if (declared > maxSize)
         return fail(QStringLiteral("entry larger than %1 bytes").arg(maxSize));
+    // The stored size bounds what the entry may inflate to; libzip never reads past it.
+    qint64 ratioCap = maxSize;
+    if ((st.valid & ZIP_STAT_COMP_SIZE) &&
+        st.comp_size < zip_uint64_t(maxSize / kMaxCompressionRatio))
+        ratioCap = std::max(kRatioFreeSize, qint64(st.comp_size) * kMaxCompressionRatio);
+    const QString tooDense = QStringLiteral("entry inflates to more than %1 times its stored size")
+                                 .arg(kMaxCompressionRatio);
+    if (declared > ratioCap)
+        return fail(tooDense);
     zip_file_t *f = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!f)
         return fail(QStringLiteral("cannot open the entry"));
     // The record's size can lie either way: memory grows only as bytes arrive, reading stops
     // as soon as more arrive than the record (or the cap) allows, and the bytes must match the
     // record's size and CRC.
-    const qint64 limit = declared >= 0 ? declared : maxSize;
+    const qint64 limit = declared >= 0 ? declared : std::min(maxSize, ratioCap);
     constexpr qint64 kFirstBlock = 64 * 1024;
     uLong crc = crc32(0, nullptr, 0);
     bool ok = true;
@@ -162,8 +171,9 @@ bool ZipArchive::extract(qint64 index, QByteArray &out, qint64 maxSize) const
                     ok = fail(QStringLiteral("damaged entry: ") +
                               QString::fromUtf8(zip_file_strerror(f)));
                 else if (n > 0)
-                    ok = fail(declared >= 0
-                                  ? QStringLiteral("entry longer than its record")
+                    ok = fail(declared >= 0 ? QStringLiteral("entry longer than its record")
+                              : limit < maxSize
+                                  ? tooDense
                                   : QStringLiteral("entry larger than %1 bytes").arg(maxSize));
                 break;
             }

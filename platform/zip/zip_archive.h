@@ -14,6 +14,12 @@ namespace lx::zip {
 
 // Entries larger than this are never extracted to memory.
 inline constexpr qint64 kDefaultMaxEntrySize = qint64(256) * 1024 * 1024;
+// An entry may inflate to at most this many times its stored (compressed) size; entries up to
+// kRatioFreeSize bytes are not held to it, since small members of repeated bytes are common.
+// Real documents stay far below the ratio; a zip bomb (a deflate stream reaches about 1,000:1)
+// is refused after kRatioFreeSize bytes instead of filling memory up to the size cap.
+inline constexpr qint64 kMaxCompressionRatio = 200;
+inline constexpr qint64 kRatioFreeSize = qint64(16) * 1024 * 1024;
 
 // A relative path made from an entry name, safe to join to a folder: "\" becomes "/", empty,
 // "." and ".." segments are dropped, a leading "/" or drive ("C:") is removed. Empty when
@@ -57,8 +63,9 @@ public:
 
     // Extracts one entry into memory; memory grows as the bytes arrive, whatever size the
     // record claims. False (out emptied, errorString() set) when the entry is damaged (its bytes
-    // do not match the record's size and CRC), larger than maxSize (by its record or while
-    // reading), out of range, or when memory runs out.
+    // do not match the record's size and CRC), larger than maxSize or inflating beyond
+    // kMaxCompressionRatio (by its record or while reading), out of range, or when memory runs
+    // out.
     [[nodiscard]] bool extract(qint64 index, QByteArray &out,
                                qint64 maxSize = kDefaultMaxEntrySize) const;
 

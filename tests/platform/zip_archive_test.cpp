@@ -137,6 +137,42 @@ TEST_F(ZipFixture, StartOfAnEntryReadsOnlyWhatIsAsked)
     lx::zip::CloseKeptArchive();
 }
 
+// An entry that inflates far beyond its stored size is refused by every extraction, while
+// dense text and small members of repeated bytes come whole.
+TEST_F(ZipFixture, CompressionRatioCapRefusesBombs)
+{
+    QByteArray text;
+    quint32 seed = 7;
+    while (text.size() < (4 << 20)) {
+        seed = seed * 1103515245u + 12345u;
+        text.append(char('a' + (seed >> 16) % 26));
+        if ((seed >> 8) % 7 == 0)
+            text.append(' ');
+    }
+    const QString name = file("ratio.zip");
+    ZipArchive z;
+    ASSERT_TRUE(z.open(name, ZipArchive::Mode::Create));
+    ASSERT_TRUE(z.addBuffer(QStringLiteral("bomb.txt"), QByteArray(40 << 20, '\0')));
+    ASSERT_TRUE(z.addBuffer(QStringLiteral("small.txt"),
+                            QByteArray(qsizetype(lx::zip::kRatioFreeSize), '\0')));
+    ASSERT_TRUE(z.addBuffer(QStringLiteral("text.txt"), text));
+    ASSERT_TRUE(z.close());
+    ASSERT_TRUE(z.open(name));
+    QByteArray bytes("stale");
+    EXPECT_FALSE(z.extract(0, bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(z.errorString().contains(QStringLiteral("times its stored size")))
+        << z.errorString().toStdString();
+    EXPECT_TRUE(z.extract(1, bytes)) << z.errorString().toStdString();
+    EXPECT_EQ(bytes.size(), lx::zip::kRatioFreeSize);
+    EXPECT_TRUE(z.extract(2, bytes)) << z.errorString().toStdString();
+    EXPECT_EQ(bytes, text);
+    QString error;
+    EXPECT_FALSE(lx::zip::ExtractEntryOf(name, 0, bytes, lx::zip::kDefaultMaxEntrySize, &error));
+    EXPECT_FALSE(error.isEmpty());
+    lx::zip::CloseKeptArchive();
+}
+
 TEST_F(ZipFixture, UpdateAddsToAnExistingArchive)
 {
     const QString name = makeArchive();

@@ -1,0 +1,28 @@
+#pragma once
+
+// The text of spreadsheet workbooks (.xls, chosen by the file's content, and .xlsx): each row of
+// a sheet is one line, its cells joined with tabs, empty cells kept in their places. Strings,
+// numbers, booleans ("TRUE"/"FALSE"), formula results and dates (by their number format, as
+// yyyy-mm-dd, with the time when the format shows one) are given as text.
+
+#include <QString>
+#include <QStringList>
+
+namespace lx::documents {
+
+// The number of sheets; -1 with error set when the workbook cannot be read. The workbook is
+// closed again either way.
+[[nodiscard]] int SheetCount(const QString &fileName, QString &error);
+
+// The lines of sheet sheetIndex (0-based). False, with lines empty and error set, when the
+// workbook cannot be read or has no such sheet.
+[[nodiscard]] bool SheetText(const QString &fileName, int sheetIndex, QStringList &lines,
+                             QString &error);
+
+// Every sheet in order, the workbook opened once: each line trimmed, empty lines dropped, each
+// kept line ending in CR LF. False, with text empty and error set, when the workbook cannot be
+// read, has no sheets, or the run is stopped (global_panic_state); a workbook whose cells are
+// all blank gives true and an empty text.
+[[nodiscard]] bool WorkbookText(const QString &fileName, QString &text, QString &error);
+
+} // namespace lx::documents

@@ -1,0 +1,429 @@
+#include "platform/documents/workbook_text.h"
+#include "platform/runtime/globals.h"
+#include "platform/zip/zip_archive.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace workbook_text_test {
+
+using lx::documents::SheetCount;
+using lx::documents::SheetText;
+using lx::documents::WorkbookText;
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(LX_SOURCE_DIR "/tests/data/documents/") + QString::fromLatin1(name);
+}
+
+QByteArray fileBytes(const QString &name)
+{
+    QFile f(name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+void writeBytes(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The fixtures' sheets, row by row (checked once against xlsx2csv and xls2csv). In the .xls
+// the office suite keeps 0 as the formula's result, not its text.
+const QStringList kSheets[] = {
+    {QStringLiteral("word\tfreq\tnote"), QStringLiteral("café\t12\t“quoted”"),
+     QStringLiteral("κόσμε\t\tempty middle"), QStringLiteral("мир\t2.5\t1")},
+    {QStringLiteral("when\twhat"), QStringLiteral("2024-03-15\t你好"), QStringLiteral("sum\twhen")},
+    {QStringLiteral("third sheet only"), QStringLiteral("\tafter an empty cell")},
+};
+
+QStringList expectedSheet(int index, bool xls)
+{
+    QStringList lines = kSheets[index];
+    if (xls && index == 1)
+        lines[2] = QStringLiteral("sum\t0");
+    return lines;
+}
+
+class FixtureBook : public ::testing::TestWithParam<const char *>
+{
+protected:
+    bool isXls() const { return QByteArray(GetParam()).endsWith(".xls"); }
+    QString name() const { return fixture(GetParam()); }
+};
+
+// Pass i gives sheet i, each sheet once and in order; the whole text trims and drops empty
+// lines, each line ending in CR LF.
+TEST_P(FixtureBook, EachSheetOnceInOrder)
+{
+    QString error;
+    ASSERT_EQ(SheetCount(name(), error), 3) << error.toStdString();
+    QString whole;
+    for (int i = 0; i < 3; ++i) {
+        QStringList lines;
+        ASSERT_TRUE(SheetText(name(), i, lines, error)) << error.toStdString();
+        EXPECT_EQ(lines, expectedSheet(i, isXls())) << "sheet " << i;
+        for (const QString &line : lines)
+            whole += line.trimmed() + QStringLiteral("\r\n");
+    }
+    QStringList none{QStringLiteral("stale")};
+    EXPECT_FALSE(SheetText(name(), 3, none, error));
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_FALSE(SheetText(name(), -1, none, error));
+    QString text;
+    ASSERT_TRUE(WorkbookText(name(), text, error)) << error.toStdString();
+    EXPECT_EQ(text, whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbook, FixtureBook, ::testing::Values("sheets.xlsx", "sheets.xls"),
+                         [](const auto &p) {
+                             return QByteArray(p.param).endsWith(".xls") ? std::string("xls")
+                                                                         : std::string("xlsx");
+                         });
+
+// The result a formula record holds, whatever its kind, fills the formula's cell.
+TEST(XlsWorkbook, FormulaResults)
+{
+    struct Result
+    {
+        QByteArray bytes; // the record's 8 result bytes
+        const char16_t *text;
+    };
+    const Result results[] = {
+        {QByteArray::fromHex("0000000000000440"), u"2.5"},
+        {QByteArray::fromHex("010001000000FFFF"), u"TRUE"},
+        {QByteArray::fromHex("010000000000FFFF"), u"FALSE"},
+        {QByteArray::fromHex("020007000000FFFF"), u"#DIV/0!"},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("formula.xls"));
+    const QByteArray good = fileBytes(fixture("sheets.xls"));
+    // The formula of B3 on the second sheet: its header, row 2 and column 1.
+    const qsizetype formula = good.indexOf(QByteArray::fromHex("06001B0002000100"));
+    ASSERT_GT(formula, 0);
+    for (const Result &r : results) {
+        QByteArray b = good;
+        b.replace(formula + 10, 8, r.bytes);
+        writeBytes(file, b);
+        QStringList lines;
+        QString error;
+        ASSERT_TRUE(SheetText(file, 1, lines, error)) << error.toStdString();
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[2], QStringLiteral("sum\t") + QString::fromUtf16(r.text));
+    }
+}
+
+// A workbook package built from its parts: the workbook, its relationships, shared strings,
+// styles and one part per sheet.
+struct Package
+{
+    QList<QByteArray> sheets;
+    QByteArray shared;
+    QByteArray styles;
+    QByteArray workbookPr;
+
+    QByteArray bytes(const QString &file) const
+    {
+        lx::zip::ZipArchive z;
+        EXPECT_TRUE(z.open(file, lx::zip::ZipArchive::Mode::Create));
+        const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+        const QByteArray rel =
+            "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        EXPECT_TRUE(
+            z.addBuffer(QStringLiteral("_rels/.rels"),
+                        "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel +
+                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"));
+        QByteArray book =
+            "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\">" + workbookPr + "<sheets>";
+        QByteArray rels = "<Relationships>";
+        for (int i = 0; i < sheets.size(); ++i) {
+            const QByteArray n = QByteArray::number(i + 1);
+            book += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rs" + n + "\"/>";
+            // Targets are relative to the workbook's folder; "." and ".." are resolved.
+            rels += "<Relationship Id=\"rs" + n + "\" Type=\"" + rel + "/worksheet\" Target=\"" +
+                    (i % 2 ? "./../xl/worksheets/sheet" : "worksheets/sheet") + n + ".xml\"/>";
+            EXPECT_TRUE(z.addBuffer(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                                    "<worksheet xmlns=\"" + main + "\"><sheetData>" + sheets[i] +
+                                        "</sheetData></worksheet>"));
+        }
+        if (!shared.isEmpty()) {
+            rels += "<Relationship Id=\"rx1\" Type=\"" + rel +
+                    "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+            EXPECT_TRUE(z.addBuffer(QStringLiteral("xl/sharedStrings.xml"),
+                                    "<sst xmlns=\"" + main + "\">" + shared + "</sst>"));
+        }
+        if (!styles.isEmpty()) {
+            rels +=
+                "<Relationship Id=\"rx2\" Type=\"" + rel + "/styles\" Target=\"/xl/styles.xml\"/>";
+            EXPECT_TRUE(
+                z.addBuffer(QStringLiteral("xl/styles.xml"),
+                            "<styleSheet xmlns=\"" + main + "\">" + styles + "</styleSheet>"));
+        }
+        EXPECT_TRUE(z.addBuffer(QStringLiteral("xl/workbook.xml"), book + "</sheets></workbook>"));
+        EXPECT_TRUE(
+            z.addBuffer(QStringLiteral("xl/_rels/workbook.xml.rels"), rels + "</Relationships>"));
+        EXPECT_TRUE(z.close());
+        return fileBytes(file);
+    }
+};
+
+const QByteArray kStyles =
+    "<numFmts><numFmt numFmtId=\"164\" formatCode=\"d/m/yyyy\\ h:mm\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"0.00&quot;days&quot;\"/>"
+    "<numFmt numFmtId=\"166\" formatCode=\"[h]:mm:ss\"/></numFmts>"
+    "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs>"
+    "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
+    "<xf numFmtId=\"165\"/><xf numFmtId=\"21\"/><xf numFmtId=\"166\"/></cellXfs>";
+
+const QByteArray kShared = "<si><t>plain</t></si>"
+                           "<si><r><t>rich</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> "
+                           "runs</t></r><rPh><t>PHONETIC</t></rPh></si>"
+                           "<si><t/></si>";
+
+struct CellRow
+{
+    const char *name;
+    QByteArray cells; // the cells of row 1
+    const char16_t *line;
+};
+
+const CellRow kCellRows[] = {
+    {"shared_strings_and_rich_runs_joined",
+     "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>", u"plain\trich runs"},
+    {"inline_string_and_formula_string",
+     "<c r=\"A1\" t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r></is></c>"
+     "<c r=\"B1\" t=\"str\"><f>A1&amp;\"\"</f><v>formula</v></c>",
+     u"inline\tformula"},
+    {"numbers_shortest_form",
+     "<c r=\"A1\"><v>12</v></c><c r=\"B1\"><v>0.1</v></c>"
+     "<c r=\"C1\"><v>-2.5E-3</v></c>",
+     u"12\t0.1\t-0.0025"},
+    {"booleans_and_errors",
+     "<c r=\"A1\" t=\"b\"><v>1</v></c><c r=\"B1\" t=\"b\"><v>0</v></c>"
+     "<c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c>",
+     u"TRUE\tFALSE\t#DIV/0!"},
+    {"dates_by_number_format",
+     "<c r=\"A1\" s=\"1\"><v>45366</v></c><c r=\"B1\" s=\"2\"><v>45366.75</v></c>"
+     "<c r=\"C1\" s=\"4\"><v>0.5</v></c><c r=\"D1\" s=\"3\"><v>45366</v></c>"
+     "<c r=\"E1\" s=\"5\"><v>0.25</v></c>",
+     u"2024-03-15\t2024-03-15 18:00:00\t12:00:00\t45366\t06:00:00"},
+    {"leap_day_that_never_was_and_before",
+     "<c r=\"A1\" s=\"1\"><v>59</v></c>"
+     "<c r=\"B1\" s=\"1\"><v>61</v></c>",
+     u"1900-02-28\t1900-03-01"},
+    {"empty_cells_keep_their_places",
+     "<c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"D1\"><v>4</v></c><c r=\"F1\" t=\"s\"><v>2</v></c>",
+     u"\tplain\t\t4"},
+    {"cells_without_references_follow_on",
+     "<c t=\"s\"><v>0</v></c><c><v>2</v></c><c r=\"AA1\"><v>27</v></c>",
+     u"plain\t2\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t27"},
+};
+
+class XlsxCells : public ::testing::TestWithParam<CellRow>
+{
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_P(XlsxCells, RowText)
+{
+    const QString file = dir.filePath(QStringLiteral("cells.xlsx"));
+    Package p;
+    p.sheets = {"<row r=\"1\">" + GetParam().cells + "</row>"};
+    p.shared = kShared;
+    p.styles = kStyles;
+    p.bytes(file);
+    QStringList lines;
+    QString error;
+    ASSERT_TRUE(SheetText(file, 0, lines, error)) << error.toStdString();
+    EXPECT_EQ(lines, QStringList{QString::fromUtf16(GetParam().line)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbook, XlsxCells, ::testing::ValuesIn(kCellRows),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+TEST(XlsxWorkbook, Date1904System)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("d.xlsx"));
+    Package p;
+    p.sheets = {"<row><c s=\"1\"><v>0</v></c></row>"};
+    p.styles = kStyles;
+    p.workbookPr = "<workbookPr date1904=\"1\"/>";
+    p.bytes(file);
+    QStringList lines;
+    QString error;
+    ASSERT_TRUE(SheetText(file, 0, lines, error)) << error.toStdString();
+    EXPECT_EQ(lines, QStringList{QStringLiteral("1904-01-01")});
+}
+
+// A workbook whose cells are all blank gives an empty text, and no failure.
+TEST(XlsxWorkbook, AllBlankCellsGiveAnEmptyText)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("blank.xlsx"));
+    Package p;
+    p.sheets = {"<row r=\"1\"><c r=\"A1\" s=\"0\"/></row>", "<row r=\"3\"><c r=\"B3\"/></row>"};
+    p.bytes(file);
+    QString text = QStringLiteral("stale");
+    QString error;
+    ASSERT_TRUE(WorkbookText(file, text, error)) << error.toStdString();
+    EXPECT_TRUE(text.isEmpty());
+}
+
+struct BadBook
+{
+    const char *name;
+    const char *suffix;
+    QByteArray (*bytes)(const QString &file);
+};
+
+QByteArray packageWith(const QString &file, QList<QByteArray> sheets, QByteArray shared = {})
+{
+    Package p;
+    p.sheets = std::move(sheets);
+    p.shared = std::move(shared);
+    return p.bytes(file);
+}
+
+const BadBook kBadBooks[] = {
+    {"xls_protected_by_a_password", ".xls",
+     [](const QString &) {
+         // The record after the workbook's opening record becomes a password record.
+         QByteArray b = fileBytes(fixture("sheets.xls"));
+         const qsizetype bof = b.indexOf(QByteArray::fromHex("0908100000060500"));
+         b[bof + 20] = char(0x2F);
+         b[bof + 21] = 0;
+         return b;
+     }},
+    {"xlsx_protected_is_a_compound_file", ".xlsx",
+     [](const QString &) {
+         // A protected package is a compound file holding an encrypted package, no workbook.
+         QByteArray b = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0');
+         b += QByteArray(1024, '\xFF');
+         return b;
+     }},
+    {"text_named_xlsx", ".xlsx", [](const QString &) { return QByteArray("word\tfreq\r\n"); }},
+    {"pdf_named_xls", ".xls", [](const QString &) { return fileBytes(fixture("sample.pdf")); }},
+    {"empty_file", ".xlsx", [](const QString &) { return QByteArray(); }},
+    {"xlsx_cut_short", ".xlsx",
+     [](const QString &) { return fileBytes(fixture("sheets.xlsx")).left(3000); }},
+    {"xls_cut_short", ".xls",
+     [](const QString &) { return fileBytes(fixture("sheets.xls")).left(3000); }},
+    {"broken_sheet_xml", ".xlsx",
+     [](const QString &file) { return packageWith(file, {"<row><c><v>1</v></row>"}); }},
+    {"broken_shared_strings", ".xlsx",
+     [](const QString &file) {
+         return packageWith(file, {"<row><c t=\"s\"><v>0</v></c></row>"}, "<si><t>a</si>");
+     }},
+    {"shared_string_out_of_range", ".xlsx",
+     [](const QString &file) {
+         return packageWith(file, {"<row><c t=\"s\"><v>7</v></c></row>"}, "<si><t>a</t></si>");
+     }},
+    {"cell_reference_past_the_last_column", ".xlsx",
+     [](const QString &file) {
+         return packageWith(file, {"<row><c r=\"ZZZZ1\"><v>1</v></c></row>"});
+     }},
+    {"entity_expansion", ".xlsx",
+     [](const QString &file) {
+         QByteArray lol = "<!DOCTYPE s [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+         QByteArray prev = "a";
+         for (char e = 'b'; e <= 'k'; ++e) {
+             lol += QByteArray("<!ENTITY ") + e + " \"" + ("&" + prev + ";").repeated(10) + "\">";
+             prev = QByteArray(1, e);
+         }
+         lol += "]>";
+         Package p;
+         p.sheets = {"<row><c t=\"s\"><v>0</v></c></row>"};
+         p.shared = "<si><t>&k;</t></si>";
+         p.bytes(file);
+         // The document type has to stand before the root element of the part.
+         lx::zip::ZipArchive z;
+         EXPECT_TRUE(z.open(file, lx::zip::ZipArchive::Mode::Update));
+         EXPECT_TRUE(z.addBuffer(QStringLiteral("xl/sharedStrings.xml"),
+                                 lol + "<sst><si><t>&k;</t></si></sst>"));
+         EXPECT_TRUE(z.close());
+         return fileBytes(file);
+     }},
+    {"no_sheets", ".xlsx", [](const QString &file) { return packageWith(file, {}); }},
+};
+
+class BadWorkbook : public ::testing::TestWithParam<BadBook>
+{
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_P(BadWorkbook, FailsWithAReason)
+{
+    const QString file = dir.filePath(QStringLiteral("bad") + QLatin1String(GetParam().suffix));
+    writeBytes(file, GetParam().bytes(file));
+    QString text = QStringLiteral("stale");
+    QString error;
+    EXPECT_FALSE(WorkbookText(file, text, error));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbook, BadWorkbook, ::testing::ValuesIn(kBadBooks),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+TEST(Workbook, MissingFileAndStopRequestFail)
+{
+    QTemporaryDir dir;
+    QString text;
+    QString error;
+    EXPECT_EQ(SheetCount(dir.filePath(QStringLiteral("none.xlsx")), error), -1);
+    EXPECT_FALSE(error.isEmpty());
+    for (const char *name : {"sheets.xlsx", "sheets.xls"}) {
+        global_panic_state = 1;
+        const bool read = WorkbookText(fixture(name), text, error);
+        global_panic_state = 0;
+        EXPECT_FALSE(read) << name;
+        EXPECT_TRUE(text.isEmpty());
+    }
+}
+
+// Every cut of each fixture fails or reads whole, and seeded byte flips either fail or give
+// text; none faults (this runs under the sanitizers).
+TEST_P(FixtureBook, TruncationsAndByteFlipsEndCleanly)
+{
+    const QByteArray good = fileBytes(name());
+    QString intact;
+    QString error;
+    ASSERT_TRUE(WorkbookText(name(), intact, error));
+    QTemporaryDir dir;
+    const QString file =
+        dir.filePath(QStringLiteral("cut") + QLatin1String(isXls() ? ".xls" : ".xlsx"));
+    writeBytes(file, good);
+    QFile cut(file);
+    QString text;
+    for (qsizetype size = good.size() - 1; size >= 0; --size) {
+        ASSERT_TRUE(cut.resize(size));
+        // A compound file's last sector may end in unused directory entries: a cut there loses
+        // nothing and may read whole.
+        if (WorkbookText(file, text, error))
+            ASSERT_EQ(text, intact) << "cut at " << size;
+        else
+            ASSERT_TRUE(text.isEmpty());
+    }
+    std::mt19937 random(isXls() ? 97 : 79);
+    // A .xls is read in a child process, which costs far more under the sanitizers.
+    for (int round = 0; round < (isXls() ? 60 : 1000); ++round) {
+        QByteArray spoilt = good;
+        for (int flips = 1 + int(random() % 4); flips > 0; --flips)
+            spoilt[qsizetype(random() % quint32(good.size()))] ^= char(1 + random() % 255);
+        writeBytes(file, spoilt);
+        if (!WorkbookText(file, text, error)) {
+            EXPECT_TRUE(text.isEmpty());
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
+} // namespace workbook_text_test
