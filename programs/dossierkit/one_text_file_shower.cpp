@@ -128,14 +128,20 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
     bool stopped = false;
     // The main form's Stop panel raises the panic state.
     const std::uint8_t panic = global_panic_state;
+    int shown = -1;
     m_hits = FindAllHits(
         m_text, m_words,
         [&](int word) {
             yield();
             if (global_panic_state != panic)
                 m_stopRequested = true;
-            if (progress && !progress(PercentOf(word, std::max(1, m_words.Count()))))
-                m_stopRequested = true;
+            // The progress callback yields each time: it is called only when the figure moves.
+            const int percent = PercentOf(word, std::max(1, m_words.Count()));
+            if (progress && percent != shown) {
+                shown = percent;
+                if (!progress(percent))
+                    m_stopRequested = true;
+            }
             return !m_stopRequested;
         },
         &stopped);

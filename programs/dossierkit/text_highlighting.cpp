@@ -89,6 +89,13 @@ QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
                             }
                             return true;
                         });
+    // Also asked while a long stretch of text holds no hit.
+    if (keepGoing)
+        engine.SetKeepGoing([&] {
+            if (!keepGoing(word))
+                stop = true;
+            return !stop;
+        });
     for (word = 0; word < items.Count() && !stop; ++word) {
         if (keepGoing && !keepGoing(word)) {
             stop = true;

@@ -47,8 +47,9 @@ int AddSearchWordLines(TSearchWordItems &items, QStringView text);
 // Finds every word of items in text, clearing and then counting each word's hits. The hits
 // come back ordered by their start (a hit of an earlier word first at the same start); hits of
 // different words may overlap. keepGoing (given the index of the word in hand) is asked before
-// each word and every few thousand hits (it may yield to the message loop); when it answers false
-// the search ends with what was found so far and *stopped (when given) is set.
+// each word, every few thousand hits and every quarter million units searched (it may yield to
+// the message loop); when it answers false the search ends with what was found so far and
+// *stopped (when given) is set.
 QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
                                  const std::function<bool(int word)> &keepGoing = {},
                                  bool *stopped = nullptr);

@@ -133,7 +133,21 @@ qsizetype TSearchAndDoEngine::SearchAndDo(TBaseSearchItems &items, int i)
     qsizetype s = 0;
     qsizetype e = 0;
     lxsearch::MatchScratch scratch;
-    while (!m_enough && p.findNext(m_chars, m_length, from, *m_wordChars, &s, &e, &scratch)) {
+    // Starts are looked for window by window, so that the keep-going question is asked also
+    // while a long stretch holds no match; a match may run on past its window.
+    qsizetype window = m_keepGoing ? std::min(m_length, m_keepGoingEvery) : m_length;
+    for (;;) {
+        if (m_enough)
+            break;
+        if (!p.findNext(m_chars, m_length, from, *m_wordChars, &s, &e, &scratch, window)) {
+            if (window >= m_length)
+                break;
+            from = std::max(from, window);
+            window = std::min(m_length, from + m_keepGoingEvery);
+            if (!m_keepGoing())
+                break;
+            continue;
+        }
         ++found;
         TSearchFound hit;
         hit.BufferStart = m_chars;

@@ -36,6 +36,45 @@ qsizetype FindAnyUnit(const char16_t *text, qsizetype n, qsizetype from, const c
     return n;
 }
 
+qsizetype FindUnitPair(const char16_t *text, qsizetype n, qsizetype from, qsizetype limit,
+                       const char16_t *units, int unitCount, const char16_t *others, int otherCount,
+                       qsizetype offset)
+{
+    const qsizetype last = std::min(limit, n - offset); // p + offset stays inside the text
+    qsizetype i = from;
+#ifdef __SSE2__
+    if (unitCount >= 1 && unitCount <= 4 && otherCount >= 1 && otherCount <= 4) {
+        __m128i a[4];
+        __m128i b[4];
+        for (int k = 0; k < 4; ++k) {
+            a[k] = _mm_set1_epi16(static_cast<short>(units[std::min(k, unitCount - 1)]));
+            b[k] = _mm_set1_epi16(static_cast<short>(others[std::min(k, otherCount - 1)]));
+        }
+        for (; i + 8 <= last; i += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i + offset));
+            __m128i m = _mm_or_si128(_mm_cmpeq_epi16(x, a[0]), _mm_cmpeq_epi16(x, a[1]));
+            m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(x, a[2]), _mm_cmpeq_epi16(x, a[3])));
+            __m128i o = _mm_or_si128(_mm_cmpeq_epi16(y, b[0]), _mm_cmpeq_epi16(y, b[1]));
+            o = _mm_or_si128(o, _mm_or_si128(_mm_cmpeq_epi16(y, b[2]), _mm_cmpeq_epi16(y, b[3])));
+            const int mask = _mm_movemask_epi8(_mm_and_si128(m, o));
+            if (mask)
+                return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+        }
+    }
+#endif
+    const auto in = [](char16_t u, const char16_t *set, int count) {
+        for (int k = 0; k < count; ++k)
+            if (u == set[k])
+                return true;
+        return false;
+    };
+    for (; i < last; ++i)
+        if (in(text[i], units, unitCount) && in(text[i + offset], others, otherCount))
+            return i;
+    return std::max(limit, from);
+}
+
 CompiledPattern CompiledPattern::compile(QStringView work, TMySearchFlags flags, int span)
 {
     CompiledPattern p;
@@ -91,22 +130,47 @@ CompiledPattern CompiledPattern::compile(QStringView work, TMySearchFlags flags,
         }
     }
     flush();
-    for (PatternPiece &piece : p.m_pieces) {
+    // The first literal's last unit narrows the starts looked for; a surrogate there may belong
+    // to a pair upper-cased as a whole, so it is not used.
+    const bool literalFirst =
+        !p.m_pieces.empty() && p.m_pieces.front().kind == PatternPiece::Kind::Literal;
+    const char16_t lastOfFirst = literalFirst && p.m_pieces.front().text.size() >= 2
+                                     ? p.m_pieces.front().text.back().unicode()
+                                     : char16_t(0);
+    const bool wantLast = lastOfFirst != 0 && !U16_IS_SURROGATE(lastOfFirst);
+    for (std::size_t k = 0; k < p.m_pieces.size(); ++k) {
+        PatternPiece &piece = p.m_pieces[k];
         if (piece.kind != PatternPiece::Kind::Literal)
             continue;
         const char16_t first = piece.text.front().unicode();
+        const bool last = k == 0 && wantLast;
         if (p.m_caseSensitive) {
             piece.firstUnits.push_back(first);
-        } else if (!U16_IS_SURROGATE(first)) {
-            for (char32_t u = 0; u < 0x10000; ++u)
-                if (UpperUnit(static_cast<char16_t>(u)) == first)
-                    piece.firstUnits.push_back(static_cast<char16_t>(u));
-            if (piece.firstUnits.size() > 4)
-                piece.firstUnits.clear();
+            if (last)
+                p.m_lastUnits.push_back(lastOfFirst);
+            continue;
         }
+        const bool firstKnown = !U16_IS_SURROGATE(first);
+        if (!firstKnown && !last)
+            continue;
+        for (char32_t u = 0; u < 0x10000; ++u) {
+            const char16_t up = UpperUnit(static_cast<char16_t>(u));
+            if (firstKnown && up == first)
+                piece.firstUnits.push_back(static_cast<char16_t>(u));
+            if (last && up == lastOfFirst)
+                p.m_lastUnits.push_back(static_cast<char16_t>(u));
+        }
+        if (piece.firstUnits.size() > 4)
+            piece.firstUnits.clear();
+        if (p.m_lastUnits.size() > 4)
+            p.m_lastUnits.clear();
     }
-    if (!p.m_pieces.empty() && p.m_pieces.front().kind == PatternPiece::Kind::Literal)
+    if (literalFirst)
         p.m_firstUnits = p.m_pieces.front().firstUnits;
+    if (p.m_firstUnits.empty())
+        p.m_lastUnits.clear();
+    if (!p.m_lastUnits.empty())
+        p.m_lastOffset = p.m_pieces.front().text.size() - 1;
     return p;
 }
 
@@ -201,16 +265,21 @@ qsizetype CompiledPattern::matchFrom(const char16_t *t, qsizetype n, std::size_t
     return pos;
 }
 
-qsizetype CompiledPattern::nextAnchor(const char16_t *t, qsizetype n, qsizetype from) const
+qsizetype CompiledPattern::nextAnchor(const char16_t *t, qsizetype n, qsizetype from,
+                                      qsizetype limit) const
 {
     if (m_firstUnits.empty())
         return from;
-    return FindAnyUnit(t, n, from, m_firstUnits.data(), static_cast<int>(m_firstUnits.size()));
+    const auto count = static_cast<int>(m_firstUnits.size());
+    if (!m_lastUnits.empty())
+        return FindUnitPair(t, n, from, limit, m_firstUnits.data(), count, m_lastUnits.data(),
+                            static_cast<int>(m_lastUnits.size()), m_lastOffset);
+    return FindAnyUnit(t, limit, from, m_firstUnits.data(), count);
 }
 
 bool CompiledPattern::findNext(const char16_t *text, qsizetype n, qsizetype from,
                                const WordCharacters &wc, qsizetype *start, qsizetype *end,
-                               MatchScratch *scratch) const
+                               MatchScratch *scratch, qsizetype startLimit) const
 {
     if (scratch && scratch->from.size() != m_pieces.size()) {
         scratch->from.assign(m_pieces.size(), 1);
@@ -218,11 +287,12 @@ bool CompiledPattern::findNext(const char16_t *text, qsizetype n, qsizetype from
     }
     if (m_pieces.empty())
         return false;
+    const qsizetype limit = startLimit < 0 ? n : std::min(startLimit, n);
     const bool anchored = !m_firstUnits.empty() && m_firstUnits.size() <= 4;
-    for (qsizetype p = from; p < n; ++p) {
+    for (qsizetype p = from; p < limit; ++p) {
         if (anchored) {
-            p = nextAnchor(text, n, p);
-            if (p >= n)
+            p = nextAnchor(text, n, p, limit);
+            if (p >= limit)
                 return false;
         } else if (!m_firstUnits.empty() && std::find(m_firstUnits.begin(), m_firstUnits.end(),
                                                       text[p]) == m_firstUnits.end()) {
