@@ -4,6 +4,7 @@
 // word in text order, the words ranked by their hit counts and the summary of hits.
 
 #include "platform/runtime/search/search_engine.h"
+#include "platform/settings_library/records.h"
 
 #include <QList>
 #include <QString>
@@ -63,6 +64,35 @@ QList<TNumberAndTotalHolder> WordsRankedByHits(const TSearchWordItems &items);
 // The summary of hits: "Total: n", a CR, then "word (count)" for each word with hits (in the
 // list's order), joined with ",".
 QString HitSummary(const TSearchWordItems &items);
+
+// The characters that open and close a tag.
+struct TMarkupPair
+{
+    char16_t start = u'<';
+    char16_t end = u'>';
+};
+
+// The mark-up pairs of the text settings' tags to ignore; "<" and ">" when none is set.
+QList<TMarkupPair> MarkupPairsOf(const TTextsett_rec32 &settings);
+
+// The mark-up of text, as stretches (word -1): a start character with the first end character of
+// its pair after it, both included, when that end lies at most span characters further on;
+// otherwise the start character is text. The search goes on after each stretch's end.
+// keepGoing (given the position reached) is asked every quarter million characters; when it
+// answers false the search ends with what was found so far and *stopped (when given) is set.
+QList<THighlightHit> FindMarkup(QStringView text, const QList<TMarkupPair> &pairs, int span,
+                                const std::function<bool(qsizetype position)> &keepGoing = {},
+                                bool *stopped = nullptr);
+
+// The text trimmed: every line loses the blanks and tabs at its end, empty lines at the start
+// and the end of the text go, and each run of empty lines inside it shrinks to one. Lines end
+// with LF (CR LF and CR are read as line ends too); the last line has no line end.
+QString TrimmedText(QStringView text);
+
+// The text with every line longer than limit units broken for display: at the last blank or tab
+// that leaves at most limit units before it (the blank becomes the line break), else after limit
+// units (a LF is put in, never between the two units of a surrogate pair). Lines end with LF.
+QString WithLongLinesBroken(const QString &text, qsizetype limit);
 
 // position * 100 / total in 64 bits (0 when total is not positive).
 int PercentOf(std::int64_t position, std::int64_t total);

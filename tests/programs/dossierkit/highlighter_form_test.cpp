@@ -157,9 +157,6 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
         dossierkit::TPlotBar::RowOf(std::int64_t{3'000'000'000}, std::int64_t{4'000'000'000}, 400),
         300);
 
-    // Unbuilt menu items are disabled, not silent.
-    EXPECT_FALSE(viewer.ui.TrimTheText1->isEnabled());
-
     // RTF: declining the overwrite writes nothing; agreeing writes the bold runs; an
     // unwritable target is reported.
     const QString rtf = write(QStringLiteral("out.rtf"), "old");
@@ -237,6 +234,60 @@ TEST_F(HighlighterFormTest, SimilarLinesAndGivenStringsAreHighlighted)
     ASSERT_EQ(rich->Hits().size(), 2);
     EXPECT_EQ(rich->Hits()[0].start, 4);
     EXPECT_EQ(rich->Hits()[1].start, 16);
+}
+
+// Mark-up is greyed at load, the header is not searched, trimming finds the hits again where
+// they moved, and the RTF saved loads back to the same text.
+TEST_F(HighlighterFormTest, MarkupHeaderTrimAndRtfRoundTrip)
+{
+    const QString text = write(
+        QStringLiteral("doc.txt"),
+        "<HEADER>cat</HEADER>\r\n<p>The cat  \r\n\r\n\r\n\t\r\nsat, caf\xC3\xA9 cat</p>  \r\n");
+    load(text, write(QStringLiteral("w.txt"), "cat\ncaf\xC3\xA9\n"));
+    ASSERT_TRUE(form->FormOneTextFileShower);
+    TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
+    auto *rich = viewer.ui.SourceTextRich;
+    const auto starts = [](const QList<dossierkit::THighlightHit> &ranges) {
+        std::vector<qsizetype> out;
+        for (const auto &r : ranges)
+            out.push_back(r.start);
+        return out;
+    };
+    EXPECT_EQ(starts(rich->Markup()), (std::vector<qsizetype>{0, 11, 21, 51}));
+    // "cat" inside the header is not a hit.
+    EXPECT_EQ(starts(rich->Hits()), (std::vector<qsizetype>{28, 43, 48}));
+
+    viewer.ui.TrimTheText1->trigger();
+    const QString trimmed =
+        QStringLiteral("<HEADER>cat</HEADER>\n<p>The cat\n\nsat, caf\u00E9 cat</p>");
+    EXPECT_EQ(rich->SourceText(), trimmed);
+    EXPECT_EQ(starts(rich->Markup()), (std::vector<qsizetype>{0, 11, 21, 46}));
+    EXPECT_EQ(starts(rich->Hits()), (std::vector<qsizetype>{28, 38, 43}));
+    EXPECT_EQ(viewer.ui.PCPLotBar1->Positions(), (std::vector<std::int64_t>{28, 38, 43}));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("cat (2)"), QStringLiteral("caf\u00E9 (1)")}));
+
+    // Saved with the words' summary before the text, then loaded back as a text.
+    viewer.confirm_RTF_save = false;
+    const QString folder = dir.filePath(QStringLiteral("out/rtf"));
+    ASSERT_TRUE(viewer.HighlightAndSaveToRTF(folder, QStringLiteral("Title")));
+    const QString rtf = folder + QStringLiteral("/doc.rtf");
+    ASSERT_TRUE(QFile::exists(rtf));
+    ASSERT_TRUE(viewer.OpenAndShowAText(rtf, QString(), QString(), nullptr));
+    EXPECT_EQ(rich->SourceText(), QStringLiteral("Title\n<cat (2),caf\u00E9 (1)>\n") + trimmed);
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("doc.rtf"));
+
+    // An over-long line is shown broken, at blanks where it has them.
+    QByteArray longLine(3 * dossierkit::TSourceTextRichEdit::kLongLineLimit, 'x');
+    for (qsizetype i = 100; i < longLine.size() / 2; i += 100)
+        longLine[i] = ' ';
+    ASSERT_TRUE(viewer.OpenAndShowAText(write(QStringLiteral("long.txt"), longLine), QString(),
+                                        QString(), nullptr));
+    const QStringList shown = rich->SourceText().split(u'\n');
+    EXPECT_GE(shown.size(), 4);
+    for (const QString &line : shown)
+        EXPECT_LE(line.size(), dossierkit::TSourceTextRichEdit::kLongLineLimit);
+    EXPECT_EQ(shown.join(QString()).size() + shown.size() - 1, longLine.size() + 1);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
 }
 
 TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)

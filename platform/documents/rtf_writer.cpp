@@ -1,8 +1,9 @@
-#include "programs/dossierkit/rtf_export.h"
+#include "platform/documents/rtf_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 
-namespace dossierkit {
+namespace lx::documents {
 
 namespace {
 
@@ -41,8 +42,8 @@ void appendText(QByteArray &out, QStringView text)
 
 } // namespace
 
-QByteArray HighlightedTextToRtf(QStringView text, const QList<THighlightHit> &hits,
-                                const TRtfLook &look, const QStringList &headLines)
+QByteArray TextWithBoldRunsToRtf(QStringView text, const QList<RtfBoldRun> &runs,
+                                 const RtfLook &look, const QStringList &headLines)
 {
     QByteArray out;
     out.reserve(text.size() + text.size() / 4 + 512);
@@ -60,12 +61,12 @@ QByteArray HighlightedTextToRtf(QStringView text, const QList<THighlightHit> &hi
     }
     qsizetype pos = 0;
     qsizetype i = 0;
-    while (i < hits.size()) {
-        // Overlapping hits make one bold run.
-        qsizetype start = std::max(hits[i].start, pos);
-        qsizetype end = hits[i].start + hits[i].length;
-        for (++i; i < hits.size() && hits[i].start <= end; ++i)
-            end = std::max(end, hits[i].start + hits[i].length);
+    while (i < runs.size()) {
+        // Overlapping runs make one bold run.
+        qsizetype start = std::max(runs[i].start, pos);
+        qsizetype end = runs[i].start + runs[i].length;
+        for (++i; i < runs.size() && runs[i].start <= end; ++i)
+            end = std::max(end, runs[i].start + runs[i].length);
         start = std::clamp<qsizetype>(start, 0, text.size());
         end = std::clamp<qsizetype>(end, start, text.size());
         if (end <= start)
@@ -77,8 +78,9 @@ QByteArray HighlightedTextToRtf(QStringView text, const QList<THighlightHit> &hi
         pos = end;
     }
     appendText(out, text.mid(pos));
-    out += "\\par\n}\n";
+    // The last paragraph ends with the document, so that no empty one is read back after it.
+    out += "\n}\n";
     return out;
 }
 
-} // namespace dossierkit
+} // namespace lx::documents
