@@ -138,17 +138,22 @@ int run(const QString &dir)
     TSearchWordItems words;
     if (!dossierkit::ReadSearchWordsFromFile(dir + QStringLiteral("/words.txt"), words))
         return 1;
+    viewer.show();
+    QCoreApplication::processEvents();
+    const long before = peakKiB();
     QElapsedTimer t;
     t.start();
     if (!viewer.OpenAndShowAText(text, QString(), QString(), nullptr))
         return 1;
     QCoreApplication::processEvents();
     say("load_s", t.nsecsElapsed() / 1e9);
+    std::printf("peak_after_load_kib %ld\n", peakKiB());
     viewer.SetWords(words);
     t.restart();
     viewer.HighlightAnySLS();
     QCoreApplication::processEvents();
     say("highlight_list_plot_s", t.nsecsElapsed() / 1e9);
+    std::printf("peak_after_highlight_kib %ld\n", peakKiB());
     std::printf("hits %lld\n", static_cast<long long>(viewer.ui.SourceTextRich->Hits().size()));
     const QString rtf = dir + QStringLiteral("/kjv.rtf");
     QFile::remove(rtf);
@@ -156,7 +161,7 @@ int run(const QString &dir)
     if (!viewer.AutoSaveAsRTF(rtf))
         return 1;
     say("save_rtf_s", t.nsecsElapsed() / 1e9);
-    std::printf("peak_kib %ld\ntext_kib %lld\n", peakKiB(),
+    std::printf("peak_kib %ld\npeak_before_load_kib %ld\ntext_kib %lld\n", peakKiB(), before,
                 static_cast<long long>(QFile(text).size() / 1024));
     say("grep_c_utf8_s", grepSeconds(dir, QStringLiteral("C.UTF-8")));
     say("grep_c_s", grepSeconds(dir, QStringLiteral("C")));

@@ -25,10 +25,10 @@
 #include <QPainter>
 #include <QSet>
 #include <QSplitter>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -61,65 +61,35 @@ std::pair<QColor, QColor> HighlightColours()
 }
 } // namespace
 
-// Formats the mark-up (grey) and the hits that fall in each block as the document asks for it;
-// a hit inside mark-up takes the hit's format.
-class TSourceTextRichEdit::Highlighter : public QSyntaxHighlighter
+namespace {
+// Appends the format of the ranges (ordered by start) that fall in the block [pos, end).
+void AppendBlockFormats(const QList<THighlightHit> &ranges, qsizetype pos, qsizetype end,
+                        const QTextCharFormat &format, QList<QTextLayout::FormatRange> &out)
 {
-public:
-    Highlighter(QTextDocument *doc, const QList<THighlightHit> &hits,
-                const QList<THighlightHit> &markup)
-        : QSyntaxHighlighter(doc), m_hits(hits), m_markup(markup)
-    {
-        m_format.setFontWeight(QFont::Bold);
-        m_format.setBackground(QApplication::palette().highlight());
-        m_format.setForeground(QApplication::palette().highlightedText());
-        m_grey.setForeground(Qt::gray);
+    // A range reaching into this block from an earlier one is formatted from the block start.
+    auto it = std::lower_bound(
+        ranges.cbegin(), ranges.cend(), pos,
+        [](const THighlightHit &h, qsizetype p) { return h.start + h.length <= p; });
+    if (it != ranges.cbegin() && (it - 1)->start + (it - 1)->length > pos)
+        --it;
+    for (; it != ranges.cend() && it->start < end; ++it) {
+        const qsizetype from = std::max(it->start, pos);
+        const qsizetype to = std::min(it->start + it->length, end);
+        if (to > from)
+            out.append({int(from - pos), int(to - from), format});
     }
-    void setColours(const QColor &text, const QColor &background)
-    {
-        m_format.setForeground(text);
-        m_format.setBackground(background);
-    }
-
-protected:
-    void highlightBlock(const QString &text) override
-    {
-        const qsizetype pos = currentBlock().position();
-        formatRanges(m_markup, pos, pos + text.size(), m_grey);
-        formatRanges(m_hits, pos, pos + text.size(), m_format);
-    }
-
-private:
-    void formatRanges(const QList<THighlightHit> &ranges, qsizetype pos, qsizetype end,
-                      const QTextCharFormat &format)
-    {
-        // A range reaching into this block from an earlier one is formatted from the block
-        // start.
-        auto it = std::lower_bound(
-            ranges.cbegin(), ranges.cend(), pos,
-            [](const THighlightHit &h, qsizetype p) { return h.start + h.length <= p; });
-        if (it != ranges.cbegin() && (it - 1)->start + (it - 1)->length > pos)
-            --it;
-        for (; it != ranges.cend() && it->start < end; ++it) {
-            const qsizetype from = std::max(it->start, pos);
-            const qsizetype to = std::min(it->start + it->length, end);
-            if (to > from)
-                setFormat(int(from - pos), int(to - from), format);
-        }
-    }
-
-    const QList<THighlightHit> &m_hits;
-    const QList<THighlightHit> &m_markup;
-    QTextCharFormat m_format;
-    QTextCharFormat m_grey;
-};
+}
+} // namespace
 
 TSourceTextRichEdit::TSourceTextRichEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUndoRedoEnabled(false);
-    m_highlighter = new Highlighter(document(), m_hits, m_markup);
+    m_hitFormat.setFontWeight(QFont::Bold);
+    m_hitFormat.setBackground(QApplication::palette().highlight());
+    m_hitFormat.setForeground(QApplication::palette().highlightedText());
+    m_greyFormat.setForeground(Qt::gray);
 }
 
 TSourceTextRichEdit::~TSourceTextRichEdit() = default;
@@ -181,7 +151,9 @@ void TSourceTextRichEdit::SetMarkup(const QList<TMarkupPair> &pairs, int span)
 
 void TSourceTextRichEdit::SetHighlightColours(const QColor &text, const QColor &background)
 {
-    m_highlighter->setColours(text, background);
+    m_hitFormat.setForeground(text);
+    m_hitFormat.setBackground(background);
+    rehighlight();
 }
 
 bool TSourceTextRichEdit::yieldAndGoOn(const TProgress &progress, std::int64_t position,
@@ -248,7 +220,40 @@ bool TSourceTextRichEdit::TrimTheText(const TProgress &progress)
 
 void TSourceTextRichEdit::rehighlight()
 {
-    m_highlighter->rehighlight();
+    ++m_formatGeneration;
+    viewport()->update();
+}
+
+void TSourceTextRichEdit::paintEvent(QPaintEvent *event)
+{
+    FormatVisibleBlocks();
+    QPlainTextEdit::paintEvent(event);
+}
+
+void TSourceTextRichEdit::FormatVisibleBlocks()
+{
+    // A block's user state holds the generation of the formats it was given.
+    const qreal height = viewport()->height();
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    while (block.isValid() && top <= height) {
+        if (block.userState() != m_formatGeneration) {
+            block.setUserState(m_formatGeneration);
+            QList<QTextLayout::FormatRange> formats;
+            const qsizetype pos = block.position();
+            const qsizetype end = pos + block.length() - 1;
+            AppendBlockFormats(m_markup, pos, end, m_greyFormat, formats);
+            AppendBlockFormats(m_hits, pos, end, m_hitFormat, formats);
+            QTextLayout *layout = block.layout();
+            if (!formats.isEmpty() || !layout->formats().isEmpty()) {
+                layout->setFormats(formats);
+                // Laid out again at once: bold text may take more room.
+                document()->markContentsDirty(block.position(), block.length());
+            }
+        }
+        top += blockBoundingRect(block).height();
+        block = block.next();
+    }
 }
 
 void TSourceTextRichEdit::ClearHits()

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
+#include <QTextCharFormat>
 #include <QWidget>
 
 #include <functional>
@@ -26,9 +27,10 @@ class TAdvOfficeStatusBar;
 
 namespace dossierkit {
 
-// A read-only view of one text whose hits are formatted block by block (a highlighter pass), so
-// highlighting costs one pass over the text however many hits there are. The plain-text layout
-// lays out block by block, which keeps large texts quick.
+// A read-only view of one text whose hits and mark-up are formatted block by block as the blocks
+// come into view, so highlighting costs nothing for the parts of the text not looked at,
+// however many hits there are. The plain-text layout lays out block by block, which keeps large
+// texts quick.
 class TSourceTextRichEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -89,12 +91,18 @@ public:
     // Scrolls so that the hit's line is in the middle of the view and selects the hit.
     void ShowHit(int index);
 
+    // Gives the blocks in view the formats of the hits and the mark-up they hold (done before
+    // each paint: blocks out of view are formatted when they come into view).
+    void FormatVisibleBlocks();
+
 Q_SIGNALS:
     // Item n (from 1) of count, on line l (from 1) of lines.
     void lineMessage(int item, int count, int line, int lines);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    class Highlighter;
     void rehighlight();
     void showText(QString text);
     qsizetype searchStart() const;
@@ -109,7 +117,9 @@ private:
     int m_markupSpan = 500;
     bool m_greyed = false;
     QString m_headerEnd;
-    Highlighter *m_highlighter = nullptr;
+    QTextCharFormat m_hitFormat;
+    QTextCharFormat m_greyFormat;
+    int m_formatGeneration = 0;
     int m_currentWord = -1;
     int m_currentHit = -1;
     bool m_highlighted = false;

@@ -82,7 +82,7 @@ QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
     qsizetype sinceCheck = 0;
     engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.data()), text.size(),
                         [&](const TSearchFound &f) {
-                            hits.append({f.CharIndex, f.HitLength, word});
+                            hits.append({f.CharIndex, std::int32_t(f.HitLength), word});
                             if (keepGoing && ++sinceCheck >= kHitsBetweenChecks) {
                                 sinceCheck = 0;
                                 if (!keepGoing(word)) {
@@ -106,9 +106,10 @@ QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
         }
         engine.SearchAndDo(items, word);
     }
-    // Each word's hits are already in order: a stable sort keeps the word order at one start.
-    std::stable_sort(hits.begin(), hits.end(), [](const THighlightHit &a, const THighlightHit &b) {
-        return a.start < b.start;
+    // One word's hits never share a start, so ordering by start and then word is the order
+    // wanted, sorted in place.
+    std::sort(hits.begin(), hits.end(), [](const THighlightHit &a, const THighlightHit &b) {
+        return a.start != b.start ? a.start < b.start : a.word < b.word;
     });
     if (stopped)
         *stopped = stop;
@@ -126,7 +127,7 @@ QList<THighlightHit> FindWordHits(QStringView text, TSearchWordItems &items, int
     TSearchAndDoEngine engine(items.LCID());
     engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.data()), text.size(),
                         [&](const TSearchFound &f) {
-                            hits.append({f.CharIndex, f.HitLength, i});
+                            hits.append({f.CharIndex, std::int32_t(f.HitLength), i});
                             return true;
                         });
     engine.SearchAndDo(items, i);
@@ -207,7 +208,7 @@ QList<THighlightHit> FindMarkup(QStringView text, const QList<TMarkupPair> &pair
                 nextEnd[k] = e < 0 ? n : e;
             }
             if (nextEnd[k] < n && nextEnd[k] - i <= span) {
-                found.append({i, nextEnd[k] - i + 1, -1});
+                found.append({i, std::int32_t(nextEnd[k] - i + 1), -1});
                 i = nextEnd[k];
                 break;
             }

@@ -16,11 +16,12 @@
 namespace dossierkit {
 
 // One hit: where it starts in the text, its length (UTF-16 units) and the word that found it.
+// Large texts hold millions of hits: 16 bytes each.
 struct THighlightHit
 {
     qsizetype start = 0;
-    qsizetype length = 0;
-    int word = -1;
+    std::int32_t length = 0;
+    std::int32_t word = -1;
     friend bool operator==(const THighlightHit &, const THighlightHit &) = default;
 };
 

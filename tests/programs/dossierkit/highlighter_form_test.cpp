@@ -18,7 +18,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -120,6 +122,15 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     auto *rich = viewer.ui.SourceTextRich;
     EXPECT_EQ(rich->textCursor().selectedText(), QStringLiteral("cat"));
     EXPECT_EQ(rich->textCursor().selectionStart(), 4);
+    // The blocks in view carry the hits in bold.
+    rich->FormatVisibleBlocks();
+    const QList<QTextLayout::FormatRange> formats =
+        rich->document()->findBlock(14).layout()->formats();
+    ASSERT_EQ(formats.size(), 3);
+    EXPECT_EQ(formats[0].start, 2);
+    EXPECT_EQ(formats[0].length, 3);
+    EXPECT_EQ(formats[0].format.fontWeight(), QFont::Bold);
+    EXPECT_EQ(formats[2].start, 19);
     viewer.PanelClick(7);
     EXPECT_EQ(rich->textCursor().selectedText(), QStringLiteral("dog"));
     viewer.PanelClick(7);

@@ -219,6 +219,15 @@ TEST(TextHighlighting, StopEndsTheSearchAndPercentIsSixtyFourBit)
     EXPECT_TRUE(stopped);
     EXPECT_LT(hits.size(), 40000);
 
+    // Asked also inside one word's search of a long text without hits.
+    const QString empty(4 << 20, u'x');
+    asked = 0;
+    EXPECT_TRUE(FindAllHits(
+                    empty, items, [&](int) { return ++asked < 3; }, &stopped)
+                    .isEmpty());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(asked, 3);
+
     EXPECT_EQ(PercentOf(std::int64_t{3'000'000'000}, std::int64_t{4'000'000'000}), 75);
     EXPECT_EQ(PercentOf(5, 0), 0);
 }
