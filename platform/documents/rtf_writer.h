@@ -5,11 +5,14 @@
 // reads back through the RTF reader to the same text and bold runs.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <functional>
 
 namespace lx::documents {
 
@@ -33,5 +36,13 @@ struct RtfBoldRun
 // LF, CR and CR LF end paragraphs; other control characters but the tab are left out.
 QByteArray TextWithBoldRunsToRtf(QStringView text, const QList<RtfBoldRun> &runs,
                                  const RtfLook &look, const QStringList &headLines = {});
+
+// The same RTF handed to sink piece by piece (a few tens of kilobytes each), with the runs
+// given by index (0 to runCount - 1), so that no copy of a large text is held. False when the
+// sink answered false, which ends the writing.
+bool WriteTextWithBoldRunsAsRtf(QStringView text, qsizetype runCount,
+                                const std::function<RtfBoldRun(qsizetype)> &runAt,
+                                const RtfLook &look, const QStringList &headLines,
+                                const std::function<bool(QByteArrayView)> &sink);
 
 } // namespace lx::documents

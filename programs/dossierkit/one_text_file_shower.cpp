@@ -630,13 +630,16 @@ bool TFormOneTextFileShower::AutoSaveAsRTF(const QString &fileName, const QStrin
     for (const QString &t : {text1, text2})
         if (!t.isEmpty())
             head.append(t);
-    QList<lx::documents::RtfBoldRun> runs;
-    runs.reserve(ui.SourceTextRich->Hits().size());
-    for (const THighlightHit &h : ui.SourceTextRich->Hits())
-        runs.append({h.start, h.length});
-    const QByteArray rtf =
-        lx::documents::TextWithBoldRunsToRtf(ui.SourceTextRich->SourceText(), runs, look, head);
-    if (!lx::SaveFileAtomically(fileName, {QByteArrayView(rtf)})) {
+    const QList<THighlightHit> &hits = ui.SourceTextRich->Hits();
+    const auto produce = [&](const lx::ChunkSink &sink) {
+        return lx::documents::WriteTextWithBoldRunsAsRtf(
+            ui.SourceTextRich->SourceText(), hits.size(),
+            [&hits](qsizetype i) {
+                return lx::documents::RtfBoldRun{hits[i].start, hits[i].length};
+            },
+            look, head, sink);
+    };
+    if (!lx::SaveFileAtomically(fileName, produce)) {
         lx::FailedToSave(this, fileName);
         return false;
     }

@@ -132,4 +132,34 @@ TEST(RtfWriter, ReadsBackToTheSameTextAndBoldRuns)
     }
 }
 
+// Written piece by piece, the RTF is the same; a sink that answers false ends the writing.
+TEST(RtfWriter, PiecesMakeTheSameRtfAndTheSinkCanStop)
+{
+    QString text;
+    QList<RtfBoldRun> runs;
+    for (int i = 0; i < 20000; ++i) {
+        runs.append({text.size(), 3});
+        text += QStringLiteral("cat \u00E9t\u00E9\n");
+    }
+    const QByteArray whole = TextWithBoldRunsToRtf(text, runs, RtfLook{});
+    QByteArray joined;
+    int pieces = 0;
+    const auto runAt = [&runs](qsizetype i) { return runs[i]; };
+    EXPECT_TRUE(WriteTextWithBoldRunsAsRtf(text, runs.size(), runAt, RtfLook{}, {},
+                                           [&](QByteArrayView piece) {
+                                               ++pieces;
+                                               joined += piece;
+                                               return true;
+                                           }));
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 2);
+    pieces = 0;
+    EXPECT_FALSE(
+        WriteTextWithBoldRunsAsRtf(text, runs.size(), runAt, RtfLook{}, {}, [&](QByteArrayView) {
+            ++pieces;
+            return false;
+        }));
+    EXPECT_EQ(pieces, 1);
+}
+
 } // namespace
