@@ -4,7 +4,8 @@
 //                              gen1:1-rev22:21", Debian package bible-kjv) and DIR/words.txt (the
 //                              100 words ranked 57th to 156th by frequency, case ignored)
 //   highlight_bench run DIR    times loading DIR/kjv.txt into the viewer, highlighting the words
-//                              with the list and the plot, and saving the result as RTF; then
+//                              with the list and the plot, how soon Stop ends a highlighting run
+//                              and saving the result as RTF; then
 //                              "grep --color=always -i -w -F -f words.txt kjv.txt" in C.UTF-8 and
 //                              in C; prints the hits and the process's peak memory
 //   highlight_bench search DIR the engine alone (every word over the text), for profiling
@@ -14,6 +15,7 @@
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
 #include "platform/runtime/dialogs.h"
+#include "platform/runtime/globals.h"
 #include "programs/dossierkit/one_text_file_shower.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,6 +134,8 @@ int run(const QString &dir)
     lx::InitialiseFrameworkUnits(lxtool::dossierkit);
     TDataModuleLantrovex dataModule;
     lx::SetUserDialogs(std::make_unique<DefaultAnswers>());
+    // As the workbench's main form does: yielding processes the events (a Stop click).
+    Global_YieldProcessProc = [] { QCoreApplication::processEvents(); };
     dossierkit::TFormOneTextFileShower viewer;
     viewer.create();
     viewer.confirm_RTF_save = false;
@@ -163,6 +168,21 @@ int run(const QString &dir)
     say("save_rtf_s", t.nsecsElapsed() / 1e9);
     std::printf("peak_kib %ld\npeak_before_load_kib %ld\ntext_kib %lld\n", peakKiB(), before,
                 static_cast<long long>(QFile(text).size() / 1024));
+    // Stop clicked 50 ms into a highlighting run: how long until the run ends.
+    {
+        QElapsedTimer since;
+        bool clicked = false;
+        QTimer::singleShot(50, &viewer, [&] {
+            since.start();
+            clicked = true;
+            viewer.PanelClick(8);
+        });
+        const bool whole = viewer.ui.SourceTextRich->HighlightAll([](int) { return true; });
+        if (clicked && !whole)
+            say("stop_answered_ms", since.nsecsElapsed() / 1e6);
+        else
+            std::printf("stop_answered_ms none (the run ended first)\n");
+    }
     say("grep_c_utf8_s", grepSeconds(dir, QStringLiteral("C.UTF-8")));
     say("grep_c_s", grepSeconds(dir, QStringLiteral("C")));
     viewer.close();
