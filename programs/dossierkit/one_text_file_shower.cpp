@@ -276,11 +276,11 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
     const qsizetype from = searchStart();
     m_hits = FindAllHits(
         QStringView(m_text).mid(from), m_words,
-        [&](int word) {
+        [&](int percent) {
             yield();
             if (global_panic_state != panic)
                 m_stopRequested = true;
-            return yieldAndGoOn(progress, word, std::max(1, m_words.Count()), &shown);
+            return yieldAndGoOn(progress, percent, 100, &shown);
         },
         &stopped);
     if (from > 0)

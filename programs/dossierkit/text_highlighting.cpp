@@ -70,42 +70,48 @@ bool ReadSearchWordsFromFile(const QString &fileName, TSearchWordItems &items, i
 }
 
 QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
-                                 const std::function<bool(int word)> &keepGoing, bool *stopped)
+                                 const std::function<bool(int percent)> &keepGoing, bool *stopped)
 {
     if (stopped)
         *stopped = false;
     items.ClearHits();
     QList<THighlightHit> hits;
+    if (keepGoing && !keepGoing(0)) {
+        if (stopped)
+            *stopped = true;
+        return hits;
+    }
     TSearchAndDoEngine engine(items.LCID());
     bool stop = false;
-    int word = 0;
     qsizetype sinceCheck = 0;
-    engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.data()), text.size(),
-                        [&](const TSearchFound &f) {
-                            hits.append({f.CharIndex, std::int32_t(f.HitLength), word});
-                            if (keepGoing && ++sinceCheck >= kHitsBetweenChecks) {
-                                sinceCheck = 0;
-                                if (!keepGoing(word)) {
-                                    stop = true;
-                                    return false;
-                                }
-                            }
-                            return true;
-                        });
+    qsizetype scanned = 0; // about how many units the engine has looked at
+    const auto percent = [&] {
+        return PercentOf(std::min<qsizetype>(scanned, text.size()),
+                         std::max<qsizetype>(1, text.size()));
+    };
+    engine.PrepareFirst(
+        reinterpret_cast<const char16_t *>(text.data()), text.size(), [&](const TSearchFound &f) {
+            hits.append({f.CharIndex, std::int32_t(f.HitLength), f.SearchWordIndex});
+            if (keepGoing && ++sinceCheck >= kHitsBetweenChecks) {
+                sinceCheck = 0;
+                if (!keepGoing(percent())) {
+                    stop = true;
+                    return false;
+                }
+            }
+            return true;
+        });
     // Also asked while a long stretch of text holds no hit.
     if (keepGoing)
-        engine.SetKeepGoing([&] {
-            if (!keepGoing(word))
-                stop = true;
-            return !stop;
-        });
-    for (word = 0; word < items.Count() && !stop; ++word) {
-        if (keepGoing && !keepGoing(word)) {
-            stop = true;
-            break;
-        }
-        engine.SearchAndDo(items, word);
-    }
+        engine.SetKeepGoing(
+            [&] {
+                scanned += kCharactersBetweenChecks;
+                if (!keepGoing(percent()))
+                    stop = true;
+                return !stop;
+            },
+            kCharactersBetweenChecks);
+    engine.SearchAndDoAll(items);
     // One word's hits never share a start, so ordering by start and then word is the order
     // wanted, sorted in place.
     std::sort(hits.begin(), hits.end(), [](const THighlightHit &a, const THighlightHit &b) {

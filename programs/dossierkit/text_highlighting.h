@@ -48,12 +48,12 @@ int AddSearchWordLines(TSearchWordItems &items, QStringView text);
 
 // Finds every word of items in text, clearing and then counting each word's hits. The hits
 // come back ordered by their start (a hit of an earlier word first at the same start); hits of
-// different words may overlap. keepGoing (given the index of the word in hand) is asked before
-// each word, every few thousand hits and every quarter million units searched (it may yield to
-// the message loop); when it answers false the search ends with what was found so far and
-// *stopped (when given) is set.
+// different words may overlap. keepGoing (given about how far the search has come, in percent)
+// is asked at the start, every few thousand hits and every quarter million units searched (it
+// may yield to the message loop); when it answers false the search ends with what was found so
+// far and *stopped (when given) is set.
 QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
-                                 const std::function<bool(int word)> &keepGoing = {},
+                                 const std::function<bool(int percent)> &keepGoing = {},
                                  bool *stopped = nullptr);
 
 // Finds the hits of word i only (its count is reset first), ordered by start.

@@ -4,7 +4,10 @@
 #include "platform/runtime/search/search_engine.h"
 #include "platform/runtime/search/search_syntax.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -186,6 +189,89 @@ TEST(SearchEngine, KeepGoingWindowsChangeNoMatch)
             EXPECT_LT(m.first, 100);
         EXPECT_EQ(stopped, whole.mid(0, stopped.size()));
     }
+}
+
+// All items in one pass find what each finds alone: generated texts, items of every kind
+// (literal, case-sensitive, open ends, inner wildcards, a leading any-character or number).
+TEST(SearchEngine, OnePassFindsWhatEachItemFindsAlone)
+{
+    const QStringList vocabulary = {QStringLiteral("cat"),           QStringLiteral("Cat"),
+                                    QStringLiteral("cats"),          QStringLiteral("concat"),
+                                    QStringLiteral("\u00E9t\u00E9"), QStringLiteral("12"),
+                                    QStringLiteral("a-b"),           QStringLiteral("x"),
+                                    QStringLiteral("\U0001D400")};
+    const QStringList works = {QStringLiteral("cat"),
+                               QStringLiteral("\u001Dcat"),
+                               QStringLiteral("cat\u001D"),
+                               QStringLiteral("c\u001Dt"),
+                               QStringLiteral("\u001Cat"),
+                               QStringLiteral("\u001B"),
+                               QStringLiteral("\u00C9T\u00C9"),
+                               QStringLiteral("a-b"),
+                               QStringLiteral("-"),
+                               QStringLiteral("x"),
+                               QStringLiteral("cat"),
+                               QStringLiteral("\U0001D400")};
+    std::uint32_t seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 30; ++round) {
+        QString text;
+        for (int k = 0; k < 200; ++k) {
+            text += vocabulary[next() % vocabulary.size()];
+            text += QChar(next() % 3 ? u' ' : u',');
+        }
+        TSearchWordItems items;
+        for (int w = 0; w < works.size(); ++w) {
+            items.AddedSearchWords(works[w]);
+            if (w == 10)
+                items.SetAFlag(w, lxsearch::sfCaseSensitive);
+        }
+        using Hit = std::tuple<qsizetype, qsizetype, int>;
+        QList<Hit> alone;
+        QList<Hit> together;
+        TSearchAndDoEngine engine(0x0409);
+        QList<Hit> *into = &alone;
+        engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
+                            [&](const TSearchFound &f) {
+                                into->append({f.CharIndex, f.HitLength, f.SearchWordIndex});
+                                return true;
+                            });
+        for (int i = 0; i < items.Count(); ++i)
+            engine.SearchAndDo(items, i);
+        std::vector<std::int64_t> hitsAlone;
+        for (int i = 0; i < items.Count(); ++i)
+            hitsAlone.push_back(items.GetSWR(i).hits);
+        items.ClearHits();
+        into = &together;
+        engine.SetKeepGoing([] { return true; }, 37);
+        EXPECT_EQ(engine.SearchAndDoAll(items), alone.size());
+        std::sort(alone.begin(), alone.end());
+        std::sort(together.begin(), together.end());
+        ASSERT_EQ(together, alone) << text.toStdString();
+        for (int i = 0; i < items.Count(); ++i)
+            EXPECT_EQ(items.GetSWR(i).hits, hitsAlone[std::size_t(i)]);
+    }
+}
+
+TEST(SearchEngine, OnePassEndsWhenTheHandlerSaysSo)
+{
+    TSearchWordItems items;
+    items.AddedSearchWords(QStringLiteral("a"));
+    items.AddedSearchWords(QStringLiteral("\u001Cb")); // run after the pass
+    const QString text = QStringLiteral("a b a b a b");
+    TSearchAndDoEngine engine(0x0409);
+    int calls = 0;
+    engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
+                        [&](const TSearchFound &) { return ++calls < 2; });
+    EXPECT_EQ(engine.SearchAndDoAll(items), 2);
+    EXPECT_EQ(calls, 2);
+    calls = -100;
+    items.ClearHits();
+    EXPECT_EQ(engine.SearchAndDoAll(items), 6);
+    EXPECT_EQ(items.GetSWR(1).hits, 3);
 }
 
 } // namespace

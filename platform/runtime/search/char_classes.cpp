@@ -99,6 +99,11 @@ char16_t UpperUnit(char16_t u)
     return tables().upper[u];
 }
 
+const char16_t *UpperUnitTable()
+{
+    return tables().upper.data();
+}
+
 char32_t UpperCodePoint(char32_t c)
 {
     if (c < 0x10000)

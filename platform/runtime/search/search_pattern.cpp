@@ -153,8 +153,9 @@ CompiledPattern CompiledPattern::compile(QStringView work, TMySearchFlags flags,
         const bool firstKnown = !U16_IS_SURROGATE(first);
         if (!firstKnown && !last)
             continue;
+        const char16_t *upper = UpperUnitTable();
         for (char32_t u = 0; u < 0x10000; ++u) {
-            const char16_t up = UpperUnit(static_cast<char16_t>(u));
+            const char16_t up = upper[u];
             if (firstKnown && up == first)
                 piece.firstUnits.push_back(static_cast<char16_t>(u));
             if (last && up == lastOfFirst)
@@ -183,6 +184,7 @@ bool CompiledPattern::literalAt(const PatternPiece &p, const char16_t *t, qsizet
     const auto *lit = reinterpret_cast<const char16_t *>(p.text.utf16());
     if (m_caseSensitive)
         return std::memcmp(t + pos, lit, static_cast<std::size_t>(len) * 2) == 0;
+    const char16_t *upper = UpperUnitTable();
     for (qsizetype k = 0; k < len; ++k) {
         const char16_t u = t[pos + k];
         if (U16_IS_LEAD(u) && k + 1 < len && pos + k + 1 < n && U16_IS_TRAIL(t[pos + k + 1])) {
@@ -192,7 +194,7 @@ bool CompiledPattern::literalAt(const PatternPiece &p, const char16_t *t, qsizet
             ++k;
             continue;
         }
-        if (UpperUnit(u) != lit[k])
+        if (upper[u] != lit[k])
             return false;
     }
     return true;
@@ -298,11 +300,7 @@ bool CompiledPattern::findNext(const char16_t *text, qsizetype n, qsizetype from
                                                       text[p]) == m_firstUnits.end()) {
             continue;
         }
-        if (U16_IS_TRAIL(text[p]) && p > 0 && U16_IS_LEAD(text[p - 1]))
-            continue;
-        if (!m_leftOpen && wc.wordAt(text, n, p) && wc.wordBefore(text, n, p))
-            continue;
-        const qsizetype e = matchFrom(text, n, 0, p, p, wc, scratch);
+        const qsizetype e = matchAt(text, n, p, wc, scratch);
         if (e >= 0) {
             *start = p;
             *end = e;
@@ -310,6 +308,22 @@ bool CompiledPattern::findNext(const char16_t *text, qsizetype n, qsizetype from
         }
     }
     return false;
+}
+
+qsizetype CompiledPattern::matchAt(const char16_t *text, qsizetype n, qsizetype p,
+                                   const WordCharacters &wc, MatchScratch *scratch) const
+{
+    if (m_pieces.empty() || p < 0 || p >= n)
+        return -1;
+    if (scratch && scratch->from.size() != m_pieces.size()) {
+        scratch->from.assign(m_pieces.size(), 1);
+        scratch->hit.assign(m_pieces.size(), 0);
+    }
+    if (U16_IS_TRAIL(text[p]) && p > 0 && U16_IS_LEAD(text[p - 1]))
+        return -1;
+    if (!m_leftOpen && wc.wordAt(text, n, p) && wc.wordBefore(text, n, p))
+        return -1;
+    return matchFrom(text, n, 0, p, p, wc, scratch);
 }
 
 } // namespace lxsearch

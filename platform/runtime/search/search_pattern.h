@@ -57,6 +57,13 @@ public:
                   qsizetype *start, qsizetype *end, MatchScratch *scratch = nullptr,
                   qsizetype startLimit = -1) const;
 
+    // The end of the match that starts exactly at p, or -1.
+    qsizetype matchAt(const char16_t *text, qsizetype n, qsizetype p, const WordCharacters &wc,
+                      MatchScratch *scratch = nullptr) const;
+    // The code units one of which every match starts with (one to four of them), or empty when
+    // a match may start with other units.
+    const std::vector<char16_t> &anchorUnits() const { return m_firstUnits; }
+
 private:
     qsizetype matchFrom(const char16_t *t, qsizetype n, std::size_t piece, qsizetype pos,
                         qsizetype start, const WordCharacters &wc, MatchScratch *scratch) const;

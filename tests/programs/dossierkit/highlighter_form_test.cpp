@@ -303,8 +303,9 @@ TEST_F(HighlighterFormTest, MarkupHeaderTrimAndRtfRoundTrip)
 
 TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)
 {
+    // Large enough for the search to ask several times whether to go on.
     QByteArray big;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 60000; ++i)
         big += "alpha beta gamma\n";
     QByteArray words;
     for (int i = 0; i < 50; ++i)
