@@ -10,11 +10,13 @@
 #include "platform/runtime/safe_save.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/styles/styles.h"
 #include "platform/text/fixed_field_text.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/dossierkit/text_reading.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,13 @@ QFont TextSettingsFont()
     QFont font(lx::fixedFieldText(settings.lang.font.name));
     font.setPointSize(settings.lang.font.size > 0 ? settings.lang.font.size : 8);
     return font;
+}
+
+// The Stop panel of a status bar as an image button.
+void ShowStopImage(TAdvOfficeStatusBar *bar)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(bar->panelWidget(kStopPanel)))
+        lx::SetButtonImage(button, lx::kImageStop);
 }
 
 // The style's highlight colour, with text that stands out on it.
@@ -492,6 +501,7 @@ void TFormOneTextFileShower::DoCreateStuff()
     bar->setPanelShown(kPrevPanel, true);
     bar->setPanelShown(kNextPanel, true);
     bar->setStopEnabled(kStopPanel, false);
+    ShowStopImage(bar);
     ui.PCPLotBar1->hide();
     ui.ShowRuler1->setChecked(GetMenuItemChecked(kShowRulerMenuTag));
     confirm_RTF_save = true;
@@ -519,8 +529,10 @@ bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QSt
     ui.PCPLotBar1->hide();
     current_short_filename.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (mainStatusBar)
+    if (mainStatusBar) {
         PaiStatusBar = mainStatusBar;
+        ShowStopImage(PaiStatusBar);
+    }
     TSourceTextRichEdit *rich = ui.SourceTextRich;
     TTextsett_rec32 settings{};
     GetTextSettings(&settings);

@@ -12,6 +12,7 @@
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
@@ -107,6 +108,13 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     ASSERT_TRUE(form->FormOneTextFileShower);
     TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
     EXPECT_TRUE(viewer.isVisible());
+    // Both Stop panels show the shared Stop image.
+    for (TAdvOfficeStatusBar *bar : {viewer.ui.AdvOfficeStatusBar1, viewer.PaiStatusBar.data()}) {
+        ASSERT_TRUE(bar);
+        const auto *stop = qobject_cast<QAbstractButton *>(bar->panelWidget(8));
+        ASSERT_TRUE(stop);
+        EXPECT_FALSE(stop->icon().isNull());
+    }
     EXPECT_FALSE(viewer.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("first.txt"));
     EXPECT_EQ(viewer.current_short_filename, QStringLiteral("first.txt"));
