@@ -304,11 +304,23 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
     return !stopped;
 }
 
-void TSourceTextRichEdit::HighlightOne(int word)
+bool TSourceTextRichEdit::HighlightOne(int word, const TProgress &progress)
 {
     m_stopRequested = false;
+    ThrottledYield yield;
+    const std::uint8_t panic = global_panic_state;
+    int shown = -1;
+    bool stopped = false;
     const qsizetype from = searchStart();
-    m_hits = FindWordHits(QStringView(m_text).mid(from), m_words, word);
+    m_hits = FindWordHits(
+        QStringView(m_text).mid(from), m_words, word,
+        [&](int percent) {
+            yield();
+            if (global_panic_state != panic)
+                m_stopRequested = true;
+            return yieldAndGoOn(progress, percent, 100, &shown);
+        },
+        &stopped);
     if (from > 0)
         for (THighlightHit &h : m_hits)
             h.start += from;
@@ -316,6 +328,9 @@ void TSourceTextRichEdit::HighlightOne(int word)
     m_currentHit = -1;
     m_currentWord = word;
     rehighlight();
+    if (progress)
+        progress(0);
+    return !stopped;
 }
 
 bool TSourceTextRichEdit::NextHit()
@@ -726,7 +741,8 @@ void TFormOneTextFileShower::ShowRuler1Click()
 
 void TFormOneTextFileShower::HighlightOneSL(int word)
 {
-    ui.SourceTextRich->HighlightOne(word);
+    ui.SourceTextRich->HighlightOne(
+        word, [this](int percent) { return ProgressOnPanel(lx::spTaskBar, percent); });
 }
 
 void TFormOneTextFileShower::AddStringsASSLsAndSeek(const QStringList &strings)

@@ -76,8 +76,9 @@ public:
     // Finds and formats every word of the list; progress by word. False when stopped (the hits
     // found until then stay).
     bool HighlightAll(const TProgress &progress = {});
-    // Finds and formats one word's hits, replacing the hits shown.
-    void HighlightOne(int word);
+    // Finds and formats one word's hits, replacing the hits shown; progress by position. False
+    // when stopped (the hits found until then stay).
+    bool HighlightOne(int word, const TProgress &progress = {});
     // Asks the running highlighting to end at its next check.
     void Stop() { m_stopRequested = true; }
 

@@ -122,8 +122,11 @@ QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
     return hits;
 }
 
-QList<THighlightHit> FindWordHits(QStringView text, TSearchWordItems &items, int i)
+QList<THighlightHit> FindWordHits(QStringView text, TSearchWordItems &items, int i,
+                                  const std::function<bool(int percent)> &keepGoing, bool *stopped)
 {
+    if (stopped)
+        *stopped = false;
     QList<THighlightHit> hits;
     if (i < 0 || i >= items.Count())
         return hits;
@@ -131,12 +134,25 @@ QList<THighlightHit> FindWordHits(QStringView text, TSearchWordItems &items, int
     rec.hits = 0;
     items.PutSWR(i, rec);
     TSearchAndDoEngine engine(items.LCID());
+    bool stop = false;
+    qsizetype scanned = 0;
     engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.data()), text.size(),
                         [&](const TSearchFound &f) {
                             hits.append({f.CharIndex, std::int32_t(f.HitLength), i});
                             return true;
                         });
+    if (keepGoing)
+        engine.SetKeepGoing(
+            [&] {
+                scanned += kCharactersBetweenChecks;
+                stop = !keepGoing(PercentOf(std::min<qsizetype>(scanned, text.size()),
+                                            std::max<qsizetype>(1, text.size())));
+                return !stop;
+            },
+            kCharactersBetweenChecks);
     engine.SearchAndDo(items, i);
+    if (stopped)
+        *stopped = stop;
     return hits;
 }
 

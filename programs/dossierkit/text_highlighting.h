@@ -56,8 +56,11 @@ QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
                                  const std::function<bool(int percent)> &keepGoing = {},
                                  bool *stopped = nullptr);
 
-// Finds the hits of word i only (its count is reset first), ordered by start.
-QList<THighlightHit> FindWordHits(QStringView text, TSearchWordItems &items, int i);
+// Finds the hits of word i only (its count is reset first), ordered by start; keepGoing and
+// stopped as for FindAllHits, asked every quarter million units searched.
+QList<THighlightHit> FindWordHits(QStringView text, TSearchWordItems &items, int i,
+                                  const std::function<bool(int percent)> &keepGoing = {},
+                                  bool *stopped = nullptr);
 
 // The words with at least one hit, most hits first (equal counts keep the list's order).
 QList<TNumberAndTotalHolder> WordsRankedByHits(const TSearchWordItems &items);

@@ -227,6 +227,12 @@ TEST(TextHighlighting, StopEndsTheSearchAndPercentIsSixtyFourBit)
                     .isEmpty());
     EXPECT_TRUE(stopped);
     EXPECT_EQ(asked, 3);
+    asked = 0;
+    EXPECT_TRUE(FindWordHits(
+                    empty, items, 1, [&](int) { return ++asked < 2; }, &stopped)
+                    .isEmpty());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(asked, 2);
 
     EXPECT_EQ(PercentOf(std::int64_t{3'000'000'000}, std::int64_t{4'000'000'000}), 75);
     EXPECT_EQ(PercentOf(5, 0), 0);
