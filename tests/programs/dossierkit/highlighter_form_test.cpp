@@ -165,6 +165,15 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("Total: 4\rdog (1),cat (3)"));
     EXPECT_EQ(dialogs->boxes[0].helpContext, 6040);
 
+    // "Highlight selected" shows that word's hits only; "Highlight all" brings all back.
+    viewer.ui.StyledListboxSLs->setCurrentRow(1);
+    viewer.ui.HighlightSelected1->trigger();
+    ASSERT_EQ(rich->Hits().size(), 1);
+    EXPECT_EQ(rich->Hits()[0].start, 15);
+    viewer.ui.HighlightAll1->trigger();
+    EXPECT_EQ(rich->Hits().size(), 4);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("cat (3)"), QStringLiteral("dog (1)")}));
+
     // The plot shows each hit at its place; the ruler follows menu item 46.
     ASSERT_FALSE(viewer.ui.PCPLotBar1->isHidden());
     EXPECT_EQ(viewer.ui.PCPLotBar1->Positions(), (std::vector<std::int64_t>{4, 15, 22, 32}));
