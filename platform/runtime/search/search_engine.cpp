@@ -2,6 +2,7 @@
 
 #include "platform/runtime/streams.h"
 
+#include <algorithm>
 #include <vector>
 
 TBaseSearchItems::TBaseSearchItems(std::uint32_t anLCID, bool aSplit_SWs_at_slashes)
@@ -221,6 +222,12 @@ qsizetype TSearchAndDoEngine::SearchAndDoAll(TBaseSearchItems &items)
             const lxsearch::CompiledPattern &pattern = *patterns[std::size_t(i)];
             if (p < nextFree[std::size_t(i)])
                 continue;
+            if (const std::vector<char16_t> &lasts = pattern.lastUnits(); !lasts.empty()) {
+                const qsizetype q = p + pattern.lastUnitOffset();
+                if (q >= m_length ||
+                    std::find(lasts.begin(), lasts.end(), m_chars[q]) == lasts.end())
+                    continue;
+            }
             if (!pattern.leftOpen()) {
                 if (midWord < 0)
                     midWord = m_wordChars->wordAt(m_chars, m_length, p) &&

@@ -63,6 +63,10 @@ public:
     // The code units one of which every match starts with (one to four of them), or empty when
     // a match may start with other units.
     const std::vector<char16_t> &anchorUnits() const { return m_firstUnits; }
+    // Units one of which stands at lastUnitOffset() from the start of every match (empty when
+    // not known): a quick test before matchAt.
+    const std::vector<char16_t> &lastUnits() const { return m_lastUnits; }
+    qsizetype lastUnitOffset() const { return m_lastOffset; }
 
 private:
     qsizetype matchFrom(const char16_t *t, qsizetype n, std::size_t piece, qsizetype pos,
