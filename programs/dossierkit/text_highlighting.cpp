@@ -113,10 +113,12 @@ QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
             kCharactersBetweenChecks);
     engine.SearchAndDoAll(items);
     // One word's hits never share a start, so ordering by start and then word is the order
-    // wanted, sorted in place.
-    std::sort(hits.begin(), hits.end(), [](const THighlightHit &a, const THighlightHit &b) {
+    // wanted, sorted in place (the one-pass search mostly gives it already).
+    const auto before = [](const THighlightHit &a, const THighlightHit &b) {
         return a.start != b.start ? a.start < b.start : a.word < b.word;
-    });
+    };
+    if (!std::is_sorted(hits.cbegin(), hits.cend(), before))
+        std::sort(hits.begin(), hits.end(), before);
     if (stopped)
         *stopped = stop;
     return hits;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
@@ -40,7 +41,17 @@ struct UnitTables
             }
             upper[c] = u;
         }
+        // The units by their upper case, each run ascending.
+        for (std::size_t c = 0; c < 65536; ++c)
+            ++upperedStart[std::size_t(upper[c]) + 1];
+        for (std::size_t c = 1; c < upperedStart.size(); ++c)
+            upperedStart[c] += upperedStart[c - 1];
+        std::vector<std::uint32_t> fill(upperedStart.begin(), upperedStart.end() - 1);
+        for (std::size_t c = 0; c < 65536; ++c)
+            uppered[fill[upper[c]]++] = static_cast<char16_t>(c);
     }
+    std::array<std::uint32_t, 65537> upperedStart{};
+    std::array<char16_t, 65536> uppered{};
 };
 
 const UnitTables &tables()
@@ -102,6 +113,13 @@ char16_t UpperUnit(char16_t u)
 const char16_t *UpperUnitTable()
 {
     return tables().upper.data();
+}
+
+int UnitsUpperCasingTo(char16_t upper, const char16_t **units)
+{
+    const UnitTables &t = tables();
+    *units = t.uppered.data() + t.upperedStart[upper];
+    return static_cast<int>(t.upperedStart[std::size_t(upper) + 1] - t.upperedStart[upper]);
 }
 
 char32_t UpperCodePoint(char32_t c)

@@ -153,13 +153,14 @@ CompiledPattern CompiledPattern::compile(QStringView work, TMySearchFlags flags,
         const bool firstKnown = !U16_IS_SURROGATE(first);
         if (!firstKnown && !last)
             continue;
-        const char16_t *upper = UpperUnitTable();
-        for (char32_t u = 0; u < 0x10000; ++u) {
-            const char16_t up = upper[u];
-            if (firstKnown && up == first)
-                piece.firstUnits.push_back(static_cast<char16_t>(u));
-            if (last && up == lastOfFirst)
-                p.m_lastUnits.push_back(static_cast<char16_t>(u));
+        const char16_t *units = nullptr;
+        if (firstKnown) {
+            const int count = UnitsUpperCasingTo(first, &units);
+            piece.firstUnits.assign(units, units + count);
+        }
+        if (last) {
+            const int count = UnitsUpperCasingTo(lastOfFirst, &units);
+            p.m_lastUnits.assign(units, units + count);
         }
         if (piece.firstUnits.size() > 4)
             piece.firstUnits.clear();
