@@ -3,9 +3,9 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
+#include <vector>
 
 namespace lxsearch {
 namespace {
