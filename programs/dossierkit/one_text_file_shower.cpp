@@ -1,6 +1,8 @@
 #include "programs/dossierkit/one_text_file_shower.h"
 
 #include "framework/ui/ini_styleable_form.h"
+#include "platform/documents/rtf_reader.h"
+#include "platform/documents/rtf_writer.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/file_editing.h"
@@ -8,11 +10,15 @@
 #include "platform/runtime/safe_save.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
+#include "platform/styles/styles.h"
+#include "platform/text/fixed_field_text.h"
 #include "platform/widgets/office_status_bar.h"
-#include "programs/dossierkit/rtf_export.h"
 #include "programs/dossierkit/text_reading.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,9 +27,10 @@
 #include <QPainter>
 #include <QSet>
 #include <QSplitter>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -36,52 +43,62 @@ constexpr int kNextPanel = 7;
 constexpr int kStopPanel = lx::spStop;
 constexpr int kInfoHelpContext = 6040;
 constexpr int kShowRulerMenuTag = 46;
+const QString kHeaderEnd = QStringLiteral("</HEADER>");
+
+// The view's font from the text settings (8 points when they give no size).
+QFont TextSettingsFont()
+{
+    TTextsett_rec32 settings{};
+    GetTextSettings(&settings);
+    QFont font(lx::fixedFieldText(settings.lang.font.name));
+    font.setPointSize(settings.lang.font.size > 0 ? settings.lang.font.size : 8);
+    return font;
+}
+
+// The Stop panel of a status bar as an image button.
+void ShowStopImage(TAdvOfficeStatusBar *bar)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(bar->panelWidget(kStopPanel)))
+        lx::SetButtonImage(button, lx::kImageStop);
+}
+
+// The style's highlight colour, with text that stands out on it.
+std::pair<QColor, QColor> HighlightColours()
+{
+    const QColor back = lx::StyleColoursOf(GetCurrentTMSStyle()).highlight;
+    return {back.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black), back};
+}
 } // namespace
 
-// Formats the hits that fall in each block as the document asks for it.
-class TSourceTextRichEdit::Highlighter : public QSyntaxHighlighter
+namespace {
+// Appends the format of the ranges (ordered by start) that fall in the block [pos, end).
+void AppendBlockFormats(const QList<THighlightHit> &ranges, qsizetype pos, qsizetype end,
+                        const QTextCharFormat &format, QList<QTextLayout::FormatRange> &out)
 {
-public:
-    Highlighter(QTextDocument *doc, const QList<THighlightHit> &hits)
-        : QSyntaxHighlighter(doc), m_hits(hits)
-    {
-        m_format.setFontWeight(QFont::Bold);
-        m_format.setBackground(QApplication::palette().highlight());
-        m_format.setForeground(QApplication::palette().highlightedText());
+    // A range reaching into this block from an earlier one is formatted from the block start.
+    auto it = std::lower_bound(
+        ranges.cbegin(), ranges.cend(), pos,
+        [](const THighlightHit &h, qsizetype p) { return h.start + h.length <= p; });
+    if (it != ranges.cbegin() && (it - 1)->start + (it - 1)->length > pos)
+        --it;
+    for (; it != ranges.cend() && it->start < end; ++it) {
+        const qsizetype from = std::max(it->start, pos);
+        const qsizetype to = std::min(it->start + it->length, end);
+        if (to > from)
+            out.append({int(from - pos), int(to - from), format});
     }
-
-protected:
-    void highlightBlock(const QString &text) override
-    {
-        if (m_hits.isEmpty())
-            return;
-        const qsizetype pos = currentBlock().position();
-        const qsizetype end = pos + text.size();
-        // A hit reaching into this block from an earlier one is formatted from the block start.
-        auto it = std::lower_bound(
-            m_hits.cbegin(), m_hits.cend(), pos,
-            [](const THighlightHit &h, qsizetype p) { return h.start + h.length <= p; });
-        if (it != m_hits.cbegin() && (it - 1)->start + (it - 1)->length > pos)
-            --it;
-        for (; it != m_hits.cend() && it->start < end; ++it) {
-            const qsizetype from = std::max(it->start, pos);
-            const qsizetype to = std::min(it->start + it->length, end);
-            if (to > from)
-                setFormat(int(from - pos), int(to - from), m_format);
-        }
-    }
-
-private:
-    const QList<THighlightHit> &m_hits;
-    QTextCharFormat m_format;
-};
+}
+} // namespace
 
 TSourceTextRichEdit::TSourceTextRichEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUndoRedoEnabled(false);
-    m_highlighter = new Highlighter(document(), m_hits);
+    m_hitFormat.setFontWeight(QFont::Bold);
+    m_hitFormat.setBackground(QApplication::palette().highlight());
+    m_hitFormat.setForeground(QApplication::palette().highlightedText());
+    m_greyFormat.setForeground(Qt::gray);
 }
 
 TSourceTextRichEdit::~TSourceTextRichEdit() = default;
@@ -94,22 +111,158 @@ bool TSourceTextRichEdit::LoadFromFile(const QString &fileName)
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return false;
-    QString text = DecodeTextBytes(bytes);
-    bytes = QByteArray();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString text;
+    if (bytes.startsWith("{\\rtf")) {
+        // What a damaged file holds up to the damage is shown.
+        QTextDocument doc;
+        lx::documents::ReadRtfIntoDocument(bytes, &doc);
+        bytes = QByteArray();
+        QStringList blocks;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            blocks.append(b.text());
+        text = blocks.join(QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    } else {
+        text = DecodeTextBytes(bytes);
+        bytes = QByteArray();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     m_hits.clear();
+    m_markup.clear();
+    m_greyed = false;
     m_words.ClearHits();
     m_highlighted = false;
     m_currentHit = -1;
+    showText(WithLongLinesBroken(text, kLongLineLimit));
+    return true;
+}
+
+void TSourceTextRichEdit::showText(QString text)
+{
     m_text = std::move(text);
     setPlainText(m_text);
-    return true;
+}
+
+qsizetype TSourceTextRichEdit::searchStart() const
+{
+    if (m_headerEnd.isEmpty())
+        return 0;
+    const qsizetype at = m_text.indexOf(m_headerEnd, 0, Qt::CaseInsensitive);
+    return at < 0 ? 0 : at + m_headerEnd.size();
+}
+
+void TSourceTextRichEdit::SetMarkup(const QList<TMarkupPair> &pairs, int span)
+{
+    m_markupPairs = pairs;
+    m_markupSpan = span;
+}
+
+void TSourceTextRichEdit::SetHighlightColours(const QColor &text, const QColor &background)
+{
+    m_hitFormat.setForeground(text);
+    m_hitFormat.setBackground(background);
+    rehighlight();
+}
+
+bool TSourceTextRichEdit::yieldAndGoOn(const TProgress &progress, std::int64_t position,
+                                       std::int64_t total, int *shown)
+{
+    if (progress) {
+        // The progress callback yields each time: it is called only when the figure moves.
+        const int percent = PercentOf(position, total);
+        if (percent != *shown) {
+            *shown = percent;
+            if (!progress(percent))
+                m_stopRequested = true;
+        }
+    }
+    return !m_stopRequested;
+}
+
+bool TSourceTextRichEdit::GreyOutAnyMarkup(const TProgress &progress)
+{
+    m_stopRequested = false;
+    ThrottledYield yield;
+    const std::uint8_t panic = global_panic_state;
+    int shown = -1;
+    bool stopped = false;
+    m_markup = FindMarkup(
+        m_text, m_markupPairs, m_markupSpan,
+        [&](qsizetype position) {
+            yield();
+            if (global_panic_state != panic)
+                m_stopRequested = true;
+            return yieldAndGoOn(progress, position, m_text.size(), &shown);
+        },
+        &stopped);
+    m_greyed = true;
+    rehighlight();
+    if (progress)
+        progress(0);
+    return !stopped;
+}
+
+bool TSourceTextRichEdit::TrimTheText(const TProgress &progress)
+{
+    m_stopRequested = false;
+    if (progress)
+        progress(0);
+    QString trimmed = TrimmedText(m_text);
+    if (trimmed == m_text)
+        return true;
+    const bool highlighted = m_highlighted;
+    const bool greyed = m_greyed;
+    m_hits.clear();
+    m_markup.clear();
+    m_currentHit = -1;
+    showText(std::move(trimmed));
+    bool done = true;
+    if (greyed)
+        done = GreyOutAnyMarkup(progress);
+    if (highlighted && done)
+        done = HighlightAll(progress);
+    if (progress)
+        progress(0);
+    return done;
 }
 
 void TSourceTextRichEdit::rehighlight()
 {
-    m_highlighter->rehighlight();
+    ++m_formatGeneration;
+    viewport()->update();
+}
+
+void TSourceTextRichEdit::paintEvent(QPaintEvent *event)
+{
+    FormatVisibleBlocks();
+    QPlainTextEdit::paintEvent(event);
+}
+
+void TSourceTextRichEdit::FormatVisibleBlocks()
+{
+    // A block's user state holds the generation of the formats it was given.
+    const qreal height = viewport()->height();
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    while (block.isValid() && top <= height) {
+        if (block.userState() != m_formatGeneration) {
+            block.setUserState(m_formatGeneration);
+            QList<QTextLayout::FormatRange> formats;
+            const qsizetype pos = block.position();
+            const qsizetype end = pos + block.length() - 1;
+            AppendBlockFormats(m_markup, pos, end, m_greyFormat, formats);
+            AppendBlockFormats(m_hits, pos, end, m_hitFormat, formats);
+            QTextLayout *layout = block.layout();
+            if (!formats.isEmpty() || !layout->formats().isEmpty()) {
+                layout->setFormats(formats);
+                // Laid out again at once: bold text may take more room.
+                document()->markContentsDirty(block.position(), block.length());
+            }
+        }
+        top += blockBoundingRect(block).height();
+        block = block.next();
+    }
 }
 
 void TSourceTextRichEdit::ClearHits()
@@ -128,17 +281,20 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
     bool stopped = false;
     // The main form's Stop panel raises the panic state.
     const std::uint8_t panic = global_panic_state;
+    int shown = -1;
+    const qsizetype from = searchStart();
     m_hits = FindAllHits(
-        m_text, m_words,
-        [&](int word) {
+        QStringView(m_text).mid(from), m_words,
+        [&](int percent) {
             yield();
             if (global_panic_state != panic)
                 m_stopRequested = true;
-            if (progress && !progress(PercentOf(word, std::max(1, m_words.Count()))))
-                m_stopRequested = true;
-            return !m_stopRequested;
+            return yieldAndGoOn(progress, percent, 100, &shown);
         },
         &stopped);
+    if (from > 0)
+        for (THighlightHit &h : m_hits)
+            h.start += from;
     m_highlighted = true;
     m_currentHit = -1;
     m_currentWord = -1;
@@ -148,14 +304,33 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
     return !stopped;
 }
 
-void TSourceTextRichEdit::HighlightOne(int word)
+bool TSourceTextRichEdit::HighlightOne(int word, const TProgress &progress)
 {
     m_stopRequested = false;
-    m_hits = FindWordHits(m_text, m_words, word);
+    ThrottledYield yield;
+    const std::uint8_t panic = global_panic_state;
+    int shown = -1;
+    bool stopped = false;
+    const qsizetype from = searchStart();
+    m_hits = FindWordHits(
+        QStringView(m_text).mid(from), m_words, word,
+        [&](int percent) {
+            yield();
+            if (global_panic_state != panic)
+                m_stopRequested = true;
+            return yieldAndGoOn(progress, percent, 100, &shown);
+        },
+        &stopped);
+    if (from > 0)
+        for (THighlightHit &h : m_hits)
+            h.start += from;
     m_highlighted = true;
     m_currentHit = -1;
     m_currentWord = word;
     rehighlight();
+    if (progress)
+        progress(0);
+    return !stopped;
 }
 
 bool TSourceTextRichEdit::NextHit()
@@ -217,6 +392,12 @@ void TPlotBar::SetShowRuler(bool show)
     update();
 }
 
+void TPlotBar::SetDivisions(int divisions)
+{
+    m_divisions = std::max(1, divisions);
+    update();
+}
+
 void TPlotBar::SetColours(const QColor &plot, const QColor &ruler)
 {
     m_plot = plot;
@@ -250,9 +431,10 @@ void TPlotBar::paintEvent(QPaintEvent *)
     if (m_showRuler) {
         painter.setPen(m_ruler);
         painter.drawLine(rulerWidth - 1, 0, rulerWidth - 1, h - 1);
-        for (int tenth = 0; tenth <= 10; ++tenth) {
-            const int y = std::min(h - 1, tenth * (h - 1) / 10);
-            painter.drawLine(tenth % 5 == 0 ? 0 : rulerWidth / 2, y, rulerWidth - 1, y);
+        for (int d = 0; d <= m_divisions; ++d) {
+            const int y = std::min(h - 1, d * (h - 1) / m_divisions);
+            const bool major = d == 0 || d == m_divisions || 2 * d == m_divisions;
+            painter.drawLine(major ? 0 : rulerWidth / 2, y, rulerWidth - 1, y);
         }
     }
 }
@@ -288,9 +470,6 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
     ui.InfoOnScores1 = ui.PopupMenu1->addAction(tr("Info on scores"));
     ui.ShowRuler1 = ui.PopupMenu1->addAction(tr("Show ruler"));
     ui.ShowRuler1->setCheckable(true);
-    // Not built yet: trimming and greying of mark-up.
-    for (QAction *a : {ui.TrimTheText1, ui.GreyOut1})
-        a->setEnabled(false);
     for (QWidget *w :
          {static_cast<QWidget *>(ui.StyledListboxSLs), static_cast<QWidget *>(ui.SourceTextRich)}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -304,6 +483,8 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
     connect(ui.InfoOnScores1, &QAction::triggered, this, [this] { InfoOnScores1Click(); });
     connect(ui.ShowRuler1, &QAction::triggered, this, [this] { ShowRuler1Click(); });
     connect(ui.SaveAsRTF1, &QAction::triggered, this, [this] { TryToSaveAsRTF(); });
+    connect(ui.TrimTheText1, &QAction::triggered, this, [this] { TrimTheText(true); });
+    connect(ui.GreyOut1, &QAction::triggered, this, [this] { GreyOutAnyMarkup(); });
     connect(ui.StyledListboxSLs, &QListWidget::itemClicked, this,
             [this] { StyledListboxSLsClick(); });
     connect(ui.AdvSplitter1, &QSplitter::splitterMoved, this,
@@ -335,9 +516,11 @@ void TFormOneTextFileShower::DoCreateStuff()
     bar->setPanelShown(kPrevPanel, true);
     bar->setPanelShown(kNextPanel, true);
     bar->setStopEnabled(kStopPanel, false);
+    ShowStopImage(bar);
     ui.PCPLotBar1->hide();
     ui.ShowRuler1->setChecked(GetMenuItemChecked(kShowRulerMenuTag));
     confirm_RTF_save = true;
+    ui.SourceTextRich->setFont(TextSettingsFont());
 }
 
 bool TFormOneTextFileShower::ProgressOnPanel(int panel, int percent)
@@ -361,12 +544,25 @@ bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QSt
     ui.PCPLotBar1->hide();
     current_short_filename.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (mainStatusBar)
+    if (mainStatusBar) {
         PaiStatusBar = mainStatusBar;
-    if (!ui.SourceTextRich->LoadFromFile(fileName)) {
+        ShowStopImage(PaiStatusBar);
+    }
+    TSourceTextRichEdit *rich = ui.SourceTextRich;
+    TTextsett_rec32 settings{};
+    GetTextSettings(&settings);
+    const std::int32_t span = GetIgnoreTagsSpan();
+    rich->SetMarkup(MarkupPairsOf(settings), span > 0 ? span : 500);
+    const auto [text, back] = HighlightColours();
+    rich->SetHighlightColours(text, back);
+    rich->setFont(TextSettingsFont());
+    if (!rich->LoadFromFile(fileName)) {
         QApplication::restoreOverrideCursor();
         return false;
     }
+    if (rich->LineCount() < TSourceTextRichEdit::kAutoGreyLineLimit)
+        rich->GreyOutAnyMarkup(
+            [this](int percent) { return ProgressOnPanel(lx::spOverallBar, percent); });
     current_short_filename = QFileInfo(fileName).fileName();
     setWindowTitle(current_short_filename);
     TAdvOfficeStatusBar *bar = ui.AdvOfficeStatusBar1;
@@ -402,22 +598,37 @@ void TFormOneTextFileShower::SetWords(const TSearchWordItems &words)
 void TFormOneTextFileShower::HighlightAnySLS()
 {
     SetStopPanelsEnabled(true);
+    ui.SourceTextRich->SetHeaderEnd(kHeaderEnd);
+    const auto [text, back] = HighlightColours();
+    ui.SourceTextRich->SetHighlightColours(text, back);
     ui.SourceTextRich->HighlightAll(
         [this](int percent) { return ProgressOnPanel(lx::spTaskBar, percent); });
     RebuildListBox();
     SetStopPanelsEnabled(false);
     ui.StyledListboxSLs->setMinimumWidth(ui.StyledListboxSLs->sizeHintForColumn(0) + 24);
+    if (ShowHitsPlot())
+        ui.SourceTextRich->ShowHit(0);
+}
+
+bool TFormOneTextFileShower::ShowHitsPlot()
+{
     const QList<THighlightHit> &hits = ui.SourceTextRich->Hits();
     if (!hits.isEmpty()) {
         std::vector<std::int64_t> positions;
         positions.reserve(std::size_t(hits.size()));
         for (const THighlightHit &h : hits)
             positions.push_back(h.start);
+        TRulerPlotWordCloudFeatures features{};
+        GetRulerPlotWordCloudFeatures(&features);
+        ui.PCPLotBar1->SetColours(Qt::black, QColor::fromRgb(features.ruler_colour & 0xFFFFFFu));
+        ui.PCPLotBar1->SetDivisions(features.divisions);
         ui.PCPLotBar1->SetPositions(std::move(positions), ui.SourceTextRich->SourceText().size());
         ui.PCPLotBar1->SetShowRuler(ui.ShowRuler1->isChecked());
         ui.PCPLotBar1->show();
-        ui.SourceTextRich->ShowHit(0);
+        return true;
     }
+    ui.PCPLotBar1->hide();
+    return false;
 }
 
 void TFormOneTextFileShower::TryToSaveAsRTF()
@@ -436,18 +647,26 @@ bool TFormOneTextFileShower::AutoSaveAsRTF(const QString &fileName, const QStrin
     if (QFileInfo::exists(fileName) &&
         !lx::OKToDoX(this, tr("%1 already exists. Overwrite it?").arg(fileName)))
         return false;
-    TRtfLook look;
+    lx::documents::RtfLook look;
     const QFont f = ui.SourceTextRich->font();
     look.fontName = f.family();
     if (f.pointSize() > 0)
         look.fontSizePt = f.pointSize();
+    look.highlight = lx::StyleColoursOf(GetCurrentTMSStyle()).highlight;
     QStringList head;
     for (const QString &t : {text1, text2})
         if (!t.isEmpty())
             head.append(t);
-    const QByteArray rtf = HighlightedTextToRtf(ui.SourceTextRich->SourceText(),
-                                                ui.SourceTextRich->Hits(), look, head);
-    if (!lx::SaveFileAtomically(fileName, {QByteArrayView(rtf)})) {
+    const QList<THighlightHit> &hits = ui.SourceTextRich->Hits();
+    const auto produce = [&](const lx::ChunkSink &sink) {
+        return lx::documents::WriteTextWithBoldRunsAsRtf(
+            ui.SourceTextRich->SourceText(), hits.size(),
+            [&hits](qsizetype i) {
+                return lx::documents::RtfBoldRun{hits[i].start, hits[i].length};
+            },
+            look, head, sink);
+    };
+    if (!lx::SaveFileAtomically(fileName, produce)) {
         lx::FailedToSave(this, fileName);
         return false;
     }
@@ -455,6 +674,62 @@ bool TFormOneTextFileShower::AutoSaveAsRTF(const QString &fileName, const QStrin
                                                   QLatin1Char('\n') + tr("Open it?")))
         TryToEdit(this, fileName);
     return true;
+}
+
+bool TFormOneTextFileShower::HighlightAndSaveToRTF(const QString &folder, const QString &text)
+{
+    return HighlightAndSaveToRTF(folder, text, QString());
+}
+
+bool TFormOneTextFileShower::HighlightAndSaveToRTF(const QString &folder, const QString &text,
+                                                   const QString &text2)
+{
+    if (!QDir().mkpath(folder)) {
+        lx::FailedToSave(this, folder);
+        return false;
+    }
+    ui.SourceTextRich->SetHeaderEnd(kHeaderEnd);
+    if (!ui.SourceTextRich->HighlightAll())
+        return false;
+    const TSearchWordItems &words = ui.SourceTextRich->Words();
+    QStringList found;
+    for (int i = 0; i < words.Count(); ++i)
+        if (words.GetSWR(i).hits > 0)
+            found.append(lx::Format(QStringLiteral("%s (%d)"),
+                                    {words.TypedInWord(i), words.GetSWR(i).hits}));
+    const QString list = QLatin1Char('<') + found.join(QLatin1Char(',')) + QLatin1Char('>');
+    const QString name = QDir(folder).filePath(
+        QFileInfo(current_short_filename).completeBaseName() + QStringLiteral(".rtf"));
+    // With a second text, the given texts make the first head paragraphs and the list the last.
+    if (text2.isEmpty())
+        return AutoSaveAsRTF(name, text, list);
+    return AutoSaveAsRTF(name, text + QLatin1Char('\n') + text2, list);
+}
+
+void TFormOneTextFileShower::GreyOutAnyMarkup()
+{
+    ui.SourceTextRich->GreyOutAnyMarkup(
+        [this](int percent) { return ProgressOnPanel(lx::spOverallBar, percent); });
+    ui.AdvOfficeStatusBar1->setPanelProgress(lx::spOverallBar, 0);
+}
+
+void TFormOneTextFileShower::TrimTheText(bool withProgress)
+{
+    if (withProgress)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetStopPanelsEnabled(true);
+    TSourceTextRichEdit::TProgress progress;
+    if (withProgress)
+        progress = [this](int percent) { return ProgressOnPanel(lx::spOverallBar, percent); };
+    ui.SourceTextRich->TrimTheText(progress);
+    SetStopPanelsEnabled(false);
+    if (ui.SourceTextRich->Highlighted()) {
+        RebuildListBox();
+        ShowHitsPlot();
+    }
+    ui.AdvOfficeStatusBar1->setPanelProgress(lx::spOverallBar, 0);
+    if (withProgress)
+        QApplication::restoreOverrideCursor();
 }
 
 void TFormOneTextFileShower::ShowRuler1Click()
@@ -466,7 +741,8 @@ void TFormOneTextFileShower::ShowRuler1Click()
 
 void TFormOneTextFileShower::HighlightOneSL(int word)
 {
-    ui.SourceTextRich->HighlightOne(word);
+    ui.SourceTextRich->HighlightOne(
+        word, [this](int percent) { return ProgressOnPanel(lx::spTaskBar, percent); });
 }
 
 void TFormOneTextFileShower::AddStringsASSLsAndSeek(const QStringList &strings)

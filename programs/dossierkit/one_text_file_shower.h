@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
+#include <QTextCharFormat>
 #include <QWidget>
 
 #include <functional>
@@ -26,9 +27,10 @@ class TAdvOfficeStatusBar;
 
 namespace dossierkit {
 
-// A read-only view of one text whose hits are formatted block by block (a highlighter pass), so
-// highlighting costs one pass over the text however many hits there are. The plain-text layout
-// lays out block by block, which keeps large texts quick.
+// A read-only view of one text whose hits and mark-up are formatted block by block as the blocks
+// come into view, so highlighting costs nothing for the parts of the text not looked at,
+// however many hits there are. The plain-text layout lays out block by block, which keeps large
+// texts quick.
 class TSourceTextRichEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -36,14 +38,35 @@ public:
     // Progress callback: a percentage; false stops the work.
     using TProgress = std::function<bool(int percent)>;
 
+    // Lines longer than this are shown broken (see WithLongLinesBroken): laying out one very
+    // long line would hold the view up for seconds.
+    static constexpr qsizetype kLongLineLimit = 10000;
+    // Texts with fewer lines than this have their mark-up greyed out as soon as they are loaded.
+    static constexpr int kAutoGreyLineLimit = 100000;
+
     explicit TSourceTextRichEdit(QWidget *parent = nullptr);
     ~TSourceTextRichEdit() override;
 
-    // Loads a text file (byte-order mark, else UTF-8 when valid, else the code page); line
-    // breaks become the document's paragraph breaks, so text positions are document positions.
-    // False, keeping the shown text, when the file cannot be read.
+    // Loads a text file (byte-order mark, else UTF-8 when valid, else the code page); a file
+    // that begins with "{\rtf" is read as rich text and shown as its plain text. Line breaks
+    // become the document's paragraph breaks, so text positions are document positions. False,
+    // keeping the shown text, when the file cannot be read.
     [[nodiscard]] bool LoadFromFile(const QString &fileName);
     const QString &SourceText() const { return m_text; }
+    int LineCount() const { return document()->blockCount(); }
+
+    // Mark-up: the pairs of tag characters and the most characters a tag may span.
+    void SetMarkup(const QList<TMarkupPair> &pairs, int span);
+    // Greys out the mark-up of the text; progress by position. False when stopped.
+    bool GreyOutAnyMarkup(const TProgress &progress = {});
+    const QList<THighlightHit> &Markup() const { return m_markup; }
+    // Trims the text (see TrimmedText), then finds the hits and the mark-up again where they
+    // were shown. False when stopped.
+    bool TrimTheText(const TProgress &progress = {});
+    // Text up to the end of the first occurrence of the header end (case ignored) is not searched.
+    void SetHeaderEnd(const QString &headerEnd) { m_headerEnd = headerEnd; }
+    // The format of highlighted words (bold added) and of mark-up.
+    void SetHighlightColours(const QColor &text, const QColor &background);
 
     TSearchWordItems &Words() { return m_words; }
     const QList<THighlightHit> &Hits() const { return m_hits; }
@@ -53,8 +76,9 @@ public:
     // Finds and formats every word of the list; progress by word. False when stopped (the hits
     // found until then stay).
     bool HighlightAll(const TProgress &progress = {});
-    // Finds and formats one word's hits, replacing the hits shown.
-    void HighlightOne(int word);
+    // Finds and formats one word's hits, replacing the hits shown; progress by position. False
+    // when stopped (the hits found until then stay).
+    bool HighlightOne(int word, const TProgress &progress = {});
     // Asks the running highlighting to end at its next check.
     void Stop() { m_stopRequested = true; }
 
@@ -68,18 +92,35 @@ public:
     // Scrolls so that the hit's line is in the middle of the view and selects the hit.
     void ShowHit(int index);
 
+    // Gives the blocks in view the formats of the hits and the mark-up they hold (done before
+    // each paint: blocks out of view are formatted when they come into view).
+    void FormatVisibleBlocks();
+
 Q_SIGNALS:
     // Item n (from 1) of count, on line l (from 1) of lines.
     void lineMessage(int item, int count, int line, int lines);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    class Highlighter;
     void rehighlight();
+    void showText(QString text);
+    qsizetype searchStart() const;
+    bool yieldAndGoOn(const TProgress &progress, std::int64_t position, std::int64_t total,
+                      int *shown);
 
     QString m_text;
     TSearchWordItems m_words;
     QList<THighlightHit> m_hits;
-    Highlighter *m_highlighter = nullptr;
+    QList<THighlightHit> m_markup;
+    QList<TMarkupPair> m_markupPairs{TMarkupPair{}};
+    int m_markupSpan = 500;
+    bool m_greyed = false;
+    QString m_headerEnd;
+    QTextCharFormat m_hitFormat;
+    QTextCharFormat m_greyFormat;
+    int m_formatGeneration = 0;
     int m_currentWord = -1;
     int m_currentHit = -1;
     bool m_highlighted = false;
@@ -100,6 +141,8 @@ public:
     void SetShowRuler(bool show);
     bool ShowRuler() const { return m_showRuler; }
     void SetColours(const QColor &plot, const QColor &ruler);
+    // The ruler's divisions (at least 1).
+    void SetDivisions(int divisions);
     // The pixel row of a position in a bar of the given height (64-bit arithmetic).
     static int RowOf(std::int64_t position, std::int64_t range, int height);
 
@@ -114,6 +157,7 @@ private:
     bool m_showRuler = true;
     QColor m_plot{Qt::black};
     QColor m_ruler{Qt::darkBlue};
+    int m_divisions = 10;
 };
 
 class TFormOneTextFileShower : public TTMSStyleableRepositoryForm
@@ -145,6 +189,13 @@ public:
     // write fails, which is reported. True when written.
     bool AutoSaveAsRTF(const QString &fileName, const QString &text1 = {},
                        const QString &text2 = {});
+    // Highlights the word list and saves the result as RTF into folder (made when needed),
+    // named after the text with ".rtf", with text (and text2, when given) and the words with
+    // hits, "word (count)" joined with "," in angle brackets, before it. True when written.
+    bool HighlightAndSaveToRTF(const QString &folder, const QString &text);
+    bool HighlightAndSaveToRTF(const QString &folder, const QString &text, const QString &text2);
+    void GreyOutAnyMarkup();
+    void TrimTheText(bool withProgress);
 
     // The list box's string-and-number query: the row's text and its hit count, or
     // kNoCountForRow for a row without one.
@@ -185,6 +236,8 @@ protected:
 
 private:
     void RebuildListBox();
+    // Shows the plot of the hits, or hides it when there are none; true when shown.
+    bool ShowHitsPlot();
     void SetStopPanelsEnabled(bool enabled);
     bool ProgressOnPanel(int panel, int percent);
     void StyledListboxSLsClick();

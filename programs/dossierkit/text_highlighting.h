@@ -4,6 +4,7 @@
 // word in text order, the words ranked by their hit counts and the summary of hits.
 
 #include "platform/runtime/search/search_engine.h"
+#include "platform/settings_library/records.h"
 
 #include <QList>
 #include <QString>
@@ -15,11 +16,12 @@
 namespace dossierkit {
 
 // One hit: where it starts in the text, its length (UTF-16 units) and the word that found it.
+// Large texts hold millions of hits: 16 bytes each.
 struct THighlightHit
 {
     qsizetype start = 0;
-    qsizetype length = 0;
-    int word = -1;
+    std::int32_t length = 0;
+    std::int32_t word = -1;
     friend bool operator==(const THighlightHit &, const THighlightHit &) = default;
 };
 
@@ -46,15 +48,19 @@ int AddSearchWordLines(TSearchWordItems &items, QStringView text);
 
 // Finds every word of items in text, clearing and then counting each word's hits. The hits
 // come back ordered by their start (a hit of an earlier word first at the same start); hits of
-// different words may overlap. keepGoing (given the index of the word in hand) is asked before
-// each word and every few thousand hits (it may yield to the message loop); when it answers false
-// the search ends with what was found so far and *stopped (when given) is set.
+// different words may overlap. keepGoing (given about how far the search has come, in percent)
+// is asked at the start, every few thousand hits and every quarter million units searched (it
+// may yield to the message loop); when it answers false the search ends with what was found so
+// far and *stopped (when given) is set.
 QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
-                                 const std::function<bool(int word)> &keepGoing = {},
+                                 const std::function<bool(int percent)> &keepGoing = {},
                                  bool *stopped = nullptr);
 
-// Finds the hits of word i only (its count is reset first), ordered by start.
-QList<THighlightHit> FindWordHits(QStringView text, TSearchWordItems &items, int i);
+// Finds the hits of word i only (its count is reset first), ordered by start; keepGoing and
+// stopped as for FindAllHits, asked every quarter million units searched.
+QList<THighlightHit> FindWordHits(QStringView text, TSearchWordItems &items, int i,
+                                  const std::function<bool(int percent)> &keepGoing = {},
+                                  bool *stopped = nullptr);
 
 // The words with at least one hit, most hits first (equal counts keep the list's order).
 QList<TNumberAndTotalHolder> WordsRankedByHits(const TSearchWordItems &items);
@@ -62,6 +68,35 @@ QList<TNumberAndTotalHolder> WordsRankedByHits(const TSearchWordItems &items);
 // The summary of hits: "Total: n", a CR, then "word (count)" for each word with hits (in the
 // list's order), joined with ",".
 QString HitSummary(const TSearchWordItems &items);
+
+// The characters that open and close a tag.
+struct TMarkupPair
+{
+    char16_t start = u'<';
+    char16_t end = u'>';
+};
+
+// The mark-up pairs of the text settings' tags to ignore; "<" and ">" when none is set.
+QList<TMarkupPair> MarkupPairsOf(const TTextsett_rec32 &settings);
+
+// The mark-up of text, as stretches (word -1): a start character with the first end character of
+// its pair after it, both included, when that end lies at most span characters further on;
+// otherwise the start character is text. The search goes on after each stretch's end.
+// keepGoing (given the position reached) is asked every quarter million characters; when it
+// answers false the search ends with what was found so far and *stopped (when given) is set.
+QList<THighlightHit> FindMarkup(QStringView text, const QList<TMarkupPair> &pairs, int span,
+                                const std::function<bool(qsizetype position)> &keepGoing = {},
+                                bool *stopped = nullptr);
+
+// The text trimmed: every line loses the blanks and tabs at its end, empty lines at the start
+// and the end of the text go, and each run of empty lines inside it shrinks to one. Lines end
+// with LF (CR LF and CR are read as line ends too); the last line has no line end.
+QString TrimmedText(QStringView text);
+
+// The text with every line longer than limit units broken for display: at the last blank or tab
+// that leaves at most limit units before it (the blank becomes the line break), else after limit
+// units (a LF is put in, never between the two units of a surrogate pair). Lines end with LF.
+QString WithLongLinesBroken(const QString &text, qsizetype limit);
 
 // position * 100 / total in 64 bits (0 when total is not positive).
 int PercentOf(std::int64_t position, std::int64_t total);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
+#include <vector>
 
 namespace lxsearch {
 namespace {
@@ -42,7 +43,17 @@ struct UnitTables
             }
             upper[c] = u;
         }
+        // The units by their upper case, each run ascending.
+        for (std::size_t c = 0; c < 65536; ++c)
+            ++upperedStart[std::size_t(upper[c]) + 1];
+        for (std::size_t c = 1; c < upperedStart.size(); ++c)
+            upperedStart[c] += upperedStart[c - 1];
+        std::vector<std::uint32_t> fill(upperedStart.begin(), upperedStart.end() - 1);
+        for (std::size_t c = 0; c < 65536; ++c)
+            uppered[fill[upper[c]]++] = static_cast<char16_t>(c);
     }
+    std::array<std::uint32_t, 65537> upperedStart{};
+    std::array<char16_t, 65536> uppered{};
 };
 
 const UnitTables &tables()
@@ -99,6 +110,18 @@ bool WordCharacters::wordBefore(const char16_t *text, qsizetype n, qsizetype i) 
 char16_t UpperUnit(char16_t u)
 {
     return tables().upper[u];
+}
+
+const char16_t *UpperUnitTable()
+{
+    return tables().upper.data();
+}
+
+int UnitsUpperCasingTo(char16_t upper, const char16_t **units)
+{
+    const UnitTables &t = tables();
+    *units = t.uppered.data() + t.upperedStart[upper];
+    return static_cast<int>(t.upperedStart[std::size_t(upper) + 1] - t.upperedStart[upper]);
 }
 
 char32_t UpperCodePoint(char32_t c)

@@ -34,6 +34,10 @@ private:
 // Simple (one-to-one) upper case of a BMP code unit: u_toupper where the result is one BMP unit,
 // otherwise the unit itself. Surrogates map to themselves.
 char16_t UpperUnit(char16_t u);
+// The table behind UpperUnit (65,536 units), for loops that upper-case many units.
+const char16_t *UpperUnitTable();
+// The units whose UpperUnit is upper, ascending: *units points at them; returns how many.
+int UnitsUpperCasingTo(char16_t upper, const char16_t **units);
 // Simple upper case of a code point (u_toupper), kept only when it has the same UTF-16 length.
 char32_t UpperCodePoint(char32_t c);
 // The text with every character upper-cased by itself: same length, same positions.

@@ -2,6 +2,9 @@
 
 #include "platform/runtime/streams.h"
 
+#include <algorithm>
+#include <vector>
+
 TBaseSearchItems::TBaseSearchItems(std::uint32_t anLCID, bool aSplit_SWs_at_slashes)
     : m_lcid(anLCID), m_split(aSplit_SWs_at_slashes)
 {
@@ -133,7 +136,21 @@ qsizetype TSearchAndDoEngine::SearchAndDo(TBaseSearchItems &items, int i)
     qsizetype s = 0;
     qsizetype e = 0;
     lxsearch::MatchScratch scratch;
-    while (!m_enough && p.findNext(m_chars, m_length, from, *m_wordChars, &s, &e, &scratch)) {
+    // Starts are looked for window by window, so that the keep-going question is asked also
+    // while a long stretch holds no match; a match may run on past its window.
+    qsizetype window = m_keepGoing ? std::min(m_length, m_keepGoingEvery) : m_length;
+    for (;;) {
+        if (m_enough)
+            break;
+        if (!p.findNext(m_chars, m_length, from, *m_wordChars, &s, &e, &scratch, window)) {
+            if (window >= m_length)
+                break;
+            from = std::max(from, window);
+            window = std::min(m_length, from + m_keepGoingEvery);
+            if (!m_keepGoing())
+                break;
+            continue;
+        }
         ++found;
         TSearchFound hit;
         hit.BufferStart = m_chars;
@@ -147,6 +164,122 @@ qsizetype TSearchAndDoEngine::SearchAndDo(TBaseSearchItems &items, int i)
     }
     items.AddHits(i, found);
     return found;
+}
+
+qsizetype TSearchAndDoEngine::SearchAndDoAll(TBaseSearchItems &items)
+{
+    m_enough = false;
+    if (!m_chars || items.Count() == 0)
+        return 0;
+    // The items that begin with one of a few known units, listed by unit (offsets into one
+    // array, as in a compressed sparse row), so each position of the buffer costs one look-up.
+    std::vector<int> passItems;
+    std::vector<int> others;
+    std::vector<const lxsearch::CompiledPattern *> patterns(std::size_t(items.Count()));
+    std::vector<std::uint32_t> rowStart(0x10001, 0);
+    for (int i = 0; i < items.Count(); ++i) {
+        patterns[std::size_t(i)] = &items.Compiled(i);
+        const std::vector<char16_t> &units = patterns[std::size_t(i)]->anchorUnits();
+        if (patterns[std::size_t(i)]->isEmpty())
+            continue;
+        if (units.empty()) {
+            others.push_back(i);
+            continue;
+        }
+        passItems.push_back(i);
+        for (const char16_t u : units)
+            ++rowStart[std::size_t(u) + 1];
+    }
+    for (std::size_t u = 1; u < rowStart.size(); ++u)
+        rowStart[u] += rowStart[u - 1];
+    std::vector<int> byUnit(rowStart.back());
+    {
+        std::vector<std::uint32_t> fill(rowStart.begin(), rowStart.end() - 1);
+        for (const int i : passItems) // in list order, so each row is in list order
+            for (const char16_t u : patterns[std::size_t(i)]->anchorUnits())
+                byUnit[fill[u]++] = i;
+    }
+    std::vector<qsizetype> nextFree(std::size_t(items.Count()), 0); // matches do not overlap
+    std::vector<qsizetype> found(std::size_t(items.Count()), 0);
+    std::vector<lxsearch::MatchScratch> scratch(std::size_t(items.Count()));
+    qsizetype total = 0;
+    bool stop = false;
+    qsizetype nextCheck = m_keepGoing ? m_keepGoingEvery : m_length;
+    for (qsizetype p = 0; p < m_length && !stop && !passItems.empty(); ++p) {
+        if (p >= nextCheck) {
+            nextCheck = p + m_keepGoingEvery;
+            if (!m_keepGoing()) {
+                stop = true;
+                break;
+            }
+        }
+        const char16_t u = m_chars[p];
+        const std::uint32_t first = rowStart[u];
+        const std::uint32_t last = rowStart[std::size_t(u) + 1];
+        int midWord = -1; // whether p lies inside a word, once asked
+        for (std::uint32_t k = first; k < last; ++k) {
+            const int i = byUnit[k];
+            const lxsearch::CompiledPattern &pattern = *patterns[std::size_t(i)];
+            if (p < nextFree[std::size_t(i)])
+                continue;
+            if (const std::vector<char16_t> &lasts = pattern.lastUnits(); !lasts.empty()) {
+                const qsizetype q = p + pattern.lastUnitOffset();
+                if (q >= m_length ||
+                    std::find(lasts.begin(), lasts.end(), m_chars[q]) == lasts.end())
+                    continue;
+            }
+            if (!pattern.leftOpen()) {
+                if (midWord < 0)
+                    midWord = m_wordChars->wordAt(m_chars, m_length, p) &&
+                              m_wordChars->wordBefore(m_chars, m_length, p);
+                if (midWord)
+                    continue;
+            }
+            const qsizetype e =
+                pattern.matchAt(m_chars, m_length, p, *m_wordChars, &scratch[std::size_t(i)]);
+            if (e < 0)
+                continue;
+            nextFree[std::size_t(i)] = e;
+            ++found[std::size_t(i)];
+            ++total;
+            TSearchFound hit;
+            hit.BufferStart = m_chars;
+            hit.Hit = m_chars + p;
+            hit.CharIndex = p;
+            hit.HitLength = e - p;
+            hit.SearchWordIndex = i;
+            if ((m_onFound && !m_onFound(hit)) || m_enough) {
+                stop = true;
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < items.Count(); ++i)
+        items.AddHits(i, found[std::size_t(i)]);
+    if (stop || others.empty())
+        return total;
+    // The others one by one; a handler or keep-going answer of false ends them all.
+    TOnSearchFound onFound = m_onFound;
+    std::function<bool()> keepGoing = m_keepGoing;
+    m_onFound = [&](const TSearchFound &f) {
+        if (onFound && !onFound(f))
+            stop = true;
+        return !stop;
+    };
+    if (keepGoing)
+        m_keepGoing = [&] {
+            if (!keepGoing())
+                stop = true;
+            return !stop;
+        };
+    for (const int i : others) {
+        total += SearchAndDo(items, i);
+        if (stop || m_enough)
+            break;
+    }
+    m_onFound = std::move(onFound);
+    m_keepGoing = std::move(keepGoing);
+    return total;
 }
 
 TAdditionalSearchAndDoEngine::TAdditionalSearchAndDoEngine(bool anAdditional, std::uint32_t anLCID)

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -104,7 +105,20 @@ public:
     void PrepareFirst(const char16_t *chars, qsizetype length, TOnSearchFound onFound);
     // Runs item i; returns its number of matches (also added to the item's hits).
     qsizetype SearchAndDo(TBaseSearchItems &items, int i);
+    // Runs every item: each finds the matches SearchAndDo finds for it. Items that begin with
+    // a literal are run together in one pass over the buffer, their matches reported in the
+    // order of their starts (in the items' order at one start); the others follow one by one.
+    // A handler answering false, FoundEnough or the keep-going question ends the whole run.
+    // Returns the number of matches (each also added to its item's hits).
+    qsizetype SearchAndDoAll(TBaseSearchItems &items);
     void FoundEnough() { m_enough = true; }
+    // Asked each time a search has looked at about every more units of the buffer, also where
+    // nothing is found; false ends the current search like FoundEnough. Empty: never asked.
+    void SetKeepGoing(std::function<bool()> keepGoing, qsizetype every = qsizetype(1) << 18)
+    {
+        m_keepGoing = std::move(keepGoing);
+        m_keepGoingEvery = std::max<qsizetype>(every, 1);
+    }
 
     std::uint32_t LCID() const { return m_lcid; }
     int CodePage() const { return m_codePage; }
@@ -118,6 +132,8 @@ private:
     const char16_t *m_chars = nullptr;
     qsizetype m_length = 0;
     TOnSearchFound m_onFound;
+    std::function<bool()> m_keepGoing;
+    qsizetype m_keepGoingEvery = 1;
     bool m_enough = false;
 };
 

@@ -12,13 +12,16 @@
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -105,6 +108,13 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     ASSERT_TRUE(form->FormOneTextFileShower);
     TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
     EXPECT_TRUE(viewer.isVisible());
+    // Both Stop panels show the shared Stop image.
+    for (TAdvOfficeStatusBar *bar : {viewer.ui.AdvOfficeStatusBar1, viewer.PaiStatusBar.data()}) {
+        ASSERT_TRUE(bar);
+        const auto *stop = qobject_cast<QAbstractButton *>(bar->panelWidget(8));
+        ASSERT_TRUE(stop);
+        EXPECT_FALSE(stop->icon().isNull());
+    }
     EXPECT_FALSE(viewer.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("first.txt"));
     EXPECT_EQ(viewer.current_short_filename, QStringLiteral("first.txt"));
@@ -120,6 +130,15 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     auto *rich = viewer.ui.SourceTextRich;
     EXPECT_EQ(rich->textCursor().selectedText(), QStringLiteral("cat"));
     EXPECT_EQ(rich->textCursor().selectionStart(), 4);
+    // The blocks in view carry the hits in bold.
+    rich->FormatVisibleBlocks();
+    const QList<QTextLayout::FormatRange> formats =
+        rich->document()->findBlock(14).layout()->formats();
+    ASSERT_EQ(formats.size(), 3);
+    EXPECT_EQ(formats[0].start, 2);
+    EXPECT_EQ(formats[0].length, 3);
+    EXPECT_EQ(formats[0].format.fontWeight(), QFont::Bold);
+    EXPECT_EQ(formats[2].start, 19);
     viewer.PanelClick(7);
     EXPECT_EQ(rich->textCursor().selectedText(), QStringLiteral("dog"));
     viewer.PanelClick(7);
@@ -146,6 +165,15 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     EXPECT_EQ(dialogs->boxes[0].text, QStringLiteral("Total: 4\rdog (1),cat (3)"));
     EXPECT_EQ(dialogs->boxes[0].helpContext, 6040);
 
+    // "Highlight selected" shows that word's hits only; "Highlight all" brings all back.
+    viewer.ui.StyledListboxSLs->setCurrentRow(1);
+    viewer.ui.HighlightSelected1->trigger();
+    ASSERT_EQ(rich->Hits().size(), 1);
+    EXPECT_EQ(rich->Hits()[0].start, 15);
+    viewer.ui.HighlightAll1->trigger();
+    EXPECT_EQ(rich->Hits().size(), 4);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("cat (3)"), QStringLiteral("dog (1)")}));
+
     // The plot shows each hit at its place; the ruler follows menu item 46.
     ASSERT_FALSE(viewer.ui.PCPLotBar1->isHidden());
     EXPECT_EQ(viewer.ui.PCPLotBar1->Positions(), (std::vector<std::int64_t>{4, 15, 22, 32}));
@@ -156,9 +184,6 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     EXPECT_EQ(
         dossierkit::TPlotBar::RowOf(std::int64_t{3'000'000'000}, std::int64_t{4'000'000'000}, 400),
         300);
-
-    // Unbuilt menu items are disabled, not silent.
-    EXPECT_FALSE(viewer.ui.TrimTheText1->isEnabled());
 
     // RTF: declining the overwrite writes nothing; agreeing writes the bold runs; an
     // unwritable target is reported.
@@ -239,10 +264,65 @@ TEST_F(HighlighterFormTest, SimilarLinesAndGivenStringsAreHighlighted)
     EXPECT_EQ(rich->Hits()[1].start, 16);
 }
 
+// Mark-up is greyed at load, the header is not searched, trimming finds the hits again where
+// they moved, and the RTF saved loads back to the same text.
+TEST_F(HighlighterFormTest, MarkupHeaderTrimAndRtfRoundTrip)
+{
+    const QString text = write(
+        QStringLiteral("doc.txt"),
+        "<HEADER>cat</HEADER>\r\n<p>The cat  \r\n\r\n\r\n\t\r\nsat, caf\xC3\xA9 cat</p>  \r\n");
+    load(text, write(QStringLiteral("w.txt"), "cat\ncaf\xC3\xA9\n"));
+    ASSERT_TRUE(form->FormOneTextFileShower);
+    TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
+    auto *rich = viewer.ui.SourceTextRich;
+    const auto starts = [](const QList<dossierkit::THighlightHit> &ranges) {
+        std::vector<qsizetype> out;
+        for (const auto &r : ranges)
+            out.push_back(r.start);
+        return out;
+    };
+    EXPECT_EQ(starts(rich->Markup()), (std::vector<qsizetype>{0, 11, 21, 51}));
+    // "cat" inside the header is not a hit.
+    EXPECT_EQ(starts(rich->Hits()), (std::vector<qsizetype>{28, 43, 48}));
+
+    viewer.ui.TrimTheText1->trigger();
+    const QString trimmed =
+        QStringLiteral("<HEADER>cat</HEADER>\n<p>The cat\n\nsat, caf\u00E9 cat</p>");
+    EXPECT_EQ(rich->SourceText(), trimmed);
+    EXPECT_EQ(starts(rich->Markup()), (std::vector<qsizetype>{0, 11, 21, 46}));
+    EXPECT_EQ(starts(rich->Hits()), (std::vector<qsizetype>{28, 38, 43}));
+    EXPECT_EQ(viewer.ui.PCPLotBar1->Positions(), (std::vector<std::int64_t>{28, 38, 43}));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("cat (2)"), QStringLiteral("caf\u00E9 (1)")}));
+
+    // Saved with the words' summary before the text, then loaded back as a text.
+    viewer.confirm_RTF_save = false;
+    const QString folder = dir.filePath(QStringLiteral("out/rtf"));
+    ASSERT_TRUE(viewer.HighlightAndSaveToRTF(folder, QStringLiteral("Title")));
+    const QString rtf = folder + QStringLiteral("/doc.rtf");
+    ASSERT_TRUE(QFile::exists(rtf));
+    ASSERT_TRUE(viewer.OpenAndShowAText(rtf, QString(), QString(), nullptr));
+    EXPECT_EQ(rich->SourceText(), QStringLiteral("Title\n<cat (2),caf\u00E9 (1)>\n") + trimmed);
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("doc.rtf"));
+
+    // An over-long line is shown broken, at blanks where it has them.
+    QByteArray longLine(3 * dossierkit::TSourceTextRichEdit::kLongLineLimit, 'x');
+    for (qsizetype i = 100; i < longLine.size() / 2; i += 100)
+        longLine[i] = ' ';
+    ASSERT_TRUE(viewer.OpenAndShowAText(write(QStringLiteral("long.txt"), longLine), QString(),
+                                        QString(), nullptr));
+    const QStringList shown = rich->SourceText().split(u'\n');
+    EXPECT_GE(shown.size(), 4);
+    for (const QString &line : shown)
+        EXPECT_LE(line.size(), dossierkit::TSourceTextRichEdit::kLongLineLimit);
+    EXPECT_EQ(shown.join(QString()).size() + shown.size() - 1, longLine.size() + 1);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
 TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)
 {
+    // Large enough for the search to ask several times whether to go on.
     QByteArray big;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 60000; ++i)
         big += "alpha beta gamma\n";
     QByteArray words;
     for (int i = 0; i < 50; ++i)

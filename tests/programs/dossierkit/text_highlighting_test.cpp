@@ -59,6 +59,103 @@ TEST_P(HitPositions, MatchTheSearchSyntax)
 INSTANTIATE_TEST_SUITE_P(Table, HitPositions, ::testing::ValuesIn(kHitCases),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
+struct MarkupCase
+{
+    const char *name;
+    const char16_t *pairs; // start and end characters, pair after pair
+    int span;
+    const char16_t *text;
+    std::vector<std::pair<qsizetype, qsizetype>> markup; // (start, length)
+};
+
+const MarkupCase kMarkupCases[] = {
+    {"tags", u"<>", 500, u"<p>a <b>c</b>", {{0, 3}, {5, 3}, {9, 4}}},
+    {"end_beyond_span_is_text", u"<>", 4, u"<abc> <abcd>", {{0, 5}}},
+    {"start_without_end", u"<>", 500, u"a < b <c>", {{2, 7}}},
+    {"lone_starts_then_tag", u"<>", 3, u"<<<<<<x>", {{4, 4}}},
+    {"inner_start_belongs_to_outer", u"<>", 500, u"<a <b> c>", {{0, 6}}},
+    {"two_pairs", u"<>[]", 500, u"[n] <t> ]x[", {{0, 3}, {4, 3}}},
+    {"end_before_start_ignored", u"<>", 500, u"> x <y>", {{4, 3}}},
+    {"no_pairs_nothing", u"", 500, u"<p>", {}},
+};
+
+class MarkupStretches : public ::testing::TestWithParam<MarkupCase>
+{
+};
+
+TEST_P(MarkupStretches, FollowTheSpanRule)
+{
+    const MarkupCase &c = GetParam();
+    QList<TMarkupPair> pairs;
+    for (const char16_t *p = c.pairs; p[0] && p[1]; p += 2)
+        pairs.append({p[0], p[1]});
+    std::vector<std::pair<qsizetype, qsizetype>> got;
+    for (const THighlightHit &h : FindMarkup(QString::fromUtf16(c.text), pairs, c.span))
+        got.emplace_back(h.start, h.length);
+    EXPECT_EQ(got, c.markup);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MarkupStretches, ::testing::ValuesIn(kMarkupCases),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
+
+TEST(TextHighlighting, MarkupPairsComeFromTheTextSettings)
+{
+    TTextsett_rec32 settings{};
+    ASSERT_EQ(MarkupPairsOf(settings).size(), 1);
+    EXPECT_EQ(MarkupPairsOf(settings)[0].start, u'<');
+    settings.ignore_tags.opening[0] = u'[';
+    settings.ignore_tags.closing[0] = u']';
+    settings.ignore_tags.opening[1] = u'{';
+    settings.ignore_tags.closing[1] = u'}';
+    const QList<TMarkupPair> pairs = MarkupPairsOf(settings);
+    ASSERT_EQ(pairs.size(), 2);
+    EXPECT_EQ(pairs[1].start, u'{');
+    EXPECT_EQ(pairs[1].end, u'}');
+    // A long stretch without an end is read once, and the search can be stopped.
+    const QString lone(1 << 20, u'<');
+    bool stopped = false;
+    EXPECT_TRUE(FindMarkup(
+                    lone, {TMarkupPair{}}, 500, [](qsizetype) { return false; }, &stopped)
+                    .isEmpty());
+    EXPECT_TRUE(stopped);
+}
+
+struct ReshapeCase
+{
+    const char *name;
+    qsizetype limit; // 0: trimming, else the long-line limit
+    const char16_t *text;
+    const char16_t *expected;
+};
+
+const ReshapeCase kReshapeCases[] = {
+    {"trim_line_ends", 0, u"a  \t\nb \r\nc\t", u"a\nb\nc"},
+    {"trim_empty_runs_to_one", 0, u"a\n\n \n\t\nb\n\nc", u"a\n\nb\n\nc"},
+    {"trim_empty_start_and_end", 0, u"\n \n  x\n\n\n", u"  x"},
+    {"trim_cr_only", 0, u"a\r\rb\r", u"a\n\nb"},
+    {"trim_nothing_left", 0, u" \n\t", u""},
+    {"short_lines_stay", 5, u"abcde\nfg", u"abcde\nfg"},
+    {"break_at_last_blank", 5, u"ab cd ef gh", u"ab cd\nef gh"},
+    {"break_without_blank", 4, u"abcdefghij\nxy", u"abcd\nefgh\nij\nxy"},
+    {"break_keeps_surrogate_pair", 3, u"ab\U0001F600cd", u"ab\n\U0001F600c\nd"},
+    {"blank_at_the_limit", 3, u"abc def", u"abc\ndef"},
+};
+
+class TextReshaping : public ::testing::TestWithParam<ReshapeCase>
+{
+};
+
+TEST_P(TextReshaping, FollowsTheRule)
+{
+    const ReshapeCase &c = GetParam();
+    const QString text = QString::fromUtf16(c.text);
+    EXPECT_EQ(c.limit == 0 ? TrimmedText(text) : WithLongLinesBroken(text, c.limit),
+              QString::fromUtf16(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextReshaping, ::testing::ValuesIn(kReshapeCases),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
+
 TEST(TextHighlighting, WordListFileKeepsTypedWordsAndReadsUtf16)
 {
     QTemporaryDir dir;
@@ -121,6 +218,21 @@ TEST(TextHighlighting, StopEndsTheSearchAndPercentIsSixtyFourBit)
         text, items, [&](int) { return ++asked < 2; }, &stopped);
     EXPECT_TRUE(stopped);
     EXPECT_LT(hits.size(), 40000);
+
+    // Asked also inside one word's search of a long text without hits.
+    const QString empty(4 << 20, u'x');
+    asked = 0;
+    EXPECT_TRUE(FindAllHits(
+                    empty, items, [&](int) { return ++asked < 3; }, &stopped)
+                    .isEmpty());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(asked, 3);
+    asked = 0;
+    EXPECT_TRUE(FindWordHits(
+                    empty, items, 1, [&](int) { return ++asked < 2; }, &stopped)
+                    .isEmpty());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(asked, 2);
 
     EXPECT_EQ(PercentOf(std::int64_t{3'000'000'000}, std::int64_t{4'000'000'000}), 75);
     EXPECT_EQ(PercentOf(5, 0), 0);

@@ -1,0 +1,143 @@
+#include "platform/documents/rtf_writer.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace lx::documents {
+
+namespace {
+
+// The RTF as it is made, handed to the sink whenever a piece of kPiece bytes is ready.
+class RtfOut
+{
+public:
+    explicit RtfOut(const std::function<bool(QByteArrayView)> &sink) : m_sink(sink)
+    {
+        m_buf.reserve(kPiece + 256);
+    }
+
+    bool ok() const { return m_ok; }
+    void put(QByteArrayView bytes)
+    {
+        m_buf += bytes;
+        if (m_buf.size() >= kPiece)
+            flush();
+    }
+    void put(char c)
+    {
+        m_buf += c;
+        if (m_buf.size() >= kPiece)
+            flush();
+    }
+    bool flush()
+    {
+        if (m_ok && !m_buf.isEmpty())
+            m_ok = m_sink(m_buf);
+        m_buf.resize(0);
+        return m_ok;
+    }
+
+    void colour(const QColor &c)
+    {
+        put("\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) +
+            "\\blue" + QByteArray::number(c.blue()) + ';');
+    }
+
+    // Text in RTF: control characters escaped, line breaks as paragraphs, non-ASCII units as
+    // \uN? with N the signed 16-bit unit (surrogate pairs as two escapes, as RTF readers
+    // expect).
+    void text(QStringView text)
+    {
+        for (qsizetype i = 0; i < text.size() && m_ok; ++i) {
+            const char16_t u = text[i].unicode();
+            if (u == u'\r') {
+                if (i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+                put("\\par\n");
+            } else if (u == u'\n') {
+                put("\\par\n");
+            } else if (u == u'\t') {
+                put("\\tab ");
+            } else if (u == u'\\' || u == u'{' || u == u'}') {
+                put('\\');
+                put(char(u));
+            } else if (u < 0x20) {
+                // Other control characters have no place in RTF text.
+            } else if (u < 0x80) {
+                put(char(u));
+            } else {
+                put("\\u" + QByteArray::number(static_cast<std::int16_t>(u)) + '?');
+            }
+        }
+    }
+
+private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+    const std::function<bool(QByteArrayView)> &m_sink;
+    QByteArray m_buf;
+    bool m_ok = true;
+};
+
+} // namespace
+
+bool WriteTextWithBoldRunsAsRtf(QStringView text, qsizetype runCount,
+                                const std::function<RtfBoldRun(qsizetype)> &runAt,
+                                const RtfLook &look, const QStringList &headLines,
+                                const std::function<bool(QByteArrayView)> &sink)
+{
+    RtfOut out(sink);
+    out.put("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil ");
+    out.text(look.fontName);
+    out.put(";}}\n{\\colortbl ;");
+    out.colour(look.text);
+    out.colour(look.highlight);
+    out.put("}\n\\pard\\plain\\f0\\fs" + QByteArray::number(std::max(1, look.fontSizePt) * 2) +
+            "\\cf1\n");
+    for (const QString &line : headLines) {
+        out.text(line);
+        out.put("\\par\n");
+    }
+    qsizetype pos = 0;
+    qsizetype i = 0;
+    while (i < runCount && out.ok()) {
+        // Overlapping runs make one bold run.
+        const RtfBoldRun first = runAt(i);
+        qsizetype start = std::max(first.start, pos);
+        qsizetype end = first.start + first.length;
+        for (++i; i < runCount; ++i) {
+            const RtfBoldRun r = runAt(i);
+            if (r.start > end)
+                break;
+            end = std::max(end, r.start + r.length);
+        }
+        start = std::clamp<qsizetype>(start, 0, text.size());
+        end = std::clamp<qsizetype>(end, start, text.size());
+        if (end <= start)
+            continue;
+        out.text(text.mid(pos, start - pos));
+        out.put("{\\b\\cf2 ");
+        out.text(text.mid(start, end - start));
+        out.put('}');
+        pos = end;
+    }
+    out.text(text.mid(pos));
+    // The last paragraph ends with the document, so that no empty one is read back after it.
+    out.put("\n}\n");
+    return out.flush();
+}
+
+QByteArray TextWithBoldRunsToRtf(QStringView text, const QList<RtfBoldRun> &runs,
+                                 const RtfLook &look, const QStringList &headLines)
+{
+    QByteArray rtf;
+    rtf.reserve(text.size() + text.size() / 4 + 512);
+    WriteTextWithBoldRunsAsRtf(
+        text, runs.size(), [&runs](qsizetype i) { return runs[i]; }, look, headLines,
+        [&rtf](QByteArrayView piece) {
+            rtf += piece;
+            return true;
+        });
+    return rtf;
+}
+
+} // namespace lx::documents
