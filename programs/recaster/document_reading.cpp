@@ -1,6 +1,8 @@
 #include "platform/documents/doc_text.h"
 #include "platform/documents/docx_text.h"
+#include "platform/documents/pdf_text.h"
 #include "platform/documents/rtf_reader.h"
+#include "platform/documents/workbook_text.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "programs/recaster/file_conversion.h"
@@ -23,10 +25,14 @@ QString TTextConverter::ReadDocumentText(const QString &fullname, const QString 
         ok = lx::documents::DocFileText(fullname, text, error);
     } else if (lowerExtension == u".docx") {
         ok = lx::documents::DOCXFileText(fullname, text, error);
-    } else {
-        // PDF and spreadsheet readers: not linked in yet.
+    } else if (lowerExtension == u".pdf") {
+        ok = lx::documents::PdfText(fullname, text, error);
         *setsUnicode = true;
-        error = QStringLiteral("not readable yet");
+    } else if (lowerExtension == u".xls" || lowerExtension == u".xlsx") {
+        ok = lx::documents::WorkbookText(fullname, text, error);
+        *setsUnicode = true;
+    } else {
+        error = QStringLiteral("not a document this converter reads");
     }
     if (!ok) {
         if (global_keeping_log)

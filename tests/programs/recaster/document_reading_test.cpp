@@ -1,5 +1,5 @@
-// Converting Word and RTF files to text: each reader's text written under a ".txt" name, and
-// a file its reader cannot read made FAILED with the reason in the log.
+// Converting Word, RTF, PDF and workbook files to text: each reader's text written under a
+// ".txt" name, and a file its reader cannot read made FAILED with the reason in the log.
 
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
@@ -94,6 +94,34 @@ TEST_F(ReadingDocuments, EachReaderWritesTheSourceText)
     }
 }
 
+// PDF and workbooks: the PDF's pages between their wrapper lines, each sheet's rows with tabs
+// between cells; both written as UTF-16.
+TEST_F(ReadingDocuments, PdfAndWorkbooksWriteTheirText)
+{
+    struct Case
+    {
+        const char *source;
+        const char *fixture;
+        const char *output;
+        const char16_t *holds;
+    };
+    const Case cases[] = {
+        {"sample.pdf", "sample.pdf", "D/sample.txt", u"<page 1>\r\nThe first page opens"},
+        {"sheets.xlsx", "sheets.xlsx", "D/sheets.txt", u"caf\u00E9\t12\t\u201Cquoted\u201D"},
+        {"sheets.xls", "sheets.xls", "D/sheets.txt", u"\u043C\u0438\u0440\t2.5\t1"},
+    };
+    for (const Case &c : cases) {
+        m_conv.SaveInUnicode = false;
+        EXPECT_EQ(convert(c.source, fixture(c.fixture)), tcr_looksOK) << c.source;
+        EXPECT_TRUE(m_conv.SaveInUnicode) << c.source;
+        const QByteArray written = read(path(QString::fromUtf8(c.output)));
+        ASSERT_TRUE(written.startsWith("\xFF\xFE")) << c.source;
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(written.constData() + 2), (written.size() - 2) / 2);
+        EXPECT_TRUE(text.contains(QString::fromUtf16(c.holds))) << c.source << text.toStdString();
+    }
+}
+
 TEST_F(ReadingDocuments, UnreadableFilesFailWithTheReasonLogged)
 {
     QByteArray word95 = fixture("sample.doc");
@@ -112,8 +140,9 @@ TEST_F(ReadingDocuments, UnreadableFilesFailWithTheReasonLogged)
         {"fake.docx", "not a zip at all", "not a zip"},
         {"cut.rtf", fixture("sample.rtf").left(3000), "ends inside a group"},
         {"cut.doc", fixture("sample.doc").left(6000), ""}, // any reason
-        {"scan.pdf", "%PDF-1.4", "not readable yet"},
-        {"book.xlsx", "PK", "not readable yet"},
+        {"scan.pdf", "%PDF-1.4", ""},
+        {"book.xlsx", "PK", ""},
+        {"book.xls", "\xD0\xCF\x11\xE0", ""},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(convert(c.source, c.bytes), tcr_failed) << c.source;
