@@ -1,6 +1,8 @@
 #include "platform/runtime/text_conversions.h"
 
+#include "platform/runtime/globals.h"
 #include "platform/runtime/large_buffers.h"
+#include "platform/runtime/search/char_classes.h"
 #include "platform/runtime/search/search_pattern.h"
 
 #include <QDir>
@@ -806,4 +808,194 @@ QString StrippedOfChars(QStringView s, QStringView chars)
         if (!chars.contains(c))
             out += c;
     return out;
+}
+
+bool IsBoundedOnLeft(QStringView text, qsizetype at)
+{
+    return !lxsearch::WordCharacters::standard().wordBefore(text.utf16(), text.size(), at);
+}
+
+bool IsBoundedOnRight(QStringView text, qsizetype at, qsizetype len)
+{
+    return !lxsearch::WordCharacters::standard().wordAt(text.utf16(), text.size(), at + len);
+}
+
+bool IsWholeWord(QStringView text, qsizetype at, qsizetype len)
+{
+    return IsBoundedOnLeft(text, at) && IsBoundedOnRight(text, at, len);
+}
+
+qsizetype WholeWordPositionOfXinText(QStringView x, QStringView text, qsizetype from)
+{
+    if (x.isEmpty())
+        return -1;
+    for (qsizetype p = text.indexOf(x, from); p >= 0; p = text.indexOf(x, p + 1))
+        if (IsWholeWord(text, p, x.size()))
+            return p;
+    return -1;
+}
+
+namespace {
+// The tag's name: without its brackets, a leading "/" and anything from the first blank on.
+QStringView tagName(QStringView tag)
+{
+    QStringView t = tag.trimmed();
+    if (t.startsWith(u'<'))
+        t = t.mid(1);
+    if (t.endsWith(u'>'))
+        t.chop(1);
+    if (t.startsWith(u'/'))
+        t = t.mid(1);
+    qsizetype e = 0;
+    while (e < t.size() && t[e].unicode() > 0x20)
+        ++e;
+    return t.left(e);
+}
+} // namespace
+
+QString TagOnNumbered(QStringView marker, std::int32_t n)
+{
+    QStringView t = marker.trimmed();
+    if (t.startsWith(u'<') && t.endsWith(u'>') && t.size() >= 2)
+        t = t.mid(1, t.size() - 2);
+    return u'<' + t.toString() + u' ' + QString::number(n) + u'>';
+}
+
+QString SameTagButSwitchedOff(QStringView tag)
+{
+    return QStringLiteral("</") + tagName(tag).toString() + u'>';
+}
+
+QString StrippedDoubleStrs(QStringView text, QStringView s, qsizetype *collapsed)
+{
+    qsizetype removed = 0;
+    QString out;
+    qsizetype from = 0;
+    if (!s.isEmpty()) {
+        for (qsizetype p = text.indexOf(s); p >= 0;) {
+            qsizetype e = p + s.size();
+            qsizetype extra = 0;
+            while (text.mid(e).startsWith(s)) {
+                e += s.size();
+                ++extra;
+            }
+            if (extra > 0) {
+                out += text.mid(from, p + s.size() - from);
+                from = e;
+                removed += extra;
+            }
+            p = text.indexOf(s, e);
+        }
+    }
+    if (collapsed)
+        *collapsed = removed;
+    if (removed == 0)
+        return text.toString();
+    out += text.mid(from);
+    return out;
+}
+
+QStringList StringListFromString(QStringView s, QChar separator)
+{
+    QStringList out;
+    for (const QStringView item : s.split(separator))
+        out.append(item.trimmed().toString());
+    return out;
+}
+
+QString ExtractedChunks(QStringView text, QStringView begin, QStringView mustContain,
+                        QStringView end, QStringView chunkMarker, bool *failed)
+{
+    *failed = false;
+    if (begin.isEmpty() || end.isEmpty()) {
+        *failed = true;
+        return {};
+    }
+    // A word occurs after a position exactly when its last occurrence starts there or later.
+    std::vector<qsizetype> lastOf;
+    if (!mustContain.isEmpty())
+        for (const QString &w : StringListFromString(mustContain))
+            if (!w.isEmpty())
+                lastOf.push_back(text.lastIndexOf(w));
+    const QString closing = SameTagButSwitchedOff(chunkMarker);
+    QString out;
+    std::int32_t chunks = 0;
+    ThrottledYield yield;
+    for (qsizetype pos = 0;;) {
+        yield();
+        const qsizetype b = text.indexOf(begin, pos);
+        if (b < 0)
+            break;
+        pos = b + 1;
+        const qsizetype e = text.indexOf(end, pos);
+        if (e < 0)
+            break; // no end marker after this one, nor after any later begin marker
+        if (std::any_of(lastOf.begin(), lastOf.end(), [&](qsizetype last) { return last < pos; })) {
+            *failed = true;
+            break;
+        }
+        if (chunks > 0)
+            out += QStringLiteral("\r\n");
+        out += TagOnNumbered(chunkMarker, ++chunks);
+        out += text.mid(b, e + end.size() - b);
+        out += closing;
+    }
+    if (chunks == 0)
+        *failed = true;
+    return out;
+}
+
+namespace {
+QString xmlSimplifiedSpan(QStringView span, const QStringList &removals)
+{
+    QString s = span.toString();
+    for (const QString &name : removals) {
+        if (name.isEmpty())
+            continue;
+        const qsizetype k = s.indexOf(name + u'"');
+        if (k < 0)
+            continue;
+        const qsizetype close = s.indexOf(u'"', k + name.size() + 1);
+        if (close < 0)
+            continue;
+        qsizetype e = close + 1;
+        if (e < s.size() && s[e] == u' ')
+            ++e;
+        s.remove(k, e - k);
+    }
+    return s;
+}
+} // namespace
+
+qsizetype XMLSimplified(QString &text, QStringView xmlStart, QStringView xmlEnd,
+                        const QStringList &removals)
+{
+    if (xmlStart.isEmpty() || xmlEnd.isEmpty())
+        return 0;
+    const QStringView t(text);
+    QString out;
+    out.reserve(text.size());
+    qsizetype spans = 0;
+    qsizetype pos = 0;
+    ThrottledYield yield;
+    for (;;) {
+        yield();
+        const qsizetype s = t.indexOf(xmlStart, pos);
+        if (s < 0)
+            break;
+        const qsizetype inside = s + xmlStart.size();
+        const qsizetype e = t.indexOf(xmlEnd, inside);
+        if (e < 0)
+            break; // an unclosed span: the rest stays as it is
+        out += t.mid(pos, inside - pos);
+        out += xmlSimplifiedSpan(t.mid(inside, e - inside), removals);
+        out += xmlEnd;
+        ++spans;
+        pos = e + xmlEnd.size();
+    }
+    if (spans == 0)
+        return 0;
+    out += t.mid(pos);
+    text = std::move(out);
+    return spans;
 }

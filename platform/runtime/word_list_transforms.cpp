@@ -1,0 +1,515 @@
+#include "platform/runtime/word_list_transforms.h"
+
+#include "platform/runtime/globals.h"
+#include "platform/runtime/search/char_classes.h"
+#include "platform/runtime/text_conversions.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const lxsearch::WordCharacters &wordChars()
+{
+    return lxsearch::WordCharacters::standard();
+}
+
+qsizetype unitsOfCharAt(const char16_t *t, qsizetype n, qsizetype i)
+{
+    return (QChar::isHighSurrogate(t[i]) && i + 1 < n && QChar::isLowSurrogate(t[i + 1])) ? 2 : 1;
+}
+
+// The end of the run of word (or, with word false, other) characters that starts at i.
+qsizetype runEnd(const char16_t *t, qsizetype n, qsizetype i, bool word)
+{
+    const lxsearch::WordCharacters &w = wordChars();
+    while (i < n && w.wordAt(t, n, i) == word)
+        i += unitsOfCharAt(t, n, i);
+    return i;
+}
+
+bool isOneWord(QStringView s)
+{
+    return !s.isEmpty() && runEnd(s.utf16(), s.size(), 0, true) == s.size();
+}
+
+bool startsWithWord(QStringView s)
+{
+    return !s.isEmpty() && wordChars().wordAt(s.utf16(), s.size(), 0);
+}
+
+// Calls f(start, end) for each run of word characters of t, in order.
+template <class F> void forEachWord(QStringView s, F f)
+{
+    const char16_t *t = s.utf16();
+    const qsizetype n = s.size();
+    ThrottledYield yield;
+    unsigned words = 0;
+    for (qsizetype i = runEnd(t, n, 0, false); i < n; i = runEnd(t, n, i, false)) {
+        const qsizetype e = runEnd(t, n, i, true);
+        f(i, e);
+        i = e;
+        if ((++words & 0xFFF) == 0)
+            yield();
+    }
+}
+
+QString styled(QStringView s, int style)
+{
+    switch (style) {
+    case 0:
+        return lxsearch::UpperKeepingPositions(s);
+    case 1:
+        return s.toString().toLower();
+    default: {
+        if (s.isEmpty())
+            return {};
+        const QString upper = lxsearch::UpperKeepingPositions(s);
+        const QString lower = s.toString().toLower();
+        const qsizetype k = unitsOfCharAt(QStringView(upper).utf16(), upper.size(), 0);
+        return upper.left(k) + lower.mid(std::min(k, lower.size()));
+    }
+    }
+}
+
+// One left-to-right pass: each whole-word occurrence of x in search is replaced by
+// make(occurrence in work) in work and by toSearch(that) in search; the search goes on after
+// the replacement, and the left boundary is judged on the text as rewritten so far. Without
+// work, search is the text itself.
+template <class Make, class ToSearch>
+qsizetype rewriteWholeWords(QString &search, QString *work, QStringView x, Make make,
+                            ToSearch toSearch)
+{
+    if (x.isEmpty())
+        return 0;
+    const QStringView s(search);
+    const QStringView w = work ? QStringView(*work) : s;
+    QString outSearch;
+    QString outWork;
+    qsizetype count = 0;
+    qsizetype from = 0;
+    ThrottledYield yield;
+    for (qsizetype p = s.indexOf(x); p >= 0;) {
+        yield();
+        const bool left = (count > 0 && p == from) ? IsBoundedOnLeft(outSearch, outSearch.size())
+                                                   : IsBoundedOnLeft(s, p);
+        if (!left || !IsBoundedOnRight(s, p, x.size())) {
+            p = s.indexOf(x, p + 1);
+            continue;
+        }
+        if (count == 0) {
+            outSearch.reserve(s.size());
+            if (work)
+                outWork.reserve(w.size());
+        }
+        const QString piece = make(w.mid(p, x.size()));
+        outSearch += s.mid(from, p - from);
+        if (work) {
+            outWork += w.mid(from, p - from);
+            outWork += piece;
+            outSearch += toSearch(piece);
+        } else {
+            outSearch += piece;
+        }
+        ++count;
+        from = p + x.size();
+        p = s.indexOf(x, from);
+    }
+    if (count == 0)
+        return 0;
+    outSearch += s.mid(from);
+    search = std::move(outSearch);
+    if (work) {
+        outWork += w.mid(from);
+        *work = std::move(outWork);
+    }
+    return count;
+}
+
+qsizetype replacedWholeWords(QString &text, QStringView form, const QString &with)
+{
+    return rewriteWholeWords(
+        text, nullptr, form, [&](QStringView) { return with; }, [](const QString &p) { return p; });
+}
+
+// The lemma entries whose three forms of the variant are single words, applied through one
+// index of the text's words: every distinct word is a unit; units that read the same form share
+// a group, so an entry moves a whole group at once. A head word of several words (or none)
+// turns its units into a template of new units, one per word, which later entries can reach.
+class LemmaIndex
+{
+public:
+    explicit LemmaIndex(QStringView text) : m_text(text)
+    {
+        QHash<QStringView, int> distinct;
+        forEachWord(text, [&](qsizetype b, qsizetype e) {
+            const QStringView word = text.mid(b, e - b);
+            auto it = distinct.find(word);
+            int unit;
+            if (it == distinct.end()) {
+                unit = newUnit();
+                distinct.insert(word, unit);
+                addToForm(word.toString(), unit, 0);
+            } else {
+                unit = it.value();
+            }
+            ++m_groups[m_unitGroup[unit]].count;
+            m_tokenUnit.push_back(unit);
+        });
+    }
+
+    // Every unit reading form now reads with; answers the occurrences changed.
+    qsizetype apply(const QString &form, const QString &with)
+    {
+        const auto it = m_byForm.find(form);
+        if (it == m_byForm.end())
+            return 0;
+        const int g = it.value();
+        m_byForm.erase(it);
+        const qsizetype count = m_groups[g].count;
+        if (isOneWord(with)) {
+            moveGroup(g, with);
+            return count;
+        }
+        const int templ = static_cast<int>(m_templates.size());
+        std::vector<Piece> pieces;
+        qsizetype at = 0;
+        forEachWord(with, [&](qsizetype b, qsizetype e) {
+            if (b > at)
+                pieces.push_back({with.mid(at, b - at), -1});
+            const int child = newUnit();
+            addToForm(with.mid(b, e - b), child, count);
+            pieces.push_back({QString(), child});
+            at = e;
+        });
+        if (at < with.size())
+            pieces.push_back({with.mid(at), -1});
+        m_templates.push_back(std::move(pieces));
+        for (const int u : m_groups[g].units)
+            m_unitTemplate[u] = templ;
+        m_groups[g].units.clear();
+        m_groups[g].count = 0;
+        return count;
+    }
+
+    QString result() const
+    {
+        // Children are always newer than the units they replace: resolve from the newest.
+        std::vector<QString> finals(m_unitGroup.size());
+        for (std::size_t u = finals.size(); u-- > 0;) {
+            const int templ = m_unitTemplate[u];
+            if (templ < 0) {
+                finals[u] = m_groups[m_unitGroup[u]].form;
+                continue;
+            }
+            QString s;
+            for (const Piece &p : m_templates[templ])
+                s += p.child < 0 ? p.literal : finals[p.child];
+            finals[u] = std::move(s);
+        }
+        QString out;
+        out.reserve(m_text.size() + m_text.size() / 8);
+        qsizetype at = 0;
+        std::size_t k = 0;
+        forEachWord(m_text, [&](qsizetype b, qsizetype e) {
+            out += m_text.mid(at, b - at);
+            out += finals[m_tokenUnit[k++]];
+            at = e;
+        });
+        out += m_text.mid(at);
+        return out;
+    }
+
+private:
+    struct Piece
+    {
+        QString literal;
+        int child;
+    };
+    struct Group
+    {
+        QString form;
+        std::vector<int> units;
+        qsizetype count = 0;
+    };
+
+    int newUnit()
+    {
+        m_unitGroup.push_back(-1);
+        m_unitTemplate.push_back(-1);
+        return static_cast<int>(m_unitGroup.size()) - 1;
+    }
+
+    void addToForm(const QString &form, int unit, qsizetype count)
+    {
+        auto it = m_byForm.find(form);
+        int g;
+        if (it == m_byForm.end()) {
+            g = static_cast<int>(m_groups.size());
+            m_groups.push_back({form, {}, 0});
+            m_byForm.insert(form, g);
+        } else {
+            g = it.value();
+        }
+        m_groups[g].units.push_back(unit);
+        m_groups[g].count += count;
+        m_unitGroup[unit] = g;
+    }
+
+    // Group g (already out of the map) now reads form; it joins a group that reads it.
+    void moveGroup(int g, const QString &form)
+    {
+        const auto it = m_byForm.find(form);
+        if (it == m_byForm.end()) {
+            m_groups[g].form = form;
+            m_byForm.insert(form, g);
+            return;
+        }
+        int keep = it.value();
+        int gone = g;
+        if (m_groups[gone].units.size() > m_groups[keep].units.size())
+            std::swap(keep, gone);
+        for (const int u : m_groups[gone].units) {
+            m_unitGroup[u] = keep;
+            m_groups[keep].units.push_back(u);
+        }
+        m_groups[keep].count += m_groups[gone].count;
+        m_groups[keep].form = form;
+        m_groups[gone].units.clear();
+        m_groups[gone].count = 0;
+        m_byForm.insert(form, keep);
+    }
+
+    QStringView m_text;
+    std::vector<int> m_tokenUnit;
+    std::vector<int> m_unitGroup;
+    std::vector<int> m_unitTemplate;
+    std::vector<std::vector<Piece>> m_templates;
+    std::vector<Group> m_groups;
+    QHash<QString, int> m_byForm;
+};
+
+bool indexable(const TLemmaPair &pair)
+{
+    for (int style = 0; style < 3; ++style)
+        if (!isOneWord(styled(pair.variant, style)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+qsizetype LemmatisedText(QString &text, const QList<TLemmaPair> &pairs, std::int32_t *handled)
+{
+    qsizetype total = 0;
+    std::int32_t entries = 0;
+    ThrottledYield yield;
+    for (qsizetype i = 0, n = pairs.size(); i < n;) {
+        yield();
+        const TLemmaPair &pair = pairs.at(i);
+        if (pair.variant.isEmpty()) {
+            ++i;
+            continue;
+        }
+        if (!indexable(pair)) {
+            ++entries;
+            for (int style = 0; style < 3; ++style)
+                total += replacedWholeWords(text, styled(pair.variant, style),
+                                            styled(pair.headword, style));
+            ++i;
+            continue;
+        }
+        LemmaIndex index(text);
+        qsizetype changed = 0;
+        for (; i < n && (pairs.at(i).variant.isEmpty() || indexable(pairs.at(i))); ++i) {
+            yield();
+            const TLemmaPair &p = pairs.at(i);
+            if (p.variant.isEmpty())
+                continue;
+            ++entries;
+            for (int style = 0; style < 3; ++style)
+                changed += index.apply(styled(p.variant, style), styled(p.headword, style));
+        }
+        if (changed > 0)
+            text = index.result();
+        total += changed;
+    }
+    if (handled)
+        *handled = entries;
+    return total;
+}
+
+qsizetype MWUsHandled(QString &text, const QStringList &units, const TMWUOptions &o,
+                      std::int32_t *processed)
+{
+    const bool cs = o.caseSensitive;
+    const auto upper = [cs](QStringView s) {
+        return cs ? s.toString() : lxsearch::UpperKeepingPositions(s);
+    };
+    const QChar replaced = o.removing ? o.underscore : QChar(u' ');
+    const QChar replacing = o.removing ? QChar(u' ') : o.underscore;
+    const QChar replacedInSearch = cs ? replaced : QChar(lxsearch::UpperUnit(replaced.unicode()));
+    const QChar replacingInSearch =
+        cs ? replacing : QChar(lxsearch::UpperUnit(replacing.unicode()));
+
+    // The looked-for form of each unit (empty when the unit does nothing).
+    QStringList looked;
+    for (const QString &unit : units) {
+        const QString u = upper(unit);
+        QString form;
+        if (!u.isEmpty()) {
+            QString changed = u;
+            if (o.tagging)
+                changed = o.tagOn + u + o.tagOff;
+            else
+                ReplaceAnyOfTheseWithChar(changed, u" ", o.underscore);
+            if (changed != u)
+                form = o.removing ? upper(changed) : u;
+        }
+        looked.append(form);
+    }
+
+    QString search = cs ? QString() : lxsearch::UpperKeepingPositions(text);
+    QString &s = cs ? text : search;
+    // Underscoring between two characters that are not word characters leaves every word where
+    // it was, so the places where each form's first word stands are found once, in one pass.
+    const bool indexed = !o.tagging && !wordChars().isWordUnit(replaced.unicode()) &&
+                         !wordChars().isWordUnit(replacing.unicode()) && !replacing.isSurrogate() &&
+                         !replaced.isSurrogate();
+    QHash<QStringView, int> firstWords;
+    std::vector<std::vector<qsizetype>> places;
+    std::vector<int> placesOf(looked.size(), -1);
+    if (indexed) {
+        for (qsizetype k = 0; k < looked.size(); ++k) {
+            const QString &x = looked.at(k);
+            if (!startsWithWord(x))
+                continue;
+            const QStringView first =
+                QStringView(x).left(runEnd(QStringView(x).utf16(), x.size(), 0, true));
+            auto it = firstWords.find(first);
+            if (it == firstWords.end()) {
+                it = firstWords.insert(first, static_cast<int>(places.size()));
+                places.emplace_back();
+            }
+            placesOf[k] = it.value();
+        }
+        if (!firstWords.isEmpty())
+            forEachWord(s, [&](qsizetype b, qsizetype e) {
+                const auto it = firstWords.constFind(QStringView(s).mid(b, e - b));
+                if (it != firstWords.constEnd())
+                    places[it.value()].push_back(b);
+            });
+    }
+
+    qsizetype count = 0;
+    std::int32_t done = 0;
+    ThrottledYield yield;
+    for (qsizetype k = 0; k < looked.size(); ++k) {
+        yield();
+        const QString &x = looked.at(k);
+        if (x.isEmpty())
+            continue;
+        ++done;
+        if (placesOf[k] >= 0) {
+            const qsizetype len = x.size();
+            qsizetype free = 0;
+            for (const qsizetype p : places[placesOf[k]]) {
+                if (p < free || QStringView(s).mid(p, len) != x || !IsBoundedOnRight(s, p, len))
+                    continue;
+                for (qsizetype j = p; j < p + len; ++j) {
+                    if (x[j - p] != replacedInSearch)
+                        continue;
+                    text[j] = replacing;
+                    if (!cs)
+                        search[j] = replacingInSearch;
+                }
+                ++count;
+                free = p + len;
+            }
+            continue;
+        }
+        const auto make = [&](QStringView occ) -> QString {
+            QString piece;
+            if (!o.tagging) {
+                piece = occ.toString();
+                for (qsizetype j = 0; j < piece.size(); ++j)
+                    if (x[j] == replacedInSearch)
+                        piece[j] = replacing;
+            } else if (o.removing) {
+                piece = occ.mid(o.tagOn.size(), units.at(k).size()).toString();
+            } else {
+                piece = o.tagOn;
+                piece += occ;
+                piece += o.tagOff;
+            }
+            return piece;
+        };
+        count += rewriteWholeWords(s, cs ? nullptr : &text, x, make, upper);
+    }
+    if (o.tagging && count > 0) {
+        text = StrippedDoubleStrs(text, o.tagOn);
+        text = StrippedDoubleStrs(text, o.tagOff);
+    }
+    if (processed)
+        *processed = done;
+    return count;
+}
+
+qsizetype BlankedMatchWords(QString &text, const QStringList &words)
+{
+    const QString upper = lxsearch::UpperKeepingPositions(text);
+    const QStringView u(upper);
+    qsizetype count = 0;
+    const auto blank = [&](qsizetype p, qsizetype len) {
+        for (qsizetype j = p; j < p + len; ++j)
+            text[j] = u' ';
+        ++count;
+    };
+    // Whole words that start with a word character can only start where a word of the text
+    // does: they are looked up there, in one pass.
+    QList<QString> wholeWords;
+    QHash<QStringView, std::vector<int>> byFirstWord;
+    ThrottledYield yield;
+    for (const QString &word : words) {
+        QString w = lxsearch::UpperKeepingPositions(word);
+        const bool leftFree = w.startsWith(u'*');
+        if (leftFree)
+            w.remove(0, 1);
+        const bool rightFree = w.endsWith(u'*');
+        if (rightFree)
+            w.chop(1);
+        if (w.isEmpty())
+            continue;
+        if (!leftFree && !rightFree && startsWithWord(w)) {
+            wholeWords.append(w);
+            continue;
+        }
+        for (qsizetype p = u.indexOf(w); p >= 0; p = u.indexOf(w, p + 1)) {
+            yield();
+            if ((leftFree || IsBoundedOnLeft(u, p)) &&
+                (rightFree || IsBoundedOnRight(u, p, w.size())))
+                blank(p, w.size());
+        }
+    }
+    if (wholeWords.isEmpty())
+        return count;
+    for (int k = 0; k < wholeWords.size(); ++k) {
+        const QString &w = wholeWords.at(k);
+        byFirstWord[QStringView(w).left(runEnd(QStringView(w).utf16(), w.size(), 0, true))]
+            .push_back(k);
+    }
+    forEachWord(u, [&](qsizetype b, qsizetype e) {
+        const auto it = byFirstWord.constFind(u.mid(b, e - b));
+        if (it == byFirstWord.constEnd())
+            return;
+        for (const int k : it.value()) {
+            const QString &w = wholeWords.at(k);
+            if (u.mid(b, w.size()) == w && IsBoundedOnRight(u, b, w.size()))
+                blank(b, w.size());
+        }
+    });
+    return count;
+}
