@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -619,65 +620,77 @@ qsizetype EndOfSentence(QStringView s, qsizetype from)
 
 QString LineBreaksInsideSentencesCut(const QString &s)
 {
-    QString t = s;
+    // One pass over the text: what a sentence's deleted line breaks would shift lies after them,
+    // so every position can be judged on the text as given while the output is copied.
+    const QStringView t(s);
+    QString out;
+    out.reserve(t.size());
+    qsizetype copied = 0;
     qsizetype prevEnd = -1;
     for (;;) {
         qsizetype start = prevEnd + 1;
-        while (start < t.size() && !t.at(start).isLetterOrNumber())
+        while (start < t.size() && !t[start].isLetterOrNumber())
             ++start;
         if (start >= t.size())
             break;
-        qsizetype end = EndOfSentence(t, start + 1);
+        const qsizetype end = EndOfSentence(t, start + 1);
         if (end < 0)
             break;
+        const QStringView sentence = t.left(end);
         for (qsizetype p = start;;) {
-            const qsizetype i = t.indexOf(u"\r\n", p);
-            if (i < 0 || i >= end)
+            const qsizetype i = sentence.indexOf(u"\r\n", p);
+            if (i < 0)
                 break;
-            if (i + 3 < end && t.at(i + 2) == u'\r' && t.at(i + 3) == u'\n') {
+            if (i + 3 < end && t[i + 2] == u'\r' && t[i + 3] == u'\n') {
                 p = i + 4;
-                while (p + 1 < end && t.at(p) == u'\r' && t.at(p + 1) == u'\n')
+                while (p + 1 < end && t[p] == u'\r' && t[p + 1] == u'\n')
                     p += 2;
             } else {
-                t.remove(i, 2);
-                end -= 2;
-                p = i;
+                out += t.mid(copied, i - copied);
+                copied = i + 2;
+                p = i + 2;
             }
         }
         prevEnd = end;
     }
-    t = RemovedEmptyLinesOf(t);
-    CutDoubleCRLFsW(t);
-    return t;
+    out += t.mid(copied);
+    out = RemovedEmptyLinesOf(out);
+    CutDoubleCRLFsW(out);
+    return out;
 }
 
 QString StrippedSpacesAtLineStarts(QStringView s)
 {
-    QString out;
-    out.reserve(s.size());
+    QString out(s.size(), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *r = s.utf16();
+    qsizetype w = 0;
     bool atLineStart = true;
-    for (const QChar c : s) {
+    for (qsizetype i = 0, len = s.size(); i < len; ++i) {
+        const char16_t c = r[i];
         if (atLineStart && (c == u' ' || c == u'\t'))
             continue;
         atLineStart = c == u'\n' || c == u'\r';
-        out += c;
+        d[w++] = c;
     }
+    out.truncate(w);
     return out;
 }
 
 QString StrippedSpacesBeforePunctuation(QStringView s)
 {
-    QString out;
-    out.reserve(s.size());
-    for (const QChar c : s) {
-        if (c == u'.' || c == u',' || c == u';' || c == u':' || c == u'!' || c == u'?') {
-            qsizetype k = out.size();
-            while (k > 0 && (out.at(k - 1) == u' ' || out.at(k - 1) == u'\t'))
-                --k;
-            out.truncate(k);
-        }
-        out += c;
+    QString out(s.size(), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *r = s.utf16();
+    qsizetype w = 0;
+    for (qsizetype i = 0, len = s.size(); i < len; ++i) {
+        const char16_t c = r[i];
+        if (c == u'.' || c == u',' || c == u';' || c == u':' || c == u'!' || c == u'?')
+            while (w > 0 && (d[w - 1] == u' ' || d[w - 1] == u'\t'))
+                --w;
+        d[w++] = c;
     }
+    out.truncate(w);
     return out;
 }
 
@@ -782,19 +795,41 @@ QStringList SentencesFromParagraph(QStringView line, QStringView headingMarker,
     return out;
 }
 
+namespace {
+// A set of UTF-16 units, one bit each.
+class UnitSet
+{
+public:
+    explicit UnitSet(QStringView units)
+    {
+        for (const QChar c : units)
+            m_bits[c.unicode() >> 6] |= std::uint64_t{1} << (c.unicode() & 63);
+    }
+    bool contains(char16_t u) const { return (m_bits[u >> 6] >> (u & 63)) & 1u; }
+
+private:
+    std::array<std::uint64_t, 1024> m_bits{};
+};
+} // namespace
+
 qsizetype ReplaceAnyOfTheseWithChar(QString &s, QStringView chars, QChar with)
 {
     if (chars.isEmpty())
         return 0;
+    UnitSet set(chars);
+    const char16_t w = with.unicode();
+    const auto *r = reinterpret_cast<const char16_t *>(s.constData());
+    char16_t *d = nullptr;
     qsizetype n = 0;
-    QChar *d = nullptr;
     for (qsizetype i = 0, len = s.size(); i < len; ++i) {
-        const QChar c = s.at(i);
-        if (c == with || !chars.contains(c))
+        const char16_t c = r[i];
+        if (c == w || !set.contains(c))
             continue;
-        if (!d)
-            d = s.data();
-        d[i] = with;
+        if (!d) {
+            d = reinterpret_cast<char16_t *>(s.data());
+            r = d;
+        }
+        d[i] = w;
         ++n;
     }
     return n;
@@ -802,11 +837,15 @@ qsizetype ReplaceAnyOfTheseWithChar(QString &s, QStringView chars, QChar with)
 
 QString StrippedOfChars(QStringView s, QStringView chars)
 {
-    QString out;
-    out.reserve(s.size());
-    for (const QChar c : s)
-        if (!chars.contains(c))
-            out += c;
+    UnitSet set(chars);
+    QString out(s.size(), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *r = s.utf16();
+    qsizetype w = 0;
+    for (qsizetype i = 0, len = s.size(); i < len; ++i)
+        if (!set.contains(r[i]))
+            d[w++] = r[i];
+    out.truncate(w);
     return out;
 }
 

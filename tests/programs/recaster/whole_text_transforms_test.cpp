@@ -172,6 +172,63 @@ TEST(LineBreaksInsideSentencesCut, KeepsBlankLinesAndSentenceEnds)
         EXPECT_EQ(LineBreaksInsideSentencesCut(q16(c.in)), q16(c.out));
 }
 
+// The sentence walk deleting each line break in place, as a plain reference.
+QString lineBreaksCutInPlace(QString t)
+{
+    qsizetype prevEnd = -1;
+    for (;;) {
+        qsizetype start = prevEnd + 1;
+        while (start < t.size() && !t.at(start).isLetterOrNumber())
+            ++start;
+        if (start >= t.size())
+            break;
+        qsizetype end = EndOfSentence(t, start + 1);
+        if (end < 0)
+            break;
+        for (qsizetype p = start;;) {
+            const qsizetype i = t.indexOf(QStringLiteral("\r\n"), p);
+            if (i < 0 || i >= end)
+                break;
+            if (i + 3 < end && t.at(i + 2) == u'\r' && t.at(i + 3) == u'\n') {
+                p = i + 4;
+                while (p + 1 < end && t.at(p) == u'\r' && t.at(p + 1) == u'\n')
+                    p += 2;
+            } else {
+                t.remove(i, 2);
+                end -= 2;
+                p = i;
+            }
+        }
+        prevEnd = end;
+    }
+    t = RemovedEmptyLinesOf(t);
+    CutDoubleCRLFsW(t);
+    return t;
+}
+
+TEST(LineBreaksInsideSentencesCut, AgreesWithDeletingInPlaceAndStaysLinear)
+{
+    const char16_t *const pieces[] = {u"a",  u"b",  u".",  u"!", u" ", u"\r\n",
+                                      u"\r", u"\n", u"\"", u")", u"  "};
+    std::uint32_t state = 7;
+    for (int round = 0; round < 400; ++round) {
+        QString t;
+        for (int k = 0; k < 30; ++k) {
+            state = state * 1103515245u + 12345u;
+            t += q16(pieces[(state >> 16) % std::size(pieces)]);
+        }
+        ASSERT_EQ(LineBreaksInsideSentencesCut(t), lineBreaksCutInPlace(t)) << round;
+    }
+    // One sentence of 300,000 lines (the deletions used to move the rest of the text each time).
+    QString many;
+    for (int k = 0; k < 300000; ++k)
+        many += QStringLiteral("word\r\n");
+    many += u'.';
+    const QString cut = LineBreaksInsideSentencesCut(many);
+    EXPECT_EQ(cut.size(), 300000 * 4 + 1);
+    EXPECT_FALSE(cut.contains(u'\r'));
+}
+
 TEST(CutSpaces, Routines)
 {
     EXPECT_EQ(StrippedSpacesAtLineStarts(u"  a b\r\n\t c\r\n"), q16(u"a b\r\nc\r\n"));
