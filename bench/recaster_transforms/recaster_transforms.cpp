@@ -2,12 +2,12 @@
 // memory (no file input or output), and prints the time, the speed in MB/s of UTF-16 text and
 // the changes made, one line per transform.
 //
-//   recaster_transforms TEXT [WORDS]
+//   recaster_transforms TEXT [WORDS [ONLY]]
 //
 // TEXT is read as UTF-8. WORDS (optional) holds one word a line for the 100 lemma pairs (the
 // words of the perl peer's rules); otherwise the text's words ranked 51 to 150 are used. The
 // lists are drawn from the text: the 10,000 most frequent words, the 1,000 most frequent pairs
-// of adjacent words.
+// of adjacent words. ONLY, when given, runs only the transforms whose names hold it.
 
 #include "platform/runtime/scrambling.h"
 #include "platform/runtime/text_conversions.h"
@@ -45,8 +45,13 @@ QStringList ranked(const QHash<QString, qsizetype> &counts)
     return out;
 }
 
+// Only the transforms whose names hold this text run (all when it is empty).
+QString onlyThese;
+
 void run(const char *name, const QString &base, const std::function<qsizetype(QString &)> &f)
 {
+    if (!QString::fromLatin1(name).contains(onlyThese))
+        return;
     QString text = base;
     text.detach();
     QElapsedTimer timer;
@@ -71,6 +76,8 @@ int main(int argc, char **argv)
         return fail("cannot read the text");
     const QString text = QString::fromUtf8(file.readAll());
     file.close();
+    if (argc > 3)
+        onlyThese = QString::fromLocal8Bit(argv[3]);
 
     // Word and word-pair frequencies (lower case, letters and digits).
     QHash<QString, qsizetype> words;

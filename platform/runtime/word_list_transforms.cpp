@@ -75,6 +75,74 @@ QString styled(QStringView s, int style)
     }
 }
 
+// A hash table from views (into text that outlives it) to numbers, for the word lookups of the
+// one-pass indexes: a cheap hash and open addressing, since every word of a large text is
+// looked up.
+class ViewTable
+{
+public:
+    // The number stored for key, or -1.
+    int find(QStringView key) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const std::uint32_t h = hashOf(key);
+        for (std::size_t i = h & m_mask;; i = (i + 1) & m_mask) {
+            const Slot &s = m_slots[i];
+            if (s.value < 0)
+                return -1;
+            if (s.hash == h && s.len == key.size() && std::equal(s.at, s.at + s.len, key.utf16()))
+                return s.value;
+        }
+    }
+    // Stores value for key (which must not be there yet).
+    void insert(QStringView key, int value)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        place({key.utf16(), key.size(), hashOf(key), value});
+        ++m_count;
+    }
+    bool isEmpty() const { return m_count == 0; }
+
+private:
+    struct Slot
+    {
+        const char16_t *at = nullptr;
+        qsizetype len = 0;
+        std::uint32_t hash = 0;
+        int value = -1;
+    };
+    static std::uint32_t hashOf(QStringView key)
+    {
+        std::uint32_t h = 2166136261u;
+        const char16_t *p = key.utf16();
+        for (qsizetype i = 0, n = key.size(); i < n; ++i)
+            h = (h ^ p[i]) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    void place(const Slot &slot)
+    {
+        std::size_t i = slot.hash & m_mask;
+        while (m_slots[i].value >= 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = slot;
+    }
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(64, m_slots.size() * 2));
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        for (const Slot &slot : old)
+            if (slot.value >= 0)
+                place(slot);
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
+};
+
 // One left-to-right pass: each whole-word occurrence of x in search is replaced by
 // make(occurrence in work) in work and by toSearch(that) in search; the search goes on after
 // the replacement, and the left boundary is judged on the text as rewritten so far. Without
@@ -144,17 +212,14 @@ class LemmaIndex
 public:
     explicit LemmaIndex(QStringView text) : m_text(text)
     {
-        QHash<QStringView, int> distinct;
+        ViewTable distinct;
         forEachWord(text, [&](qsizetype b, qsizetype e) {
             const QStringView word = text.mid(b, e - b);
-            auto it = distinct.find(word);
-            int unit;
-            if (it == distinct.end()) {
+            int unit = distinct.find(word);
+            if (unit < 0) {
                 unit = newUnit();
                 distinct.insert(word, unit);
                 addToForm(word.toString(), unit, 0);
-            } else {
-                unit = it.value();
             }
             ++m_groups[m_unitGroup[unit]].count;
             m_tokenUnit.push_back(unit);
@@ -379,7 +444,10 @@ qsizetype MWUsHandled(QString &text, const QStringList &units, const TMWUOptions
     const bool indexed = !o.tagging && !wordChars().isWordUnit(replaced.unicode()) &&
                          !wordChars().isWordUnit(replacing.unicode()) && !replacing.isSurrogate() &&
                          !replaced.isSurrogate();
-    QHash<QStringView, int> firstWords;
+    // A form is looked for where the text holds its first word, or, when the text between its
+    // first two words cannot be made by this run, its first two words with that text between.
+    ViewTable firstWords;
+    ViewTable firstPairs;
     std::vector<std::vector<qsizetype>> places;
     std::vector<int> placesOf(looked.size(), -1);
     if (indexed) {
@@ -387,21 +455,38 @@ qsizetype MWUsHandled(QString &text, const QStringList &units, const TMWUOptions
             const QString &x = looked.at(k);
             if (!startsWithWord(x))
                 continue;
-            const QStringView first =
-                QStringView(x).left(runEnd(QStringView(x).utf16(), x.size(), 0, true));
-            auto it = firstWords.find(first);
-            if (it == firstWords.end()) {
-                it = firstWords.insert(first, static_cast<int>(places.size()));
+            const char16_t *xu = QStringView(x).utf16();
+            const qsizetype e1 = runEnd(xu, x.size(), 0, true);
+            const qsizetype b2 = runEnd(xu, x.size(), e1, false);
+            const bool pair =
+                b2 < x.size() && !QStringView(x).mid(e1, b2 - e1).contains(replacingInSearch);
+            const QStringView key = QStringView(x).left(pair ? runEnd(xu, x.size(), b2, true) : e1);
+            ViewTable &table = pair ? firstPairs : firstWords;
+            int at = table.find(key);
+            if (at < 0) {
+                at = static_cast<int>(places.size());
+                table.insert(key, at);
                 places.emplace_back();
             }
-            placesOf[k] = it.value();
+            placesOf[k] = at;
         }
-        if (!firstWords.isEmpty())
+        if (!places.empty()) {
+            const char16_t *t = QStringView(s).utf16();
+            const qsizetype n = s.size();
             forEachWord(s, [&](qsizetype b, qsizetype e) {
-                const auto it = firstWords.constFind(QStringView(s).mid(b, e - b));
-                if (it != firstWords.constEnd())
-                    places[it.value()].push_back(b);
+                if (!firstWords.isEmpty()) {
+                    const int at = firstWords.find(QStringView(t + b, e - b));
+                    if (at >= 0)
+                        places[at].push_back(b);
+                }
+                if (!firstPairs.isEmpty()) {
+                    const qsizetype e2 = runEnd(t, n, runEnd(t, n, e, false), true);
+                    const int at = firstPairs.find(QStringView(t + b, e2 - b));
+                    if (at >= 0)
+                        places[at].push_back(b);
+                }
             });
+        }
     }
 
     qsizetype count = 0;
@@ -471,7 +556,8 @@ qsizetype BlankedMatchWords(QString &text, const QStringList &words)
     // Whole words that start with a word character can only start where a word of the text
     // does: they are looked up there, in one pass.
     QList<QString> wholeWords;
-    QHash<QStringView, std::vector<int>> byFirstWord;
+    ViewTable byFirstWord;
+    std::vector<std::vector<int>> startingWith;
     ThrottledYield yield;
     for (const QString &word : words) {
         QString w = lxsearch::UpperKeepingPositions(word);
@@ -498,14 +584,21 @@ qsizetype BlankedMatchWords(QString &text, const QStringList &words)
         return count;
     for (int k = 0; k < wholeWords.size(); ++k) {
         const QString &w = wholeWords.at(k);
-        byFirstWord[QStringView(w).left(runEnd(QStringView(w).utf16(), w.size(), 0, true))]
-            .push_back(k);
+        const QStringView first =
+            QStringView(w).left(runEnd(QStringView(w).utf16(), w.size(), 0, true));
+        int at = byFirstWord.find(first);
+        if (at < 0) {
+            at = static_cast<int>(startingWith.size());
+            byFirstWord.insert(first, at);
+            startingWith.emplace_back();
+        }
+        startingWith[at].push_back(k);
     }
     forEachWord(u, [&](qsizetype b, qsizetype e) {
-        const auto it = byFirstWord.constFind(u.mid(b, e - b));
-        if (it == byFirstWord.constEnd())
+        const int at = byFirstWord.find(u.mid(b, e - b));
+        if (at < 0)
             return;
-        for (const int k : it.value()) {
+        for (const int k : startingWith[at]) {
             const QString &w = wholeWords.at(k);
             if (u.mid(b, w.size()) == w && IsBoundedOnRight(u, b, w.size()))
                 blank(b, w.size());
