@@ -26,8 +26,18 @@ qsizetype unitsOfCharAt(const char16_t *t, qsizetype n, qsizetype i)
 qsizetype runEnd(const char16_t *t, qsizetype n, qsizetype i, bool word)
 {
     const lxsearch::WordCharacters &w = wordChars();
-    while (i < n && w.wordAt(t, n, i) == word)
+    while (i < n) {
+        const char16_t u = t[i];
+        if (!QChar::isSurrogate(u)) {
+            if (w.isWordUnit(u) != word)
+                break;
+            ++i;
+            continue;
+        }
+        if (w.wordAt(t, n, i) != word)
+            break;
         i += unitsOfCharAt(t, n, i);
+    }
     return i;
 }
 
@@ -220,8 +230,11 @@ public:
                 unit = newUnit();
                 distinct.insert(word, unit);
                 addToForm(word.toString(), unit, 0);
+                m_occurrences.push_back(0);
+                m_wordLength.push_back(word.size());
             }
             ++m_groups[m_unitGroup[unit]].count;
+            ++m_occurrences[unit];
             m_tokenUnit.push_back(unit);
         });
     }
@@ -275,16 +288,22 @@ public:
                 s += p.child < 0 ? p.literal : finals[p.child];
             finals[u] = std::move(s);
         }
-        QString out;
-        out.reserve(m_text.size() + m_text.size() / 8);
+        // The words of the text are the first units, one per distinct word.
+        qsizetype size = m_text.size();
+        for (std::size_t u = 0; u < m_occurrences.size(); ++u)
+            size += m_occurrences[u] * (finals[u].size() - m_wordLength[u]);
+        QString out(size, Qt::Uninitialized);
+        auto *d = reinterpret_cast<char16_t *>(out.data());
+        const char16_t *t = m_text.utf16();
         qsizetype at = 0;
         std::size_t k = 0;
         forEachWord(m_text, [&](qsizetype b, qsizetype e) {
-            out += m_text.mid(at, b - at);
-            out += finals[m_tokenUnit[k++]];
+            d = std::copy(t + at, t + b, d);
+            const QString &f = finals[m_tokenUnit[k++]];
+            d = std::copy(f.utf16(), f.utf16() + f.size(), d);
             at = e;
         });
-        out += m_text.mid(at);
+        std::copy(t + at, t + m_text.size(), d);
         return out;
     }
 
@@ -350,6 +369,8 @@ private:
 
     QStringView m_text;
     std::vector<int> m_tokenUnit;
+    std::vector<qsizetype> m_occurrences; // per word of the text: how often it occurs
+    std::vector<qsizetype> m_wordLength;  // per word of the text: its length
     std::vector<int> m_unitGroup;
     std::vector<int> m_unitTemplate;
     std::vector<std::vector<Piece>> m_templates;
