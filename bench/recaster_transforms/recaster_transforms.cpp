@@ -157,8 +157,7 @@ int main(int argc, char **argv)
     });
     run("cut spaces", text, [](QString &t) {
         const qsizetype before = t.size();
-        t = StrippedSpacesBeforePunctuation(StrippedSpacesAtLineStarts(t));
-        RemoveRedundantSpaceW(t);
+        SpacesCutW(t);
         return before - t.size();
     });
     run("cut line breaks inside sentences", text, [](QString &t) {

@@ -708,6 +708,30 @@ void RemoveRedundantSpaceW(QString &s)
     s.truncate(w);
 }
 
+void SpacesCutW(QString &s)
+{
+    // The output never outruns the input, so it is written over it. Popping the blanks before a
+    // punctuation mark from the collapsed output removes what popping them before collapsing
+    // would: a run of blanks collapses within itself.
+    auto *d = reinterpret_cast<char16_t *>(s.data());
+    qsizetype w = 0;
+    bool atLineStart = true;
+    for (qsizetype r = 0, len = s.size(); r < len; ++r) {
+        const char16_t c = d[r];
+        const bool blank = c == u' ' || c == u'\t';
+        if (atLineStart && blank)
+            continue;
+        atLineStart = c == u'\n' || c == u'\r';
+        if (c == u' ' && w > 0 && d[w - 1] == u' ')
+            continue;
+        if (c == u'.' || c == u',' || c == u';' || c == u':' || c == u'!' || c == u'?')
+            while (w > 0 && (d[w - 1] == u' ' || d[w - 1] == u'\t'))
+                --w;
+        d[w++] = c;
+    }
+    s.truncate(w);
+}
+
 QString RemovedEmptyLinesOf(QStringView s)
 {
     QString out;

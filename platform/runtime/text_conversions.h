@@ -91,6 +91,9 @@ QString StrippedSpacesAtLineStarts(QStringView s);
 QString StrippedSpacesBeforePunctuation(QStringView s);
 // Runs of spaces become one space, in place.
 void RemoveRedundantSpaceW(QString &s);
+// The three above in one pass, in place: spaces and tabs at line starts and before
+// punctuation go, then runs of spaces become one.
+void SpacesCutW(QString &s);
 // Lines that hold only spaces and tabs go; truly empty lines (paragraph breaks) stay.
 QString RemovedEmptyLinesOf(QStringView s);
 // Runs of three or more CR LFs become two (one blank line), in place.

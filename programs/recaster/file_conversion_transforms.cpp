@@ -282,9 +282,10 @@ void TTextConverter::CutLineBreaksInsideSentences()
 
 void TTextConverter::CutSpaces()
 {
-    QString text = StrippedSpacesBeforePunctuation(StrippedSpacesAtLineStarts(plain.Text()));
-    RemoveRedundantSpaceW(text);
-    if (text != plain.Text())
+    QString text = plain.TakeText();
+    const qsizetype before = text.size();
+    SpacesCutW(text);
+    if (text.size() != before)
         ++alterations_made;
     plain.SetText(std::move(text));
 }

@@ -242,6 +242,25 @@ TEST(CutSpaces, Routines)
     EXPECT_EQ(crlfs, q16(u"a\r\n\r\nb\r\nc"));
 }
 
+// The one-pass cut gives what the three routines give in turn.
+TEST(CutSpaces, OnePassAgreesWithTheRoutinesInTurn)
+{
+    const char16_t *const pieces[] = {u" ", u"  ", u"\t", u"\r\n", u"\n", u"a", u".", u",", u"?"};
+    std::uint32_t state = 11;
+    for (int round = 0; round < 500; ++round) {
+        QString t;
+        for (int k = 0; k < 25; ++k) {
+            state = state * 1103515245u + 12345u;
+            t += q16(pieces[(state >> 16) % std::size(pieces)]);
+        }
+        QString inTurn = StrippedSpacesBeforePunctuation(StrippedSpacesAtLineStarts(t));
+        RemoveRedundantSpaceW(inTurn);
+        QString once = t;
+        SpacesCutW(once);
+        ASSERT_EQ(once, inTurn) << round;
+    }
+}
+
 TEST(Replace2With4In, BothCharactersInOnePass)
 {
     QString t = q16(u"<a>b<");
