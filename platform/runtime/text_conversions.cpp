@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 #include <vector>
@@ -429,48 +430,58 @@ QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
 
 QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
 {
-    QString out;
-    out.reserve(s.size() + s.size() / 8 + 1);
+    // Each rewritten token grows by one unit and holds a divider: the output fits in the text's
+    // length plus its dividers, and is written in place of a buffer that size.
+    const char16_t *r = s.utf16();
+    const qsizetype len = s.size();
+    const char16_t dv = divider.unicode();
+    QString out(len + std::count(r, r + len, dv), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    qsizetype w = 0;
     qsizetype n = 0;
     qsizetype tokenStart = -1;
     qsizetype lastDivider = -1;
     bool inTag = false;
+    std::u16string before;
     const auto finishToken = [&] {
         if (tokenStart >= 0 && lastDivider >= 0) {
-            const QString before = out.mid(tokenStart, lastDivider - tokenStart);
-            const QString after = out.mid(lastDivider + 1);
-            out.truncate(tokenStart);
-            out += u'<';
-            out += after;
-            out += u'>';
-            out += before;
+            before.assign(d + tokenStart, d + lastDivider);
+            const qsizetype afterLen = w - lastDivider - 1;
+            std::memmove(d + tokenStart + 1, d + lastDivider + 1,
+                         static_cast<std::size_t>(afterLen) * 2);
+            d[tokenStart] = u'<';
+            d[tokenStart + 1 + afterLen] = u'>';
+            std::copy(before.begin(), before.end(), d + tokenStart + 2 + afterLen);
+            w = tokenStart + 2 + afterLen + static_cast<qsizetype>(before.size());
             ++n;
         }
         tokenStart = -1;
         lastDivider = -1;
     };
-    for (const QChar c : s) {
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t c = r[i];
         if (inTag) {
-            out += c;
+            d[w++] = c;
             inTag = c != u'>';
             continue;
         }
-        if (c.unicode() < 0x21) {
+        if (c < 0x21) {
             finishToken();
-            out += c;
+            d[w++] = c;
             continue;
         }
         if (c == u'<') {
             inTag = true;
         } else if (c != u'\'' && c != u'"') {
             if (tokenStart < 0)
-                tokenStart = out.size();
-            if (c == divider)
-                lastDivider = out.size();
+                tokenStart = w;
+            if (c == dv)
+                lastDivider = w;
         }
-        out += c;
+        d[w++] = c;
     }
     finishToken();
+    out.truncate(w);
     if (dividers)
         *dividers = n;
     return out;
@@ -548,37 +559,39 @@ QString SwappedTagsAndWords(const QString &s, const QStringList *protectedTags, 
     qsizetype n = 0;
     const bool tagFirst = !t.isEmpty() && t.front() == u'<';
     const qsizetype len = t.size();
-    QChar *d = t.data();
+    // Read through a constant pointer; the text is copied (when shared) at the first swap only.
+    const auto *c = reinterpret_cast<const char16_t *>(t.constData());
+    QChar *d = nullptr;
     for (qsizetype i = 0; i < len;) {
-        if (d[i].unicode() <= 0x20) {
+        if (c[i] <= 0x20) {
             ++i;
             continue;
         }
         qsizetype end = i;
-        while (end < len && d[end].unicode() > 0x20)
-            ++end;
         qsizetype lt = -1;
+        while (end < len && c[end] > 0x20) {
+            if (c[end] == u'<' && lt < 0)
+                lt = end;
+            ++end;
+        }
         qsizetype gt = -1;
-        for (qsizetype k = i; k < end; ++k)
-            if (d[k] == u'<') {
-                lt = k;
-                break;
-            }
         if (lt >= 0)
             for (qsizetype k = lt + 1; k < end; ++k)
-                if (d[k] == u'>') {
+                if (c[k] == u'>') {
                     gt = k;
                     break;
                 }
-        if (gt >= 0) {
-            const qsizetype tagLen = gt + 1 - lt;
-            if (!tagFirst && lt > i) {
-                Swap2Strings(d + i, lt - i, tagLen); // word<TAG>rest -> <TAG>wordrest
-                ++n;
-            } else if (tagFirst && gt + 1 < end) {
-                Swap2Strings(d + lt, tagLen, end - gt - 1); // pre<TAG>word -> preword<TAG>
-                ++n;
+        if (gt >= 0 && ((!tagFirst && lt > i) || (tagFirst && gt + 1 < end))) {
+            if (!d) {
+                d = t.data();
+                c = reinterpret_cast<const char16_t *>(d);
             }
+            const qsizetype tagLen = gt + 1 - lt;
+            if (!tagFirst)
+                Swap2Strings(d + i, lt - i, tagLen); // word<TAG>rest -> <TAG>wordrest
+            else
+                Swap2Strings(d + lt, tagLen, end - gt - 1); // pre<TAG>word -> preword<TAG>
+            ++n;
         }
         i = end;
     }

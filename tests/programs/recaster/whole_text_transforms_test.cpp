@@ -98,6 +98,74 @@ TEST(WordDividerTagForms, BothDirections)
     }
 }
 
+// The tag-word rewrite token by token with string pieces, as a plain reference.
+QString tagWordByPieces(const QString &s, QChar divider, qsizetype *n)
+{
+    QString out;
+    QString token;
+    bool inTag = false;
+    const auto finish = [&] {
+        // The token's first character that is not a quote or in a tag, and its last divider
+        // outside tags.
+        qsizetype first = -1;
+        qsizetype at = -1;
+        bool tag = false;
+        for (qsizetype k = 0; k < token.size(); ++k) {
+            const QChar c = token[k];
+            if (tag) {
+                tag = c != u'>';
+            } else if (c == u'<') {
+                tag = true;
+            } else if (c != u'\'' && c != u'"') {
+                if (first < 0)
+                    first = k;
+                if (c == divider)
+                    at = k;
+            }
+        }
+        if (at >= 0) {
+            out +=
+                token.left(first) + u'<' + token.mid(at + 1) + u'>' + token.mid(first, at - first);
+            ++*n;
+        } else {
+            out += token;
+        }
+        token.clear();
+    };
+    for (const QChar c : s) {
+        if (inTag) {
+            token += c;
+            inTag = c != u'>';
+        } else if (c.unicode() < 0x21) {
+            finish();
+            out += c;
+        } else {
+            inTag = c == u'<';
+            token += c;
+        }
+    }
+    finish();
+    return out;
+}
+
+TEST(WordDividerTagForms, TagWordAgreesWithTheReference)
+{
+    const char16_t *const pieces[] = {u"a",    u"bc", u"/",   u"/",    u" ",
+                                      u"\r\n", u"'",  u"<T>", u"<x/y>"};
+    std::uint32_t state = 5;
+    for (int round = 0; round < 500; ++round) {
+        QString t;
+        for (int k = 0; k < 20; ++k) {
+            state = state * 1103515245u + 12345u;
+            t += q16(pieces[(state >> 16) % std::size(pieces)]);
+        }
+        qsizetype fast = 0;
+        qsizetype ref = 0;
+        ASSERT_EQ(TagWordFormOf(t, u'/', &fast), tagWordByPieces(t, u'/', &ref)) << round;
+        ASSERT_EQ(fast, ref) << round;
+    }
+}
+
 TEST(AngleBracketWordsOf, TagWordBecomesTagAngledWord)
 {
     const QString far = q16(u"<") + QString(200, u'x') + q16(u">w end");
