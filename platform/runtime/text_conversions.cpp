@@ -397,32 +397,40 @@ qsizetype StraightenedQuotesAndDashes(QString &s)
 
 QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
 {
-    QString out;
-    out.reserve(s.size() + s.size() / 8 + 1);
+    // Each divider taken adds one ">" (the last perhaps at the end): the output fits in the
+    // text's length plus its dividers.
+    const char16_t *r = s.utf16();
+    const qsizetype len = s.size();
+    const char16_t dv = divider.unicode();
+    QString out(len + std::count(r, r + len, dv), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    qsizetype w = 0;
     qsizetype n = 0;
     bool inTag = false;
     bool inTagged = false;
-    for (const QChar c : s) {
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t c = r[i];
         if (inTag) {
-            out += c;
+            d[w++] = c;
             inTag = c != u'>';
         } else if (c == u'<') {
-            out += c;
+            d[w++] = c;
             inTag = true;
-        } else if (inTagged && c.unicode() >= 1 && c.unicode() <= 0x20) {
-            out += u'>';
-            out += c;
+        } else if (inTagged && c >= 1 && c <= 0x20) {
+            d[w++] = u'>';
+            d[w++] = c;
             inTagged = false;
-        } else if (!inTagged && c == divider) {
-            out += u'<';
+        } else if (!inTagged && c == dv) {
+            d[w++] = u'<';
             inTagged = true;
             ++n;
         } else {
-            out += c;
+            d[w++] = c;
         }
     }
     if (inTagged)
-        out += u'>';
+        d[w++] = u'>';
+    out.truncate(w);
     if (dividers)
         *dividers = n;
     return out;
