@@ -182,8 +182,8 @@ int main(int argc, char **argv)
     tagging.tagging = true;
     tagging.tagOn = QStringLiteral("<mwu>");
     tagging.tagOff = QStringLiteral("</mwu>");
-    run("tag 10 multi-word units", text,
-        [&](QString &t) { return MWUsHandled(t, units1000.mid(0, 10), tagging); });
+    run("tag 1,000 multi-word units", text,
+        [&](QString &t) { return MWUsHandled(t, units1000, tagging); });
     run("blank 1,000 match words", text,
         [&](QString &t) { return BlankedMatchWords(t, blanked1000); });
     QString xml;

@@ -462,9 +462,35 @@ qsizetype MWUsHandled(QString &text, const QStringList &units, const TMWUOptions
     QString &s = cs ? text : search;
     // Underscoring between two characters that are not word characters leaves every word where
     // it was, so the places where each form's first word stands are found once, in one pass.
-    const bool indexed = !o.tagging && !wordChars().isWordUnit(replaced.unicode()) &&
-                         !wordChars().isWordUnit(replacing.unicode()) && !replacing.isSurrogate() &&
-                         !replaced.isSurrogate();
+    const bool underscoredInPlace = !o.tagging && !wordChars().isWordUnit(replaced.unicode()) &&
+                                    !wordChars().isWordUnit(replacing.unicode()) &&
+                                    !replacing.isSurrogate() && !replaced.isSurrogate();
+    // Tagging with tags that begin and end outside words, units that begin and end with words
+    // and can neither hold a tag's first or last character nor occur inside a tag: a unit then
+    // meets a tag only where an earlier one put a tag inside its span; every other occurrence
+    // is one of the text as given, and the tags only add up.
+    bool wrappedInPlace = o.tagging && !o.removing;
+    if (wrappedInPlace) {
+        const QString on = upper(o.tagOn);
+        const QString off = upper(o.tagOff);
+        const auto nonWordEnds = [](QStringView tag) {
+            const char16_t *t = tag.utf16();
+            return !tag.isEmpty() && !wordChars().wordAt(t, tag.size(), 0) &&
+                   !wordChars().wordBefore(t, tag.size(), tag.size());
+        };
+        wrappedInPlace = nonWordEnds(on) && nonWordEnds(off);
+        for (qsizetype k = 0; wrappedInPlace && k < looked.size(); ++k) {
+            const QString &x = looked.at(k);
+            if (x.isEmpty())
+                continue;
+            const char16_t *xu = QStringView(x).utf16();
+            wrappedInPlace = startsWithWord(x) && wordChars().wordBefore(xu, x.size(), x.size()) &&
+                             !x.contains(on.front()) && !x.contains(on.back()) &&
+                             !x.contains(off.front()) && !x.contains(off.back()) &&
+                             !on.contains(x) && !off.contains(x);
+        }
+    }
+    const bool indexed = underscoredInPlace || wrappedInPlace;
     // A form is looked for where the text holds its first word, or, when the text between its
     // first two words cannot be made by this run, its first two words with that text between.
     ViewTable firstWords;
@@ -480,7 +506,8 @@ qsizetype MWUsHandled(QString &text, const QStringList &units, const TMWUOptions
             const qsizetype e1 = runEnd(xu, x.size(), 0, true);
             const qsizetype b2 = runEnd(xu, x.size(), e1, false);
             const bool pair =
-                b2 < x.size() && !QStringView(x).mid(e1, b2 - e1).contains(replacingInSearch);
+                b2 < x.size() &&
+                (wrappedInPlace || !QStringView(x).mid(e1, b2 - e1).contains(replacingInSearch));
             const QStringView key = QStringView(x).left(pair ? runEnd(xu, x.size(), b2, true) : e1);
             ViewTable &table = pair ? firstPairs : firstWords;
             int at = table.find(key);
@@ -513,12 +540,42 @@ qsizetype MWUsHandled(QString &text, const QStringList &units, const TMWUOptions
     qsizetype count = 0;
     std::int32_t done = 0;
     ThrottledYield yield;
+    // Where tags go in: (place, 0 for a closing tag or 1 for an opening one), and a bit for
+    // each place that has one: a later unit whose span holds such a place inside meets a tag.
+    std::vector<std::pair<qsizetype, int>> tagsAt;
+    std::vector<std::uint64_t> tagged;
+    if (wrappedInPlace)
+        tagged.resize(static_cast<std::size_t>(s.size() / 64 + 1));
+    const auto hasTag = [&](qsizetype q) { return (tagged[q >> 6] >> (q & 63)) & 1u; };
+    const auto markTag = [&](qsizetype q) { tagged[q >> 6] |= std::uint64_t{1} << (q & 63); };
     for (qsizetype k = 0; k < looked.size(); ++k) {
         yield();
         const QString &x = looked.at(k);
         if (x.isEmpty())
             continue;
         ++done;
+        if (wrappedInPlace) {
+            const qsizetype len = x.size();
+            qsizetype free = 0;
+            if (placesOf[k] < 0)
+                continue; // a form not starting with a word has been ruled out above
+            for (const qsizetype p : places[placesOf[k]]) {
+                if (p < free || QStringView(s).mid(p, len) != x || !IsBoundedOnRight(s, p, len))
+                    continue;
+                bool meetsATag = false;
+                for (qsizetype q = p + 1; q < p + len && !meetsATag; ++q)
+                    meetsATag = hasTag(q);
+                if (meetsATag)
+                    continue;
+                markTag(p);
+                markTag(p + len);
+                tagsAt.emplace_back(p, 1);
+                tagsAt.emplace_back(p + len, 0);
+                ++count;
+                free = p + len;
+            }
+            continue;
+        }
         if (placesOf[k] >= 0) {
             const qsizetype len = x.size();
             qsizetype free = 0;
@@ -554,6 +611,21 @@ qsizetype MWUsHandled(QString &text, const QStringList &units, const TMWUOptions
             return piece;
         };
         count += rewriteWholeWords(s, cs ? nullptr : &text, x, make, upper);
+    }
+    if (wrappedInPlace && count > 0) {
+        // Closing tags before opening ones at one place (both never meet there: a unit that
+        // ends there is bounded on the right, so none starts there).
+        std::stable_sort(tagsAt.begin(), tagsAt.end());
+        QString out;
+        out.reserve(text.size() + count * (o.tagOn.size() + o.tagOff.size()));
+        qsizetype at = 0;
+        for (const auto &[place, opening] : tagsAt) {
+            out += QStringView(text).mid(at, place - at);
+            out += opening ? o.tagOn : o.tagOff;
+            at = place;
+        }
+        out += QStringView(text).mid(at);
+        text = std::move(out);
     }
     if (o.tagging && count > 0) {
         text = StrippedDoubleStrs(text, o.tagOn);

@@ -275,7 +275,7 @@ public:
     {
         static const char16_t *const kWords[] = {u"go",   u"went",          u"of", u"course",
                                                  u"look", u"after",         u"a",  u"b",
-                                                 u"ab",   u"\u00e9t\u00e9", u"x"};
+                                                 u"ab",   u"\u00e9t\u00e9", u"x",  u"m"};
         QString p = pick(kWords);
         for (int n = below(maxWords); n > 0; --n)
             p += u' ' + pick(kWords);
@@ -328,7 +328,10 @@ TEST(WordListTransformsAgainstPlainVersions, MultiWordUnits)
         QString fast = text;
         QString plain = text;
         const qsizetype changes = MWUsHandled(fast, units, o);
-        ASSERT_EQ(changes, mwusRef(plain, units, o)) << seed;
+        ASSERT_EQ(changes, mwusRef(plain, units, o))
+            << seed << " " << o.tagging << o.removing << o.caseSensitive << " ["
+            << units.join(u'|').toStdString() << "] "
+            << QString(text).replace(u'\r', u'~').replace(u'\n', u'^').toStdString();
         ASSERT_EQ(fast, plain) << seed;
     }
 }
