@@ -298,27 +298,26 @@ std::int32_t TTextConverter::SRTTranscript(QString &outputName)
 
 void TTextConverter::Scramble()
 {
-    ++alterations_made;
     if (plain.Encrypted) {
         // A scrambled source was restored when it was loaded, so that every step saw its text;
         // it is written as plain text.
         plain.Encrypted = false;
         m_unscrambled = true;
+        ++alterations_made;
         return;
     }
+    if (Encrypt_Str.isEmpty())
+        return; // nothing is accepted, and the write refuses
     // The mark holds a key derived from the user's scrambling string, so that the string
     // itself never reaches the file; the text loader hands the mark to the unscrambling
     // routine as its key.
-    if (Encrypt_Str.isEmpty()) {
-        --alterations_made;
-        return; // nothing is accepted, and the write refuses
-    }
     const QByteArray digest =
         QCryptographicHash::hash(Encrypt_Str.toUtf8(), QCryptographicHash::Sha256).toHex();
     // The writer would trim the end of the text: trim it before scrambling, so that the
     // scrambled units are all written.
     plain.AcceptScrambledText(
         ScrambledFramed(plain.Text().trimmed(), QString::fromLatin1(digest.left(40))));
+    ++alterations_made;
 }
 
 void TTextConverter::ProcessSRTMasterfiles() {}
