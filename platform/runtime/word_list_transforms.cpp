@@ -213,44 +213,38 @@ qsizetype replacedWholeWords(QString &text, QStringView form, const QString &wit
         text, nullptr, form, [&](QStringView) { return with; }, [](const QString &p) { return p; });
 }
 
-// The lemma entries whose three forms of the variant are single words, applied through one
-// index of the text's words: every distinct word is a unit; units that read the same form share
-// a group, so an entry moves a whole group at once. A head word of several words (or none)
-// turns its units into a template of new units, one per word, which later entries can reach.
-class LemmaIndex
+// The lemma entries whose three forms of the variant are single words. What becomes of a word
+// of the text depends on the entries alone, so their chains are followed once over the words
+// that entries can match (their variants' forms), and the text is then rewritten in one pass.
+// Each such word is a unit; units that read the same form share a group, so an entry moves a
+// whole group at once. A head word of several words (or none) turns its units into a template
+// of new units, one per word, which later entries can reach. Each unit counts the entries that
+// matched it: a group counts its hits, and a unit keeps the group's count when it joined.
+class LemmaChains
 {
 public:
-    explicit LemmaIndex(QStringView text) : m_text(text)
+    // A word that entries may match (nothing when it is known already).
+    void addWord(const QString &word)
     {
-        ViewTable distinct;
-        forEachWord(text, [&](qsizetype b, qsizetype e) {
-            const QStringView word = text.mid(b, e - b);
-            int unit = distinct.find(word);
-            if (unit < 0) {
-                unit = newUnit();
-                distinct.insert(word, unit);
-                addToForm(word.toString(), unit, 0);
-                m_occurrences.push_back(0);
-                m_wordLength.push_back(word.size());
-            }
-            ++m_groups[m_unitGroup[unit]].count;
-            ++m_occurrences[unit];
-            m_tokenUnit.push_back(unit);
-        });
+        if (m_byForm.contains(word))
+            return;
+        const int unit = newUnit();
+        addToForm(word, unit);
+        m_words.append(word);
     }
 
-    // Every unit reading form now reads with; answers the occurrences changed.
-    qsizetype apply(const QString &form, const QString &with)
+    // Every unit reading form now reads with.
+    void apply(const QString &form, const QString &with)
     {
         const auto it = m_byForm.find(form);
         if (it == m_byForm.end())
-            return 0;
+            return;
         const int g = it.value();
         m_byForm.erase(it);
-        const qsizetype count = m_groups[g].count;
+        ++m_groups[g].hits;
         if (isOneWord(with)) {
             moveGroup(g, with);
-            return count;
+            return;
         }
         const int templ = static_cast<int>(m_templates.size());
         std::vector<Piece> pieces;
@@ -259,52 +253,48 @@ public:
             if (b > at)
                 pieces.push_back({with.mid(at, b - at), -1});
             const int child = newUnit();
-            addToForm(with.mid(b, e - b), child, count);
+            addToForm(with.mid(b, e - b), child);
             pieces.push_back({QString(), child});
             at = e;
         });
         if (at < with.size())
             pieces.push_back({with.mid(at), -1});
         m_templates.push_back(std::move(pieces));
-        for (const int u : m_groups[g].units)
+        for (const int u : m_groups[g].units) {
             m_unitTemplate[u] = templ;
+            m_unitHits[u] = m_groups[g].hits - m_unitHits[u];
+        }
         m_groups[g].units.clear();
-        m_groups[g].count = 0;
-        return count;
     }
 
-    QString result() const
+    // The words added, in order; for each, what it has become and how many replacements that
+    // took.
+    const QStringList &words() const { return m_words; }
+    void results(std::vector<QString> &finals, std::vector<qsizetype> &hits) const
     {
         // Children are always newer than the units they replace: resolve from the newest.
-        std::vector<QString> finals(m_unitGroup.size());
+        finals.assign(m_unitGroup.size(), QString());
+        hits.assign(m_unitGroup.size(), 0);
         for (std::size_t u = finals.size(); u-- > 0;) {
             const int templ = m_unitTemplate[u];
             if (templ < 0) {
                 finals[u] = m_groups[m_unitGroup[u]].form;
+                hits[u] = m_groups[m_unitGroup[u]].hits - m_unitHits[u];
                 continue;
             }
             QString s;
-            for (const Piece &p : m_templates[templ])
-                s += p.child < 0 ? p.literal : finals[p.child];
+            qsizetype h = m_unitHits[u];
+            for (const Piece &p : m_templates[templ]) {
+                if (p.child < 0) {
+                    s += p.literal;
+                } else {
+                    s += finals[p.child];
+                    h += hits[p.child];
+                }
+            }
             finals[u] = std::move(s);
+            hits[u] = h;
         }
-        // The words of the text are the first units, one per distinct word.
-        qsizetype size = m_text.size();
-        for (std::size_t u = 0; u < m_occurrences.size(); ++u)
-            size += m_occurrences[u] * (finals[u].size() - m_wordLength[u]);
-        QString out(size, Qt::Uninitialized);
-        auto *d = reinterpret_cast<char16_t *>(out.data());
-        const char16_t *t = m_text.utf16();
-        qsizetype at = 0;
-        std::size_t k = 0;
-        forEachWord(m_text, [&](qsizetype b, qsizetype e) {
-            d = std::copy(t + at, t + b, d);
-            const QString &f = finals[m_tokenUnit[k++]];
-            d = std::copy(f.utf16(), f.utf16() + f.size(), d);
-            at = e;
-        });
-        std::copy(t + at, t + m_text.size(), d);
-        return out;
     }
 
 private:
@@ -317,17 +307,18 @@ private:
     {
         QString form;
         std::vector<int> units;
-        qsizetype count = 0;
+        qsizetype hits = 0;
     };
 
     int newUnit()
     {
         m_unitGroup.push_back(-1);
         m_unitTemplate.push_back(-1);
+        m_unitHits.push_back(0);
         return static_cast<int>(m_unitGroup.size()) - 1;
     }
 
-    void addToForm(const QString &form, int unit, qsizetype count)
+    void addToForm(const QString &form, int unit)
     {
         auto it = m_byForm.find(form);
         int g;
@@ -339,8 +330,8 @@ private:
             g = it.value();
         }
         m_groups[g].units.push_back(unit);
-        m_groups[g].count += count;
         m_unitGroup[unit] = g;
+        m_unitHits[unit] = m_groups[g].hits; // hits before it joined do not count for it
     }
 
     // Group g (already out of the map) now reads form; it joins a group that reads it.
@@ -357,26 +348,61 @@ private:
         if (m_groups[gone].units.size() > m_groups[keep].units.size())
             std::swap(keep, gone);
         for (const int u : m_groups[gone].units) {
+            const qsizetype own = m_groups[gone].hits - m_unitHits[u];
+            m_unitHits[u] = m_groups[keep].hits - own;
             m_unitGroup[u] = keep;
             m_groups[keep].units.push_back(u);
         }
-        m_groups[keep].count += m_groups[gone].count;
         m_groups[keep].form = form;
         m_groups[gone].units.clear();
-        m_groups[gone].count = 0;
         m_byForm.insert(form, keep);
     }
 
-    QStringView m_text;
-    std::vector<int> m_tokenUnit;
-    std::vector<qsizetype> m_occurrences; // per word of the text: how often it occurs
-    std::vector<qsizetype> m_wordLength;  // per word of the text: its length
+    QStringList m_words;
     std::vector<int> m_unitGroup;
     std::vector<int> m_unitTemplate;
+    // A unit in a group: the group's hits when it joined, less its own; a unit in a template:
+    // its own hits.
+    std::vector<qsizetype> m_unitHits;
     std::vector<std::vector<Piece>> m_templates;
     std::vector<Group> m_groups;
     QHash<QString, int> m_byForm;
 };
+
+// Replaces each word of text that is one of chains' words by what it has become; answers the
+// replacements made.
+qsizetype rewrittenByChains(QString &text, const LemmaChains &chains)
+{
+    std::vector<QString> finals;
+    std::vector<qsizetype> hits;
+    chains.results(finals, hits);
+    ViewTable words;
+    for (int k = 0; k < chains.words().size(); ++k)
+        if (hits[k] > 0)
+            words.insert(chains.words().at(k), k);
+    if (words.isEmpty())
+        return 0;
+    const QStringView t(text);
+    QString out;
+    qsizetype copied = 0;
+    qsizetype count = 0;
+    forEachWord(t, [&](qsizetype b, qsizetype e) {
+        const int k = words.find(t.mid(b, e - b));
+        if (k < 0)
+            return;
+        if (out.isNull())
+            out.reserve(t.size() + t.size() / 8);
+        out += t.mid(copied, b - copied);
+        out += finals[k];
+        copied = e;
+        count += hits[k];
+    });
+    if (count == 0)
+        return 0;
+    out += t.mid(copied);
+    text = std::move(out);
+    return count;
+}
 
 bool indexable(const TLemmaPair &pair)
 {
@@ -408,20 +434,24 @@ qsizetype LemmatisedText(QString &text, const QList<TLemmaPair> &pairs, std::int
             ++i;
             continue;
         }
-        LemmaIndex index(text);
-        qsizetype changed = 0;
-        for (; i < n && (pairs.at(i).variant.isEmpty() || indexable(pairs.at(i))); ++i) {
+        qsizetype j = i;
+        while (j < n && (pairs.at(j).variant.isEmpty() || indexable(pairs.at(j))))
+            ++j;
+        LemmaChains chains;
+        for (qsizetype k = i; k < j; ++k)
+            if (!pairs.at(k).variant.isEmpty())
+                for (int style = 0; style < 3; ++style)
+                    chains.addWord(styled(pairs.at(k).variant, style));
+        for (; i < j; ++i) {
             yield();
             const TLemmaPair &p = pairs.at(i);
             if (p.variant.isEmpty())
                 continue;
             ++entries;
             for (int style = 0; style < 3; ++style)
-                changed += index.apply(styled(p.variant, style), styled(p.headword, style));
+                chains.apply(styled(p.variant, style), styled(p.headword, style));
         }
-        if (changed > 0)
-            text = index.result();
-        total += changed;
+        total += rewrittenByChains(text, chains);
     }
     if (handled)
         *handled = entries;
