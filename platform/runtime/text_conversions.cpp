@@ -639,6 +639,38 @@ qsizetype EndOfSentence(QStringView s, qsizetype from)
     return -1;
 }
 
+namespace {
+// RemovedEmptyLinesOf over the text's own units: the kept lines move down over the dropped ones.
+void removeEmptyLinesInPlace(QString &s)
+{
+    auto *d = reinterpret_cast<char16_t *>(s.data());
+    const qsizetype len = s.size();
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < len;) {
+        qsizetype e = QStringView(d, len).indexOf(u'\n', i);
+        e = e < 0 ? len : e + 1;
+        bool blankNotEmpty = false;
+        bool onlyBlank = true;
+        for (qsizetype k = i; k < e; ++k) {
+            const char16_t c = d[k];
+            if (c == u' ' || c == u'\t') {
+                blankNotEmpty = true;
+            } else if (c != u'\r' && c != u'\n') {
+                onlyBlank = false;
+                break;
+            }
+        }
+        if (!(onlyBlank && blankNotEmpty)) {
+            if (w != i)
+                std::memmove(d + w, d + i, static_cast<std::size_t>(e - i) * 2);
+            w += e - i;
+        }
+        i = e;
+    }
+    s.truncate(w);
+}
+} // namespace
+
 QString LineBreaksInsideSentencesCut(const QString &s)
 {
     // One pass over the text: what a sentence's deleted line breaks would shift lies after them,
@@ -675,7 +707,7 @@ QString LineBreaksInsideSentencesCut(const QString &s)
         prevEnd = end;
     }
     out += t.mid(copied);
-    out = RemovedEmptyLinesOf(out);
+    removeEmptyLinesInPlace(out);
     CutDoubleCRLFsW(out);
     return out;
 }
@@ -755,26 +787,8 @@ void SpacesCutW(QString &s)
 
 QString RemovedEmptyLinesOf(QStringView s)
 {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0, len = s.size(); i < len;) {
-        qsizetype e = s.indexOf(u'\n', i);
-        e = e < 0 ? len : e + 1;
-        const QStringView line = s.mid(i, e - i);
-        bool blankNotEmpty = false;
-        bool onlyBlank = true;
-        for (const QChar c : line) {
-            if (c == u' ' || c == u'\t')
-                blankNotEmpty = true;
-            else if (c != u'\r' && c != u'\n') {
-                onlyBlank = false;
-                break;
-            }
-        }
-        if (!(onlyBlank && blankNotEmpty))
-            out += line;
-        i = e;
-    }
+    QString out = s.toString();
+    removeEmptyLinesInPlace(out);
     return out;
 }
 
