@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -228,11 +229,9 @@ void TMyMemoryStream::unscramble(QIODevice &source)
     QByteArray markBytes(kMarkBytes, '\0');
     if (!source.seek(2) || source.read(markBytes.data(), kMarkBytes) != kMarkBytes)
         return;
-    QString mark(kMarkBytes / 2, Qt::Uninitialized);
-    qFromLittleEndian<char16_t>(markBytes.constData(), kMarkBytes / 2, mark.data());
-    const qsizetype cut = mark.indexOf(QChar(0xFFFF));
-    if (cut >= 0)
-        mark.truncate(cut);
+    std::array<char16_t, kScrambledMarkUnits> markUnits{};
+    qFromLittleEndian<char16_t>(markBytes.constData(), kMarkBytes / 2, markUnits.data());
+    const QString mark = ScrambledMarkKey(markUnits.data());
     // Whole units of the text inside the chunk.
     qint64 first = std::max<qint64>(fGetChunkFrom, kScrambledTextStart);
     if ((first - kScrambledTextStart) % 2 != 0)

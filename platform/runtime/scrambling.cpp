@@ -1,8 +1,11 @@
 #include "platform/runtime/scrambling.h"
 
+#include <QtEndian>
+
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -131,4 +134,38 @@ void DesculhambadoInPlace(char16_t *units, qsizetype n, qsizetype firstPlace,
                           const QString &scramblingString)
 {
     movedUnits(units, units, n, firstPlace, scramblingString, -1);
+}
+
+QString ScrambledMarkKey(const char16_t *markUnits)
+{
+    qsizetype n = 0;
+    while (n < kScrambledMarkUnits && markUnits[n] != 0xFFFF)
+        ++n;
+    return QString::fromUtf16(markUnits, n);
+}
+
+QString ScrambledFramed(const QString &text, const QString &key)
+{
+    QString framed = key.left(kScrambledMarkUnits - 1);
+    framed += QChar(0xFFFF);
+    framed += QString(kScrambledMarkUnits - framed.size(), QChar(0));
+    framed += TextFileContentsEsculhambado(text, key.left(kScrambledMarkUnits - 1));
+    return framed;
+}
+
+bool UnscrambledFrame(const QByteArray &bytes, QString *text)
+{
+    if (bytes.size() < kScrambledTextStartByte ||
+        (bytes.size() - kScrambledTextStartByte) % 2 != 0 || !bytes.startsWith("\xFF\xFE"))
+        return false;
+    const qsizetype units = bytes.size() / 2 - 1;
+    std::vector<char16_t> all(static_cast<std::size_t>(units));
+    qFromLittleEndian<char16_t>(bytes.constData() + 2, units, all.data());
+    const QString key = ScrambledMarkKey(all.data());
+    if (key.isEmpty() || key.size() == kScrambledMarkUnits || key.contains(QChar(0)))
+        return false;
+    const qsizetype textUnits = units - kScrambledMarkUnits;
+    DesculhambadoInPlace(all.data() + kScrambledMarkUnits, textUnits, 0, key);
+    *text = QString::fromUtf16(all.data() + kScrambledMarkUnits, textUnits);
+    return true;
 }

@@ -20,3 +20,20 @@ QString TextFileContentsDesculhambado(const QString &text, const QString &scramb
 // scrambled text: a text read in pieces is restored piece by piece.
 void DesculhambadoInPlace(char16_t *units, qsizetype n, qsizetype firstPlace,
                           const QString &scramblingString);
+
+// The frame of a scrambled text file: the byte-order mark FF FE, a mark of 51 UTF-16 LE units
+// (102 bytes: the key, ended by U+FFFF and padded with zeros), then from byte 104 the text
+// scrambled with that key.
+inline constexpr qsizetype kScrambledMarkUnits = 51;
+inline constexpr qsizetype kScrambledTextStartByte = 104;
+
+// The key that a mark of kScrambledMarkUnits units holds: its units up to the first U+FFFF
+// (all of them when there is none).
+QString ScrambledMarkKey(const char16_t *markUnits);
+// The units that follow the byte-order mark in a scrambled file: the mark holding key (at most
+// 50 units), then text scrambled with it.
+QString ScrambledFramed(const QString &text, const QString &key);
+// The text of a scrambled file's bytes. False, with *text untouched, when the bytes are shorter
+// than the frame, lack the byte-order mark, hold a mark without its U+FFFF end or with an empty
+// key, or end in half a unit.
+bool UnscrambledFrame(const QByteArray &bytes, QString *text);

@@ -1,13 +1,17 @@
 #include "platform/runtime/text_conversions.h"
 
+#include "platform/runtime/globals.h"
 #include "platform/runtime/large_buffers.h"
+#include "platform/runtime/search/char_classes.h"
 #include "platform/runtime/search/search_pattern.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 #include <vector>
@@ -393,32 +397,40 @@ qsizetype StraightenedQuotesAndDashes(QString &s)
 
 QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
 {
-    QString out;
-    out.reserve(s.size() + s.size() / 8 + 1);
+    // Each divider taken adds one ">" (the last perhaps at the end): the output fits in the
+    // text's length plus its dividers.
+    const char16_t *r = s.utf16();
+    const qsizetype len = s.size();
+    const char16_t dv = divider.unicode();
+    QString out(len + std::count(r, r + len, dv), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    qsizetype w = 0;
     qsizetype n = 0;
     bool inTag = false;
     bool inTagged = false;
-    for (const QChar c : s) {
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t c = r[i];
         if (inTag) {
-            out += c;
+            d[w++] = c;
             inTag = c != u'>';
         } else if (c == u'<') {
-            out += c;
+            d[w++] = c;
             inTag = true;
-        } else if (inTagged && c.unicode() >= 1 && c.unicode() <= 0x20) {
-            out += u'>';
-            out += c;
+        } else if (inTagged && c >= 1 && c <= 0x20) {
+            d[w++] = u'>';
+            d[w++] = c;
             inTagged = false;
-        } else if (!inTagged && c == divider) {
-            out += u'<';
+        } else if (!inTagged && c == dv) {
+            d[w++] = u'<';
             inTagged = true;
             ++n;
         } else {
-            out += c;
+            d[w++] = c;
         }
     }
     if (inTagged)
-        out += u'>';
+        d[w++] = u'>';
+    out.truncate(w);
     if (dividers)
         *dividers = n;
     return out;
@@ -426,48 +438,58 @@ QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
 
 QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
 {
-    QString out;
-    out.reserve(s.size() + s.size() / 8 + 1);
+    // Each rewritten token grows by one unit and holds a divider: the output fits in the text's
+    // length plus its dividers, and is written in place of a buffer that size.
+    const char16_t *r = s.utf16();
+    const qsizetype len = s.size();
+    const char16_t dv = divider.unicode();
+    QString out(len + std::count(r, r + len, dv), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    qsizetype w = 0;
     qsizetype n = 0;
     qsizetype tokenStart = -1;
     qsizetype lastDivider = -1;
     bool inTag = false;
+    std::u16string before;
     const auto finishToken = [&] {
         if (tokenStart >= 0 && lastDivider >= 0) {
-            const QString before = out.mid(tokenStart, lastDivider - tokenStart);
-            const QString after = out.mid(lastDivider + 1);
-            out.truncate(tokenStart);
-            out += u'<';
-            out += after;
-            out += u'>';
-            out += before;
+            before.assign(d + tokenStart, d + lastDivider);
+            const qsizetype afterLen = w - lastDivider - 1;
+            std::memmove(d + tokenStart + 1, d + lastDivider + 1,
+                         static_cast<std::size_t>(afterLen) * 2);
+            d[tokenStart] = u'<';
+            d[tokenStart + 1 + afterLen] = u'>';
+            std::copy(before.begin(), before.end(), d + tokenStart + 2 + afterLen);
+            w = tokenStart + 2 + afterLen + static_cast<qsizetype>(before.size());
             ++n;
         }
         tokenStart = -1;
         lastDivider = -1;
     };
-    for (const QChar c : s) {
+    for (qsizetype i = 0; i < len; ++i) {
+        const char16_t c = r[i];
         if (inTag) {
-            out += c;
+            d[w++] = c;
             inTag = c != u'>';
             continue;
         }
-        if (c.unicode() < 0x21) {
+        if (c < 0x21) {
             finishToken();
-            out += c;
+            d[w++] = c;
             continue;
         }
         if (c == u'<') {
             inTag = true;
         } else if (c != u'\'' && c != u'"') {
             if (tokenStart < 0)
-                tokenStart = out.size();
-            if (c == divider)
-                lastDivider = out.size();
+                tokenStart = w;
+            if (c == dv)
+                lastDivider = w;
         }
-        out += c;
+        d[w++] = c;
     }
     finishToken();
+    out.truncate(w);
     if (dividers)
         *dividers = n;
     return out;
@@ -545,37 +567,39 @@ QString SwappedTagsAndWords(const QString &s, const QStringList *protectedTags, 
     qsizetype n = 0;
     const bool tagFirst = !t.isEmpty() && t.front() == u'<';
     const qsizetype len = t.size();
-    QChar *d = t.data();
+    // Read through a constant pointer; the text is copied (when shared) at the first swap only.
+    const auto *c = reinterpret_cast<const char16_t *>(t.constData());
+    QChar *d = nullptr;
     for (qsizetype i = 0; i < len;) {
-        if (d[i].unicode() <= 0x20) {
+        if (c[i] <= 0x20) {
             ++i;
             continue;
         }
         qsizetype end = i;
-        while (end < len && d[end].unicode() > 0x20)
-            ++end;
         qsizetype lt = -1;
+        while (end < len && c[end] > 0x20) {
+            if (c[end] == u'<' && lt < 0)
+                lt = end;
+            ++end;
+        }
         qsizetype gt = -1;
-        for (qsizetype k = i; k < end; ++k)
-            if (d[k] == u'<') {
-                lt = k;
-                break;
-            }
         if (lt >= 0)
             for (qsizetype k = lt + 1; k < end; ++k)
-                if (d[k] == u'>') {
+                if (c[k] == u'>') {
                     gt = k;
                     break;
                 }
-        if (gt >= 0) {
-            const qsizetype tagLen = gt + 1 - lt;
-            if (!tagFirst && lt > i) {
-                Swap2Strings(d + i, lt - i, tagLen); // word<TAG>rest -> <TAG>wordrest
-                ++n;
-            } else if (tagFirst && gt + 1 < end) {
-                Swap2Strings(d + lt, tagLen, end - gt - 1); // pre<TAG>word -> preword<TAG>
-                ++n;
+        if (gt >= 0 && ((!tagFirst && lt > i) || (tagFirst && gt + 1 < end))) {
+            if (!d) {
+                d = t.data();
+                c = reinterpret_cast<const char16_t *>(d);
             }
+            const qsizetype tagLen = gt + 1 - lt;
+            if (!tagFirst)
+                Swap2Strings(d + i, lt - i, tagLen); // word<TAG>rest -> <TAG>wordrest
+            else
+                Swap2Strings(d + lt, tagLen, end - gt - 1); // pre<TAG>word -> preword<TAG>
+            ++n;
         }
         i = end;
     }
@@ -615,67 +639,111 @@ qsizetype EndOfSentence(QStringView s, qsizetype from)
     return -1;
 }
 
+namespace {
+// RemovedEmptyLinesOf over the text's own units: the kept lines move down over the dropped ones.
+void removeEmptyLinesInPlace(QString &s)
+{
+    auto *d = reinterpret_cast<char16_t *>(s.data());
+    const qsizetype len = s.size();
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < len;) {
+        qsizetype e = QStringView(d, len).indexOf(u'\n', i);
+        e = e < 0 ? len : e + 1;
+        bool blankNotEmpty = false;
+        bool onlyBlank = true;
+        for (qsizetype k = i; k < e; ++k) {
+            const char16_t c = d[k];
+            if (c == u' ' || c == u'\t') {
+                blankNotEmpty = true;
+            } else if (c != u'\r' && c != u'\n') {
+                onlyBlank = false;
+                break;
+            }
+        }
+        if (!(onlyBlank && blankNotEmpty)) {
+            if (w != i)
+                std::memmove(d + w, d + i, static_cast<std::size_t>(e - i) * 2);
+            w += e - i;
+        }
+        i = e;
+    }
+    s.truncate(w);
+}
+} // namespace
+
 QString LineBreaksInsideSentencesCut(const QString &s)
 {
-    QString t = s;
+    // One pass over the text: what a sentence's deleted line breaks would shift lies after them,
+    // so every position can be judged on the text as given while the output is copied.
+    const QStringView t(s);
+    QString out;
+    out.reserve(t.size());
+    qsizetype copied = 0;
     qsizetype prevEnd = -1;
     for (;;) {
         qsizetype start = prevEnd + 1;
-        while (start < t.size() && !t.at(start).isLetterOrNumber())
+        while (start < t.size() && !t[start].isLetterOrNumber())
             ++start;
         if (start >= t.size())
             break;
-        qsizetype end = EndOfSentence(t, start + 1);
+        const qsizetype end = EndOfSentence(t, start + 1);
         if (end < 0)
             break;
+        const QStringView sentence = t.left(end);
         for (qsizetype p = start;;) {
-            const qsizetype i = t.indexOf(u"\r\n", p);
-            if (i < 0 || i >= end)
+            const qsizetype i = sentence.indexOf(u"\r\n", p);
+            if (i < 0)
                 break;
-            if (i + 3 < end && t.at(i + 2) == u'\r' && t.at(i + 3) == u'\n') {
+            if (i + 3 < end && t[i + 2] == u'\r' && t[i + 3] == u'\n') {
                 p = i + 4;
-                while (p + 1 < end && t.at(p) == u'\r' && t.at(p + 1) == u'\n')
+                while (p + 1 < end && t[p] == u'\r' && t[p + 1] == u'\n')
                     p += 2;
             } else {
-                t.remove(i, 2);
-                end -= 2;
-                p = i;
+                out += t.mid(copied, i - copied);
+                copied = i + 2;
+                p = i + 2;
             }
         }
         prevEnd = end;
     }
-    t = RemovedEmptyLinesOf(t);
-    CutDoubleCRLFsW(t);
-    return t;
+    out += t.mid(copied);
+    removeEmptyLinesInPlace(out);
+    CutDoubleCRLFsW(out);
+    return out;
 }
 
 QString StrippedSpacesAtLineStarts(QStringView s)
 {
-    QString out;
-    out.reserve(s.size());
+    QString out(s.size(), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *r = s.utf16();
+    qsizetype w = 0;
     bool atLineStart = true;
-    for (const QChar c : s) {
+    for (qsizetype i = 0, len = s.size(); i < len; ++i) {
+        const char16_t c = r[i];
         if (atLineStart && (c == u' ' || c == u'\t'))
             continue;
         atLineStart = c == u'\n' || c == u'\r';
-        out += c;
+        d[w++] = c;
     }
+    out.truncate(w);
     return out;
 }
 
 QString StrippedSpacesBeforePunctuation(QStringView s)
 {
-    QString out;
-    out.reserve(s.size());
-    for (const QChar c : s) {
-        if (c == u'.' || c == u',' || c == u';' || c == u':' || c == u'!' || c == u'?') {
-            qsizetype k = out.size();
-            while (k > 0 && (out.at(k - 1) == u' ' || out.at(k - 1) == u'\t'))
-                --k;
-            out.truncate(k);
-        }
-        out += c;
+    QString out(s.size(), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *r = s.utf16();
+    qsizetype w = 0;
+    for (qsizetype i = 0, len = s.size(); i < len; ++i) {
+        const char16_t c = r[i];
+        if (c == u'.' || c == u',' || c == u';' || c == u':' || c == u'!' || c == u'?')
+            while (w > 0 && (d[w - 1] == u' ' || d[w - 1] == u'\t'))
+                --w;
+        d[w++] = c;
     }
+    out.truncate(w);
     return out;
 }
 
@@ -693,28 +761,34 @@ void RemoveRedundantSpaceW(QString &s)
     s.truncate(w);
 }
 
+void SpacesCutW(QString &s)
+{
+    // The output never outruns the input, so it is written over it. Popping the blanks before a
+    // punctuation mark from the collapsed output removes what popping them before collapsing
+    // would: a run of blanks collapses within itself.
+    auto *d = reinterpret_cast<char16_t *>(s.data());
+    qsizetype w = 0;
+    bool atLineStart = true;
+    for (qsizetype r = 0, len = s.size(); r < len; ++r) {
+        const char16_t c = d[r];
+        const bool blank = c == u' ' || c == u'\t';
+        if (atLineStart && blank)
+            continue;
+        atLineStart = c == u'\n' || c == u'\r';
+        if (c == u' ' && w > 0 && d[w - 1] == u' ')
+            continue;
+        if (c == u'.' || c == u',' || c == u';' || c == u':' || c == u'!' || c == u'?')
+            while (w > 0 && (d[w - 1] == u' ' || d[w - 1] == u'\t'))
+                --w;
+        d[w++] = c;
+    }
+    s.truncate(w);
+}
+
 QString RemovedEmptyLinesOf(QStringView s)
 {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0, len = s.size(); i < len;) {
-        qsizetype e = s.indexOf(u'\n', i);
-        e = e < 0 ? len : e + 1;
-        const QStringView line = s.mid(i, e - i);
-        bool blankNotEmpty = false;
-        bool onlyBlank = true;
-        for (const QChar c : line) {
-            if (c == u' ' || c == u'\t')
-                blankNotEmpty = true;
-            else if (c != u'\r' && c != u'\n') {
-                onlyBlank = false;
-                break;
-            }
-        }
-        if (!(onlyBlank && blankNotEmpty))
-            out += line;
-        i = e;
-    }
+    QString out = s.toString();
+    removeEmptyLinesInPlace(out);
     return out;
 }
 
@@ -780,19 +854,41 @@ QStringList SentencesFromParagraph(QStringView line, QStringView headingMarker,
     return out;
 }
 
+namespace {
+// A set of UTF-16 units, one bit each.
+class UnitSet
+{
+public:
+    explicit UnitSet(QStringView units)
+    {
+        for (const QChar c : units)
+            m_bits[c.unicode() >> 6] |= std::uint64_t{1} << (c.unicode() & 63);
+    }
+    bool contains(char16_t u) const { return (m_bits[u >> 6] >> (u & 63)) & 1u; }
+
+private:
+    std::array<std::uint64_t, 1024> m_bits{};
+};
+} // namespace
+
 qsizetype ReplaceAnyOfTheseWithChar(QString &s, QStringView chars, QChar with)
 {
     if (chars.isEmpty())
         return 0;
+    UnitSet set(chars);
+    const char16_t w = with.unicode();
+    const auto *r = reinterpret_cast<const char16_t *>(s.constData());
+    char16_t *d = nullptr;
     qsizetype n = 0;
-    QChar *d = nullptr;
     for (qsizetype i = 0, len = s.size(); i < len; ++i) {
-        const QChar c = s.at(i);
-        if (c == with || !chars.contains(c))
+        const char16_t c = r[i];
+        if (c == w || !set.contains(c))
             continue;
-        if (!d)
-            d = s.data();
-        d[i] = with;
+        if (!d) {
+            d = reinterpret_cast<char16_t *>(s.data());
+            r = d;
+        }
+        d[i] = w;
         ++n;
     }
     return n;
@@ -800,10 +896,204 @@ qsizetype ReplaceAnyOfTheseWithChar(QString &s, QStringView chars, QChar with)
 
 QString StrippedOfChars(QStringView s, QStringView chars)
 {
-    QString out;
-    out.reserve(s.size());
-    for (const QChar c : s)
-        if (!chars.contains(c))
-            out += c;
+    UnitSet set(chars);
+    QString out(s.size(), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *r = s.utf16();
+    qsizetype w = 0;
+    for (qsizetype i = 0, len = s.size(); i < len; ++i)
+        if (!set.contains(r[i]))
+            d[w++] = r[i];
+    out.truncate(w);
     return out;
+}
+
+bool IsBoundedOnLeft(QStringView text, qsizetype at)
+{
+    return !lxsearch::WordCharacters::standard().wordBefore(text.utf16(), text.size(), at);
+}
+
+bool IsBoundedOnRight(QStringView text, qsizetype at, qsizetype len)
+{
+    return !lxsearch::WordCharacters::standard().wordAt(text.utf16(), text.size(), at + len);
+}
+
+bool IsWholeWord(QStringView text, qsizetype at, qsizetype len)
+{
+    return IsBoundedOnLeft(text, at) && IsBoundedOnRight(text, at, len);
+}
+
+qsizetype WholeWordPositionOfXinText(QStringView x, QStringView text, qsizetype from)
+{
+    if (x.isEmpty())
+        return -1;
+    for (qsizetype p = text.indexOf(x, from); p >= 0; p = text.indexOf(x, p + 1))
+        if (IsWholeWord(text, p, x.size()))
+            return p;
+    return -1;
+}
+
+namespace {
+// The tag's name: without its brackets, a leading "/" and anything from the first blank on.
+QStringView tagName(QStringView tag)
+{
+    QStringView t = tag.trimmed();
+    if (t.startsWith(u'<'))
+        t = t.mid(1);
+    if (t.endsWith(u'>'))
+        t.chop(1);
+    if (t.startsWith(u'/'))
+        t = t.mid(1);
+    qsizetype e = 0;
+    while (e < t.size() && t[e].unicode() > 0x20)
+        ++e;
+    return t.left(e);
+}
+} // namespace
+
+QString TagOnNumbered(QStringView marker, std::int32_t n)
+{
+    QStringView t = marker.trimmed();
+    if (t.startsWith(u'<') && t.endsWith(u'>') && t.size() >= 2)
+        t = t.mid(1, t.size() - 2);
+    return u'<' + t.toString() + u' ' + QString::number(n) + u'>';
+}
+
+QString SameTagButSwitchedOff(QStringView tag)
+{
+    return QStringLiteral("</") + tagName(tag).toString() + u'>';
+}
+
+QString StrippedDoubleStrs(QStringView text, QStringView s, qsizetype *collapsed)
+{
+    qsizetype removed = 0;
+    QString out;
+    qsizetype from = 0;
+    if (!s.isEmpty()) {
+        for (qsizetype p = text.indexOf(s); p >= 0;) {
+            qsizetype e = p + s.size();
+            qsizetype extra = 0;
+            while (text.mid(e).startsWith(s)) {
+                e += s.size();
+                ++extra;
+            }
+            if (extra > 0) {
+                out += text.mid(from, p + s.size() - from);
+                from = e;
+                removed += extra;
+            }
+            p = text.indexOf(s, e);
+        }
+    }
+    if (collapsed)
+        *collapsed = removed;
+    if (removed == 0)
+        return text.toString();
+    out += text.mid(from);
+    return out;
+}
+
+QStringList StringListFromString(QStringView s, QChar separator)
+{
+    QStringList out;
+    for (const QStringView item : s.split(separator))
+        out.append(item.trimmed().toString());
+    return out;
+}
+
+QString ExtractedChunks(QStringView text, QStringView begin, QStringView mustContain,
+                        QStringView end, QStringView chunkMarker, bool *failed)
+{
+    *failed = false;
+    if (begin.isEmpty() || end.isEmpty()) {
+        *failed = true;
+        return {};
+    }
+    // A word occurs after a position exactly when its last occurrence starts there or later.
+    std::vector<qsizetype> lastOf;
+    if (!mustContain.isEmpty())
+        for (const QString &w : StringListFromString(mustContain))
+            if (!w.isEmpty())
+                lastOf.push_back(text.lastIndexOf(w));
+    const QString closing = SameTagButSwitchedOff(chunkMarker);
+    QString out;
+    std::int32_t chunks = 0;
+    ThrottledYield yield;
+    for (qsizetype pos = 0;;) {
+        yield();
+        const qsizetype b = text.indexOf(begin, pos);
+        if (b < 0)
+            break;
+        pos = b + 1;
+        const qsizetype e = text.indexOf(end, pos);
+        if (e < 0)
+            break; // no end marker after this one, nor after any later begin marker
+        if (std::any_of(lastOf.begin(), lastOf.end(), [&](qsizetype last) { return last < pos; })) {
+            *failed = true;
+            break;
+        }
+        if (chunks > 0)
+            out += QStringLiteral("\r\n");
+        out += TagOnNumbered(chunkMarker, ++chunks);
+        out += text.mid(b, e + end.size() - b);
+        out += closing;
+    }
+    if (chunks == 0)
+        *failed = true;
+    return out;
+}
+
+namespace {
+QString xmlSimplifiedSpan(QStringView span, const QStringList &removals)
+{
+    QString s = span.toString();
+    for (const QString &name : removals) {
+        if (name.isEmpty())
+            continue;
+        const qsizetype k = s.indexOf(name + u'"');
+        if (k < 0)
+            continue;
+        const qsizetype close = s.indexOf(u'"', k + name.size() + 1);
+        if (close < 0)
+            continue;
+        qsizetype e = close + 1;
+        if (e < s.size() && s[e] == u' ')
+            ++e;
+        s.remove(k, e - k);
+    }
+    return s;
+}
+} // namespace
+
+qsizetype XMLSimplified(QString &text, QStringView xmlStart, QStringView xmlEnd,
+                        const QStringList &removals)
+{
+    if (xmlStart.isEmpty() || xmlEnd.isEmpty())
+        return 0;
+    const QStringView t(text);
+    QString out;
+    out.reserve(text.size());
+    qsizetype spans = 0;
+    qsizetype pos = 0;
+    ThrottledYield yield;
+    for (;;) {
+        yield();
+        const qsizetype s = t.indexOf(xmlStart, pos);
+        if (s < 0)
+            break;
+        const qsizetype inside = s + xmlStart.size();
+        const qsizetype e = t.indexOf(xmlEnd, inside);
+        if (e < 0)
+            break; // an unclosed span: the rest stays as it is
+        out += t.mid(pos, inside - pos);
+        out += xmlSimplifiedSpan(t.mid(inside, e - inside), removals);
+        out += xmlEnd;
+        ++spans;
+        pos = e + xmlEnd.size();
+    }
+    if (spans == 0)
+        return 0;
+    out += t.mid(pos);
+    text = std::move(out);
+    return spans;
 }

@@ -91,6 +91,9 @@ QString StrippedSpacesAtLineStarts(QStringView s);
 QString StrippedSpacesBeforePunctuation(QStringView s);
 // Runs of spaces become one space, in place.
 void RemoveRedundantSpaceW(QString &s);
+// The three above in one pass, in place: spaces and tabs at line starts and before
+// punctuation go, then runs of spaces become one.
+void SpacesCutW(QString &s);
 // Lines that hold only spaces and tabs go; truly empty lines (paragraph breaks) stay.
 QString RemovedEmptyLinesOf(QStringView s);
 // Runs of three or more CR LFs become two (one blank line), in place.
@@ -108,3 +111,43 @@ QStringList SentencesFromParagraph(QStringView line, QStringView headingMarker,
 qsizetype ReplaceAnyOfTheseWithChar(QString &s, QStringView chars, QChar with);
 // s without any of chars.
 QString StrippedOfChars(QStringView s, QStringView chars);
+
+// --- Words, tags and marked spans. Positions are 0-based; word characters are the search
+// engine's (lxsearch::WordCharacters), so whole-word rules, blanking and lemmas agree. ---
+
+// No word character ends just before at.
+bool IsBoundedOnLeft(QStringView text, qsizetype at);
+// No word character starts at at + len.
+bool IsBoundedOnRight(QStringView text, qsizetype at, qsizetype len);
+// Both of the above.
+bool IsWholeWord(QStringView text, qsizetype at, qsizetype len);
+// The first exact occurrence of x at or after from that is a whole word; -1 when none (or x
+// is empty).
+qsizetype WholeWordPositionOfXinText(QStringView x, QStringView text, qsizetype from);
+
+// The opening tag of a numbered chunk: "<name n>", where name is the marker without its angle
+// brackets (a bare marker is bracketed).
+QString TagOnNumbered(QStringView marker, std::int32_t n);
+// The closing form of a tag: "</name>", name being the tag's first word without brackets,
+// a leading "/" or attributes ("<w pos=x>" gives "</w>", "mwu" gives "</mwu>").
+QString SameTagButSwitchedOff(QStringView tag);
+// Each run of two or more adjacent copies of s becomes one; *collapsed (optional) receives the
+// copies removed.
+QString StrippedDoubleStrs(QStringView text, QStringView s, qsizetype *collapsed = nullptr);
+// The items of s between separators, each trimmed; empty items are kept.
+QStringList StringListFromString(QStringView s, QChar separator = u',');
+
+// Keeps the chunks from each begin marker to the end of the first end marker after it, each
+// between TagOnNumbered(chunkMarker, n) and its switched-off form, one per line (CR LF). Begin
+// markers are looked for from one after the previous one, so chunks may overlap. When
+// mustContain (StringListFromString) is not empty, each of its non-empty words must occur after
+// the begin marker's first character, else the search stops and *failed is set. Answers the
+// kept chunks (empty when none); *failed is also set when none was kept.
+QString ExtractedChunks(QStringView text, QStringView begin, QStringView mustContain,
+                        QStringView end, QStringView chunkMarker, bool *failed);
+// Inside each span from xmlStart to the first xmlEnd after it, the first occurrence of each
+// removal name directly followed by a double quote goes, with its quoted value and one space
+// after it. A start without an end after it leaves the rest as it is. Answers the spans
+// simplified.
+qsizetype XMLSimplified(QString &text, QStringView xmlStart, QStringView xmlEnd,
+                        const QStringList &removals);

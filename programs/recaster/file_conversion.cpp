@@ -7,6 +7,7 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/safe_save.h"
+#include "platform/runtime/scrambling.h"
 #include "platform/runtime/text_conversions.h"
 #include "platform/text/codepages.h"
 #include "programs/recaster/converter_parts.h"
@@ -229,11 +230,30 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
     plain.Encrypted = false;
     plain.SetEightBitCodePage(SystemCodePage);
     m_decodedOnLoad = false;
+    m_unscrambled = false;
     const bool decodeOnLoad =
         acts.contains(TC_from_Codepage) && lx::text::IsKnownCodePage(fWinCodepageConvert);
     if (!acts.contains(TC_from_Word_Excel_PDF_RTF)) {
         QString reason;
-        if (decodeOnLoad) {
+        if (lowerExtension(fullname) == u".lxencrypted") {
+            // A scrambled source is restored here, so that every step sees its text; only the
+            // scrambling step (which then writes it plain) takes one: any other step would write
+            // its mark and scrambled units back as if they were text.
+            if (!acts.contains(TC_encrypting)) {
+                logLine(QStringLiteral("FAILED %1: a scrambled text, read only to be unscrambled")
+                            .arg(fullname));
+                return tcr_failed;
+            }
+            QByteArray bytes;
+            QString restored;
+            if (!lx::files::ReadFileBytes(fullname, bytes, lx::PlainTextFile::kMaxFileBytes) ||
+                !UnscrambledFrame(bytes, &restored)) {
+                logLine(QStringLiteral("FAILED %1: not a readable scrambled text").arg(fullname));
+                return tcr_failed;
+            }
+            plain.SetText(std::move(restored));
+            plain.Encrypted = true;
+        } else if (decodeOnLoad) {
             // The code-page step's decoding is done here, once, from the file's bytes; a file
             // with a byte-order mark loads as usual and the step leaves it alone.
             QByteArray bytes;
@@ -503,8 +523,13 @@ bool TTextConverter::writesInside(const QString &fileName) const
 bool TTextConverter::writeResult(const QString &fileName, QStringView text, QString *written)
 {
     QString name = fileName;
-    const bool scrambled = conversion_actions.contains(TC_encrypting);
-    if (scrambled) {
+    const bool scrambled = conversion_actions.contains(TC_encrypting) && !m_unscrambled;
+    if (m_unscrambled) {
+        // The restored text of "x.LXencrypted" is "x.txt"; of "x.html.LXencrypted", "x.html".
+        name = withExtension(name, QString());
+        if (!hasExtension(name))
+            name += QStringLiteral(".txt");
+    } else if (scrambled) {
         // A plain text is never saved as a scrambled one; the framed text is written whole.
         if (!plain.Encrypted) {
             logLine(
@@ -528,7 +553,7 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
     bool ok = false;
     if (scrambled) {
         ok = lx::PlainTextFile::SaveAsUtf16LE(name, plain.Text(), &reason);
-    } else if (SaveInUnicode) {
+    } else if (SaveInUnicode || m_unscrambled) {
         ++alterations_made;
         ConvertedStringlistToUnicode(plain);
         ok = lx::PlainTextFile::SaveAsUtf16LE(name, text, &reason);

@@ -3,6 +3,7 @@
 // recaster's converter: one file at a time through the chosen actions in a fixed order, the
 // outcome, and the output written under the right name in the right folder.
 
+#include "platform/runtime/lists/lemma_match_lists.h"
 #include "platform/runtime/search/inserted_text.h"
 #include "platform/runtime/search/search_engine.h"
 #include "programs/recaster/conversion_types.h"
@@ -19,10 +20,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-// The runtime's lemma, match, stop and relation list store (owned by the converter once the
-// store exists).
-class TLemMatchStopRelHolder;
 
 // Asks whether to apply one replacement; answers 6 yes, 5 skip, 9 no to all, 10 yes to all.
 using TOnConfirmMessage = std::function<std::int32_t(const QString &context, const QString &rule)>;
@@ -102,7 +99,8 @@ public:
     TOnProgress fOnOverallProgress;
     TOnProgress fOnLemmaProgress;
     std::uint16_t fWinCodepageConvert = 0;
-    std::shared_ptr<TLemMatchStopRelHolder> lemholder;
+    // The lemma and match lists (the list store's TLemMatchStopRelHolder implements them).
+    std::shared_ptr<TLemmaAndMatchLists> lemholder;
     TSetOfTFileConvertType conversion_actions;
     bool RestoringDateTime = false;
     bool inserting_para_numbers = false;
@@ -175,7 +173,7 @@ private:
     // Makes the current rule's replacements (insert_positions) in text.
     void rebuild(QString &text, const TConverterParametersRec &rule) const;
 
-    // The transforms of later steps (they change nothing yet).
+    // The transforms of the steps.
     void CutHeader();
     void InsertParaNumbers();
     TTextConversionResult ConvertTMXFile(const QString &fullname, bool ConvertToOtherDir);
@@ -203,5 +201,6 @@ private:
     std::int32_t m_srtResult = -1;
     QString m_outputRoot;         // the folder the outputs of this file belong in
     bool m_decodedOnLoad = false; // the code-page step's decoding was done by the load
+    bool m_unscrambled = false;   // a scrambled source, restored, is written as plain text
     std::u16string m_upperToken;  // scratch of the one-pass rules
 };

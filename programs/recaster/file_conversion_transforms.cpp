@@ -3,8 +3,10 @@
 // from ConvertedAFile; those not built yet leave the text as it is.
 
 #include "platform/runtime/globals.h"
+#include "platform/runtime/lists/lemma_match_lists.h"
 #include "platform/runtime/scrambling.h"
 #include "platform/runtime/text_conversions.h"
+#include "platform/runtime/word_list_transforms.h"
 #include "platform/settings_library/pivotlib.h"
 #include "programs/recaster/file_conversion.h"
 
@@ -90,19 +92,50 @@ void TTextConverter::InsertParaNumbers()
 
 TTextConversionResult TTextConverter::HandleMWUs(bool underscoring)
 {
-    Q_UNUSED(underscoring);
     MWU_strings_processed = 0;
-    return tcr_unchanged;
+    TMWUOptions options;
+    options.tagging = !underscoring;
+    options.removing = MWU_Specs.removing;
+    options.caseSensitive = MWU_Specs.case_sensitive;
+    options.underscore = QChar(MWU_Specs.underscore_character);
+    options.tagOn = MWU_Specs.tag_on;
+    options.tagOff = MWU_Specs.tag_off;
+    QString text = plain.TakeText();
+    const qsizetype changed = MWUsHandled(text, MWU_List, options, &MWU_strings_processed);
+    plain.SetText(std::move(text));
+    alterations_made += static_cast<std::int32_t>(changed);
+    return changed > 0 ? tcr_looksOK : tcr_unchanged;
 }
 
+// Answers the lemma entries handled (those with a variant), which the lemma progress shows
+// against lemma_total.
 std::int32_t TTextConverter::Lemmatise()
 {
-    return 0;
+    if (!lemholder)
+        return 0;
+    QList<TLemmaPair> pairs;
+    const std::int32_t n = lemholder->GetLemmaVariantCount();
+    pairs.reserve(n);
+    for (std::int32_t i = 0; i < n; ++i) {
+        TLemmaPair pair;
+        lemholder->GetLemmalistVariantWithHeadword(i, pair.headword, pair.variant);
+        pairs.append(std::move(pair));
+    }
+    QString text = plain.TakeText();
+    std::int32_t handled = 0;
+    alterations_made += static_cast<std::int32_t>(LemmatisedText(text, pairs, &handled));
+    plain.SetText(std::move(text));
+    return handled;
 }
 
 TTextConversionResult TTextConverter::ExtractChunks()
 {
-    return tcr_failed;
+    bool failed = false;
+    QString chunks = ExtractedChunks(plain.Text(), ExtractBegin, ExtractContains, ExtractEnd,
+                                     ExtractChunkMarker, &failed);
+    if (!chunks.isEmpty())
+        plain.SetText(std::move(chunks));
+    return failed ? tcr_failed : tcr_looksOK;
 }
 
 void TTextConverter::ColumnTaggedText()
@@ -193,7 +226,12 @@ void TTextConverter::SwapTagsAndWords()
 
 bool TTextConverter::SimplifyXML()
 {
-    return false;
+    QString text = plain.TakeText();
+    const qsizetype spans = XMLSimplified(text, XML_Simplication.XML_start,
+                                          XML_Simplication.XML_End, XML_Simplication.Removals);
+    plain.SetText(std::move(text));
+    alterations_made += static_cast<std::int32_t>(spans);
+    return spans > 0;
 }
 
 bool TTextConverter::StraightenQuotesAndDashes()
@@ -207,8 +245,12 @@ bool TTextConverter::StraightenQuotesAndDashes()
 
 void TTextConverter::ReplaceCharsOrWords()
 {
-    // Blanking the words of the match list needs the list store; until it lands the match list
-    // is always empty and only characters are replaced.
+    if (conversion_actions.contains(TC_Replace_words) && LoadedAMatchList(QString()) && lemholder) {
+        QString text = plain.TakeText();
+        alterations_made +=
+            static_cast<std::int32_t>(BlankedMatchWords(text, lemholder->MatchListWords()));
+        plain.SetText(std::move(text));
+    }
     if (!conversion_actions.contains(TC_Replace_chars) || CharsToReplace.isEmpty())
         return;
     QString text = plain.TakeText();
@@ -232,32 +274,35 @@ void TTextConverter::CutLineBreaksInsideSentences()
 
 void TTextConverter::CutSpaces()
 {
-    QString text = StrippedSpacesBeforePunctuation(StrippedSpacesAtLineStarts(plain.Text()));
-    RemoveRedundantSpaceW(text);
-    if (text != plain.Text())
+    QString text = plain.TakeText();
+    const qsizetype before = text.size();
+    SpacesCutW(text);
+    if (text.size() != before)
         ++alterations_made;
     plain.SetText(std::move(text));
 }
 
 void TTextConverter::Scramble()
 {
-    // The file holds, after its byte-order mark, a 51-unit mark that the text loader hands to
-    // the unscrambling routine as its key, then the scrambled text. The key is derived from the
-    // user's scrambling string so that the string itself never reaches the file.
-    constexpr qsizetype kMarkUnits = 51;
+    if (plain.Encrypted) {
+        // A scrambled source was restored when it was loaded, so that every step saw its text;
+        // it is written as plain text.
+        plain.Encrypted = false;
+        m_unscrambled = true;
+        ++alterations_made;
+        return;
+    }
     if (Encrypt_Str.isEmpty())
         return; // nothing is accepted, and the write refuses
+    // The mark holds a key derived from the user's scrambling string, so that the string
+    // itself never reaches the file; the text loader hands the mark to the unscrambling
+    // routine as its key.
     const QByteArray digest =
         QCryptographicHash::hash(Encrypt_Str.toUtf8(), QCryptographicHash::Sha256).toHex();
-    const QString key = QString::fromLatin1(digest.left(40));
-    QString framed = key;
-    framed += QChar(0xFFFF);
-    framed += QString(kMarkUnits - framed.size(), QChar(0));
     // The writer would trim the end of the text: trim it before scrambling, so that the
     // scrambled units are all written.
-    const QString text = plain.Text().trimmed();
-    framed += TextFileContentsEsculhambado(text, key);
-    plain.AcceptScrambledText(std::move(framed));
+    plain.AcceptScrambledText(
+        ScrambledFramed(plain.Text().trimmed(), QString::fromLatin1(digest.left(40))));
     ++alterations_made;
 }
 

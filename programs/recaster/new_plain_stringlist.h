@@ -9,7 +9,8 @@
 class TNewPlainStringlist : public lx::PlainTextFile
 {
 public:
-    // Set when the text is (to be) a scrambled text.
+    // Set on loading a scrambled source (whose text is restored as it is loaded), and when the
+    // text held is the framed scrambled text to be written.
     bool Encrypted = false;
     // Takes the framed scrambled text (its mark, then the scrambled text) as the text to write.
     void AcceptScrambledText(QString framed)

@@ -198,10 +198,9 @@ TTextConverterTranslationList::ParseConversionRule(const QString &line)
     bool toClosed = false;
     rec.convert_to = betweenQuotes(rest.mid(p + separator().size() - 1).trimmed(), &toClosed);
     logLine(QStringLiteral("convert to =") + rec.convert_to);
-    if (!fromClosed || !toClosed) {
-        logLine(QStringLiteral("** unclosed quotes in ") + line);
-        return nullptr;
-    }
+    // A part with a single quote is taken whole, stray quote and all; the log warns of it.
+    if (!fromClosed || !toClosed)
+        logLine(QStringLiteral("** warning: unclosed quotes in ") + line);
 
     // Wildcard syntax into work codes; placeholders keep literal characters out of it.
     QString from = Parse_Retain(Parse_RetainOne(rec.convert_from));

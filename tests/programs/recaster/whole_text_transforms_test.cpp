@@ -1,5 +1,6 @@
 // The converter's whole-text transforms, each as a table of input and expected output.
 
+#include "platform/runtime/lists/lemma_match_lists.h"
 #include "platform/runtime/scrambling.h"
 #include "platform/runtime/text_conversions.h"
 #include "programs/recaster/file_conversion.h"
@@ -97,6 +98,74 @@ TEST(WordDividerTagForms, BothDirections)
     }
 }
 
+// The tag-word rewrite token by token with string pieces, as a plain reference.
+QString tagWordByPieces(const QString &s, QChar divider, qsizetype *n)
+{
+    QString out;
+    QString token;
+    bool inTag = false;
+    const auto finish = [&] {
+        // The token's first character that is not a quote or in a tag, and its last divider
+        // outside tags.
+        qsizetype first = -1;
+        qsizetype at = -1;
+        bool tag = false;
+        for (qsizetype k = 0; k < token.size(); ++k) {
+            const QChar c = token[k];
+            if (tag) {
+                tag = c != u'>';
+            } else if (c == u'<') {
+                tag = true;
+            } else if (c != u'\'' && c != u'"') {
+                if (first < 0)
+                    first = k;
+                if (c == divider)
+                    at = k;
+            }
+        }
+        if (at >= 0) {
+            out +=
+                token.left(first) + u'<' + token.mid(at + 1) + u'>' + token.mid(first, at - first);
+            ++*n;
+        } else {
+            out += token;
+        }
+        token.clear();
+    };
+    for (const QChar c : s) {
+        if (inTag) {
+            token += c;
+            inTag = c != u'>';
+        } else if (c.unicode() < 0x21) {
+            finish();
+            out += c;
+        } else {
+            inTag = c == u'<';
+            token += c;
+        }
+    }
+    finish();
+    return out;
+}
+
+TEST(WordDividerTagForms, TagWordAgreesWithTheReference)
+{
+    const char16_t *const pieces[] = {u"a",    u"bc", u"/",   u"/",    u" ",
+                                      u"\r\n", u"'",  u"<T>", u"<x/y>"};
+    std::uint32_t state = 5;
+    for (int round = 0; round < 500; ++round) {
+        QString t;
+        for (int k = 0; k < 20; ++k) {
+            state = state * 1103515245u + 12345u;
+            t += q16(pieces[(state >> 16) % std::size(pieces)]);
+        }
+        qsizetype fast = 0;
+        qsizetype ref = 0;
+        ASSERT_EQ(TagWordFormOf(t, u'/', &fast), tagWordByPieces(t, u'/', &ref)) << round;
+        ASSERT_EQ(fast, ref) << round;
+    }
+}
+
 TEST(AngleBracketWordsOf, TagWordBecomesTagAngledWord)
 {
     const QString far = q16(u"<") + QString(200, u'x') + q16(u">w end");
@@ -171,6 +240,63 @@ TEST(LineBreaksInsideSentencesCut, KeepsBlankLinesAndSentenceEnds)
         EXPECT_EQ(LineBreaksInsideSentencesCut(q16(c.in)), q16(c.out));
 }
 
+// The sentence walk deleting each line break in place, as a plain reference.
+QString lineBreaksCutInPlace(QString t)
+{
+    qsizetype prevEnd = -1;
+    for (;;) {
+        qsizetype start = prevEnd + 1;
+        while (start < t.size() && !t.at(start).isLetterOrNumber())
+            ++start;
+        if (start >= t.size())
+            break;
+        qsizetype end = EndOfSentence(t, start + 1);
+        if (end < 0)
+            break;
+        for (qsizetype p = start;;) {
+            const qsizetype i = t.indexOf(QStringLiteral("\r\n"), p);
+            if (i < 0 || i >= end)
+                break;
+            if (i + 3 < end && t.at(i + 2) == u'\r' && t.at(i + 3) == u'\n') {
+                p = i + 4;
+                while (p + 1 < end && t.at(p) == u'\r' && t.at(p + 1) == u'\n')
+                    p += 2;
+            } else {
+                t.remove(i, 2);
+                end -= 2;
+                p = i;
+            }
+        }
+        prevEnd = end;
+    }
+    t = RemovedEmptyLinesOf(t);
+    CutDoubleCRLFsW(t);
+    return t;
+}
+
+TEST(LineBreaksInsideSentencesCut, AgreesWithDeletingInPlaceAndStaysLinear)
+{
+    const char16_t *const pieces[] = {u"a",  u"b",  u".",  u"!", u" ", u"\r\n",
+                                      u"\r", u"\n", u"\"", u")", u"  "};
+    std::uint32_t state = 7;
+    for (int round = 0; round < 400; ++round) {
+        QString t;
+        for (int k = 0; k < 30; ++k) {
+            state = state * 1103515245u + 12345u;
+            t += q16(pieces[(state >> 16) % std::size(pieces)]);
+        }
+        ASSERT_EQ(LineBreaksInsideSentencesCut(t), lineBreaksCutInPlace(t)) << round;
+    }
+    // One sentence of 300,000 lines (the deletions used to move the rest of the text each time).
+    QString many;
+    for (int k = 0; k < 300000; ++k)
+        many += QStringLiteral("word\r\n");
+    many += u'.';
+    const QString cut = LineBreaksInsideSentencesCut(many);
+    EXPECT_EQ(cut.size(), 300000 * 4 + 1);
+    EXPECT_FALSE(cut.contains(u'\r'));
+}
+
 TEST(CutSpaces, Routines)
 {
     EXPECT_EQ(StrippedSpacesAtLineStarts(u"  a b\r\n\t c\r\n"), q16(u"a b\r\nc\r\n"));
@@ -182,6 +308,25 @@ TEST(CutSpaces, Routines)
     QString crlfs = q16(u"a\r\n\r\n\r\n\r\nb\r\nc");
     CutDoubleCRLFsW(crlfs);
     EXPECT_EQ(crlfs, q16(u"a\r\n\r\nb\r\nc"));
+}
+
+// The one-pass cut gives what the three routines give in turn.
+TEST(CutSpaces, OnePassAgreesWithTheRoutinesInTurn)
+{
+    const char16_t *const pieces[] = {u" ", u"  ", u"\t", u"\r\n", u"\n", u"a", u".", u",", u"?"};
+    std::uint32_t state = 11;
+    for (int round = 0; round < 500; ++round) {
+        QString t;
+        for (int k = 0; k < 25; ++k) {
+            state = state * 1103515245u + 12345u;
+            t += q16(pieces[(state >> 16) % std::size(pieces)]);
+        }
+        QString inTurn = StrippedSpacesBeforePunctuation(StrippedSpacesAtLineStarts(t));
+        RemoveRedundantSpaceW(inTurn);
+        QString once = t;
+        SpacesCutW(once);
+        ASSERT_EQ(once, inTurn) << round;
+    }
 }
 
 TEST(Replace2With4In, BothCharactersInOnePass)
@@ -395,6 +540,214 @@ TEST(WholeTextTransformsInAConversion, ScrambledFrameReadsBack)
     // Neither the string nor the text (which holds it) shows in the file.
     EXPECT_FALSE(all.contains(QStringLiteral("secret-word")));
     EXPECT_FALSE(mark.contains(QStringLiteral("secret")));
+}
+
+// The lemma and match lists as the list store will hand them over.
+class FakeLists : public TLemmaAndMatchLists
+{
+public:
+    std::int32_t GetLemmaVariantCount() const override { return std::int32_t(pairs.size()); }
+    void GetLemmalistVariantWithHeadword(std::int32_t i, QString &headword,
+                                         QString &variant) const override
+    {
+        headword = pairs.at(i).first;
+        variant = pairs.at(i).second;
+    }
+    QStringList MatchListWords() const override { return words; }
+
+    QList<std::pair<QString, QString>> pairs;
+    QStringList words;
+};
+
+struct Converted
+{
+    TTextConversionResult result;
+    std::string written; // "none" when the expected output was not written
+};
+
+// Converts S/<name> holding source into D/, and reads D/<output>.
+Converted convertOne(const QString &name, const QByteArray &source, const QString &output,
+                     const std::function<void(TTextConverter &)> &set,
+                     const QString &sourceDir = QString())
+{
+    QTemporaryDir tmp;
+    const QString root = sourceDir.isEmpty() ? tmp.path() : sourceDir;
+    QDir(root).mkpath(QStringLiteral("S"));
+    const QString file = root + QStringLiteral("/S/") + name;
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(source);
+    f.close();
+    TTextConverter conv(0x0409);
+    set(conv);
+    Converted c;
+    c.result = conv.ConvertedAFile(file, root + QStringLiteral("/S"), root + QStringLiteral("/D"),
+                                   1000, 0x0409, true, true);
+    QFile out(root + QStringLiteral("/D/") + output);
+    c.written = out.open(QIODevice::ReadOnly) ? out.readAll().toStdString() : std::string("none");
+    return c;
+}
+
+// The list and marker steps through a whole conversion: the bytes written for a UTF-8 source.
+TEST(WholeTextTransformsInAConversion, ListAndMarkerSteps)
+{
+    const auto lists = std::make_shared<FakeLists>();
+    lists->pairs = {{QStringLiteral("go"), QStringLiteral("went")},
+                    {QStringLiteral("be"), QString()}};
+    lists->words = {QStringLiteral("secret"), QStringLiteral("*ish")};
+    const struct
+    {
+        const char *name;
+        QByteArray source;
+        std::function<void(TTextConverter &)> set;
+        TTextConversionResult result;
+        std::string written;
+    } cases[] = {
+        {"lemmas", "Went went WENT wenting\r\n",
+         [&](TTextConverter &c) {
+             c.conversion_actions = TSetOfTFileConvertType{TC_lemmatising};
+             c.lemholder = lists;
+         },
+         tcr_looksOK, "Go go GO wenting"},
+        {"match_words_blanked", "a secret, Secretly reddish\r\n",
+         [&](TTextConverter &c) {
+             c.conversion_actions = TSetOfTFileConvertType{TC_Replace_words};
+             c.lemholder = lists;
+             c.MatchListLoader = [](TTextConverter &t) {
+                 return std::int32_t(t.lemholder->MatchListWords().size());
+             };
+         },
+         tcr_looksOK, "a       , Secretly redd"},
+        {"mwu_underscored", "Of course, of  course\r\n",
+         [](TTextConverter &c) {
+             c.conversion_actions = TSetOfTFileConvertType{TC_MWU_Underscoring};
+             c.MWU_List = {QStringLiteral("of course")};
+         },
+         tcr_looksOK, "Of_course, of  course"},
+        {"mwu_tagged", "of course not\r\n",
+         [](TTextConverter &c) {
+             c.conversion_actions = TSetOfTFileConvertType{TC_MWU_search};
+             c.MWU_List = {QStringLiteral("of course"), QStringLiteral("OF COURSE")};
+             c.MWU_Specs.tag_on = QStringLiteral("<mwu>");
+             c.MWU_Specs.tag_off = QStringLiteral("</mwu>");
+         },
+         tcr_looksOK, "<mwu>of course</mwu> not"},
+        {"mwu_nothing_found", "nothing here\r\n",
+         [](TTextConverter &c) {
+             c.conversion_actions = TSetOfTFileConvertType{TC_MWU_Underscoring};
+             c.MWU_List = {QStringLiteral("of course")};
+         },
+         tcr_unchanged, "none"},
+        {"xml_simplified", "<WRD id=\"1\" lemma=\"x\">go</WRD> <WRD id=\"2\"\r\n",
+         [](TTextConverter &c) {
+             c.conversion_actions = TSetOfTFileConvertType{TC_XML_simplify};
+             c.XML_Simplication = {QStringLiteral("<WRD"),
+                                   QStringLiteral(">"),
+                                   {QStringLiteral("id="), QStringLiteral("lemma=")}};
+         },
+         tcr_looksOK, "<WRD >go</WRD> <WRD id=\"2\""},
+        {"chunks_extracted", "x {a} y {b key} z\r\n",
+         [](TTextConverter &c) {
+             c.conversion_actions = TSetOfTFileConvertType{TC_extracting};
+             c.ExtractBegin = QStringLiteral("{");
+             c.ExtractEnd = QStringLiteral("}");
+             c.ExtractContains = QStringLiteral("key");
+             c.ExtractChunkMarker = QStringLiteral("<c>");
+         },
+         tcr_looksOK, "<c 1>{a}</c>\r\n<c 2>{b key}</c>"},
+        {"chunk_without_end_fails", "x {a y\r\n",
+         [](TTextConverter &c) {
+             c.conversion_actions = TSetOfTFileConvertType{TC_extracting};
+             c.ExtractBegin = QStringLiteral("{");
+             c.ExtractEnd = QStringLiteral("}");
+             c.ExtractChunkMarker = QStringLiteral("<c>");
+         },
+         tcr_failed, "none"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Converted got =
+            convertOne(QStringLiteral("a.txt"), c.source, QStringLiteral("a.txt"), c.set);
+        EXPECT_EQ(got.result, c.result);
+        EXPECT_EQ(got.written, c.written);
+    }
+}
+
+// The lemma progress shows the entries handled (those with a variant) against the total.
+TEST(WholeTextTransformsInAConversion, LemmaProgressCountsEntries)
+{
+    const auto lists = std::make_shared<FakeLists>();
+    lists->pairs = {{QStringLiteral("go"), QStringLiteral("went")},
+                    {QStringLiteral("x"), QString()},
+                    {QStringLiteral("be"), QStringLiteral("is")}};
+    std::pair<std::int32_t, std::int32_t> shown{-1, -1};
+    convertOne(QStringLiteral("a.txt"), "went is", QStringLiteral("a.txt"), [&](TTextConverter &c) {
+        c.conversion_actions = TSetOfTFileConvertType{TC_lemmatising};
+        c.lemholder = lists;
+        c.LemmasInLemmaFile(3, QString());
+        c.fOnLemmaProgress = [&](std::int32_t n, std::int32_t of) { shown = {n, of}; };
+    });
+    EXPECT_EQ(shown, (std::pair<std::int32_t, std::int32_t>{2, 3}));
+}
+
+// Scrambling a UTF-16 text and unscrambling the result gives the original file back byte for
+// byte, under the name without ".LXencrypted".
+TEST(WholeTextTransformsInAConversion, ScrambleThenUnscramble)
+{
+    const QString original = q16(u"Caf\u00e9 \U0001F600\r\nline two, \u00df.");
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar ch : original)
+        utf16.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+    const Converted scrambled = convertOne(
+        QStringLiteral("a.txt"), utf16, QStringLiteral("a.LXencrypted"), [](TTextConverter &c) {
+            c.conversion_actions = TSetOfTFileConvertType{TC_encrypting};
+            c.Encrypt_Str = QStringLiteral("pass");
+        });
+    ASSERT_EQ(scrambled.result, tcr_looksOK);
+    const QByteArray frame = QByteArray::fromStdString(scrambled.written);
+    const Converted restored = convertOne(
+        QStringLiteral("a.LXencrypted"), frame, QStringLiteral("a.txt"), [](TTextConverter &c) {
+            c.conversion_actions = TSetOfTFileConvertType{TC_encrypting, TC_adding_TXT};
+            c.Encrypt_Str = QStringLiteral("another string: the key is in the file");
+        });
+    EXPECT_EQ(restored.result, tcr_looksOK);
+    EXPECT_EQ(restored.written, utf16.toStdString());
+    // An inner extension is kept.
+    EXPECT_EQ(convertOne(QStringLiteral("a.html.LXencrypted"), frame, QStringLiteral("a.html"),
+                         [](TTextConverter &c) {
+                             c.conversion_actions = TSetOfTFileConvertType{TC_encrypting};
+                         })
+                  .written,
+              utf16.toStdString());
+}
+
+// A damaged scrambled file, or one given to steps other than scrambling, fails and writes
+// nothing.
+TEST(WholeTextTransformsInAConversion, ScrambledSourcesThatFail)
+{
+    QByteArray frame("\xFF\xFE", 2);
+    for (const QChar ch : ScrambledFramed(QStringLiteral("text"), QStringLiteral("k")))
+        frame.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        TSetOfTFileConvertType actions;
+    } cases[] = {
+        {"short", frame.left(60), {TC_encrypting}},
+        {"mark_damaged", frame.left(2) + QByteArray(102, 'x') + frame.mid(104), {TC_encrypting}},
+        {"not_scrambling", frame, {TC_from_Unix}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const Converted got = convertOne(
+            QStringLiteral("a.LXencrypted"), c.bytes, QStringLiteral("a.txt"),
+            [&](TTextConverter &t) { t.conversion_actions = c.actions; }, dir.path());
+        EXPECT_EQ(got.result, tcr_failed);
+        EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/D")).exists() &&
+                     !QDir(dir.path() + QStringLiteral("/D")).isEmpty());
+    }
 }
 
 } // namespace
