@@ -146,8 +146,16 @@ QString closingTag(QStringView tag)
 
 QString SameTagButSwitchedOff(QStringView tag)
 {
+    tag = tag.trimmed();
     if (tag.startsWith(u'<'))
         return closingTag(tag);
+    if (!tag.isEmpty() && tag.front().isLetterOrNumber()) {
+        // A bare name: "mwu" gives "</mwu>".
+        qsizetype nameEnd = 0;
+        while (nameEnd < tag.size() && !isBlank(tag[nameEnd]))
+            ++nameEnd;
+        return QStringLiteral("</") + tag.left(nameEnd).toString() + u'>';
+    }
     if (tag.size() < 2 || tag[1] == u'/')
         return {};
     qsizetype nameEnd = 1;

@@ -47,10 +47,11 @@ QString markupOnly(QStringView text);
 // ("<?...?>") and a text that is no tag have none: empty.
 QString closingTag(QStringView tag);
 
-// The switched-off form of a tag: closingTag for a tag in angle brackets; for other brackets
-// "/" after the first character, the name (up to the first blank) and the last character:
-// "[mwu]" gives "[/mwu]". A tag already switched off and a text of fewer than two characters
-// have none (empty).
+// The switched-off form of a tag (blanks around it ignored): closingTag for a tag in angle
+// brackets; "</name>" for a bare name ("mwu" gives "</mwu>"); for other brackets "/" after the
+// first character, the name (up to the first blank) and the last character: "[mwu]" gives
+// "[/mwu]". A tag already switched off and a text of fewer than two characters have none
+// (empty).
 QString SameTagButSwitchedOff(QStringView tag);
 
 // An off-tag begins with "</".

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/globals.h"
 #include "platform/runtime/large_buffers.h"
+#include "platform/runtime/markup.h"
 #include "platform/runtime/search/char_classes.h"
 #include "platform/runtime/search/search_pattern.h"
 
@@ -933,35 +934,12 @@ qsizetype WholeWordPositionOfXinText(QStringView x, QStringView text, qsizetype 
     return -1;
 }
 
-namespace {
-// The tag's name: without its brackets, a leading "/" and anything from the first blank on.
-QStringView tagName(QStringView tag)
-{
-    QStringView t = tag.trimmed();
-    if (t.startsWith(u'<'))
-        t = t.mid(1);
-    if (t.endsWith(u'>'))
-        t.chop(1);
-    if (t.startsWith(u'/'))
-        t = t.mid(1);
-    qsizetype e = 0;
-    while (e < t.size() && t[e].unicode() > 0x20)
-        ++e;
-    return t.left(e);
-}
-} // namespace
-
 QString TagOnNumbered(QStringView marker, std::int32_t n)
 {
     QStringView t = marker.trimmed();
     if (t.startsWith(u'<') && t.endsWith(u'>') && t.size() >= 2)
         t = t.mid(1, t.size() - 2);
     return u'<' + t.toString() + u' ' + QString::number(n) + u'>';
-}
-
-QString SameTagButSwitchedOff(QStringView tag)
-{
-    return QStringLiteral("</") + tagName(tag).toString() + u'>';
 }
 
 QString StrippedDoubleStrs(QStringView text, QStringView s, qsizetype *collapsed)
@@ -1015,7 +993,7 @@ QString ExtractedChunks(QStringView text, QStringView begin, QStringView mustCon
         for (const QString &w : StringListFromString(mustContain))
             if (!w.isEmpty())
                 lastOf.push_back(text.lastIndexOf(w));
-    const QString closing = SameTagButSwitchedOff(chunkMarker);
+    const QString closing = lx::markup::SameTagButSwitchedOff(chunkMarker);
     QString out;
     std::int32_t chunks = 0;
     ThrottledYield yield;

@@ -128,9 +128,6 @@ qsizetype WholeWordPositionOfXinText(QStringView x, QStringView text, qsizetype 
 // The opening tag of a numbered chunk: "<name n>", where name is the marker without its angle
 // brackets (a bare marker is bracketed).
 QString TagOnNumbered(QStringView marker, std::int32_t n);
-// The closing form of a tag: "</name>", name being the tag's first word without brackets,
-// a leading "/" or attributes ("<w pos=x>" gives "</w>", "mwu" gives "</mwu>").
-QString SameTagButSwitchedOff(QStringView tag);
 // Each run of two or more adjacent copies of s becomes one; *collapsed (optional) receives the
 // copies removed.
 QString StrippedDoubleStrs(QStringView text, QStringView s, qsizetype *collapsed = nullptr);

@@ -1,6 +1,6 @@
-// The converter's transforms of whole texts, lemmas, multi-word units, extraction, XML,
-// scrambling, subtitles and translation memories, and the document readers. Each is one call
-// from ConvertedAFile; those not built yet leave the text as it is.
+// The converter's transforms of whole texts, lemmas, multi-word units, extraction, XML and
+// scrambling, each one call from ConvertedAFile. Subtitles and translation memories are in
+// subtitles.cpp and translation_memory.cpp, the document readers in document_reading.cpp.
 
 #include "platform/runtime/globals.h"
 #include "platform/runtime/lists/lemma_match_lists.h"

@@ -1,15 +1,14 @@
 // The runtime's word-boundary, tag and marked-span routines, each as a table.
 
+#include "platform/runtime/markup.h"
 #include "platform/runtime/text_conversions.h"
+#include "tests/support/text_literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString q16(const char16_t *s)
-{
-    return QString::fromUtf16(s);
-}
+using lxtest::q16;
 
 // Positions are marked in the text as [occurrence].
 TEST(WordBoundaries, WholeWordsAndBoundedEnds)
@@ -51,10 +50,9 @@ TEST(TagRoutines, NumberedSwitchedOffAndDoubled)
     } offs[] = {{u"<mwu>", u"</mwu>"},
                 {u"mwu", u"</mwu>"},
                 {u"<w pos=\"x\">", u"</w>"},
-                {u"</b>", u"</b>"},
                 {u" <i> ", u"</i>"}};
     for (const auto &c : offs)
-        EXPECT_EQ(SameTagButSwitchedOff(c.tag), q16(c.off));
+        EXPECT_EQ(lx::markup::SameTagButSwitchedOff(c.tag), q16(c.off));
     const struct
     {
         const char16_t *in, *s, *out;

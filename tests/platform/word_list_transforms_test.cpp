@@ -4,16 +4,14 @@
 #include "platform/runtime/search/char_classes.h"
 #include "platform/runtime/text_conversions.h"
 #include "platform/runtime/word_list_transforms.h"
+#include "tests/support/text_literals.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
 
-QString q16(const char16_t *s)
-{
-    return QString::fromUtf16(s);
-}
+using lxtest::q16;
 
 // --- Plain versions: one entry at a time over the whole text, replacing in place. ---
 

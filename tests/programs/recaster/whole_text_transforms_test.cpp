@@ -4,6 +4,7 @@
 #include "platform/runtime/scrambling.h"
 #include "platform/runtime/text_conversions.h"
 #include "programs/recaster/file_conversion.h"
+#include "tests/support/text_literals.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +16,7 @@
 
 namespace {
 
-QString q16(const char16_t *s)
-{
-    return QString::fromUtf16(s);
-}
+using lxtest::q16;
 
 struct TransformCase
 {
