@@ -11,6 +11,7 @@
 #include "platform/runtime/utf16_text.h"
 #include "platform/text/char_types.h"
 #include "platform/text/codepages.h"
+#include "platform/text/text_lines.h"
 #include "programs/dossierkit/text_reading.h"
 
 #include <QDir>
@@ -82,32 +83,9 @@ std::vector<QLatin1StringView> linesOfAscii(QByteArrayView bytes)
 
 } // namespace
 
-std::vector<QStringView> linesOf(QStringView text)
-{
-    std::vector<QStringView> lines;
-    const char16_t *s = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c > u'\r' || (c != u'\r' && c != u'\n'))
-            continue;
-        lines.emplace_back(s + from, i - from);
-        if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
-            ++i;
-        from = i + 1;
-    }
-    if (from < n)
-        lines.emplace_back(s + from, n - from);
-    return lines;
-}
-
 QStringList SplitIntoLines(QStringView text)
 {
-    QStringList lines;
-    for (const QStringView line : linesOf(text))
-        lines.append(line.toString());
-    return lines;
+    return lx::text::LinesOf(text);
 }
 
 TSplitSeparator TSplitSeparator::Prepare(const QString &typed)
@@ -251,7 +229,7 @@ void TFileSplitter::SplitOneFile(const QString &fileName, TStringAndIntegerRec &
     const QString text = DecodeTextBytes(bytes, options.codePage);
     bytes = QByteArray();
     // The lines are views into the one decoded text: no string per line.
-    splitViews(fileName, linesOf(text), multiByte, result);
+    splitViews(fileName, lx::text::LineViewsOf(text), multiByte, result);
 }
 
 void TFileSplitter::SplitLines(const QString &fileName, const QStringList &lines, bool multiByte,

@@ -100,8 +100,6 @@ private:
 
 // The lines of a text: ending at CR LF, LF or CR; a last line end adds no empty line.
 QStringList SplitIntoLines(QStringView text);
-// The same lines as views into text.
-std::vector<QStringView> linesOf(QStringView text);
 
 // A Splitter run over the walker's files (no zip members). folderful gets each folderful's
 // number (from 1), the count and its folder before its files; fileDone the lines of each file

@@ -6,6 +6,7 @@
 #include "platform/runtime/logging.h"
 #include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/text/text_lines.h"
 #include "platform/text/text_loader.h"
 #include "programs/duomatch/duomatch_dialogs.h"
 #include "programs/duomatch/saved_word_list_input.h"
@@ -76,20 +77,7 @@ QString TMinimalPairsRun::DecodeInput(const QByteArray &bytes, int codePage)
 
 QStringList TMinimalPairsRun::SplitLines(const QString &text)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\n' && c != u'\r')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
+    return lx::text::LinesOf(text);
 }
 
 QByteArray TMinimalPairsRun::EncodeOutput(const QStringList &lines)

@@ -5,6 +5,7 @@
 #include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/search/search_pattern.h"
+#include "platform/text/text_lines.h"
 #include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"
 
@@ -31,29 +32,6 @@ QString lineEndOf(QStringView text)
                                                                : QStringLiteral("\r");
     }
     return QStringLiteral("\r\n");
-}
-
-// The lines of a text, ending at CR LF, LF or CR, as views into it; a last line end adds no
-// empty line but sets *endsWithBreak.
-std::vector<QStringView> linesOf(QStringView text, bool *endsWithBreak)
-{
-    std::vector<QStringView> lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    const char16_t *t = text.utf16();
-    static constexpr char16_t kEnds[] = {u'\r', u'\n'};
-    for (qsizetype i = lxsearch::FindAnyUnit(t, n, 0, kEnds, 2); i < n;
-         i = lxsearch::FindAnyUnit(t, n, i + 1, kEnds, 2)) {
-        const char16_t c = t[i];
-        lines.emplace_back(t + start, i - start);
-        if (c == u'\r' && i + 1 < n && t[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    *endsWithBreak = n > 0 && start == n;
-    if (start < n)
-        lines.emplace_back(t + start, n - start);
-    return lines;
 }
 
 // Every so many elements of a hot loop, the throttled yield (which reads the clock).
@@ -203,7 +181,7 @@ std::int32_t recaster::TranscribeSubtitles(QString &text, std::int32_t secondsTo
 {
     const QString lineEnd = lineEndOf(text);
     bool endsWithBreak = false;
-    const std::vector<QStringView> lines = linesOf(text, &endsWithBreak);
+    const std::vector<QStringView> lines = lx::text::LineViewsOf(text, &endsWithBreak);
     QString out;
     out.reserve(text.size());
     std::int32_t replaced = 0;
@@ -267,8 +245,9 @@ QString recaster::LinedUpTranslation(QStringView masterText, const QString &tran
     *inserted = 0;
     bool masterEndsWithBreak = false;
     bool endsWithBreak = false;
-    const std::vector<QStringView> master = linesOf(masterText, &masterEndsWithBreak);
-    const std::vector<QStringView> translation = linesOf(translationText, &endsWithBreak);
+    const std::vector<QStringView> master = lx::text::LineViewsOf(masterText, &masterEndsWithBreak);
+    const std::vector<QStringView> translation =
+        lx::text::LineViewsOf(translationText, &endsWithBreak);
     // The lines are examined up to but not including the translation's last line, which no
     // insertion moves.
     StartLines starts;

@@ -1,0 +1,34 @@
+#include "platform/text/text_lines.h"
+
+#include <gtest/gtest.h>
+
+// Lines end at CR LF, LF or CR; a line end at the very end adds no empty line but is told.
+TEST(TextLines, EndsAtCrLfLfOrCr)
+{
+    const struct
+    {
+        const char16_t *text;
+        QStringList lines;
+        bool endsWithBreak;
+    } rows[] = {
+        {u"", {}, false},
+        {u"a", {QStringLiteral("a")}, false},
+        {u"a\r\n", {QStringLiteral("a")}, true},
+        {u"a\r\nb", {QStringLiteral("a"), QStringLiteral("b")}, false},
+        {u"a\nb\rc\r\n", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, true},
+        {u"\n\r", {QString(), QString()}, true}, // LF then CR: two line ends
+        {u"\r\n\r\n", {QString(), QString()}, true},
+        {u"a\r\r\nb", {QStringLiteral("a"), QString(), QStringLiteral("b")}, false},
+        {u"tab\tand\fform", {QStringLiteral("tab\tand\fform")}, false},
+    };
+    for (const auto &row : rows) {
+        const QString text = QString::fromUtf16(row.text);
+        bool endsWithBreak = !row.endsWithBreak;
+        const std::vector<QStringView> views = lx::text::LineViewsOf(text, &endsWithBreak);
+        EXPECT_EQ(lx::text::LinesOf(text), row.lines) << text.toStdString();
+        ASSERT_EQ(qsizetype(views.size()), row.lines.size());
+        for (std::size_t i = 0; i < views.size(); ++i)
+            EXPECT_EQ(views[i], row.lines[qsizetype(i)]);
+        EXPECT_EQ(endsWithBreak, row.endsWithBreak) << text.toStdString();
+    }
+}
