@@ -262,6 +262,14 @@ private:
     // The text's format after the first chunk (4 for both UTF-16 orders), whether its bytes
     // are big-endian, and how many bytes its byte-order mark takes.
     qint64 m_textSize = 0;
+    // The text position where the next chunk starts, and the text position of the loader's
+    // block (a zip member is held whole and its chunks taken from it).
+    qint64 m_pos = 0;
+    qint64 m_blockFrom = 0;
+    bool m_blockHeld = false;
+    // The 4 bytes after a chunk taken from a held block, restored after the chunk.
+    qsizetype m_restoreAt = -1;
+    char m_restore[4] = {};
     TLXFileFormat m_format = 0;
     bool m_bigEndian = false;
     int m_bomBytes = 0;

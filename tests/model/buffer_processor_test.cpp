@@ -248,7 +248,7 @@ TEST_P(ChunkEnds, ChunksJoinToTheTextAndWordsMatchAReferenceTokenizer)
             writeFile(name, f.bytes);
         }
         ASSERT_EQ(run(name, zip), 1);
-        EXPECT_EQ(chunks, f.zipped ? 1 : int(f.bytes.size() / 2097152) + 1);
+        EXPECT_EQ(chunks, int(f.bytes.size() / 2097152) + 1);
         if (lossy) {
             // Characters the code page lacks become "?", which is blanked between letters.
             QString back =
