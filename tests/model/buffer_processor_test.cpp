@@ -497,6 +497,26 @@ TEST_F(BufferProcessor, HolderAndToolAreToldWhatTheTextIs)
     EXPECT_EQ(told, QList<TLXFileFormat>(3, 4));
 }
 
+// Window mode: one window from the start rounded down to 256, of the spare buffer size less 2.
+TEST_F(BufferProcessor, WindowModeReadsOneWindow)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += char(i % 7 == 6 ? ' ' : 'a' + i % 26);
+    writeFile(file(QStringLiteral("w.txt")), bytes);
+    holder = std::make_unique<lxtest::TestHolder>(settings);
+    TTextTagHandler tags(1033, 1252);
+    CollectingProcessor p(holder.get(), true, false, false, 0, nullptr,
+                          file(QStringLiteral("w.txt")), 0, 0, QDateTime(), &tags, nullptr,
+                          nullptr);
+    p.SetReadTheWholeFile(false);
+    p.StartReadingFromByte = 1000;
+    EXPECT_EQ(ProcessTextWithBufferProcessor(p, details, -1), 1);
+    EXPECT_EQ(p.chunks, 1);
+    EXPECT_EQ(p.StartReadingFromByte, 768);
+    EXPECT_EQ(p.joined, QString::fromLatin1(bytes.mid(768, 9998)));
+}
+
 // The processed-buffer file: written and read back whole; the section list's reference is
 // written as zeros; a damaged kind count is refused, not trusted.
 TEST_F(BufferProcessor, ProcessedBufferFileRoundTripsAndRefusesDamage)
