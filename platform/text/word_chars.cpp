@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lx::text {
 namespace {
@@ -13,84 +16,103 @@ namespace {
 constexpr char16_t kApostrophe = u'\'';
 constexpr char16_t kRightQuote = u'\u2019';
 
-bool isNumberSeparator(char16_t c)
-{
-    switch (c) {
-    case u'.':
-    case u',':
-    case u'\u066B':
-    case u'\u066C':
-    case u'\u00A0':
-    case u'\u202F':
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 namespace {
 
-// The word-middle rule over units of either width, for the middle units given. Only middle
-// characters change, and running text has few: they are found by a search per middle unit
-// (fast over long runs), taken in text order, and each is judged by its neighbours' kinds
-// before any change (the one changed just before it is remembered with its old kind).
-template <typename View, typename Ch>
-void handleMiddleCharsImpl(View text, std::uint16_t *kinds, const std::vector<Ch> &middle,
-                           bool allowAtEnd, bool allowAtStart)
+// A set of code units, tested with one lookup per unit of the text. next() passes over the
+// units that are not in it, sixteen bytes at a time where the processor allows.
+class UnitSet
 {
-    const qsizetype n = text.size();
-    std::vector<qsizetype> next(middle.size());
-    for (size_t k = 0; k < middle.size(); ++k)
-        next[k] = text.indexOf(middle[k]);
-    qsizetype changedAt = -2;
-    std::uint16_t changedWas = 0;
-    for (;;) {
-        qsizetype i = -1;
-        size_t which = 0;
-        for (size_t k = 0; k < next.size(); ++k) {
-            if (next[k] >= 0 && (i < 0 || next[k] < i)) {
-                i = next[k];
-                which = k;
+public:
+    void add(char16_t c)
+    {
+        if (has(c))
+            return;
+        m_bits[c >> 6] |= std::uint64_t(1) << (c & 63);
+        if (m_count < int(m_units.size()))
+            m_units[std::size_t(m_count)] = c;
+        ++m_count;
+    }
+    bool has(char16_t c) const { return (m_bits[c >> 6] >> (c & 63)) & 1u; }
+
+    // The first index from i on whose unit is in the set, or n.
+    template <typename Ch> qsizetype next(const Ch *s, qsizetype i, qsizetype n) const
+    {
+#ifdef __SSE2__
+        if (m_count <= int(m_units.size())) {
+            constexpr qsizetype per = 16 / qsizetype(sizeof(Ch));
+            while (i + per <= n) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+                __m128i hit = _mm_setzero_si128();
+                for (int k = 0; k < m_count; ++k) {
+                    if constexpr (sizeof(Ch) == 2)
+                        hit = _mm_or_si128(
+                            hit,
+                            _mm_cmpeq_epi16(x, _mm_set1_epi16(short(m_units[std::size_t(k)]))));
+                    else
+                        hit = _mm_or_si128(
+                            hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(char(m_units[std::size_t(k)]))));
+                }
+                const int mask = _mm_movemask_epi8(hit);
+                if (mask != 0)
+                    return i + qsizetype(__builtin_ctz(unsigned(mask))) / qsizetype(sizeof(Ch));
+                i += per;
             }
         }
-        if (i < 0)
-            return;
-        next[which] = i + 1 < n ? text.indexOf(middle[which], i + 1) : -1;
+#endif
+        while (i < n && !has(s[i]))
+            ++i;
+        return i;
+    }
+
+private:
+    std::array<std::uint64_t, 1024> m_bits{};
+    std::array<char16_t, 8> m_units{};
+    int m_count = 0;
+};
+
+// The rules below judge a unit's neighbours by their kinds before any change. Only units of
+// the set change, and a changed unit had no alpha (digit) flag before, so the unit just
+// changed is the one neighbour whose kind must be taken as it was.
+
+template <typename Ch>
+void handleMiddleCharsImpl(const Ch *s, qsizetype n, std::uint16_t *kinds, const UnitSet &middle,
+                           bool allowAtEnd, bool allowAtStart)
+{
+    qsizetype changed = -2;
+    for (qsizetype i = middle.next(s, 0, n); i < n; i = middle.next(s, i + 1, n)) {
         const std::uint16_t cur = kinds[i];
         if (cur & C1_ALPHA)
             continue;
-        const std::uint16_t prev = i == 0 ? 0 : (changedAt == i - 1 ? changedWas : kinds[i - 1]);
-        const std::uint16_t after = i + 1 < n ? kinds[i + 1] : 0;
-        const bool prevLetter = (prev & C1_ALPHA) != 0;
-        const bool nextLetter = (after & C1_ALPHA) != 0;
+        const bool prevLetter = i > 0 && i - 1 != changed && (kinds[i - 1] & C1_ALPHA) != 0;
+        const bool nextLetter = i + 1 < n && (kinds[i + 1] & C1_ALPHA) != 0;
         if ((prevLetter && nextLetter) || (allowAtEnd && prevLetter) ||
             (allowAtStart && nextLetter)) {
-            changedAt = i;
-            changedWas = cur;
             kinds[i] =
                 std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK | C1_CNTRL)) | C1_ALPHA);
+            changed = i;
         }
     }
 }
 
-template <typename Ch, typename IsSeparator>
+template <typename Ch>
 void handleMiddleCharsInNumbersImpl(const Ch *s, qsizetype n, std::uint16_t *kinds,
-                                    IsSeparator isSeparator)
+                                    const UnitSet &separators)
 {
-    bool prevDigit = false;
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype changed = -2;
+    for (qsizetype i = separators.next(s, 1, n - 1); i < n - 1;
+         i = separators.next(s, i + 1, n - 1)) {
         const std::uint16_t cur = kinds[i];
-        if (prevDigit && i + 1 < n && isSeparator(s[i]) && (cur & C1_DIGIT) == 0 &&
+        if ((cur & C1_DIGIT) == 0 && i - 1 != changed && (kinds[i - 1] & C1_DIGIT) != 0 &&
             (kinds[i + 1] & C1_DIGIT) != 0) {
             kinds[i] = std::uint16_t((cur & ~(C1_PUNCT | C1_SPACE | C1_BLANK)) | C1_DIGIT);
-            prevDigit = false; // its kind before the change
-            continue;
+            changed = i;
         }
-        prevDigit = (cur & C1_DIGIT) != 0;
     }
 }
+
+constexpr char16_t kNumberSeparators[] = {u'.', u',', u'\u066B', u'\u066C', u'\u00A0', u'\u202F'};
 
 } // namespace
 
@@ -99,12 +121,11 @@ void HandleMiddleChars(QStringView text, std::uint16_t *kinds, QStringView middl
 {
     if (middle.isEmpty() || text.isEmpty())
         return;
-    std::vector<QChar> units;
-    for (const QChar m : middle) {
-        if (std::find(units.begin(), units.end(), m) == units.end())
-            units.push_back(m);
-    }
-    handleMiddleCharsImpl(text, kinds, units, allowAtEnd, allowAtStart);
+    UnitSet set;
+    for (const QChar m : middle)
+        set.add(m.unicode());
+    handleMiddleCharsImpl(reinterpret_cast<const char16_t *>(text.constData()), text.size(), kinds,
+                          set, allowAtEnd, allowAtStart);
 }
 
 void HandleMiddleChars(QByteArrayView text, std::uint16_t *kinds, QByteArrayView middle,
@@ -112,20 +133,22 @@ void HandleMiddleChars(QByteArrayView text, std::uint16_t *kinds, QByteArrayView
 {
     if (middle.isEmpty() || text.isEmpty())
         return;
-    std::vector<char> units;
-    for (const char m : middle) {
-        if (std::find(units.begin(), units.end(), m) == units.end())
-            units.push_back(m);
-    }
-    handleMiddleCharsImpl(text, kinds, units, allowAtEnd, allowAtStart);
+    UnitSet set;
+    for (const char m : middle)
+        set.add(static_cast<unsigned char>(m));
+    handleMiddleCharsImpl(reinterpret_cast<const unsigned char *>(text.data()), text.size(), kinds,
+                          set, allowAtEnd, allowAtStart);
 }
 
 void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QStringView text, std::uint16_t *kinds)
 {
     if (!separatorsInNumbers)
         return;
+    UnitSet set;
+    for (const char16_t c : kNumberSeparators)
+        set.add(c);
     handleMiddleCharsInNumbersImpl(reinterpret_cast<const char16_t *>(text.constData()),
-                                   text.size(), kinds, isNumberSeparator);
+                                   text.size(), kinds, set);
 }
 
 void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QByteArrayView text, std::uint16_t *kinds,
@@ -134,16 +157,15 @@ void HandleMiddleCharsInNumbers(bool separatorsInNumbers, QByteArrayView text, s
     if (!separatorsInNumbers || text.isEmpty())
         return;
     // The separators the code page has, one byte each.
-    std::array<bool, 256> isSeparator{};
-    for (const char16_t c : {u'.', u',', u'\u066B', u'\u066C', u'\u00A0', u'\u202F'}) {
+    UnitSet set;
+    for (const char16_t c : kNumberSeparators) {
         bool lossy = false;
         const QByteArray b = EncodeCodePage(QStringView(&c, 1), codePage, &lossy);
         if (!lossy && b.size() == 1)
-            isSeparator[static_cast<unsigned char>(b[0])] = true;
+            set.add(static_cast<unsigned char>(b[0]));
     }
     handleMiddleCharsInNumbersImpl(reinterpret_cast<const unsigned char *>(text.data()),
-                                   text.size(), kinds,
-                                   [&isSeparator](unsigned char c) { return isSeparator[c]; });
+                                   text.size(), kinds, set);
 }
 
 QString CheckForCurlyApostrophes(QStringView middle)

@@ -544,8 +544,9 @@ TEST_F(PreProcessingReference, HeaderCut)
 
 TEST_F(PreProcessingReference, CutLowerCaseWordsOnRandomKinds)
 {
-    static const std::uint16_t pool[] = {0x302, 0x301, 0x102, 0x2,   0x284, 0x210,  0x248,
-                                         0x220, 0x240, 0x208, 0x800, 0x801, 0x880F, 0};
+    static const std::uint16_t pool[] = {0x302,  0x301,  0x102,  0x2,    0x284, 0x210, 0x248,
+                                         0x220,  0x240,  0x208,  0x800,  0x801, 0xFFF, 0x400,
+                                         0x880F, 0x880E, 0x8815, 0x8800, 0};
     std::mt19937 rng(13);
     for (int round = 0; round < 2000; ++round) {
         const int n = 1 + int(rng() % 40);
@@ -572,6 +573,58 @@ TEST_F(PreProcessingReference, CutLowerCaseWordsOnRandomKinds)
         TPreProcessingContext ctx = contextFor(chunk);
         CutLowerCaseWords(ctx);
         EXPECT_EQ(chunk.kinds, want) << "round " << round;
+    }
+}
+
+// The word-middle characters, the flags for word ends and starts (the holder's text
+// settings) and separators in numbers (the settings library's current text settings).
+TEST_F(PreProcessingReference, AllowablesTakeTheirSettings)
+{
+    const std::u16string text = u"don't 3.14 dogs' 'tis";
+    for (const bool flagsOn : {false, true}) {
+        TTextsett_rec32 rec{};
+        GetTextSettings(&rec);
+        rec.number_middle_chars = flagsOn;
+        SetTextSettings(rec);
+        rec.lang.allow_at_end = flagsOn;
+        rec.lang.allow_at_start = flagsOn;
+        holder = std::make_unique<TLantrovexholder>(
+            TGetCentreOfMainFormEvent{}, TOnMainListEntriesKnown{}, rec, &handler, nullptr);
+        for (const bool unicode : {true, false}) {
+            SCOPED_TRACE(testing::Message() << flagsOn << " " << unicode);
+            Chunk chunk(text, unicode);
+            TPreProcessingContext ctx = contextFor(chunk);
+            ctx.wide_allowables = QStringLiteral("'");
+            HandleAllowables(ctx);
+            std::string shape;
+            for (std::size_t i = 0; i < text.size(); ++i)
+                shape += chunk.kinds[i] & 0x100 ? 'L' : chunk.kinds[i] & 0x4 ? 'D' : '.';
+            EXPECT_EQ(shape, flagsOn ? "LLLLL.DDDD.LLLLL.LLLL" : "LLLLL.D.DD.LLLL...LLL");
+        }
+    }
+}
+
+// Each ignored-tag pair is handled in turn, up to the first pair without an opening character.
+TEST_F(PreProcessingReference, IgnoredTagPairsUpToTheFirstEmptyOne)
+{
+    TTextsett_rec32 rec{};
+    GetTextSettings(&rec);
+    rec.ignore_tags = TIgnore_tag{{u'<', u'[', 0, u'{'}, {u'>', u']', 0, u'}'}};
+    SetTextSettings(rec);
+    handler.LoadUnwantedTags();
+    for (const bool unicode : {true, false}) {
+        SCOPED_TRACE(unicode);
+        Chunk blanked(u"a<b>c[d]e{f}g", unicode);
+        TPreProcessingContext ctx = contextFor(blanked);
+        BlankIgnoredTags(ctx);
+        EXPECT_EQ(blanked.text(), u"a   c   e{f}g");
+        Chunk marked(u"a<b>c[d]e{f}g", unicode);
+        ctx = contextFor(marked);
+        MarkIgnoredTags(ctx);
+        EXPECT_EQ(marked.text(),
+                  std::u16string(u"a\x19") + u"b\x18" + u"c\x19" + u"d\x18" + u"e{f}g");
+        EXPECT_EQ(marked.kinds[5], 0x800);
+        EXPECT_NE(marked.kinds[9], 0x800);
     }
 }
 

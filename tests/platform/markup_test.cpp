@@ -150,6 +150,12 @@ TEST(Markup, TagRoutines)
     EXPECT_EQ(closingTag(u"<!DOCTYPE x>"), QString());
     EXPECT_EQ(closingTag(u"plain"), QString());
 
+    EXPECT_EQ(SameTagButSwitchedOff(u"<mwu>"), QStringLiteral("</mwu>"));
+    EXPECT_EQ(SameTagButSwitchedOff(u"<w\tc5=\"NN1\">"), QStringLiteral("</w>"));
+    EXPECT_EQ(SameTagButSwitchedOff(u"[mwu]"), QStringLiteral("[/mwu]"));
+    EXPECT_EQ(SameTagButSwitchedOff(u"</mwu>"), QStringLiteral("</mwu>"));
+    EXPECT_EQ(SameTagButSwitchedOff(u"<"), QStringLiteral("<"));
+
     EXPECT_TRUE(isOffTag(u"</P>"));
     EXPECT_FALSE(isOffTag(u"<P>"));
 

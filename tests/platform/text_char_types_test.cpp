@@ -1,5 +1,6 @@
 #include "platform/text/char_types.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -73,6 +74,24 @@ TEST(CharTypes, SurrogatePairsTakeTheirCodePointsFlags)
     EXPECT_EQ(kinds[2], boldA);
     EXPECT_EQ(kinds[3], C1_DEFINED);
     EXPECT_EQ(kinds[5], C1_DEFINED);
+}
+
+// For languages whose words hold them, the joiner counts as a defined character and the
+// non-joiner as a letter, so neither breaks a word; other characters keep their flags.
+TEST(CharTypes, ZeroWidthJoinersJoinWords)
+{
+    const char16_t text[] = {u'\u0915', u'\u094D', u'\u200D', u'\u0937', u'\u200C', u' '};
+    std::uint16_t kinds[6] = {};
+    GetStringTypes(0x0439, QStringView(text, 6), kinds);
+    EXPECT_NE(kinds[2] & C1_CNTRL, 0);
+    std::uint16_t adjusted[6];
+    std::copy(std::begin(kinds), std::end(kinds), adjusted);
+    SetZeroWidthJoinersToDefined(text, 6, adjusted);
+    SetZeroWidthNonJoinersToDefinedAlpha(text, 6, adjusted);
+    EXPECT_EQ(adjusted[2], C1_DEFINED);
+    EXPECT_EQ(adjusted[4], C1_DEFINED | C1_ALPHA);
+    for (const int i : {0, 1, 3, 5})
+        EXPECT_EQ(adjusted[i], kinds[i]) << i;
 }
 
 TEST(CharTypes, CategoryTextIsTheLongNameWithoutUnderscores)

@@ -1,7 +1,9 @@
 #include "platform/text/char_types.h"
+#include "platform/text/codepages.h"
 #include "platform/text/word_chars.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,18 @@ std::vector<std::uint16_t> kindsOf(const QString &text)
     GetStringTypes(0x0409, text, kinds.data());
     return kinds;
 }
+
+// The 8-bit form of a text in Windows-1252 with its kinds there.
+struct Text8
+{
+    explicit Text8(const QString &text) : bytes(EncodeCodePage(text, 1252))
+    {
+        kinds.assign(std::size_t(bytes.size()) + 2, 0);
+        GetStringTypesA(1252, bytes.constData(), bytes.size(), kinds.data());
+    }
+    QByteArray bytes;
+    std::vector<std::uint16_t> kinds;
+};
 
 struct MiddleRow
 {
@@ -64,6 +78,13 @@ TEST_P(MiddleChars, FollowOurRules)
     auto kinds = kindsOf(text);
     HandleMiddleChars(text, kinds.data(), QString::fromUtf16(row.middle), row.atEnd, row.atStart);
     EXPECT_EQ(shape(text, kinds), row.expected);
+
+    // The 8-bit form follows the same rules.
+    Text8 t8(text);
+    HandleMiddleChars(QByteArrayView(t8.bytes), t8.kinds.data(),
+                      QByteArrayView(EncodeCodePage(QString::fromUtf16(row.middle), 1252)),
+                      row.atEnd, row.atStart);
+    EXPECT_EQ(shape(text, t8.kinds), row.expected) << "8-bit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MiddleChars, testing::ValuesIn(kMiddleRows),
@@ -100,6 +121,10 @@ TEST_P(NumbersMiddle, FollowOurRules)
     auto kinds = kindsOf(text);
     HandleMiddleCharsInNumbers(row.on, text, kinds.data());
     EXPECT_EQ(shape(text, kinds), row.expected);
+
+    Text8 t8(text);
+    HandleMiddleCharsInNumbers(row.on, QByteArrayView(t8.bytes), t8.kinds.data(), 1252);
+    EXPECT_EQ(shape(text, t8.kinds), row.expected) << "8-bit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumbersMiddle, testing::ValuesIn(kNumberRows),
@@ -131,4 +156,50 @@ TEST(WordChars, MiddleCharsOfALanguage)
     EXPECT_EQ(MiddleCharsOf(QStringView(ten, 10), true), QString::fromUtf16(u"'.\u2019"));
     EXPECT_EQ(MiddleCharsOf(QStringView(ten, 10), false), QString::fromUtf16(u"'.-\u2019"));
     EXPECT_EQ(MiddleCharsOf(u"abcdefghijkl", true), QStringLiteral("abcdefghij"));
+}
+
+// Both routines judge every neighbour by its kind before any change, in UTF-16 and in 8-bit
+// text: a plain reference that reads only a copy of the kinds agrees on generated texts.
+TEST(WordChars, AgreeWithAReferenceOnGeneratedTexts)
+{
+    const char16_t alphabet[] = {u'a', u'B', u'1',      u'7',      u'\'', u'-',     u'.',
+                                 u',', u' ', u'\u00A0', u'\u2019', u'!',  u'\u00e9'};
+    const QString middle = QString::fromUtf16(u"'-\u2019.");
+    std::mt19937 rng(17);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = 0, n = 1 + int(rng() % 16); i < n; ++i)
+            text += QChar(alphabet[rng() % std::size(alphabet)]);
+        const bool atEnd = rng() % 2, atStart = rng() % 2;
+        const auto before = kindsOf(text);
+        const auto has = [&](qsizetype i, std::uint16_t flag) {
+            return i >= 0 && i < text.size() && (before[std::size_t(i)] & flag) != 0;
+        };
+        std::vector<std::uint16_t> wantWord = before, wantNumber = before;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const std::uint16_t k = before[std::size_t(i)];
+            if (middle.contains(text[i]) && !(k & C1_ALPHA) &&
+                ((has(i - 1, C1_ALPHA) && has(i + 1, C1_ALPHA)) ||
+                 (atEnd && has(i - 1, C1_ALPHA)) || (atStart && has(i + 1, C1_ALPHA))))
+                wantWord[std::size_t(i)] =
+                    std::uint16_t((k & ~(C1_PUNCT | C1_SPACE | C1_BLANK | C1_CNTRL)) | C1_ALPHA);
+            if (QStringView(u".,\u00A0").contains(text[i]) && !(k & C1_DIGIT) &&
+                has(i - 1, C1_DIGIT) && has(i + 1, C1_DIGIT))
+                wantNumber[std::size_t(i)] =
+                    std::uint16_t((k & ~(C1_PUNCT | C1_SPACE | C1_BLANK)) | C1_DIGIT);
+        }
+        SCOPED_TRACE(text.toStdString());
+        auto word = before, number = before;
+        HandleMiddleChars(text, word.data(), middle, atEnd, atStart);
+        HandleMiddleCharsInNumbers(true, text, number.data());
+        EXPECT_EQ(word, wantWord);
+        EXPECT_EQ(number, wantNumber);
+
+        Text8 w8(text), n8(text);
+        HandleMiddleChars(QByteArrayView(w8.bytes), w8.kinds.data(),
+                          QByteArrayView(EncodeCodePage(middle, 1252)), atEnd, atStart);
+        HandleMiddleCharsInNumbers(true, QByteArrayView(n8.bytes), n8.kinds.data(), 1252);
+        EXPECT_EQ(w8.kinds, wantWord);
+        EXPECT_EQ(n8.kinds, wantNumber);
+    }
 }
