@@ -587,9 +587,16 @@ std::int32_t TBufferProcessor::ConvertChunkToWorkingText(qsizetype from, qsizety
     if (fTagHandler)
         fTagHandler->CharSize = CharSize;
     if (fc.is_html && CharSize == 2) {
-        if (GlobalEntityList().Count() == 0)
-            GlobalEntityList().LoadedFromFile(GetUserReadWriteFolder() + u'/' +
-                                              QStringLiteral("html_entities.txt"));
+        // The user's entity list, read once (the built-in defaults name only three entities);
+        // without the file the defaults stay.
+        static QString entitiesReadFrom;
+        const QString entities =
+            GetUserReadWriteFolder() + u'/' + QStringLiteral("html_entities.txt");
+        if (entities != entitiesReadFrom && QFileInfo::exists(entities)) {
+            entitiesReadFrom = entities;
+            if (!GlobalEntityList().LoadedFromFile(entities))
+                log(QStringLiteral("cannot read %1").arg(entities));
+        }
         chars = DecodeHTMLEntitiesInPlace(static_cast<char16_t *>(StartOfText));
     }
     return std::int32_t(chars);

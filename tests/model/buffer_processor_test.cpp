@@ -517,6 +517,21 @@ TEST_F(BufferProcessor, WindowModeReadsOneWindow)
     EXPECT_EQ(p.joined, QString::fromLatin1(bytes.mid(768, 9998)));
 }
 
+// Entities of a text that begins with a markup start tag come from the user's entity list,
+// also when the text is 8-bit on disk.
+TEST_F(BufferProcessor, EntitiesComeFromTheUsersList)
+{
+    ASSERT_TRUE(QDir().mkpath(GetUserReadWriteFolder()));
+    writeFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"),
+              "&amp; 38\n&eacute; 233\n");
+    settings.unicode_conversion = 0;
+    writeFile(file(QStringLiteral("e.htm")), "<html>\nfish &amp; chips caf&eacute;\n");
+    ASSERT_EQ(run(file(QStringLiteral("e.htm"))), 1);
+    EXPECT_EQ(joined, QStringLiteral("<html>\nfish & chips caf\u00e9\n"));
+    EXPECT_EQ(holder->filechanges.is_html, 1);
+    EXPECT_EQ(holder->texts_in_unicode, 1);
+}
+
 // The processed-buffer file: written and read back whole; the section list's reference is
 // written as zeros; a damaged kind count is refused, not trusted.
 TEST_F(BufferProcessor, ProcessedBufferFileRoundTripsAndRefusesDamage)
