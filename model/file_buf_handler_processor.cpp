@@ -317,8 +317,14 @@ std::int32_t TBufferProcessor::ReadAndProcessOneChunk(std::int32_t c, std::int32
     if (result == 1)
         result = LoadAndConvertChunk(c);
     StartReadingFromByte = fReadTheWholeFile ? chunkStart : fLoader->fGetChunkFrom;
-    if (result == 1 && !PreProcessingStep(c))
-        result = 0;
+    if (result == 1) {
+        if (PreProcessingStep(c)) {
+            BufferDetailsRec.HasMediaTags = HasMediaTags;
+            BufferDetailsRec.HasSectionTags = HasSectionTags;
+        } else {
+            result = 0;
+        }
+    }
     const std::uint8_t outcome = WH ? WH->filechanges.selection_outcome : 0;
     if (result == 1 && outcome != 2) {
         MyYieldProcess();
@@ -638,8 +644,8 @@ void TBufferProcessor::HandleDelayedMidStreamFileConversion(TChosenFileDetailsFu
             log(QStringLiteral("could not copy %1 to the temporary folder").arg(fFullFilename));
             return;
         }
-        details.folder = QFileInfo(copy).absolutePath() + u'/';
-        SetFullFilename(details.folder + details.base.name);
+        details.folder = QFileInfo(copy).absolutePath();
+        SetFullFilename(details.folder + u'/' + details.base.name);
     }
     QString why;
     const int codePage =

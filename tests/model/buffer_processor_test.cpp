@@ -156,7 +156,7 @@ protected:
             holder.get(), true, false, encrypted, 0, nullptr, name, zip, 0.0, QDateTime(), &tags,
             nullptr, [this](bool first) { handled.append(first); });
         details = TChosenFileDetailsFullRec{};
-        details.folder = QFileInfo(name).absolutePath() + u'/';
+        details.folder = QFileInfo(name).absolutePath();
         details.base.name = QFileInfo(name).fileName();
         const std::int32_t result = ProcessTextWithBufferProcessor(*p, details, 1);
         joined = p->joined;
@@ -435,7 +435,7 @@ TEST_F(BufferProcessor, FailedConversionsEndAndLeaveTheOriginal)
     EXPECT_EQ(readFile(file(QStringLiteral("c.txt"))), latin);
     EXPECT_EQ(holder->filechanges.copied_to_temp, 1);
     EXPECT_EQ(fullName, file(QStringLiteral("Temp/c.txt")));
-    EXPECT_EQ(details.folder, file(QStringLiteral("Temp/")));
+    EXPECT_EQ(details.folder, file(QStringLiteral("Temp")));
     EXPECT_TRUE(readFile(fullName).startsWith("\xFF\xFE"));
     EXPECT_EQ(joined, QStringLiteral("caf\u00e9 ol\u00e9\n"));
 }
