@@ -10,6 +10,7 @@
 #include "platform/text/codepages.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/model/test_lists.h"
+#include "tests/platform/settings_fixture.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -318,10 +319,12 @@ TEST(CutBackToBreak, FindsTheBreakOrACharacterBoundary)
 // Bad input: each gives the Part's result with nothing lost, repeated or read past.
 TEST_F(BufferProcessor, BadInputGivesItsResultWithoutLossOrRepeat)
 {
+    lxtest::ScopedLogCapture log(file(QStringLiteral("log.txt")));
     // Empty: set-up fails; the file-handled event still fires once.
     writeFile(file(QStringLiteral("empty.txt")), {});
     EXPECT_EQ(run(file(QStringLiteral("empty.txt"))), 0);
     EXPECT_EQ(handled, QList<bool>{true});
+    EXPECT_TRUE(log.text().contains(QStringLiteral("SetupTheBuffer failed")));
 
     // A byte-order mark alone: read, no characters but the closing space.
     writeFile(file(QStringLiteral("bom.txt")), QByteArray("\xFF\xFE", 2));
@@ -354,6 +357,9 @@ TEST_F(BufferProcessor, BadInputGivesItsResultWithoutLossOrRepeat)
     writeFile(file(QStringLiteral("long.txt")), longWord.toUtf8());
     EXPECT_EQ(run(file(QStringLiteral("long.txt"))), 1);
     EXPECT_TRUE(joined == longWord);
+    EXPECT_TRUE(log.text().contains(
+        QStringLiteral("Size = 3200000 (whole file = True) and processed = True")))
+        << log.text().right(2000).toStdString();
 }
 
 // NUL characters are blanks: the rest of their chunk is read, in 8-bit and UTF-16 texts.
