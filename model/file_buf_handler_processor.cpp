@@ -344,8 +344,8 @@ std::int32_t TBufferProcessor::ReadAndProcessOneChunk(std::int32_t c, std::int32
         std::memcpy(const_cast<char *>(fLoader->Memory()) + m_restoreAt, m_restore, 4);
         m_restoreAt = -1;
     }
+    // Emptied, its room kept for the next chunk (at most one chunk's kinds).
     fwchar_kinds_store.clear();
-    fwchar_kinds_store.shrink_to_fit();
     fwchar_kinds = nullptr;
     fWCharKindsEnd = nullptr;
     return result;
