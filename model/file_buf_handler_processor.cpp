@@ -746,10 +746,10 @@ std::int32_t ProcessTextWithBufferProcessor(TBufferProcessor &processor,
                                             TChosenFileDetailsFullRec &details,
                                             std::int32_t fileNum)
 {
-    std::int32_t result = 0;
+    std::int32_t result = 1;
     do {
         if (processor.SetupTheBuffer() == 0)
-            return result;
+            return 0;
         result = processor.ReadAndProcess(fileNum);
         if (result == 2)
             processor.HandleDelayedMidStreamFileConversion(details);
