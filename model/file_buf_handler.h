@@ -14,13 +14,20 @@
 // holds the same bytes as a window of the unpacked text: the member is extracted (checked
 // whole) and the window's bytes taken from it.
 
+#include "model/buffer_preprocessing.h"
+#include "platform/runtime/section_starts.h"
+#include "platform/runtime/signatures.h"
+#include "platform/text/stream_decoder.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QIODevice>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // The result of one load: bytes of text now in the block, and the block's size.
 struct TBytesLoadedRec
@@ -105,16 +112,6 @@ bool IsScrambledTextName(const QString &fileName, bool forceScrambled);
 // 0), ReadAndProcess; on 2 HandleDelayedMidStreamFileConversion, then set up and read again.
 // The second reading never gives 2: a conversion that failed leaves the text to be read and
 // converted in memory, and no question is asked twice.
-
-#include "model/buffer_preprocessing.h"
-#include "platform/runtime/section_starts.h"
-#include "platform/runtime/signatures.h"
-#include "platform/text/stream_decoder.h"
-
-#include <QDateTime>
-
-#include <memory>
-#include <vector>
 
 class TLantrovexholder;
 class T1LongintList;
