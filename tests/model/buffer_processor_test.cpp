@@ -466,6 +466,18 @@ TEST_F(BufferProcessor, TheSaveInUnicodeQuestionDecides)
     EXPECT_EQ(GetConvertTextFileOptions(), lxconvert::ToUnicode);
     EXPECT_TRUE(readFile(file(QStringLiteral("q.txt"))).startsWith("\xFF\xFE"));
     EXPECT_EQ(joined, QStringLiteral("na\u00efve\n"));
+
+    // Without the asking bit a UTF-8 text is rewritten without a box and read as UTF-16.
+    dialogs->boxes.clear();
+    const QString greek = QStringLiteral("\u03b1\u03b2\u03b3 delta\n");
+    writeFile(file(QStringLiteral("g.txt")), greek.toUtf8());
+    EXPECT_EQ(run(file(QStringLiteral("g.txt"))), 1);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+    EXPECT_EQ(readFile(file(QStringLiteral("g.txt"))),
+              QByteArray("\xFF\xFE", 2) + utf16(greek, false));
+    EXPECT_EQ(holder->filechanges.detected_format, 4);
+    EXPECT_EQ(holder->filechanges.converted_to_unicode, 1);
+    EXPECT_EQ(joined, greek);
     global_progress.reset();
 }
 
