@@ -377,6 +377,10 @@ int TSharedChosenFilesClass::CheckFilesExist()
     for (int i = 0; i < fFiles.Count() && global_panic_state == 0;) {
         m_yield();
         reportProgress(++done, startCount, lastPercent);
+        // Then the figure against the files left, every file: the count shrinks as missing
+        // files go, and this one reaches 100 at the last file.
+        if (fOnFilesPercent)
+            fOnFilesPercent(int(std::lround(double(i + 1) * 100.0 / fFiles.Count())));
         const bool exists =
             File(i).data.zip_entry > 0 ? zipFileExists(i) : lx::files::FileExists(FullFilename(i));
         if (exists)

@@ -10,6 +10,7 @@
 #include "platform/runtime/text_forms.h"
 #include "platform/styles/styles.h"
 #include "platform/text/char_types.h"
+#include "platform/text/locale_collation.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -310,6 +311,20 @@ bool TStoredTagList::SaveItemToStream(QIODevice &s, int index) const
     return SaveStoredTagRec(s, m_items[index]);
 }
 
+int TBaseSwapList::CompareUnderLocale(QStringView a, QStringView b) const
+{
+    if (!m_collator) {
+        m_collator = std::make_shared<TLocaleCollator>();
+        m_collator->Configure(static_cast<std::int32_t>(LCID), false);
+    }
+    return m_collator->Compare(a, b);
+}
+
+int TStoredTagList::CompareWithBase(int index) const
+{
+    return CompareUnderLocale(GetTagRecord(index).tag, fTagHolder.tag);
+}
+
 TStoredTagRec TStoredTagList::GetTagRecord(int index) const
 {
     return index >= 0 && index < Count() ? m_items[index] : ZeroedStoredTagRec();
@@ -514,6 +529,11 @@ bool TTagsToTranslateList::ReadItemFromStream(QIODevice &s, int index)
 bool TTagsToTranslateList::SaveItemToStream(QIODevice &s, int index) const
 {
     return SaveTranslateTagRec(s, m_items[index]);
+}
+
+int TTagsToTranslateList::CompareWithBase(int index) const
+{
+    return CompareUnderLocale(GetTranslateRecord(index).long_form, fbasedata.long_form);
 }
 
 TTranslateTagRec TTagsToTranslateList::GetTranslateRecord(int index) const

@@ -9,8 +9,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
+#include <memory>
+
+class TLocaleCollator;
 
 enum TTag_OnOffUnique : std::uint8_t {
     unique_tag = 0,
@@ -125,6 +129,9 @@ public:
     std::uint16_t CodePage() const { return Codepage; }
 
 protected:
+    // Compares two texts under the list's locale, with case (set up on first use).
+    int CompareUnderLocale(QStringView a, QStringView b) const;
+
     // Appends one blank item (for the stream reader).
     virtual void AddBlank() = 0;
 
@@ -135,6 +142,9 @@ protected:
     QString CurrentTagType;
     std::uint32_t LCID = 0;
     std::uint16_t Codepage = 0;
+
+private:
+    mutable std::shared_ptr<TLocaleCollator> m_collator;
 };
 
 // Keep and exclude lists share their items.
@@ -159,10 +169,17 @@ public:
     const TStoredTagRec &Item(int index) const { return m_items[index]; }
     void Add(const TStoredTagRec &rec) { m_items.append(rec); }
 
+    // The comparison base: SetBase copies the item's record into it; CompareWithBase orders
+    // the item's tag against the base's under the list's locale (below 0 before, 0 equal).
+    void SetBase(int index) { fTagHolder = GetTagRecord(index); }
+    int CompareWithBase(int index) const;
+    const TStoredTagRec &Base() const { return fTagHolder; }
+
 protected:
     void AddBlank() override { m_items.append(ZeroedStoredTagRec()); }
 
     QList<TStoredTagRec> m_items;
+    TStoredTagRec fTagHolder = ZeroedStoredTagRec();
 };
 
 class TTagsToKeepList : public TStoredTagList
@@ -205,9 +222,16 @@ public:
     const TTranslateTagRec &Item(int index) const { return m_items[index]; }
     void Add(const TTranslateTagRec &rec) { m_items.append(rec); }
 
+    // The comparison base: SetBase copies the item's record into it; CompareWithBase orders
+    // the item's long form against the base's under the list's locale (below 0 before).
+    void SetBase(int index) { fbasedata = GetTranslateRecord(index); }
+    int CompareWithBase(int index) const;
+    const TTranslateTagRec &Base() const { return fbasedata; }
+
 protected:
     void AddBlank() override { m_items.append(TTranslateTagRec{}); }
 
 private:
     QList<TTranslateTagRec> m_items;
+    TTranslateTagRec fbasedata;
 };

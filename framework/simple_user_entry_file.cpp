@@ -1,7 +1,7 @@
 #include "framework/simple_user_entry_file.h"
 
 #include "platform/runtime/file_tests.h"
-#include "platform/text/codepages.h"
+#include "platform/text/text_loader.h"
 
 #include <QFile>
 
@@ -51,20 +51,11 @@ QStringView TrimmedUserEntry(QStringView s)
 
 UserFileText DecodeUserTextFile(QByteArrayView content, int eightBitCodePage)
 {
+    lx::text::TextDecoding how;
     UserFileText out;
-    if (content.size() >= 2) {
-        const auto b0 = static_cast<unsigned char>(content[0]);
-        const auto b1 = static_cast<unsigned char>(content[1]);
-        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
-            out.utf16 = true;
-            QByteArrayView body = content.sliced(2);
-            body = body.first(body.size() & ~qsizetype(1));
-            out.text = lx::text::DecodeCodePage(body, b0 == 0xFF ? 1200 : 1201);
-            return out;
-        }
-    }
-    if (!lx::text::TryDecodeUtf8(content, &out.text))
-        out.text = lx::text::DecodeCodePage(content, eightBitCodePage);
+    out.text = lx::text::DecodeWholeText(content, eightBitCodePage, &how);
+    out.utf16 =
+        how.encoding == TextFileEncoding::Utf16LE || how.encoding == TextFileEncoding::Utf16BE;
     return out;
 }
 

@@ -11,9 +11,10 @@
 
 #include <cstdint>
 
-// The text of a user's file and whether it was UTF-16. A file starting with FF FE is UTF-16 LE,
-// with FE FF UTF-16 BE (the mark is dropped; an odd last byte is ignored); any other file is
-// 8-bit text: UTF-8 when it is well-formed UTF-8, otherwise the given 8-bit code page.
+// The text of a user's file and whether it was UTF-16, decoded by the whole-text loader
+// (platform/text/text_loader.h): a byte-order mark decides and is dropped (an odd last UTF-16
+// byte is ignored); any other file is UTF-8 when it is well-formed UTF-8, otherwise the given
+// 8-bit code page.
 struct UserFileText
 {
     QString text;

@@ -320,6 +320,75 @@ void TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandleOperation op, bool r
                    startOffset, count);
 }
 
+// Keep tags searched together: the candidates of each first character are walked once, each
+// tested against every tag starting with it. The hits are then applied tag by tag, each tag's
+// in text order, so that kinds and section starts come out as if each tag had been searched
+// alone (a later tag's kind overwrites an earlier one's where their texts overlap).
+template <typename Ch>
+void TTextTagHandler::flushKeepBatch(std::vector<KeepSearch<Ch>> &batch, Ch *buf,
+                                     std::uint16_t *kinds, int maxTagLength, qsizetype startOffset,
+                                     qsizetype count, bool retainSectionStarts)
+{
+    if (batch.empty())
+        return;
+    constexpr bool unicode = !std::is_same_v<Ch, char>;
+    struct Hit
+    {
+        int order; // the tag's place in the batch
+        qsizetype at;
+        qsizetype length;
+    };
+    std::vector<Hit> hits;
+    std::vector<qsizetype> nextFrom(batch.size(), 0);
+    std::vector<bool> walked(batch.size(), false);
+    for (std::size_t first = 0; first < batch.size(); ++first) {
+        if (walked[first])
+            continue;
+        const Ch c0 = batch[first].pat[0];
+        std::vector<std::size_t> group;
+        for (std::size_t j = first; j < batch.size(); ++j)
+            if (!walked[j] && batch[j].pat[0] == c0) {
+                walked[j] = true;
+                group.push_back(j);
+            }
+        const std::vector<qsizetype> &cands =
+            positionsFor(c0, static_cast<const Ch *>(buf), count).pos;
+        for (const qsizetype p : cands) {
+            for (const std::size_t j : group) {
+                const KeepSearch<Ch> &t = batch[j];
+                if (p < nextFrom[j] || p + t.len > count)
+                    continue;
+                if (t.len > 1 && buf[p + 1] != t.pat[1])
+                    continue;
+                if (!std::equal(t.pat + 1, t.pat + t.len, buf + p + 1))
+                    continue;
+                nextFrom[j] = p + t.len;
+                const qsizetype lim = std::min(count, p + std::max(0, maxTagLength));
+                qsizetype e = p;
+                while (e < lim && buf[e] != t.ender)
+                    ++e;
+                if (e < lim)
+                    hits.push_back({int(j), p, e - p + 1});
+            }
+        }
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Hit &a, const Hit &b) { return a.order < b.order; });
+    for (const Hit &h : hits) {
+        const KeepSearch<Ch> &t = batch[std::size_t(h.order)];
+        const std::uint16_t kind = static_cast<std::uint16_t>(kFillerKind + t.tagIndex + 1);
+        std::fill(kinds + h.at, kinds + h.at + h.length, kind);
+        if (retainSectionStarts && t.sectionOrMedia && BufsSectionStarts) {
+            TSectionTagRec rec;
+            rec.byte_position = (h.at + startOffset) * CharSize + FileBytePos;
+            rec.text = Above32PointerToWide(buf + h.at, h.length, unicode);
+            logIfKeeping(QString::number(rec.byte_position) + QStringLiteral(" at ") + rec.text);
+            BufsSectionStarts->Add(rec);
+        }
+    }
+    batch.clear();
+}
+
 template <typename Ch>
 void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStarts, Ch *buf,
                                  std::uint16_t *kinds, int maxTagLength, qsizetype startOffset,
@@ -333,6 +402,7 @@ void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStart
         op == ttho_keep ? ArrayOfTagfileTags : ArrayOfTagFileExcludeTags;
     int blanked = 0;
     m_positionsUsed = 0;
+    std::vector<KeepSearch<Ch>> batch;
     for (const int i : std::as_const(FirstArrayOfTags[op])) {
         const TextTagRec &t = tags[i];
         const bool sectionOrMedia = t.is_section_tag || t.FromSwapFile.isMediaTag;
@@ -382,6 +452,12 @@ void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStart
         const int ender = unicode ? t.switch_off_wchar : eightBitChar(t.switch_off_wchar, Codepage);
         if (ender < 0)
             continue;
+        if (cands && !fTagFoundHandler) {
+            // Searched below, one walk over the candidates for all tags of this first character.
+            batch.push_back({i, pat, len, Ch(ender), sectionOrMedia});
+            continue;
+        }
+        flushKeepBatch(batch, buf, kinds, maxTagLength, startOffset, count, retainSectionStarts);
         const std::uint16_t kind = static_cast<std::uint16_t>(kFillerKind + i + 1);
         qsizetype hit;
         while ((hit = nextHit(pos)) >= 0) {
@@ -412,6 +488,7 @@ void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStart
             }
         }
     }
+    flushKeepBatch(batch, buf, kinds, maxTagLength, startOffset, count, retainSectionStarts);
     logIfKeeping(QString::number(blanked) + QStringLiteral(" blanked"));
     if (op == ttho_keep && retainSectionStarts && BufsSectionStarts)
         BufsSectionStarts->Sort();

@@ -234,6 +234,19 @@ private:
     template <typename Ch>
     void markupImpl(TTagHandleOperation op, bool retainSectionStarts, Ch *buf, std::uint16_t *kinds,
                     int maxTagLength, qsizetype startOffset, qsizetype count);
+    // A keep tag waiting to be searched with the others of its first character.
+    template <typename Ch> struct KeepSearch
+    {
+        int tagIndex;
+        const Ch *pat;
+        qsizetype len;
+        Ch ender;
+        bool sectionOrMedia;
+    };
+    template <typename Ch>
+    void flushKeepBatch(std::vector<KeepSearch<Ch>> &batch, Ch *buf, std::uint16_t *kinds,
+                        int maxTagLength, qsizetype startOffset, qsizetype count,
+                        bool retainSectionStarts);
     template <typename Ch> int translateImpl(Ch *buf, std::uint16_t *kinds, qsizetype count);
 };
 

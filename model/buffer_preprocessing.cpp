@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr std::uint8_t kOutcomeUndecided = 0;
 constexpr std::uint8_t kOutcomeMet = 1;
 constexpr std::uint8_t kOutcomeNotMet = 2;
 constexpr std::uint16_t kClusterKind = 0x302; // defined, alphabetic, lower case
@@ -130,9 +129,9 @@ bool TextMeetsCriteria(TPreProcessingContext &ctx)
         outcome = kOutcomeNotMet;
         return true;
     }
-    // Groups are joined with "and", the criteria of one group with "or". A used criterion
-    // whose group no used criterion occurs in fails its group. Used criteria none of which
-    // occurs fail too.
+    // Groups are joined with "and", the criteria of one group with "or": a used criterion
+    // fails when no used criterion of its group occurs. So used criteria none of which occurs
+    // reject the text.
     static const TSameGroupCriteriaTable sameGroup = BuildSameGroupCriteriaTable();
     bool allGroupsMet = true;
     for (int i = 1; i <= 12 && allGroupsMet; ++i) {
@@ -341,7 +340,7 @@ bool DoPreTagPreProcessing(TPreProcessingContext &ctx, std::int32_t c)
         if (ctx.Cutting_Header && c == 0) {
             note("cutting header");
             if (CutHeader(ctx))
-                SetTimesEndOfTextHeaderCut(GetTimesEndOfTextHeaderCut() + 1);
+                IncTimesEndOfTextHeaderCut();
         }
         if (ctx.fMarking_Text_Elements && th) {
             note("text segments");

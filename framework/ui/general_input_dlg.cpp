@@ -2,6 +2,7 @@
 
 #include "framework/ui/tool_data_module.h"
 #include "platform/runtime/dialogs.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/widgets/named.h"
 
 #include <QComboBox>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 TGeneralInputDlg::TGeneralInputDlg(QWidget *parent) : TTMSStyleableRepositoryForm(parent)
@@ -60,8 +60,8 @@ void TGeneralInputDlg::DoCreateStuff()
     TTMSStyleableRepositoryForm::DoCreateStuff();
     ui.ElComboBox1->clearEditText();
     offering_alternatives = false;
-    ui.ButtonHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    ui.ButtonOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    lx::SetButtonImage(ui.ButtonHelp, lx::kImageHelp);
+    lx::SetButtonImage(ui.ButtonOK, lx::kImageOK);
 }
 
 void TGeneralInputDlg::DoShowStuff()

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
@@ -18,6 +19,26 @@ QString TTMSIniStyleableRepositoryForm::TheIniName() const
     return dir + objectName() + QStringLiteral(".ini");
 }
 
+void TTMSIniStyleableRepositoryForm::readFormSettings(QSettings &ini)
+{
+    TTMSStyleableRepositoryForm::readFormSettings(ini);
+    const QList<QWidget *> inputs = KeptInputs();
+    ApplyKeptInputs(ReadKeptInputs(ini, inputs), inputs);
+}
+
+void TTMSIniStyleableRepositoryForm::writeFormSettings(QSettings &ini)
+{
+    TTMSStyleableRepositoryForm::writeFormSettings(ini);
+    WriteKeptInputs(ini, KeptInputs());
+}
+
+void TTMSIniStyleableRepositoryForm::hideEvent(QHideEvent *event)
+{
+    TTMSStyleableRepositoryForm::hideEvent(event);
+    if (!event->spontaneous())
+        saveFormSettings();
+}
+
 QVariantMap ReadKeptInputs(QSettings &ini, const QList<QWidget *> &inputs)
 {
     QVariantMap values;
@@ -25,6 +46,29 @@ QVariantMap ReadKeptInputs(QSettings &ini, const QList<QWidget *> &inputs)
         if (ini.contains(w->objectName()))
             values.insert(w->objectName(), ini.value(w->objectName()));
     return values;
+}
+
+void ApplyKeptInputs(const QVariantMap &values, const QList<QWidget *> &inputs)
+{
+    for (QWidget *w : inputs) {
+        const auto it = values.constFind(w->objectName());
+        if (it == values.cend())
+            continue;
+        if (auto *edit = qobject_cast<lx::TFileOrFolderEdit *>(w))
+            edit->setText(it->toString());
+        else if (auto *line = qobject_cast<QLineEdit *>(w))
+            line->setText(it->toString());
+        else if (auto *spin = qobject_cast<QSpinBox *>(w))
+            spin->setValue(it->toInt());
+        else if (auto *check = qobject_cast<QCheckBox *>(w))
+            check->setChecked(it->toBool());
+        else if (auto *radio = qobject_cast<QRadioButton *>(w))
+            radio->setChecked(it->toBool());
+        else if (auto *group = qobject_cast<lx::TRadioGroup *>(w))
+            group->SetItemIndex(it->toInt());
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            combo->setEditText(it->toString());
+    }
 }
 
 void WriteKeptInputs(QSettings &ini, const QList<QWidget *> &inputs)

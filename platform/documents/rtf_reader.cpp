@@ -1,5 +1,8 @@
 #include "platform/documents/rtf_reader.h"
 
+#include "platform/files/native_names.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/plain_text_file.h"
 #include "platform/text/codepages.h"
 
 #include <QColor>
@@ -48,18 +51,20 @@ struct GroupState
 // Numbers saturate here, far above any meaningful RTF value.
 constexpr std::int64_t kNumberCap = 2'000'000'000;
 
-// Destinations whose contents are never text, skipped although not marked with \*.
+// Destinations whose contents are never text, skipped although not marked with \*. Sorted,
+// for a binary search: every control word is looked up.
 bool IsSkippedDestination(std::string_view word)
 {
+    // clang-format off
     static constexpr std::string_view kSkipped[] = {
-        "stylesheet", "info",         "pict",     "object",    "header",
-        "headerl",    "headerr",      "headerf",  "footer",    "footerl",
-        "footerr",    "footerf",      "footnote", "listtable", "listoverridetable",
-        "revtbl",     "rsidtbl",      "xmlnstbl", "themedata", "colorschememapping",
-        "datastore",  "latentstyles", "pgdsctbl", "filetbl",   "nonshppict",
-        "shpinst",    "shppict",      "falt",     "panose",    "template",
-        "fontemb",    "fontfile",     "private",  "generator", "mmathPr"};
-    return std::find(std::begin(kSkipped), std::end(kSkipped), word) != std::end(kSkipped);
+        "colorschememapping", "datastore", "falt", "filetbl", "fontemb", "fontfile", "footer",
+        "footerf", "footerl", "footerr", "footnote", "generator", "header", "headerf", "headerl",
+        "headerr", "info", "latentstyles", "listoverridetable", "listtable", "mmathPr",
+        "nonshppict", "object", "panose", "pgdsctbl", "pict", "private", "revtbl", "rsidtbl",
+        "shpinst", "shppict", "stylesheet", "template", "themedata", "xmlnstbl"};
+    // clang-format on
+    static_assert(std::is_sorted(std::begin(kSkipped), std::end(kSkipped)));
+    return std::binary_search(std::begin(kSkipped), std::end(kSkipped), word);
 }
 
 // The code page of a font's character set; 0 keeps the document's code page.
@@ -148,16 +153,23 @@ QString HyperlinkTarget(const QString &instruction)
 class RtfReader
 {
 public:
+    // Reads into the document; without one (nullptr), into plainText() as plain text.
     RtfReader(const QByteArray &rtf, QTextDocument *document)
-        : m_data(rtf.constData()), m_size(rtf.size()), m_document(document), m_cursor(document)
+        : m_data(rtf.constData()), m_size(rtf.size()), m_document(document)
     {
     }
 
+    QString takePlainText() { return std::move(m_plain); }
+
     RtfReadResult read()
     {
-        m_document->clear();
-        m_document->setUndoRedoEnabled(false);
-        m_cursor = QTextCursor(m_document);
+        if (m_document) {
+            m_document->clear();
+            m_document->setUndoRedoEnabled(false);
+            m_cursor = QTextCursor(m_document);
+        } else {
+            m_plain.reserve(m_size / 2);
+        }
         RtfReadResult result;
         qsizetype start = 0;
         if (m_size >= 3 && static_cast<unsigned char>(m_data[0]) == 0xEF &&
@@ -194,7 +206,18 @@ private:
 
     void parse(RtfReadResult *result)
     {
+        ThrottledYield yield;
+        qsizetype nextCheck = 0;
         while (m_pos < m_size) {
+            // Plain-text reading serves long runs: it yields and heeds a stop as it goes.
+            if (!m_document && m_pos >= nextCheck) {
+                nextCheck = m_pos + 65536;
+                yield();
+                if (global_panic_state != 0) {
+                    fail(result, QStringLiteral("stopped"), m_pos);
+                    return;
+                }
+            }
             const char c = m_data[m_pos];
             if (c == '{') {
                 ++m_pos;
@@ -398,11 +421,19 @@ private:
         }
         const bool on = !hasParam || param != 0;
         RunFormat &f = m_state.format;
-        if (w == "par" || w == "sect" || w == "page" || w == "row") {
+        if (w == "par" || w == "sect" || w == "page") {
+            paragraph();
+        } else if (w == "row" || w == "nestrow") {
+            // In plain text a row is one line, its cells joined by tabs.
+            if (!m_document && m_state.dest == Dest::Text && m_plain.endsWith(QLatin1Char('\t')))
+                m_plain.chop(1);
             paragraph();
         } else if (w == "line") {
-            emitChar(QChar(QChar::LineSeparator));
-        } else if (w == "tab" || w == "cell") {
+            if (m_document)
+                emitChar(QChar(QChar::LineSeparator));
+            else
+                paragraph();
+        } else if (w == "tab" || w == "cell" || w == "nestcell") {
             emitChar(QLatin1Char('\t'));
         } else if (w == "u") {
             int v = param;
@@ -489,6 +520,10 @@ private:
     {
         switch (m_state.dest) {
         case Dest::Text:
+            if (!m_document) {
+                m_plain.append(ch);
+                break;
+            }
             if (m_formatDirty) {
                 m_formatDirty = false;
                 if (!(m_state.format == m_runFormat)) {
@@ -534,13 +569,17 @@ private:
     {
         if (m_state.dest != Dest::Text)
             return;
+        if (!m_document) {
+            m_plain.append(QLatin1String("\r\n"));
+            return;
+        }
         flushRun();
         m_cursor.insertBlock();
     }
 
     void flushRun()
     {
-        if (m_run.isEmpty())
+        if (m_run.isEmpty() || !m_document)
             return;
         QTextCharFormat format;
         const RunFormat &f = m_runFormat;
@@ -572,6 +611,7 @@ private:
     qsizetype m_pos = 0;
     QTextDocument *m_document;
     QTextCursor m_cursor;
+    QString m_plain;
 
     std::vector<GroupState> m_stack;
     GroupState m_state;
@@ -611,6 +651,35 @@ RtfReadResult LoadRtfFile(const QString &fileName, QTextDocument *document)
         return {false, QStringLiteral("cannot read ") + fileName, 0};
     }
     return ReadRtfIntoDocument(file.readAll(), document);
+}
+
+bool RtfText(const QByteArray &rtf, QString &text, QString &error)
+{
+    RtfReader reader(rtf, nullptr);
+    const RtfReadResult result = reader.read();
+    text = reader.takePlainText();
+    error.clear();
+    if (!result.ok)
+        error = result.stoppedAt > 0
+                    ? QStringLiteral("%1 (at byte %2)").arg(result.problem).arg(result.stoppedAt)
+                    : result.problem;
+    else if (text.startsWith(QLatin1String("{\\rtf")))
+        error = QStringLiteral("the text read is rich text still");
+    if (error.isEmpty())
+        return true;
+    text.clear();
+    return false;
+}
+
+bool RtfFileText(const QString &fileName, QString &text, QString &error)
+{
+    QByteArray bytes;
+    if (!lx::files::ReadFileBytes(fileName, bytes, lx::PlainTextFile::kMaxFileBytes)) {
+        text.clear();
+        error = QStringLiteral("cannot be read (or over 256 MiB)");
+        return false;
+    }
+    return RtfText(bytes, text, error);
 }
 
 int FindAndSelectMailtos(QTextDocument *document)

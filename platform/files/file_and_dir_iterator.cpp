@@ -5,7 +5,11 @@
 #include "platform/runtime/logging.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -16,19 +20,36 @@ using lx::files::NameFromNative;
 namespace {
 
 // Sort key of the walker: names without regard to case, then exactly, so the order is total.
+// The leading ASCII part is compared here (ASCII letters fold to lower case, as in Qt's
+// case-insensitive comparison); from the first other character on Qt compares the rest.
 bool nameLess(const QString &a, const QString &b)
 {
-    const int c = a.compare(b, Qt::CaseInsensitive);
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
+    qsizetype i = 0;
+    int c = 0;
+    for (; i < n; ++i) {
+        char16_t x = pa[i];
+        char16_t y = pb[i];
+        if (x >= 0x80 || y >= 0x80)
+            break;
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + 32);
+        if (x != y) {
+            c = x < y ? -1 : 1;
+            break;
+        }
+    }
+    if (c == 0) {
+        if (i < n)
+            c = QStringView(a).sliced(i).compare(QStringView(b).sliced(i), Qt::CaseInsensitive);
+        else
+            c = a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
     return c != 0 ? c < 0 : a < b;
-}
-
-QString leafName(const fs::path &p)
-{
-    const std::string &native = p.native();
-    const auto slash = native.rfind('/');
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    return NameFromNative(
-        QByteArrayView(native.data() + start, static_cast<qsizetype>(native.size() - start)));
 }
 
 QDateTime fromMs(qint64 ms)
@@ -185,43 +206,61 @@ void TFileAndDirIterator::listFolder(TFolderful &folder,
     std::vector<Candidate> candidates;
     std::vector<std::pair<QString, fs::path>> dirs;
 
-    std::error_code ec;
-    fs::directory_iterator it(folder.m_path, fs::directory_options::skip_permission_denied, ec);
-    if (ec) {
-        AddToLogFile(
-            QStringLiteral("cannot list folder %1: %2")
-                .arg(lx::files::DisplayName(folder.m_dir), QString::fromStdString(ec.message())));
+    // Listed with readdir: the entry's own type comes from the listing where the file system
+    // gives it (no stat per file); a symbolic link is followed only to learn whether it leads
+    // to a regular file (links to folders are not followed).
+    DIR *const listing = ::opendir(folder.m_path.c_str());
+    if (listing == nullptr) {
+        AddToLogFile(QStringLiteral("cannot list folder %1: %2")
+                         .arg(lx::files::DisplayName(folder.m_dir),
+                              QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
+    const int dirFd = ::dirfd(listing);
     ThrottledYield yield;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec || shouldStop())
+    int listError = 0;
+    for (;;) {
+        if (shouldStop())
             break;
+        errno = 0;
+        const dirent *entry = ::readdir(listing);
+        if (entry == nullptr) {
+            listError = errno;
+            break;
+        }
         yield();
-        const fs::directory_entry &entry = *it;
-        const QString leaf = leafName(entry.path());
-        const bool hidden = leaf.startsWith(u'.');
-        // The entry's own type comes from the directory listing where the file system gives
-        // it; a symbolic link is followed only to learn whether it leads to a regular file.
-        // (directory_entry's is_* tests use that cached type; symlink_status() would not.)
-        std::error_code tec;
-        fs::file_type type = fs::file_type::unknown;
-        if (entry.is_symlink(tec)) {
-            if (entry.is_regular_file(tec))
-                type = fs::file_type::regular; // links to folders are not followed
-        } else if (entry.is_directory(tec)) {
-            type = fs::file_type::directory;
-        } else if (entry.is_regular_file(tec)) {
-            type = fs::file_type::regular;
-        }
-        if (tec)
+        const char *native = entry->d_name;
+        if (native[0] == '.' && (native[1] == 0 || (native[1] == '.' && native[2] == 0)))
             continue;
-        if (type == fs::file_type::directory) {
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st
+            {
+            };
+            if (::fstatat(dirFd, native, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISLNK(st.st_mode)   ? DT_LNK
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                   : S_ISREG(st.st_mode) ? DT_REG
+                                         : DT_UNKNOWN;
+        }
+        if (type == DT_LNK) {
+            struct stat st
+            {
+            };
+            type =
+                ::fstatat(dirFd, native, &st, 0) == 0 && S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type != DT_DIR && type != DT_REG)
+            continue;
+        const QString leaf = NameFromNative(QByteArrayView(native, qsizetype(std::strlen(native))));
+        const bool hidden = native[0] == '.';
+        if (type == DT_DIR) {
             if (SubFolders && (!hidden || AcceptHiddenFolders) && m_folderMasks.matches(leaf))
-                dirs.emplace_back(folder.m_dir + leaf + u'/', entry.path());
+                dirs.emplace_back(folder.m_dir + leaf + u'/', folder.m_path / native);
             continue;
         }
-        if (type != fs::file_type::regular || (hidden && !AcceptHiddenFiles))
+        if (hidden && !AcceptHiddenFiles)
             continue;
         if (ReadZips && lx::zip::IsAZipFileName(leaf)) {
             if (m_zipMasks.matches(leaf))
@@ -231,10 +270,11 @@ void TFileAndDirIterator::listFolder(TFolderful &folder,
         if (m_fileMasks.matches(leaf))
             candidates.push_back({leaf, false});
     }
-    if (ec)
-        AddToLogFile(
-            QStringLiteral("error listing folder %1: %2")
-                .arg(lx::files::DisplayName(folder.m_dir), QString::fromStdString(ec.message())));
+    ::closedir(listing);
+    if (listError != 0)
+        AddToLogFile(QStringLiteral("error listing folder %1: %2")
+                         .arg(lx::files::DisplayName(folder.m_dir),
+                              QString::fromLocal8Bit(std::strerror(listError))));
 
     if (SortByName) {
         std::sort(candidates.begin(), candidates.end(),

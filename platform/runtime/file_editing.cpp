@@ -43,6 +43,19 @@ bool IsAVisitableAddress(const QString &address)
            !url.host().isEmpty();
 }
 
+bool IsSafeToOpenWithTheDesktop(const QString &fileName)
+{
+    // The desktop's opener runs what it is given when the file is a program or a launcher, so
+    // those are only ever opened in an editor the user named.
+    const QFileInfo info(fileName);
+    if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (info.exists() && !info.isDir() &&
+        (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)))
+        return false;
+    return true;
+}
+
 } // namespace lx
 
 bool TryToEdit(QObject *owner, const QString &name)
@@ -60,9 +73,13 @@ bool TryToEdit(QObject *owner, const QString &name)
             return true;
         AddToLogFile(QStringLiteral("could not start the editor ") + program);
     }
-    if (lx::openHooks().openUrl(QUrl::fromLocalFile(fileName).toString()))
+    if (!lx::IsSafeToOpenWithTheDesktop(fileName))
+        AddToLogFile(QStringLiteral("not opened with the desktop's opener, as it could run: ") +
+                     fileName);
+    else if (lx::openHooks().openUrl(QUrl::fromLocalFile(fileName).toString()))
         return true;
-    AddToLogFile(QStringLiteral("no program opened ") + fileName);
+    else
+        AddToLogFile(QStringLiteral("no program opened ") + fileName);
     lx::InformationMessage(owner, lx::FormatRes(u"_LXNoEditorForX", {fileName}));
     return false;
 }

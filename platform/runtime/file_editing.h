@@ -24,12 +24,16 @@ struct OpenHooks
 OpenHooks &openHooks();
 // Whether TryToVisit opens the address: http, https and mailto only.
 bool IsAVisitableAddress(const QString &address);
+// Whether the desktop's default opener may be given the file: not a launcher (".desktop") and
+// not an executable file, which the opener would run rather than show.
+bool IsSafeToOpenWithTheDesktop(const QString &fileName);
 } // namespace lx
 
 // Opens the file in the user's editor: the editor command with the file's full path as its last
 // argument, started directly (never through a shell); without an editor, or when it cannot be
-// started, the desktop's default opener. When nothing opens it, a box names the file's full
-// path and how to set an editor. True when a program was started.
+// started, the desktop's default opener, which is never given an executable or a launcher.
+// When nothing opens it, a box names the file's full path and how to set an editor. True when a
+// program was started.
 bool TryToEdit(QObject *owner, const QString &fileName);
 // Opens a web page or a mail address. Only http, https and mailto addresses are opened: any
 // other (file, javascript, smb, a bare path) is refused, logged and the user told. When no

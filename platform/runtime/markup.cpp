@@ -146,8 +146,10 @@ QString closingTag(QStringView tag)
 
 QString SameTagButSwitchedOff(QStringView tag)
 {
+    if (tag.startsWith(u'<'))
+        return closingTag(tag);
     if (tag.size() < 2 || tag[1] == u'/')
-        return tag.toString();
+        return {};
     qsizetype nameEnd = 1;
     while (nameEnd < tag.size() - 1 && !isBlank(tag[nameEnd]))
         ++nameEnd;

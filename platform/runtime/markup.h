@@ -47,10 +47,10 @@ QString markupOnly(QStringView text);
 // ("<?...?>") and a text that is no tag have none: empty.
 QString closingTag(QStringView tag);
 
-// The switched-off form of a tag of any brackets: "/" after its first character, then its
-// name (up to the first blank), then its last character when a blank cut the name: "<mwu>"
-// gives "</mwu>", "<w c5=NN1>" gives "</w>", "[mwu]" gives "[/mwu]". A tag already switched
-// off (its second character "/") and a text of fewer than two characters give themselves.
+// The switched-off form of a tag: closingTag for a tag in angle brackets; for other brackets
+// "/" after the first character, the name (up to the first blank) and the last character:
+// "[mwu]" gives "[/mwu]". A tag already switched off and a text of fewer than two characters
+// have none (empty).
 QString SameTagButSwitchedOff(QStringView tag);
 
 // An off-tag begins with "</".

@@ -149,4 +149,32 @@ bool SaveFileAtomically(const QString &fileName,
     return true;
 }
 
+bool SaveNewFileOrReplace(const QString &fileName, const QList<QByteArrayView> &parts,
+                          QString *error)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    // O_EXCL never follows a link and never opens an existing file: those go the atomic way.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return SaveFileAtomically(fileName, parts, error);
+        setError(error, QStringLiteral("cannot write %1: %2").arg(fileName, errnoText(errno)));
+        return false;
+    }
+    int err = 0;
+    bool ok = true;
+    for (const QByteArrayView &part : parts)
+        if (!(ok = writeAll(fd, part.data(), part.size(), &err)))
+            break;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(name.constData());
+        setError(error, QStringLiteral("cannot write %1: %2").arg(fileName, errnoText(err)));
+    }
+    return ok;
+}
+
 } // namespace lx

@@ -28,6 +28,13 @@ using ChunkSink = std::function<bool(QByteArrayView)>;
                                       const std::function<bool(const ChunkSink &)> &produce,
                                       QString *error = nullptr);
 
+// Writes a file that does not exist yet straight under its name, with no temporary file: the
+// cheap form for the many new files of one run. A name that exists (a file, a link, a folder)
+// goes through SaveFileAtomically instead, so an existing file is replaced whole or not at
+// all. A failed write removes the new file and gives false (with a reason in *error).
+[[nodiscard]] bool SaveNewFileOrReplace(const QString &fileName, const QList<QByteArrayView> &parts,
+                                        QString *error = nullptr);
+
 // The path a write to fileName replaces: fileName itself, or the final target of a symbolic
 // link (also of a dangling one).
 QString ResolvedWriteTarget(const QString &fileName);

@@ -6,8 +6,13 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The type of select-within context n (1 to 28): contexts 1 to 14 (pairs 1 to 7) find sections
 // to keep (type 1), contexts 15 to 28 (pairs 8 to 14) sections to cut (type 2); any other
@@ -40,6 +45,48 @@ void BlankStretchW(char16_t *text, std::uint16_t *kinds, qsizetype n, qsizetype 
 void BlankStretchA(char *text, std::uint16_t *kinds, qsizetype n, qsizetype from, qsizetype to);
 
 namespace lxsentence {
+
+// The first position at or after i below n that holds "<", ".", "?", "!" or a character above
+// U+007F (a byte above 0x7F in 8-bit text): every other character is passed over by the
+// sentence scanner outside tags. Sixteen bytes at a time where the processor allows.
+template <typename Ch> qsizetype SkipPlainCharacters(const Ch *t, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Ch, char16_t>) {
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
+            __m128i marks = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')),
+                                         _mm_cmpeq_epi16(v, _mm_set1_epi16('.')));
+            marks = _mm_or_si128(marks, _mm_cmpeq_epi16(v, _mm_set1_epi16('?')));
+            marks = _mm_or_si128(marks, _mm_cmpeq_epi16(v, _mm_set1_epi16('!')));
+            const unsigned m = unsigned(
+                _mm_movemask_epi8(_mm_or_si128(marks, _mm_andnot_si128(ascii, _mm_set1_epi8(-1)))));
+            if (m != 0)
+                return i + std::countr_zero(m) / 2;
+        }
+    } else {
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+            __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+            marks = _mm_or_si128(marks, _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
+            marks = _mm_or_si128(marks, _mm_cmpeq_epi8(v, _mm_set1_epi8('!')));
+            const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(marks, v)));
+            if (m != 0)
+                return i + std::countr_zero(m);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Ch>>(t[i]));
+        if (c >= 0x80 || c == u'<' || c == u'.' || c == u'?' || c == u'!')
+            return i;
+    }
+    return n;
+}
 
 // The scanner behind the sentence-end routines: calls onEnd(markPosition) for every sentence end
 // from from on, and stops when onEnd gives false. The look-ahead to the next letter is reused by
@@ -101,6 +148,9 @@ void ScanSentenceEnds(const Ch *t, const std::uint16_t *kinds, qsizetype n, qsiz
                 continue;
             }
         }
+        i = SkipPlainCharacters(t, i, n);
+        if (i >= n)
+            return;
         const char16_t c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Ch>>(t[i]));
         if (c == u'<') {
             st.openAt = i++;

@@ -312,6 +312,11 @@ qsizetype DecodeUtf8Overlapping(const unsigned char *src, qsizetype n, char16_t 
     return decodeUtf8Strict(src, n, dst, written);
 }
 
+bool IsSingleByteCodePage(int codePage)
+{
+    return IsKnownCodePage(codePage) && singleBytePage(codePage) != nullptr;
+}
+
 bool DecodeSingleByteOverlapping(const unsigned char *src, qsizetype n, char16_t *dst, int codePage,
                                  qsizetype *undecodable)
 {

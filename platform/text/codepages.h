@@ -12,6 +12,8 @@ namespace lx::text {
 // The code pages the suite names: 1250-1258, 874, 932, 936, 949, 950, 437, 850, 20127 (ASCII),
 // 28591 (Latin-1), 65001 (UTF-8), 1200 (UTF-16 LE), 1201 (UTF-16 BE).
 bool IsKnownCodePage(int codePage);
+// True for a known page of one byte a character (not 932, 936, 949, 950, 65001, 1200, 1201).
+bool IsSingleByteCodePage(int codePage);
 // The ICU converter name of a code page; Windows-1252's for an unknown page.
 const char *IcuConverterName(int codePage);
 

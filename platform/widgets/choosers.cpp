@@ -79,6 +79,13 @@ QString TFileOrFolderEdit::DialogFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
+QString TFileOrFolderEdit::SelectedDialogFilter() const
+{
+    const QStringList entries = DialogFilter(m_filter).split(QStringLiteral(";;"));
+    const int i = m_filterIndex >= 1 && m_filterIndex <= entries.size() ? m_filterIndex - 1 : 0;
+    return entries.value(i);
+}
+
 bool TFileOrFolderEdit::browse()
 {
     QString name;
@@ -96,16 +103,20 @@ bool TFileOrFolderEdit::browse()
             name = QFileDialog::getExistingDirectory(this, QString(), dir,
                                                      options | QFileDialog::ShowDirsOnly);
             break;
-        case Kind::OpenFile:
+        case Kind::OpenFile: {
+            QString selected = SelectedDialogFilter();
             name = QFileDialog::getOpenFileName(this, QString(), dir, DialogFilter(m_filter),
-                                                nullptr, options);
+                                                &selected, options);
             break;
-        case Kind::SaveFile:
+        }
+        case Kind::SaveFile: {
+            QString selected = SelectedDialogFilter();
             name = QFileDialog::getSaveFileName(this, QString(), dir, DialogFilter(m_filter),
-                                                nullptr, options);
+                                                &selected, options);
             if (!name.isEmpty() && !m_defaultExt.isEmpty() && QFileInfo(name).suffix().isEmpty())
                 name += u'.' + m_defaultExt;
             break;
+        }
         }
     }
     if (name.isEmpty())

@@ -39,6 +39,11 @@ public:
     // "Text files (*.txt)|*.txt|All files (*.*)|*.*|": pairs of a description and patterns.
     void setFilter(const QString &filter) { m_filter = filter; }
     QString filter() const { return m_filter; }
+    // The filter entry (from 1) the file dialog starts on; 0 or one beyond the entries: the
+    // first.
+    void setFilterIndex(int index) { m_filterIndex = index; }
+    // That entry in the file dialog's form; empty when the filter has none.
+    QString SelectedDialogFilter() const;
     // Without its dot; added to a name chosen for saving that has none.
     void setDefaultExt(const QString &ext) { m_defaultExt = ext; }
     QString defaultExt() const { return m_defaultExt; }
@@ -71,6 +76,7 @@ private:
     QToolButton *m_browse;
     Kind m_kind = Kind::Folder;
     QString m_filter;
+    int m_filterIndex = 0;
     QString m_defaultExt;
     QString m_initialDir;
 };

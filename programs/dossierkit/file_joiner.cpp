@@ -11,6 +11,9 @@
 #include <QFile>
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 
 namespace dossierkit {
@@ -30,27 +33,36 @@ bool readSource(const TFileAndDirSearchRec &file, QByteArray &bytes)
 
 namespace {
 
-// Whether every line of bytes ends with CR LF, the last one too: no LF without a CR before it,
-// and as many CRs as LFs (so that no CR stands without an LF after it). memchr finds the
-// line ends at memory speed.
+// Whether every line of bytes ends with CR LF, the last one too: every LF has a CR just before
+// it and every CR an LF just after it, that is, the LFs stand exactly one after the CRs. One
+// pass, sixteen bytes at a time where the processor allows.
 bool endsEveryLineWithCRLF(const char *p, qsizetype n)
 {
     if (n == 0)
         return true;
     if (n < 2 || p[n - 2] != '\r' || p[n - 1] != '\n')
         return false;
-    qsizetype lfs = 0;
-    for (const char *at = p, *end = p + n;
-         (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))); ++at) {
-        if (at == p || at[-1] != '\r')
+    bool afterCR = false; // the byte before the current one is a CR
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        if ((((crs << 1) | unsigned(afterCR)) & 0xFFFFu) != lfs)
             return false;
-        ++lfs;
+        afterCR = (crs >> 15) != 0;
     }
-    qsizetype crs = 0;
-    for (const char *at = p, *end = p + n;
-         (at = static_cast<const char *>(std::memchr(at, '\r', std::size_t(end - at)))); ++at)
-        ++crs;
-    return crs == lfs;
+#endif
+    for (; i < n; ++i) {
+        const bool isLF = p[i] == '\n';
+        if (isLF != afterCR)
+            return false;
+        afterCR = p[i] == '\r';
+    }
+    return !afterCR;
 }
 
 } // namespace

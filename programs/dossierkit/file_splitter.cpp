@@ -387,7 +387,7 @@ bool TFileSplitter::SaveSplitPiece(const std::vector<View> &source, const QStrin
         }
         bytes = lx::text::EncodeCodePage(text, options.codePage);
     }
-    if (!lx::SaveFileAtomically(target, {QByteArrayView(bytes)})) {
+    if (!lx::SaveNewFileOrReplace(target, {QByteArrayView(bytes)})) {
         failedToSave = target;
         return false;
     }

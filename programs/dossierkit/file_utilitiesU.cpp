@@ -12,6 +12,7 @@
 #include "platform/runtime/tools.h"
 #include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
@@ -328,6 +329,8 @@ QWidget *TFormFileUtilities::setupHighlighterPage()
         named<QPushButton>(p, QStringLiteral("AdvGlowButtonHighlight"), tr("Load text && words"));
     ui.AdvGlowButtonHighlighterEdit =
         named<QPushButton>(p, QStringLiteral("AdvGlowButtonHighlighterEdit"), tr("Edit"));
+    lx::SetButtonImage(ui.AdvGlowButtonHighlight, lx::kImageFind);
+    lx::SetButtonImage(ui.AdvGlowButtonHighlighterEdit, lx::kImageEdit);
 
     g->addWidget(ui.LabelHighlighterSource, 0, 0);
     g->addWidget(ui.AdvFileNameEditHighlighter, 0, 1);
@@ -585,6 +588,7 @@ QWidget *TFormFileUtilities::setupRenamePage()
     ui.MemoRename->setReadOnly(true);
     ui.ButtonFindRenames =
         named<QPushButton>(p, QStringLiteral("ButtonFindRenames"), tr("Find Files"));
+    lx::SetButtonImage(ui.ButtonFindRenames, lx::kImageFind);
     ui.ButtonRename = named<QPushButton>(p, QStringLiteral("ButtonRename"), tr("Rename"));
     ui.ButtonRename->setEnabled(false);
 

@@ -8,6 +8,7 @@
 #include "platform/runtime/file_moving.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/user_dates.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/zip/zip_archive.h"
 #include "programs/dossierkit/text_reading.h"
 
@@ -217,7 +218,7 @@ bool TAcceptableTemplateStringlist::LoadFromFile(const QString &fileName)
     if (!lx::files::ReadFileBytes(fileName, bytes, kMaxTextFileBytes))
         return false;
     clear();
-    const QString text = DecodeTextBytes(bytes);
+    const QString text = DecodeTextBytes(bytes, GetSystemAnsiCodePage());
     for (const QString &line : text.split(u'\n'))
         Add(line);
     return true;

@@ -9,6 +9,7 @@
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/widgets/filename_edit.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -258,12 +258,12 @@ void TFormMinimalPairs::setupUi()
     setHelpContext(ui.PanelRight, kHelpPanel);
     ui.ButtonCompute =
         named<QPushButton>(ui.PanelRight, QStringLiteral("ButtonCompute"), tr("Compute"));
-    ui.ButtonCompute->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    lx::SetButtonImage(ui.ButtonCompute, lx::kImageOK);
     ui.ButtonStop = named<QPushButton>(ui.PanelRight, QStringLiteral("ButtonStop"), tr("Stop"));
-    ui.ButtonStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    lx::SetButtonImage(ui.ButtonStop, lx::kImageStop);
     ui.ButtonResults =
         named<QPushButton>(ui.PanelRight, QStringLiteral("ButtonResults"), tr("Results"));
-    ui.ButtonResults->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    lx::SetButtonImage(ui.ButtonResults, lx::kImageResults);
     ui.ButtonResults->setEnabled(false);
     ui.LabelProgress = named<QLabel>(ui.PanelRight, QStringLiteral("LabelProgress"));
     ui.LabelProgress->setWordWrap(true);

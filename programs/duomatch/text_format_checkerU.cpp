@@ -3,6 +3,7 @@
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/widgets/named.h"
 #include "programs/duomatch/minimal_pairs_run.h"
 
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -98,7 +98,7 @@ void TFormChooseColsAndRows::setupUi()
     ui.ElSpinEditColumnStart->setValue(1);
     ui.Label4 = lx::named<QLabel>(central, QStringLiteral("Label4"), tr("and 2"));
     ui.Button1 = lx::named<QPushButton>(central, QStringLiteral("Button1"), tr("OK"));
-    ui.Button1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    lx::SetButtonImage(ui.Button1, lx::kImageOK);
     ui.LabelRows->setBuddy(ui.ElSpinEditRowStart);
     ui.LabelColumn->setBuddy(ui.ElSpinEditColumnStart);
 

@@ -9,6 +9,7 @@
 #include "platform/runtime/logging.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/text/locales.h"
 #include "platform/widgets/filename_edit.h"
 #include "platform/widgets/named.h"
@@ -316,6 +317,10 @@ void TFormCharProfiler::setupUi()
         named<QPushButton>(central, QStringLiteral("ElPopupButtonCopy"), QStringLiteral("Copy"));
     ui.ButtonHelp =
         named<QPushButton>(central, QStringLiteral("ButtonHelp"), QStringLiteral("Help"));
+    lx::SetButtonImage(ui.ButtonAnalyse, lx::kImageAnalyse);
+    lx::SetButtonImage(ui.ButtonStop, lx::kImageStop);
+    lx::SetButtonImage(ui.ElPopupButtonCopy, lx::kImageCopy);
+    lx::SetButtonImage(ui.ButtonHelp, lx::kImageHelp);
     ui.LabelResults = named<QLabel>(central, QStringLiteral("LabelResults"));
     ui.LabelFileInfo = named<QLabel>(central, QStringLiteral("LabelFileInfo"));
     ui.LabelTotalCharacters =

@@ -12,6 +12,7 @@
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/styles/styles.h"
 #include "platform/widgets/filename_edit.h"
 #include "platform/widgets/named.h"
@@ -220,6 +221,8 @@ void TFormUtilitiesFileViewer::setupUi()
     ui.ElEdit1->setToolTip(tr("Text to find; empty: look for control characters and holes"));
     ui.ElPopupButtonSearch =
         named<QPushButton>(ui.PanelTop, QStringLiteral("ElPopupButtonSearch"), tr("Search"));
+    lx::SetButtonImage(ui.ButtonStop, lx::kImageStop);
+    lx::SetButtonImage(ui.ElPopupButtonSearch, lx::kImageFind);
     ui.ElRadioGroup1 =
         named<QGroupBox>(ui.PanelTop, QStringLiteral("ElRadioGroup1"), tr("characters"));
     auto *radios = new QHBoxLayout(ui.ElRadioGroup1);
@@ -618,6 +621,11 @@ void TFormUtilitiesFileViewer::ButtonLoadClick()
         return;
     escaping = false;
     ui.TextStringGridVirtual1->clear();
+    {
+        TTextsett_rec32 settings{};
+        GetTextSettings(&settings);
+        ui.TextStringGridVirtual1->setLanguage(settings.lang);
+    }
     ui.TextStringGridVirtual1->setLayoutDirection(
         ui.ElCheckBoxRightToLeft->isChecked() ? Qt::RightToLeft : Qt::LeftToRight);
     ui.ListBoxLeft->setRowCount(0);
@@ -658,7 +666,7 @@ void TFormUtilitiesFileViewer::ButtonLoadClick()
             showInformation(this, QStringLiteral("%1 is empty.").arg(lx::files::DisplayName(name)));
         } else {
             buffer_size = text_size + hex_columns;
-            const TextEncoding encoding = JudgeTextEncoding(file, GetSystemAnsiCodePage());
+            const TextEncoding encoding = JudgeTextEncoding(file, textCodePage());
             encodingsize = encoding.bomLength;
             const bool utf16 = encoding.kind == lx::text::StreamDecoder::Kind::Utf16LE ||
                                encoding.kind == lx::text::StreamDecoder::Kind::Utf16BE;
@@ -849,11 +857,16 @@ void TFormUtilitiesFileViewer::ElCheckBoxRightToLeftClick()
     ui.TextStringGridVirtual1->refresh();
 }
 
+int TFormUtilitiesFileViewer::textCodePage() const
+{
+    return ui.TextStringGridVirtual1->eightBitCodePage(GetSystemAnsiCodePage());
+}
+
 void TFormUtilitiesFileViewer::AdvOfficeCheckBoxShowTextTooClick()
 {
     if (ui.AdvOfficeCheckBoxShowTextToo->isChecked() && file.isOpen() && text_size > 0)
         ui.TextStringGridVirtual1->setSource(&file, text_size,
-                                             JudgeTextEncoding(file, GetSystemAnsiCodePage()));
+                                             JudgeTextEncoding(file, textCodePage()));
     else
         ui.TextStringGridVirtual1->clear();
 }
@@ -974,7 +987,7 @@ void TFormUtilitiesFileViewer::ScanForAnomalies()
     ResetProgressAndStopButton(false);
     ui.ButtonStop->setEnabled(true);
     const AnomalyScan scan =
-        ScanUnitsForAnomalies(file, text_size, delicacy, GetSystemAnsiCodePage(),
+        ScanUnitsForAnomalies(file, text_size, delicacy, textCodePage(),
                               [this](std::int64_t offset) { return keepGoing(offset); });
     ui.ButtonStop->setEnabled(false);
     ResetProgressAndStopButton(true);

@@ -114,6 +114,8 @@ public:
     void RadioButtonDelicacyClick();
     void ElCheckBoxRightToLeftClick();
     void AdvOfficeCheckBoxShowTextTooClick();
+    // The 8-bit code page of the text view: the language part's, else the system's.
+    int textCodePage() const;
     void ElSpinEditColumnsChange();
     void ElSpinEditHexColumnsUpClick();
     void ElSpinEditHexColumnsDownClick();

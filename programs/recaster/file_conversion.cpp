@@ -9,6 +9,7 @@
 #include "platform/runtime/safe_save.h"
 #include "platform/runtime/text_conversions.h"
 #include "platform/text/codepages.h"
+#include "programs/recaster/converter_parts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,36 +22,13 @@
 #include <system_error>
 
 namespace {
-void logLine(const QString &line)
-{
-    if (global_keeping_log)
-        AddToLogFile(line);
-}
-
-// The extension of a file name in lower case with its dot; "" when the name has none (a name
-// whose only dot is its first character has none).
-QString lowerExtension(const QString &fileName)
-{
-    const QString name = QFileInfo(fileName).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        return {};
-    return name.mid(dot).toLower();
-}
+using recaster::logLine;
+using recaster::lowerExtension;
+using recaster::withExtension;
 
 bool hasExtension(const QString &fileName)
 {
     return !lowerExtension(fileName).isEmpty();
-}
-
-QString withExtension(const QString &fileName, const QString &ext)
-{
-    const QFileInfo fi(fileName);
-    const QString name = fi.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString base = dot <= 0 ? name : name.left(dot);
-    const QString dir = fileName.left(fileName.size() - name.size());
-    return dir + base + ext;
 }
 
 bool isOneOf(const QString &ext, std::initializer_list<const char16_t *> list)
@@ -86,6 +64,25 @@ QString safeRelativeFolder(const QString &typed)
 }
 
 } // namespace
+
+QString recaster::lowerExtension(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    return name.mid(dot).toLower();
+}
+
+QString recaster::withExtension(const QString &fileName, const QString &ext)
+{
+    const QFileInfo fi(fileName);
+    const QString name = fi.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot <= 0 ? name : name.left(dot);
+    const QString dir = fileName.left(fileName.size() - name.size());
+    return dir + base + ext;
+}
 
 TTextConverter::TTextConverter(std::uint32_t anLCID, TOnConfirmMessage AConfirmMessage)
     : TSearchAndDoEngine(anLCID), sws(anLCID, false)
@@ -153,9 +150,12 @@ bool TTextConverter::TranslationOneOffStringsProcessed(const QString &antes, con
 
 bool TTextConverter::PreparedForConversion()
 {
-    if (inserting_para_numbers)
-        return true;
     sws.Clear();
+    if (inserting_para_numbers) {
+        // Numbering applies no rules: none of an earlier run may stay behind.
+        fcut_all_tags = fcut_space = fcut_double_crlf = false;
+        return true;
+    }
     confirm_status = 0;
     for (int i = 0; i < conversionlist.Count(); ++i)
         sws.AddASearchWord(conversionlist.Items(i).data);
@@ -513,7 +513,9 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
         }
         name = withExtension(name, QStringLiteral(".LXencrypted"));
     } else if (conversion_actions.contains(TC_adding_TXT) &&
-               (force_TXT_regardless || !hasExtension(name))) {
+               ((force_TXT_regardless && m_srtResult < 0) || !hasExtension(name))) {
+        // A transcript's extension names its language: replaced, it would give the transcript
+        // in the spoken language and its translations one name, each overwriting the last.
         name = withExtension(name, QStringLiteral(".txt"));
     }
     if (!writesInside(name)) {

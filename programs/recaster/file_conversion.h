@@ -194,7 +194,9 @@ private:
     void CutSpaces();
     std::int32_t SRTTranscript(QString &outputName);
     void Scramble();
-    // The text of a Word, PDF, RTF or spreadsheet file (empty until the readers exist).
+    // The text of a Word, PDF, RTF or spreadsheet file, chosen by lowerExtension (".doc");
+    // empty, with the reason logged, when it cannot be read. *setsUnicode tells whether the
+    // result is to be saved as UTF-16.
     QString ReadDocumentText(const QString &fullname, const QString &lowerExtension,
                              bool *setsUnicode);
 

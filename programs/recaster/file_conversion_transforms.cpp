@@ -88,14 +88,6 @@ void TTextConverter::InsertParaNumbers()
         plain.SetText(lines.join(QStringLiteral("\r\n")));
 }
 
-TTextConversionResult TTextConverter::ConvertTMXFile(const QString &fullname,
-                                                     bool ConvertToOtherDir)
-{
-    Q_UNUSED(fullname);
-    Q_UNUSED(ConvertToOtherDir);
-    return tcr_failed;
-}
-
 TTextConversionResult TTextConverter::HandleMWUs(bool underscoring)
 {
     Q_UNUSED(underscoring);
@@ -247,12 +239,6 @@ void TTextConverter::CutSpaces()
     plain.SetText(std::move(text));
 }
 
-std::int32_t TTextConverter::SRTTranscript(QString &outputName)
-{
-    Q_UNUSED(outputName);
-    return 0;
-}
-
 void TTextConverter::Scramble()
 {
     // The file holds, after its byte-order mark, a 51-unit mark that the text loader hands to
@@ -275,13 +261,3 @@ void TTextConverter::Scramble()
     ++alterations_made;
 }
 
-void TTextConverter::ProcessSRTMasterfiles() {}
-
-QString TTextConverter::ReadDocumentText(const QString &fullname, const QString &lowerExtension,
-                                         bool *setsUnicode)
-{
-    Q_UNUSED(fullname);
-    Q_UNUSED(lowerExtension);
-    *setsUnicode = false;
-    return {};
-}

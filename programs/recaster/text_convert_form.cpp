@@ -11,17 +11,25 @@
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
+#include "platform/runtime/markup.h"
+#include "platform/runtime/plain_text_file.h"
 #include "platform/runtime/search/search_syntax.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styled_forms/button_images.h"
 #include "platform/styles/styles.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
 #include "platform/widgets/virtual_grid.h"
+#include "programs/recaster/column_tagged_form.h"
 #include "programs/recaster/converter_routines.h"
 #include "programs/recaster/file_conversion.h"
+#include "programs/recaster/insert_numbering_form.h"
+#include "programs/recaster/mwu_handling_form.h"
+#include "programs/recaster/replace_chars_or_words_form.h"
+#include "programs/recaster/simplify_xml_form.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -45,6 +53,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -217,6 +226,20 @@ QWidget *row(std::initializer_list<QWidget *> widgets, bool stretch = true)
     return w;
 }
 
+// Chooses or clears an option button; clearing works in an exclusive group too.
+void setChosen(QAbstractButton *button, bool on)
+{
+    if (button->isChecked() == on)
+        return;
+    QButtonGroup *group = button->group();
+    const bool exclusive = group && group->exclusive();
+    if (exclusive && !on)
+        group->setExclusive(false);
+    button->setChecked(on);
+    if (exclusive && !on)
+        group->setExclusive(true);
+}
+
 QComboBox *editableCombo(QWidget *parent, const QString &name)
 {
     auto *c = named<QComboBox>(parent, name);
@@ -311,6 +334,7 @@ void TFormTextConvert::setupUi()
 
     ui.ButtonOK = named<QPushButton>(central, QStringLiteral("ButtonOK"), lx::Res(u"_LXOK"));
     ui.ButtonOK->setDefault(true);
+    lx::SetButtonImage(ui.ButtonOK, lx::kImageOK);
     layout->addWidget(row({ui.ButtonOK}));
 
     connect(ui.ButtonOK, &QPushButton::clicked, this, [this] { ButtonGoClick(); });
@@ -436,6 +460,7 @@ QWidget *TFormTextConvert::setupWithinFilesPage()
     ui.ElFileNameEditConversionFile->setKind(TFileOrFolderEdit::Kind::OpenFile);
     ui.ButtonEditConversionFile =
         named<QPushButton>(b, QStringLiteral("ButtonEditConversionFile"), tr("Edit"));
+    lx::SetButtonImage(ui.ButtonEditConversionFile, lx::kImageEdit);
     ui.CheckBoxCaseSensitive =
         named<QCheckBox>(b, QStringLiteral("CheckBoxCaseSensitive"), tr("case sensitive"));
     ui.CheckBoxCaseSensitive->setChecked(true);
@@ -493,12 +518,18 @@ QWidget *TFormTextConvert::setupWithinFilesPage()
     g->setColumnStretch(2, 1);
     v->addStretch(1);
 
-    // Steps whose transforms are still to come.
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             ui.ElRadioButtonInsertNumbering, ui.ElPopupButtonNumbering,
-             ui.AdvOfficeRadioButtonReplaceChars, ui.AdvGlowButtonReplaceCharsOrWords,
-             ui.AdvOfficeRadioButtonMWUs, ui.AdvGlowButtonMWUSpecs})
-        markUnbuilt(w);
+    // The rule choices sit in rows of their own, so one group keeps them exclusive.
+    m_withinFileRules = new QButtonGroup(this);
+    for (QRadioButton *r :
+         {ui.RadioButtonOneChange, ui.RadioButtonTransFile, ui.ElRadioButtonInsertNumbering,
+          ui.AdvOfficeRadioButtonReplaceChars, ui.AdvOfficeRadioButtonMWUs})
+        m_withinFileRules->addButton(r);
+    connect(ui.ElPopupButtonNumbering, &QPushButton::clicked, this,
+            [this] { ElPopupButtonNumberingClick(); });
+    connect(ui.AdvGlowButtonReplaceCharsOrWords, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonReplaceCharsOrWordsClick(); });
+    connect(ui.AdvGlowButtonMWUSpecs, &QPushButton::clicked, this,
+            [this] { AdvGlowButtonMWUSpecsClick(); });
 
     for (QComboBox *c : {ui.ElComboBoxAntes, ui.ElComboBoxDepois}) {
         c->lineEdit()->setAcceptDrops(true);
@@ -633,10 +664,10 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
               ui.Radio_COCOA_To_Tag_Word, ui.Radio_Cocoa_to_Word_Tag, ui.RadioButtonRemoveTags,
               ui.RadioEntityTranslate, ui.RadioFromColumnedText, ui.RadioSwapTagAndWord})
             m_alternatives->addButton(r);
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 ui.AdvOfficeRadioButtonXMLSimplification, ui.AdvGlowButtonSimplifyXML,
-                 ui.RadioFromColumnedText, ui.AdvGlowButtonColumnTag})
-            markUnbuilt(w);
+        connect(ui.AdvGlowButtonSimplifyXML, &QPushButton::clicked, this,
+                [this] { AdvGlowButtonSimplifyXMLClick(); });
+        connect(ui.AdvGlowButtonColumnTag, &QPushButton::clicked, this,
+                [this] { AdvGlowButtonColumnTagClick(); });
         connect(ui.ElFileNameEditHTMLEntities, &TFileOrFolderEdit::chosen, this,
                 [this] { ElFileNameEditHTMLEntitiesDialogExit(); });
         m_kept.append(ui.ElFileNameEditHTMLEntities);
@@ -657,8 +688,6 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
         l->addStretch(1);
         m_alternatives->addButton(ui.RadioFromWordOrExcel);
         m_alternatives->addButton(ui.AdvOfficeRadioButtonTMXFiles);
-        markUnbuilt(ui.RadioFromWordOrExcel);
-        markUnbuilt(ui.AdvOfficeRadioButtonTMXFiles);
     }
 
     ui.AdvOfficePagePreUnicode =
@@ -719,11 +748,8 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
                "protection: anyone with this program can unscramble it.");
         ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->setToolTip(scramblingHint);
         ui.ElEditEncrypt->setToolTip(scramblingHint);
-        for (int i = 2; i <= 3; ++i)
-            markUnbuilt(ui.AdvOfficeRadioGroupOtherOPtions1->Button(i));
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 ui.ElFileNameEditLemmaFile, ui.AdvComboBoxSRTLanguage, ui.AdvSpinEditSRTSeconds})
-            markUnbuilt(w);
+        markUnbuilt(ui.AdvOfficeRadioGroupOtherOPtions1->Button(2));
+        markUnbuilt(ui.ElFileNameEditLemmaFile);
     }
     return p;
 }
@@ -928,8 +954,10 @@ void TFormTextConvert::DoCreateStuff()
     ui.ElComboBoxDepois->setEditText(QString());
 
     for (TFileOrFolderEdit *e : {ui.ElFileNameEditLemmaFile, ui.ElFileNameEditHTMLEntities,
-                                 ui.ElFileNameEditConversionFile})
+                                 ui.ElFileNameEditConversionFile}) {
         e->setFilter(kFileFilter);
+        e->setFilterIndex(2);
+    }
 
     loadStartUpList(QStringLiteral("SRT languages.txt"), ui.AdvComboBoxSRTLanguage, false);
     loadStartUpList(QStringLiteral("BNC World categories.txt"), ui.ElComboBoxContaining, true);
@@ -1198,6 +1226,79 @@ void TFormTextConvert::AdvOfficeRadioButtonNoOtherChangesClick()
     ui.AdvOfficeRadioButtonNoOtherChanges->setChecked(true);
 }
 
+// ---- the option dialogs ----
+
+void TFormTextConvert::ElPopupButtonNumberingClick()
+{
+    (void)CreateFormIfUnassigned<TFormInsertNumbering>(FormInsertNumbering);
+    setChosen(ui.ElRadioButtonInsertNumbering, FormInsertNumbering->ShowModal() == lx::mrOk);
+}
+
+void TFormTextConvert::AdvGlowButtonColumnTagClick()
+{
+    (void)CreateFormIfUnassigned<TFormColumnTagged>(FormColumnTagged);
+    if (FormColumnTagged->ShowModal() == lx::mrOk)
+        setChosen(ui.RadioFromColumnedText, true);
+}
+
+void TFormTextConvert::AdvGlowButtonReplaceCharsOrWordsClick()
+{
+    (void)CreateFormIfUnassigned<TFormReplaceCharsOrWords>(FormReplaceCharsOrWords);
+    setChosen(ui.AdvOfficeRadioButtonReplaceChars,
+              FormReplaceCharsOrWords->ShowModal() == lx::mrOk);
+}
+
+void TFormTextConvert::AdvGlowButtonSimplifyXMLClick()
+{
+    (void)CreateFormIfUnassigned<TFormSimplifyXML>(FormSimplifyXML);
+    TextConverter->XML_Simplication.Removals.clear();
+    setChosen(ui.AdvOfficeRadioButtonXMLSimplification, FormSimplifyXML->ShowModal() == lx::mrOk);
+    if (ui.AdvOfficeRadioButtonXMLSimplification->isChecked())
+        TextConverter->XML_Simplication = FormSimplifyXML->XML_Simplifications;
+}
+
+void TFormTextConvert::AdvGlowButtonMWUSpecsClick()
+{
+    (void)CreateFormIfUnassigned<TFormMWUHandling>(FormMWUHandling);
+    FormMWUHandling->MWU_specifications.removing = false;
+    if (FormMWUHandling->ShowModal() != lx::mrOk)
+        return;
+    setChosen(ui.AdvOfficeRadioButtonMWUs, true);
+    TTextConverter &tc = *TextConverter;
+    tc.MWU_Specs = FormMWUHandling->MWU_specifications;
+    tc.MWU_Specs.loaded = false;
+    const QString file = tc.MWU_Specs.filename;
+    tc.MWU_List.clear();
+    // One unit a line; blanks around a unit are not part of it and empty lines are none.
+    lx::PlainTextFile list;
+    list.SetEightBitCodePage(tc.SystemCodePage);
+    if (lx::files::FileExists(file) && list.LoadFromFile(file)) {
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+        for (const QString &line : list.Text().split(lineEnd)) {
+            const QString unit = line.trimmed();
+            if (!unit.isEmpty())
+                tc.MWU_List.append(unit);
+        }
+    }
+    if (tc.MWU_List.isEmpty()) {
+        lx::NoXFoundInY(this, tr("Multi-word units"), file);
+        return;
+    }
+    tc.MWU_Specs.loaded = true;
+    if (tc.MWU_Specs.insert_char)
+        tc.conversion_actions.insert(TC_MWU_Underscoring);
+    if (tc.MWU_Specs.add_tags) {
+        if (tc.MWU_Specs.tag_on.isEmpty()) {
+            // No run tags with an empty tag.
+            tc.MWU_Specs.add_tags = false;
+            lx::FormNotFilled(this, lx::Res(u"_LXMultiWordTagNeeded"));
+        } else {
+            tc.MWU_Specs.tag_off = lx::markup::SameTagButSwitchedOff(tc.MWU_Specs.tag_on);
+            tc.conversion_actions.insert(TC_MWU_search);
+        }
+    }
+}
+
 void TFormTextConvert::PageControlMainChange()
 {
     ui.ButtonOK->setText(lx::Res(u"_LXOK"));
@@ -1389,7 +1490,21 @@ bool TFormTextConvert::CheckStep()
                 if (tc.MWU_Specs.insert_char)
                     acts.insert(TC_MWU_Underscoring);
             } else if (ui.AdvOfficeRadioButtonReplaceChars->isChecked()) {
-                // The replacement dialog is still to come: nothing is asked for.
+                // Chosen without its dialog's answer the run would replace nothing.
+                const TFormReplaceCharsOrWords *d = FormReplaceCharsOrWords.get();
+                if (!d || (!d->replacing_words && !d->replacing_characters)) {
+                    lx::FormNotFilled(this, ui.AdvGlowButtonReplaceCharsOrWords->text());
+                    return false;
+                }
+                if (d->replacing_words) {
+                    if (lx::files::FileExists(d->match_list_fname) &&
+                        tc.LoadedAMatchList(d->match_list_fname))
+                        acts.insert(TC_Replace_words);
+                } else {
+                    acts.insert(TC_Replace_chars);
+                    tc.CharsToReplace = d->characters_to_replace;
+                    tc.ReplacementChar = d->replace_char != 0 ? d->replace_char : u'\uFFFF';
+                }
             } else if (ui.RadioButtonOneChange->isChecked() ||
                        ui.ElRadioButtonInsertNumbering->isChecked()) {
                 acts.insert(TC_one_change);
@@ -1508,6 +1623,16 @@ bool TFormTextConvert::CheckStep()
                     tag_span = ui.ElSpinEditMarkupSpan->value();
                     acts.insert(TC_clearing_Markup);
                 }
+                if (ui.RadioFromColumnedText->isChecked()) {
+                    // Without an accepted template there is nothing to rebuild the columns
+                    // with.
+                    if (!FormColumnTagged || FormColumnTagged->Templates.isEmpty()) {
+                        lx::FormNotFilled(this, ui.AdvGlowButtonColumnTag->text());
+                        return false;
+                    }
+                    acts.insert(TC_from_columned_text);
+                    tc.ColumnTaggedTemplate = FormColumnTagged->Templates;
+                }
             } else if (alt == ui.AdvOfficePagePreUnicode) {
                 if (ui.RadioCodepageConvert->isChecked())
                     acts.insert(TC_from_Codepage);
@@ -1532,7 +1657,15 @@ bool TFormTextConvert::CheckStep()
     // 8.
     if (acts.contains(TC_one_change)) {
         if (ui.ElRadioButtonInsertNumbering->isChecked()) {
-            // The numbering dialog is still to come.
+            // Without an accepted template there is no numbering to insert, and the rule boxes
+            // are not this choice's: nothing would be done but an earlier run's rule.
+            if (!FormInsertNumbering || FormInsertNumbering->specifications.template_.isEmpty()) {
+                lx::FormNotFilled(this, ui.ElPopupButtonNumbering->text());
+                return false;
+            }
+            acts.insert(TC_InsertingParaNumbers);
+            tc.inserting_para_numbers = true;
+            tc.numbering_specs = FormInsertNumbering->specifications;
         } else {
             const bool cutSpaces = ui.ElCheckBoxCutSpaces->isChecked();
             const bool cutEnters = ui.ElCheckBoxEnters->isChecked();

@@ -33,6 +33,11 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class TFormColumnTagged;
+class TFormInsertNumbering;
+class TFormMWUHandling;
+class TFormReplaceCharsOrWords;
+class TFormSimplifyXML;
 class TGeneralInputDlg;
 class TTextConverter;
 
@@ -217,6 +222,12 @@ public:
     QString previous_filter;
     TFileAndDirIterator FileAndDirIterator1;
     std::unique_ptr<TGeneralInputDlg> GeneralInputDlg;
+    // The option dialogs, each created on first use.
+    std::unique_ptr<TFormColumnTagged> FormColumnTagged;
+    std::unique_ptr<TFormInsertNumbering> FormInsertNumbering;
+    std::unique_ptr<TFormMWUHandling> FormMWUHandling;
+    std::unique_ptr<TFormReplaceCharsOrWords> FormReplaceCharsOrWords;
+    std::unique_ptr<TFormSimplifyXML> FormSimplifyXML;
 
     // The controls of steps not built yet: disabled and off, whatever the enabling rules say.
     QList<QWidget *> UnbuiltControls() const { return m_unbuilt; }
@@ -242,6 +253,11 @@ public:
     void ElComboBoxAntesChange();
     void ElPopupButtonLoadBNCClick(bool world);
     void AdvOfficeRadioButtonNoOtherChangesClick();
+    void ElPopupButtonNumberingClick();
+    void AdvGlowButtonColumnTagClick();
+    void AdvGlowButtonMWUSpecsClick();
+    void AdvGlowButtonReplaceCharsOrWordsClick();
+    void AdvGlowButtonSimplifyXMLClick();
     void ButtonEditConversionFileClick();
     void ViewSource1Click();
     void Viewconvertedfile1Click();
@@ -300,6 +316,7 @@ private:
     QList<QWidget *> m_kept;
     QVariantMap m_savedInputs;
     QButtonGroup *m_alternatives = nullptr;
+    QButtonGroup *m_withinFileRules = nullptr;
     bool m_running = false;
     bool m_closeWhenDone = false;
     // The per-file step's display: the label at most every 100 ms, the bar on a change.

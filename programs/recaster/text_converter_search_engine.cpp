@@ -2,7 +2,6 @@
 
 #include "platform/runtime/logging.h"
 #include "platform/runtime/search/search_syntax.h"
-#include "platform/text/codepages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,28 +59,6 @@ QString restored(const QString &s)
     return Parse_RestoreOne(Parse_Restore(s));
 }
 } // namespace
-
-QString DecodeUserTextFile(const QByteArray &content, int eightBitPage, bool *inUnicode)
-{
-    *inUnicode = false;
-    if (content.size() >= 2) {
-        const auto b0 = static_cast<unsigned char>(content[0]);
-        const auto b1 = static_cast<unsigned char>(content[1]);
-        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
-            *inUnicode = true;
-            QByteArrayView body = QByteArrayView(content).sliced(2);
-            body = body.first(body.size() & ~qsizetype{1});
-            return lx::text::DecodeCodePage(body, b0 == 0xFF ? 1200 : 1201);
-        }
-    }
-    QString text;
-    if (lx::text::TryDecodeUtf8(content, &text)) {
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
-    }
-    return lx::text::DecodeCodePage(content, eightBitPage);
-}
 
 QStringList SplitUserTextLines(const QString &text)
 {

@@ -7,6 +7,7 @@
 // "<*>" -> "" removes all tags. The search-word syntax is documented in
 // platform/runtime/search/search_syntax.h.
 
+#include "framework/simple_user_entry_file.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/search/search_engine.h"
 #include "programs/recaster/conversion_types.h"
@@ -73,9 +74,6 @@ public:
     TConverterParametersRec data;
 };
 
-// Decodes a user's text file as TUserSuppliedTextReader describes; *inUnicode tells whether it
-// had a UTF-16 mark.
-QString DecodeUserTextFile(const QByteArray &content, int eightBitPage, bool *inUnicode);
 // Splits a text into lines at the ends TUserSuppliedTextReader lists, stopping at a NUL.
 QStringList SplitUserTextLines(const QString &text);
 // The bytes of a user's file; false when it is missing, a folder or unreadable.
@@ -179,7 +177,9 @@ bool TUserSuppliedTextReader<Item>::LoadFromStream(const QByteArray &content)
     fInUnicode = false;
     if (content.size() < 2)
         return false;
-    SetTextStr(DecodeUserTextFile(content, m_eightBitPage, &fInUnicode));
+    const UserFileText decoded = DecodeUserTextFile(content, m_eightBitPage);
+    fInUnicode = decoded.utf16;
+    SetTextStr(decoded.text);
     return true;
 }
 

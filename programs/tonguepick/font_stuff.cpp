@@ -196,3 +196,8 @@ const TFontTable &FontTable()
     }();
     return table;
 }
+
+void QuitFontStuff()
+{
+    AddToLogFile(QStringLiteral("quit font_stuff, "));
+}

@@ -51,3 +51,6 @@ private:
 
 // The table built at the program's start (built on first use).
 const TFontTable &FontTable();
+
+// Ends the font table's use at the program's end: logs "quit font_stuff, " (when logging is on).
+void QuitFontStuff();

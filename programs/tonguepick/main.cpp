@@ -9,5 +9,7 @@ int main(int argc, char **argv)
     program.createDataModule();
     TFormChooseLangs form;
     form.create();
-    return program.run(&form);
+    const int result = program.run(&form);
+    QuitFontStuff();
+    return result;
 }

@@ -306,8 +306,22 @@ TEST_F(ChosenTexts, FolderContentsWithZipMembers)
     EXPECT_FALSE(eightBit);
     EXPECT_EQ(set.File(member).data.format, lx::text::detected::Utf8);
     EXPECT_EQ(set.CheckFilesExist(), 4);
+    // A missing file goes; progress is given against the files at the start when it changes,
+    // then against the files left, for every file.
+    int gone = 0;
+    while (gone < 4 && !set.FullFilename(gone).endsWith(QStringLiteral("in/a.txt")))
+        ++gone;
+    ASSERT_LT(gone, 4);
     QFile::remove(file("in/a.txt"));
+    const std::vector<int> expected[4] = {{25, 25, 50, 33, 75, 67, 100, 100},
+                                          {25, 25, 50, 50, 75, 67, 100, 100},
+                                          {25, 25, 50, 50, 75, 75, 100, 100},
+                                          {25, 25, 50, 50, 75, 75, 100, 100}};
+    std::vector<int> percents;
+    set.fOnFilesPercent = [&](int p) { percents.push_back(p); };
     EXPECT_EQ(set.CheckFilesExist(), 3);
+    EXPECT_EQ(percents, expected[gone]);
+    set.fOnFilesPercent = nullptr;
 
     // Adding the same folder again drops the repeats.
     EXPECT_EQ(set.AddedFolderContents(file("in"), true, true), 0);

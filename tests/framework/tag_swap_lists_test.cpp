@@ -323,6 +323,34 @@ TEST(KeepLines, PartnersPairOnAndOffTags)
     EXPECT_EQ(keep.Item(3).partner, 1); // the off tag keeps its first partner
 }
 
+// An item compares with the base copied from another under the list's locale, not by code
+// units: French puts "<été>" before "<fin>".
+TEST(SwapListBase, ItemsCompareWithTheBaseUnderTheListsLocale)
+{
+    TTagsToKeepList keep(0x40C, 1252);
+    for (const char16_t *t : {u"<fin>", u"<été>", u"<fin>"}) {
+        TStoredTagRec r;
+        r.tag = QString::fromUtf16(t);
+        r.foreground_colour = 7;
+        keep.Add(r);
+    }
+    keep.SetBase(0);
+    EXPECT_EQ(keep.Base().foreground_colour, 7);
+    EXPECT_LT(keep.CompareWithBase(1), 0);
+    EXPECT_EQ(keep.CompareWithBase(2), 0);
+    keep.SetBase(1);
+    EXPECT_GT(keep.CompareWithBase(0), 0);
+    EXPECT_LT(keep.CompareWithBase(9), 0); // out of range: the zeroed record's empty tag
+
+    TTagsToTranslateList entities(0x40C, 1252);
+    entities.Add({u'\u00e9', 0, QStringLiteral("&eacute;")});
+    entities.Add({u'f', 0, QStringLiteral("&fnof;")});
+    entities.SetBase(1);
+    EXPECT_EQ(entities.Base().short_form, u'f');
+    EXPECT_LT(entities.CompareWithBase(0), 0);
+    EXPECT_EQ(entities.CompareWithBase(1), 0);
+}
+
 TEST(UserTagFiles, WalkCommasQuotesAndComments)
 {
     NoMessages silent(true);

@@ -322,14 +322,24 @@ int refSentenceEnds(const std::vector<Ch> &t, std::vector<std::uint16_t> &k, qsi
 template <typename Ch>
 void generated(std::mt19937 &rng, std::vector<Ch> &b, std::vector<std::uint16_t> &k, qsizetype n)
 {
-    static const char16_t alphabet[] = u"<>..?!?! aAbB1;&-\t\n";
+    // Besides marks and tags: runs of plain letters (scanned many at a time), a letter above
+    // U+007F and the ideographic full stop.
+    static const char16_t alphabet[] = u"<>..?!?! aAbB1;&-\t\n\u00E9\u3002";
     static const std::uint16_t kindsOf[] = {0x102, 0x101, 0x104, 0x10, 0x48, 0x800, 0x880F, 0};
     std::uniform_int_distribution<int> pick(0, int(std::size(alphabet)) - 2);
     std::uniform_int_distribution<int> kp(0, 30);
+    std::uniform_int_distribution<int> run(0, 24);
     b.assign(n, 0);
     k.assign(n + 2, 0);
+    qsizetype plain = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = alphabet[pick(rng)];
+        char16_t c = alphabet[pick(rng)];
+        if (plain > 0) {
+            c = u'a';
+            --plain;
+        } else if (c == u' ') {
+            plain = run(rng);
+        }
         b[i] = static_cast<Ch>(c);
         const int r = kp(rng);
         k[i] = r < int(std::size(kindsOf)) ? kindsOf[r] : lx::text::CharTypesOfLocale(0)[c];
@@ -340,7 +350,7 @@ template <typename Ch> void compareWithReferences(bool unicode)
 {
     std::mt19937 rng(4242);
     for (int round = 0; round < 400; ++round) {
-        const qsizetype n = std::uniform_int_distribution<int>(0, 100)(rng);
+        const qsizetype n = std::uniform_int_distribution<int>(0, 160)(rng);
         const int maxLen = std::uniform_int_distribution<int>(0, 8)(rng);
         std::vector<Ch> b;
         std::vector<std::uint16_t> k;

@@ -1,4 +1,5 @@
 #include "platform/documents/rtf_reader.h"
+#include "tests/platform/documents_fixtures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -238,6 +239,79 @@ TEST(RtfReader, MutatedNotesNeverCrashOrHang)
         FindAndSelectMailtos(&doc);
     }
     EXPECT_LT(t.elapsed(), 20000);
+}
+
+// Plain-text output: what each construct gives, and what fails.
+TEST(RtfText, PlainTextOfConstructs)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray rtf;
+        bool ok;
+        QString text;
+    };
+    const Case cases[] = {
+        {"marks", "{\\rtf1 a\\par b\\line c\\tab d\\page e\\sect f}", true,
+         QStringLiteral("a\r\nb\r\nc\td\r\ne\r\nf")},
+        {"table_rows_cells",
+         "{\\rtf1\\trowd\\cellx1\\cellx2\\pard\\intbl a\\cell b\\cell\\row\\trowd\\pard\\intbl "
+         "c\\cell\\cell\\row\\pard after\\par}",
+         true, QStringLiteral("a\tb\r\nc\t\r\nafter\r\n")},
+        {"nested_table_cells",
+         "{\\rtf1\\intbl a\\cell\\itap2 b\\nestcell c\\nestcell{\\*\\nesttableprops\\trowd "
+         "x}\\nestrow d\\cell\\row}",
+         true, QStringLiteral("a\tb\tc\r\nd\r\n")},
+        {"font_charset_before_ansicpg",
+         "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 A;}{\\f1\\fcharset161 G;}}\\f0 \\'e0 \\f1 "
+         "\\'e1}",
+         true, QStringLiteral("\u0430 \u03b1")},
+        {"field_result_kept",
+         "{\\rtf1 {\\field{\\*\\fldinst{ HYPERLINK \"https://x.org\" }}{\\fldrslt link}} "
+         "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}",
+         true, QStringLiteral("link 7")},
+        {"skipped_destinations_and_bin",
+         "{\\rtf1{\\info{\\author A}}{\\*\\generator G;}{\\pict\\bin3 {}}}x{\\header h}y}", true,
+         QStringLiteral("xy")},
+        {"unicode_with_fallback", "{\\rtf1\\uc1 \\u20320?\\u22909?}", true,
+         QStringLiteral("\u4f60\u597d")},
+        {"still_rich_text", "{\\rtf1 \\{\\\\rtf1 inner\\}}", false, QString()},
+        {"not_rich_text", "plain words", false, QString()},
+        {"truncated", "{\\rtf1 abc{\\b de", false, QString()},
+        {"nested_too_deep", "{\\rtf1 " + QByteArray(300, '{') + "x" + QByteArray(300, '}') + "}",
+         false, QString()},
+    };
+    for (const Case &c : cases) {
+        QString text;
+        QString error;
+        EXPECT_EQ(lx::documents::RtfText(c.rtf, text, error), c.ok)
+            << c.name << " " << error.toStdString();
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_EQ(error.isEmpty(), c.ok) << c.name;
+    }
+}
+
+TEST(RtfText, SampleGivesTheSourceText)
+{
+    QString text;
+    QString error;
+    ASSERT_TRUE(
+        lx::documents::RtfFileText(lx_test_documents::FixturePath("sample.rtf"), text, error))
+        << error.toStdString();
+    EXPECT_EQ(text, lx_test_documents::SampleText());
+    EXPECT_FALSE(lx::documents::RtfFileText(QStringLiteral("/nonexistent/a.rtf"), text, error));
+}
+
+TEST(RtfText, DamagedCopiesFailCleanly)
+{
+    const QByteArray sample = lx_test_documents::FixtureBytes("sample.rtf");
+    QString whole;
+    QString error;
+    ASSERT_TRUE(lx::documents::RtfText(sample, whole, error));
+    lx_test_documents::ExpectCleanOnDamage(
+        sample, whole,
+        [](const QByteArray &b, QString &t, QString &e) { return lx::documents::RtfText(b, t, e); },
+        1000);
 }
 
 } // namespace

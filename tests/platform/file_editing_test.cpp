@@ -2,6 +2,8 @@
 #include "tests/support/recording_dialogs.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +114,34 @@ TEST(FileEditing, AnAddressNothingOpensIsNamed)
     EXPECT_FALSE(TryToVisit(nullptr, QStringLiteral("https://example.org/help")));
     ASSERT_EQ(r.dialogs->boxes.size(), 1);
     EXPECT_TRUE(r.dialogs->boxes[0].text.contains(QStringLiteral("https://example.org/help")));
+}
+
+// The desktop's opener would run a program or a launcher instead of showing it: those open
+// only in an editor the user named, and otherwise the user is told.
+TEST(FileEditing, ProgramsAndLaunchersNeverGoToTheDesktopOpener)
+{
+    Recorder r;
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("run.sh"));
+    const QString launcher = dir.filePath(QStringLiteral("x.Desktop"));
+    const QString text = dir.filePath(QStringLiteral("out.txt"));
+    for (const QString &name : {script, launcher, text}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+
+    for (const QString &name : {script, launcher}) {
+        EXPECT_FALSE(TryToEdit(nullptr, name)) << name.toStdString();
+        EXPECT_TRUE(r.opened.isEmpty());
+    }
+    EXPECT_EQ(r.dialogs->boxes.size(), 2);
+    EXPECT_TRUE(r.dialogs->boxes[0].text.contains(script));
+
+    EXPECT_TRUE(TryToEdit(nullptr, text));
+    EXPECT_EQ(r.opened.size(), 1);
+
+    qputenv("EDITOR", "myed");
+    EXPECT_TRUE(TryToEdit(nullptr, script));
+    EXPECT_EQ(r.started.size(), 1);
 }

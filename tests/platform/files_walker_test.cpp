@@ -345,6 +345,33 @@ TEST(Walker, NonUtf8NameRoundTrips)
     EXPECT_EQ(lx::files::DisplayName(r.Name), QString::fromUtf16(u"na\uFFFDve\uFFFD.txt"));
 }
 
+// Files come in name order without regard to case, then exactly; names with letters beyond
+// ASCII (the Kelvin sign folds to "k", "é" sorts after every ASCII letter) order as Qt's
+// case-insensitive comparison orders them.
+TEST(Walker, NamesSortWithoutCaseThenExactly)
+{
+    QTemporaryDir dir;
+    QStringList names;
+    for (const char16_t *n :
+         {u"b.txt", u"B.txt", u"a.txt", u"\u212Aa.txt", u"ka.txt", u"KB.txt", u"\u00E9.txt",
+          u"e.txt", u"\u00C9.txt", u"a1.txt", u"A10.txt", u"a2.TXT", u"_x.txt", u"Z.txt", u"zz.txt",
+          u"\u03A3.txt", u"\u03C3.txt"}) {
+        names << QString::fromUtf16(n);
+        std::ofstream(lx::files::PathFromName(dir.path() + u'/' + names.back())) << "x";
+    }
+    TFileAndDirIterator w;
+    w.HeadDir = dir.path();
+    ASSERT_EQ(w.IterateFindingFiles(), names.size());
+    QStringList found;
+    for (int i = 0; i < names.size(); ++i)
+        found << w.fGetOneFolderful(0)->SearchRec(i).Name;
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    EXPECT_EQ(found, names);
+}
+
 TEST(Walker, ZipMembersAboveTheCapAreSkippedAndMembersCanBeRead)
 {
     QTemporaryDir dir;

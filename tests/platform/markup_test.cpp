@@ -153,8 +153,10 @@ TEST(Markup, TagRoutines)
     EXPECT_EQ(SameTagButSwitchedOff(u"<mwu>"), QStringLiteral("</mwu>"));
     EXPECT_EQ(SameTagButSwitchedOff(u"<w\tc5=\"NN1\">"), QStringLiteral("</w>"));
     EXPECT_EQ(SameTagButSwitchedOff(u"[mwu]"), QStringLiteral("[/mwu]"));
-    EXPECT_EQ(SameTagButSwitchedOff(u"</mwu>"), QStringLiteral("</mwu>"));
-    EXPECT_EQ(SameTagButSwitchedOff(u"<"), QStringLiteral("<"));
+    EXPECT_EQ(SameTagButSwitchedOff(u"[w c5=NN1]"), QStringLiteral("[/w]"));
+    EXPECT_EQ(SameTagButSwitchedOff(u"</mwu>"), QString());
+    EXPECT_EQ(SameTagButSwitchedOff(u"[/mwu]"), QString());
+    EXPECT_EQ(SameTagButSwitchedOff(u"["), QString());
 
     EXPECT_TRUE(isOffTag(u"</P>"));
     EXPECT_FALSE(isOffTag(u"<P>"));

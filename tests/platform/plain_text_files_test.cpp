@@ -180,6 +180,42 @@ TEST(AtomicSave, KeepsModeReplacesLinkTargetAndLeavesNoTemporaryFile)
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("target.txt"))), QByteArray("t"));
 }
 
+// A new file is written straight under its name (with the umask's mode); an existing file, a
+// link or a folder take the atomic path with its guarantees.
+TEST(AtomicSave, NewFilesDirectlyExistingOnesAtomically)
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
+    ASSERT_TRUE(lx::SaveNewFileOrReplace(fresh, {QByteArrayView("a"), QByteArrayView("b")}));
+    EXPECT_EQ(readAll(fresh), QByteArray("ab"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(fresh).constData(), 0604), 0);
+    ASSERT_TRUE(lx::SaveNewFileOrReplace(fresh, {QByteArrayView("new")}));
+    EXPECT_EQ(readAll(fresh), QByteArray("new"));
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u); // replaced, mode kept
+
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(fresh, link));
+    ASSERT_TRUE(lx::SaveNewFileOrReplace(link, {QByteArrayView("via link")}));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(fresh), QByteArray("via link"));
+
+    QString error;
+    EXPECT_FALSE(lx::SaveNewFileOrReplace(dir.path(), {QByteArrayView("x")}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(lx::SaveNewFileOrReplace(dir.filePath(QStringLiteral("no/such/file")),
+                                          {QByteArrayView("x")}, &error));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
+
 struct TextCase
 {
     const char *name;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -270,6 +271,19 @@ TEST(LinesWithCRLF, EndsEveryLineWithCRLF)
     };
     for (const auto &row : rows)
         EXPECT_EQ(dossierkit::LinesWithCRLF(row.in), row.out) << row.in.toStdString();
+    // Line ends on both sides of every place in a 16-byte block (checked sixteen at a time).
+    for (int k = 0; k < 40; ++k) {
+        const QByteArray head(k, 'x');
+        const QByteArray good = head + "\r\n" + QByteArray(20, 'y') + "\r\n";
+        EXPECT_EQ(dossierkit::LinesWithCRLF(good).constData(), good.constData()) << k;
+        for (const char *stray : {"\r", "\n", "\n\r"}) {
+            const QByteArray in = head + stray + QByteArray(20, 'y') + "\r\n";
+            const QByteArray out = head +
+                                   QByteArray("\r\n").repeated(qsizetype(std::strlen(stray))) +
+                                   QByteArray(20, 'y') + "\r\n";
+            EXPECT_EQ(dossierkit::LinesWithCRLF(in), out) << k << ' ' << stray;
+        }
+    }
     // A long clean text is handed back without a copy.
     const QByteArray clean = QByteArray("line of text\r\n").repeated(1000);
     EXPECT_EQ(dossierkit::LinesWithCRLF(clean).constData(), clean.constData());

@@ -1,5 +1,7 @@
 #include "platform/files/file_and_dir_iterator.h"
+#include "platform/settings_library/pivotlib.h"
 #include "programs/dossierkit/rename_move.h"
+#include "tests/support/suite_home.h"
 
 #include <QDate>
 #include <QDir>
@@ -111,6 +113,23 @@ TEST(TAcceptableTemplateStringlist, FiltersAsLinesAreAdded)
         list.Add(QString::fromLatin1(line));
     EXPECT_EQ(list, (QStringList{QStringLiteral("*.xml"), QStringLiteral("*.txt"),
                                  QStringLiteral("a?.doc")}));
+}
+
+// A template file without a mark that is not UTF-8 is read in the system's 8-bit page.
+TEST(TAcceptableTemplateStringlist, ReadsEightBitFilesInTheSystemPage)
+{
+    lxtest::SuiteHome home;
+    SetupPivotlibSharing();
+    SetSystemAnsiCodePage(1251);
+    const QString name = home.file(QStringLiteral("templates.txt"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEC\xE8\xF0*.txt\r\n");
+    f.close();
+    TAcceptableTemplateStringlist list;
+    ASSERT_TRUE(list.LoadFromFile(name));
+    EXPECT_EQ(list, QStringList{QStringLiteral("мир*.txt")});
+    ClosePivotlibSharing();
 }
 
 class RenameMoveFiles : public ::testing::Test

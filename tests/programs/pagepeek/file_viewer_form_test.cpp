@@ -7,6 +7,7 @@
 #include "platform/runtime/logging.h"
 #include "platform/runtime/tools.h"
 #include "platform/runtime/units.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/filename_edit.h"
 #include "programs/pagepeek/file_viewerU.h"
 #include "programs/pagepeek/parameter_handling.h"
@@ -141,6 +142,27 @@ TEST_F(FileViewerFormTest, Utf16FileSwitchesToTwoBytesEvenAfterNo)
     load(path);
     EXPECT_TRUE(form->ui.RadioButtonWords->isChecked());
     EXPECT_EQ(form->delicacy, TDelicacy::as_words);
+}
+
+// An 8-bit text is read in the code page of the text settings' language; without a single-byte
+// page there, in the system's.
+TEST_F(FileViewerFormTest, EightBitTextsReadInTheLanguagesCodePage)
+{
+    const QString path = writeFile(QStringLiteral("ru.txt"), QByteArray("\xCC\xE8\xF0", 3));
+    struct Case
+    {
+        std::uint16_t page;
+        QString shown;
+    };
+    for (const Case &c : {Case{1251, QStringLiteral("Мир")}, Case{1253, QStringLiteral("Μθπ")},
+                          Case{932, QStringLiteral("Ìèð")}, Case{0, QStringLiteral("Ìèð")}}) {
+        TTextsett_rec32 settings{};
+        GetTextSettings(&settings);
+        settings.lang.code_page = c.page;
+        SetTextSettings(settings);
+        load(path);
+        EXPECT_EQ(form->ui.TextStringGridVirtual1->rowText(0), c.shown) << c.page;
+    }
 }
 
 TEST_F(FileViewerFormTest, SearchNextAndHome)

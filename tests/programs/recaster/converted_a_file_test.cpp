@@ -140,7 +140,7 @@ const TSetOfTFileConvertType kUnix{TC_from_Unix};
 
 // clang-format off
 const FileCase kFileCases[] = {
-    // Readers answer nothing yet: a document under the reader action fails and writes nothing.
+    // A document its reader cannot read fails under the reader action and writes nothing.
     {"document_without_reader_fails", "Report.DOCX", "PK", {TC_from_Word_Excel_PDF_RTF},
      kOtherDir, tcr_failed, "", "", -1},
     {"reader_action_on_text_file_fails", "notes.txt", "hello", {TC_from_Word_Excel_PDF_RTF},

@@ -9,17 +9,24 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/virtual_grid.h"
+#include "programs/recaster/column_tagged_form.h"
 #include "programs/recaster/file_conversion.h"
+#include "programs/recaster/insert_numbering_form.h"
+#include "programs/recaster/mwu_handling_form.h"
+#include "programs/recaster/replace_chars_or_words_form.h"
+#include "programs/recaster/simplify_xml_form.h"
 #include "programs/recaster/text_convert_form.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +36,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -199,7 +208,7 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
             EXPECT_FALSE(b->isChecked()) << w->objectName().toStdString();
         }
     }
-    EXPECT_FALSE(f->ui.AdvOfficeRadioButtonMWUs->isEnabled());
+    EXPECT_TRUE(f->ui.AdvOfficeRadioButtonMWUs->isEnabled());
     EXPECT_TRUE(f->ui.ElCheckBoxCurlies->isEnabled());
     EXPECT_TRUE(f->ui.RadioSwapTagAndWord->isEnabled());
     EXPECT_FALSE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(2)->isEnabled());
@@ -272,6 +281,34 @@ TEST_F(RecasterFormTest, EachFailedCheckShowsItsMessageAndWritesNothing)
                                                         QStringLiteral("/none.txt"));
          },
          QString()},
+        {"numbering without its dialog",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.ElRadioButtonInsertNumbering->setChecked(true);
+         },
+         notFilled + QStringLiteral("specify numbering")},
+        {"replacement without its dialog",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.AdvOfficeRadioButtonReplaceChars->setChecked(true);
+         },
+         notFilled + QStringLiteral("replace characters or words")},
+        {"column tagged without its dialog",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
+             f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f.ui.AdvOfficePageMarkup);
+             f.ui.RadioFromColumnedText->setChecked(true);
+         },
+         notFilled + QStringLiteral("template")},
+        {"xml without removals",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
+             f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f.ui.AdvOfficePageMarkup);
+             f.ui.AdvOfficeRadioButtonXMLSimplification->setChecked(true);
+         },
+         notFilled + lx::Res(u"_LXSimplifyingXML")},
     };
     writeBytes(source + QStringLiteral("/a.txt"), "a text");
     for (const Case &c : cases) {
@@ -421,6 +458,79 @@ TEST_F(RecasterFormTest, ConvertsCodePageFilesIntoUnicodeAndMirrorsTheTree)
     // The next press ends the program; a page change first allows another run.
     f->ButtonGoClick();
     EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(RecasterFormTest, SplitsAMemoryAndTranscribesSubtitlesIntoTheTarget)
+{
+    const QString userFolder = GetUserReadWriteFolder() + u'/';
+    writeBytes(userFolder + QStringLiteral("SRT languages.txt"), "en English\r\nfr French\r\n");
+    writeBytes(source + QStringLiteral("/mem.tmx"),
+               "<tmx><body><tu><tuv xml:lang=\"en\"><seg>Hello</seg></tuv>"
+               "<tuv xml:lang=\"../fr\"><seg>Bonjour</seg></tuv></tu></body></tmx>");
+    writeBytes(source + QStringLiteral("/film.en.srt"),
+               "1\r\n00:00:20,000 --> 00:00:21,000\r\nHello\r\n\r\n"
+               "2\r\n00:00:30,000 --> 00:00:31,000\r\nHow are you\r\n\r\n"
+               "3\r\n00:00:40,000 --> 00:00:41,000\r\nBye\r\n");
+    writeBytes(source + QStringLiteral("/film.fr.srt"),
+               "1\r\n00:00:20,000 --> 00:00:21,000\r\nBonjour\r\n\r\n"
+               "2\r\n00:00:40,000 --> 00:00:41,000\r\nAu revoir\r\n");
+    const QStringList sources = filesUnder(work.path());
+    const auto startRun = [this](TFormTextConvert &f, QWidget *alternatives, const QString &mask) {
+        f.ui.MyOpenFolderDialogSource->setText(source);
+        f.ui.CheckBoxTextConvert->setChecked(true);
+        f.CheckBoxTextConvertClick();
+        f.ui.ElFolderNameEditTarget->setText(target);
+        f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
+        f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(alternatives);
+        f.ui.myAdvFilterCombo1->SetCurrentMask(mask);
+    };
+
+    // The memory: one UTF-16 text per language, one row each.
+    {
+        auto f = makeForm();
+        startRun(*f, f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX, QStringLiteral("*.tmx"));
+        ASSERT_TRUE(f->ui.AdvOfficeRadioButtonTMXFiles->isEnabled());
+        EXPECT_TRUE(f->ui.RadioFromWordOrExcel->isEnabled());
+        f->ui.AdvOfficeRadioButtonTMXFiles->setChecked(true);
+        f->ButtonGoClick();
+        ASSERT_EQ(f->ResultsList.size(), 4) << lastBoxText().toStdString();
+        EXPECT_EQ(f->CellText(0, 0), source + QStringLiteral("/mem.tmx"));
+        EXPECT_EQ(f->CellText(1, 0), target + QStringLiteral("/mem.en.txt"));
+        EXPECT_EQ(f->CellText(1, 1), target + QStringLiteral("/mem.___fr.txt"));
+        EXPECT_EQ(f->CellText(0, 3), QStringLiteral("1 successfully processed out of 1"));
+        EXPECT_EQ(readBytes(target + QStringLiteral("/mem.en.txt")),
+                  utf16leWithBom(QStringLiteral("Hello\r\n")));
+    }
+    // The subtitles: a transcript per file, the translation lined up with the spoken language.
+    {
+        auto f = makeForm();
+        startRun(*f, f->ui.AdvOfficePageOther, QStringLiteral("*.srt"));
+        ASSERT_EQ(f->ui.AdvComboBoxSRTLanguage->currentText(), QStringLiteral("en English"));
+        lx::TRadioGroup *other = f->ui.AdvOfficeRadioGroupOtherOPtions1;
+        ASSERT_TRUE(other->Button(3)->isEnabled());
+        EXPECT_TRUE(f->ui.AdvComboBoxSRTLanguage->isEnabled());
+        EXPECT_TRUE(f->ui.AdvSpinEditSRTSeconds->isEnabled());
+        other->SetItemIndex(3);
+        f->ui.AdvSpinEditSRTSeconds->setValue(1);
+        f->ButtonGoClick();
+        ASSERT_EQ(f->ResultsList.size(), 4) << lastBoxText().toStdString();
+        EXPECT_EQ(f->CellText(1, 0), target + QStringLiteral("/film.en_srt"));
+        EXPECT_EQ(f->CellText(1, 1), target + QStringLiteral("/film.fr_srt"));
+        // "into Unicode" is on by default: the transcripts and the lined-up translation are
+        // UTF-16.
+        EXPECT_EQ(readBytes(target + QStringLiteral("/film.en_srt")),
+                  utf16leWithBom(QStringLiteral("<start=21>\r\nHello\r\n\r\n<start=31>\r\nHow "
+                                                "are you\r\n\r\n<start=41>\r\nBye")));
+        EXPECT_EQ(readBytes(target + QStringLiteral("/film.fr_srt")),
+                  utf16leWithBom(QStringLiteral("<start=21>\r\nBonjour\r\n\r\n<***><start=31>\r\n"
+                                                "<start=41>\r\nAu revoir")));
+    }
+    // Nothing outside the target, and the sources as they were.
+    QStringList expected = sources;
+    for (const char *name : {"film.en_srt", "film.fr_srt", "mem.___fr.txt", "mem.en.txt"})
+        expected.append(QStringLiteral("target/") + QString::fromUtf8(name));
+    expected.sort();
+    EXPECT_EQ(filesUnder(work.path()), expected);
 }
 
 TEST_F(RecasterFormTest, TheRowsStartAgainAfterAThousand)
@@ -660,6 +770,514 @@ TEST_F(RecasterFormTest, ConfirmEachAsksWithFiveAnswers)
     EXPECT_EQ(ask.helpContext, 2550);
     EXPECT_TRUE(ask.caption.startsWith(lx::Res(u"_LXUsingTheRule")));
     EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")), QByteArray("x b y a"));
+}
+
+// Acts on the option dialog D once trigger has shown it modally; a dialog still shown after act
+// is cancelled, so that no test waits on it. False when no such dialog was shown.
+template <class D>
+bool whileShown(const std::function<void(D &)> &act, const std::function<void()> &trigger)
+{
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *d = qobject_cast<D *>(w);
+            if (!d || !d->isVisible())
+                continue;
+            found = true;
+            act(*d);
+            if (d->isVisible())
+                d->ui.ButtonCancel->click();
+            return;
+        }
+    });
+    trigger();
+    return found;
+}
+
+// Each dialog's OK: what it refuses (with its message, the dialog staying open) and what it
+// leaves in its result.
+TEST_F(RecasterFormTest, EachOptionDialogChecksWhatOKIsGiven)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(RecasterFormTest &)> run; // true when closed with the result wanted
+        bool closes;
+        QString message; // the box shown, or none
+        int helpContext = 0;
+    };
+    const QString notFilled = lx::Res(u"_LXFormNotFilledInRight") + u' ';
+    const QChar at(0x0001);
+    const auto columns = [](const QString &text, QList<TColumnTaggedTemplatePair> *out) {
+        TFormColumnTagged d;
+        d.create();
+        d.ui.ElEditTemplate->setText(text);
+        d.ButtonOKClick();
+        *out = d.Templates;
+        return d.ModalResult() == lx::mrOk;
+    };
+    const auto same = [](const QList<TColumnTaggedTemplatePair> &a,
+                         const QList<std::pair<QString, int>> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].template_ != b[i].first || a[i].column != b[i].second)
+                return false;
+        return true;
+    };
+    const auto numbering = [](const QString &text) {
+        TFormInsertNumbering d;
+        d.create();
+        d.ui.ElEditTemplate->setText(text);
+        d.ElPopupButtonOKClick();
+        return d.ModalResult() == lx::mrOk && d.specifications.template_ == text;
+    };
+    const auto mwu = [](const QString &file, bool removing) {
+        TFormMWUHandling d;
+        d.create();
+        d.ui.ElFileNameEditMWU->setText(file);
+        d.ui.CheckBoxRemoving->setChecked(removing);
+        d.ButtonOKClick();
+        return d.ModalResult() == lx::mrOk && d.MWU_specifications.removing == removing;
+    };
+    const std::vector<Case> cases{
+        {"column_pieces_without_digits",
+         [&](RecasterFormTest &) {
+             QList<TColumnTaggedTemplatePair> t;
+             return columns(QStringLiteral("a/b"), &t) || !t.isEmpty();
+         },
+         false, lx::Res(u"_LXNoValidColumns") + QStringLiteral(": a/b"), 4853},
+        {"column_digit_then_none_keeps_an_empty_entry",
+         [&](RecasterFormTest &) {
+             QList<TColumnTaggedTemplatePair> t;
+             return columns(QStringLiteral("1/x"), &t) && same(t, {{at, 1}, {QString(), 0}});
+         },
+         true, QString()},
+        {"column_first_digit_of_each_piece",
+         [&](RecasterFormTest &) {
+             QList<TColumnTaggedTemplatePair> t;
+             return columns(QStringLiteral("<POS=\"2\">/1/<3>9"), &t) &&
+                    same(t, {{QStringLiteral("<POS=\"") + at + QStringLiteral("\">"), 2},
+                             {at, 1},
+                             {QStringLiteral("<") + at + QStringLiteral(">9"), 3}});
+         },
+         true, QString()},
+        {"numbering_template_without_hash",
+         [&](RecasterFormTest &) { return numbering(QStringLiteral("<p>")); }, false,
+         notFilled + lx::Res(u"_LXTemplateNeedsHash")},
+        {"numbering_at_the_end",
+         [&](RecasterFormTest &) {
+             TFormInsertNumbering d;
+             d.create();
+             d.ui.RadioGroupParaLocation->SetItemIndex(1);
+             d.ElPopupButtonOKClick();
+             return d.ModalResult() == lx::mrOk && !d.specifications.at_para_start &&
+                    d.specifications.min_sentences == 2 && d.specifications.min_characters == 50;
+         },
+         true, QString()},
+        {"numbering_hash_alone", [&](RecasterFormTest &) { return numbering(QStringLiteral("#")); },
+         true, QString()},
+        {"mwu_without_a_file", [&](RecasterFormTest &) { return mwu(QString(), false); }, false,
+         notFilled + lx::Res(u"_LXMultiWordFileNeeded")},
+        {"mwu_removing_answered_no",
+         [&](RecasterFormTest &t) {
+             t.dialogs->answers = {lx::mrNo};
+             return mwu(QStringLiteral("units.txt"), true);
+         },
+         false,
+         lx::FormatRes(u"_LXDoYouWantToX",
+                       {lx::FormatRes(u"_LXRemoveXQ", {lx::Res(u"_LXMarkup")})}) +
+             u'?',
+         6300},
+        {"mwu_removing_answered_yes",
+         [&](RecasterFormTest &t) {
+             t.dialogs->answers = {lx::mrYes};
+             return mwu(QStringLiteral("units.txt"), true);
+         },
+         true,
+         lx::FormatRes(u"_LXDoYouWantToX",
+                       {lx::FormatRes(u"_LXRemoveXQ", {lx::Res(u"_LXMarkup")})}) +
+             u'?',
+         6300},
+        {"replace_nothing_ticked",
+         [&](RecasterFormTest &) {
+             TFormReplaceCharsOrWords d;
+             d.create();
+             d.ui.GroupBoxCharacters->setChecked(false);
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk;
+         },
+         false, notFilled + lx::FormatRes(u"_LXNoXSelected", {lx::Res(u"_LXItem")})},
+        {"replace_blank_character_removes",
+         [&](RecasterFormTest &) {
+             TFormReplaceCharsOrWords d;
+             d.create();
+             d.ui.ElEditCharsToReplace->setText(QStringLiteral("a "));
+             d.ui.ElEditReplaceChar->setText(QStringLiteral("   "));
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk && d.replacing_characters && !d.replacing_words &&
+                    d.replace_char == 0 && d.characters_to_replace == QStringLiteral("a ") &&
+                    d.ui.ElEditReplaceChar->text().isEmpty();
+         },
+         true, QString()},
+        {"replace_first_character_of_the_trimmed_box",
+         [&](RecasterFormTest &) {
+             TFormReplaceCharsOrWords d;
+             d.create();
+             d.ui.ElEditReplaceChar->setText(QStringLiteral(" xy "));
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk && d.replace_char == u'x';
+         },
+         true, QString()},
+        {"replace_words_from_a_missing_list",
+         [&](RecasterFormTest &t) {
+             TFormReplaceCharsOrWords d;
+             d.create();
+             d.ui.GroupBoxCharacters->setChecked(false);
+             d.ui.GroupBoxWords->setEnabled(true);
+             d.ui.GroupBoxWords->setChecked(true);
+             d.ui.ElFileNameEditMatchList->setText(t.work.path() + QStringLiteral("/no.txt"));
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk;
+         },
+         false, lx::FormatRes(u"_LXCouldnTFindFileS", {work.path() + QStringLiteral("/no.txt")})},
+        {"xml_start_gets_its_bracket_and_removals_their_cuts",
+         [&](RecasterFormTest &) {
+             TFormSimplifyXML d;
+             d.create();
+             d.ui.ElEditXMLStart->setText(QStringLiteral("SONG"));
+             d.ui.ElEditRemovals->setText(
+                 QStringLiteral(" singer=\"*\" ; duration=\"*\"'len=\"*\";;\"*\"tail"));
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk &&
+                    d.XML_Simplifications.XML_start == QStringLiteral("<SONG") &&
+                    d.XML_Simplifications.XML_End == QStringLiteral("</WRD>") &&
+                    d.XML_Simplifications.Removals ==
+                        QStringList({QStringLiteral("singer="), QStringLiteral("duration="),
+                                     QStringLiteral("len="), QStringLiteral(";")});
+         },
+         true, QString()},
+        {"xml_default_removals",
+         [&](RecasterFormTest &) {
+             TFormSimplifyXML d;
+             d.create();
+             d.ButtonOKClick();
+             return d.XML_Simplifications.XML_start == QStringLiteral("<WRD") &&
+                    d.XML_Simplifications.Removals ==
+                        QStringList({QStringLiteral("id="), QStringLiteral("lemma="),
+                                     QStringLiteral("start=")});
+         },
+         true, QString()},
+        {"xml_removals_without_a_cut",
+         [&](RecasterFormTest &) {
+             TFormSimplifyXML d;
+             d.create();
+             d.ui.ElEditRemovals->setText(QStringLiteral("id=;lemma="));
+             d.ButtonOKClick();
+             return d.ModalResult() == lx::mrOk && d.XML_Simplifications.Removals.isEmpty();
+         },
+         true, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->boxes.clear();
+        EXPECT_EQ(c.run(*this), c.closes);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs->boxes.isEmpty());
+        } else {
+            ASSERT_EQ(dialogs->boxes.size(), 1);
+            EXPECT_EQ(dialogs->boxes[0].text, c.message);
+            EXPECT_EQ(dialogs->boxes[0].helpContext, c.helpContext);
+        }
+    }
+}
+
+// A new user's run: cut the header and number the paragraphs, chosen through the dialog; the
+// dialog's values are there again in the next session.
+TEST_F(RecasterFormTest, NumberingChosenInItsDialogNumbersTheParagraphs)
+{
+    writeBytes(source + QStringLiteral("/a.txt"),
+               "Title page\r\nEND\r\nFirst one. Second one.\r\nToo short.\r\nThird one here. "
+               "And a fourth.\r\n");
+    {
+        auto f = makeForm();
+        // A one-change run first: its rule must not come back in the numbering run.
+        setUpOneChange(*f, QStringLiteral("one"), QStringLiteral("ONE"));
+        dialogs->answers = {lx::mrYesToAll};
+        f->ButtonGoClick();
+        EXPECT_TRUE(readBytes(target + QStringLiteral("/a.txt")).contains("ONE"));
+        f->PageControlMainChange();
+
+        // Esc cancels: the choice stays off and the result empty.
+        EXPECT_TRUE(whileShown<TFormInsertNumbering>(
+            [](TFormInsertNumbering &d) {
+                QTest::keyClick(d.ui.ElEditRequired, Qt::Key_Escape);
+                EXPECT_FALSE(d.isVisible());
+            },
+            [&] { f->ElPopupButtonNumberingClick(); }));
+        EXPECT_FALSE(f->ui.ElRadioButtonInsertNumbering->isChecked());
+        ASSERT_TRUE(f->FormInsertNumbering);
+        EXPECT_TRUE(f->FormInsertNumbering->specifications.template_.isEmpty());
+        // Chosen directly, with nothing ever accepted in the dialog, the run is refused.
+        f->ui.ElRadioButtonInsertNumbering->setChecked(true);
+        f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWithinFiles);
+        f->ButtonGoClick();
+        EXPECT_EQ(lastBoxText(),
+                  lx::Res(u"_LXFormNotFilledInRight") + QStringLiteral(" specify numbering"));
+
+        EXPECT_TRUE(whileShown<TFormInsertNumbering>(
+            [&](TFormInsertNumbering &d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Insert Numbering"));
+                EXPECT_EQ(d.ui.RadioGroupParaLocation->ItemIndex(), 0);
+                EXPECT_EQ(d.ui.ElEditTemplate->text(), QStringLiteral("<para \"#\">,<s \"#\">"));
+                EXPECT_EQ(d.ui.ElSpinEditMinSentences->value(), 2);
+                EXPECT_EQ(d.ui.ElSpinEditMinCharacters->value(), 50);
+                for (QSpinBox *spin : {d.ui.ElSpinEditMinSentences, d.ui.ElSpinEditMinCharacters}) {
+                    spin->setValue(1000000);
+                    EXPECT_EQ(spin->value(), 100000);
+                }
+                d.ui.ElEditTemplate->setText(QStringLiteral("<p>"));
+                d.ui.ElPopupButtonOK->click();
+                EXPECT_TRUE(d.isVisible());
+                d.ui.ElEditTemplate->setText(QStringLiteral("<p #>,<s #>"));
+                d.ui.ElEditRequired->setText(QStringLiteral("  one "));
+                d.ui.ElSpinEditMinSentences->setValue(2);
+                d.ui.ElSpinEditMinCharacters->setValue(12);
+                // Enter presses OK.
+                QTest::keyClick(d.ui.ElEditTemplate, Qt::Key_Return);
+                EXPECT_FALSE(d.isVisible());
+            },
+            [&] { f->ElPopupButtonNumberingClick(); }));
+        EXPECT_TRUE(f->ui.ElRadioButtonInsertNumbering->isChecked());
+        EXPECT_FALSE(f->ui.RadioButtonOneChange->isChecked());
+        const TNumberInsertRec &spec = f->FormInsertNumbering->specifications;
+        EXPECT_TRUE(spec.at_para_start);
+        EXPECT_EQ(spec.required_text, QStringLiteral("one"));
+        EXPECT_EQ(spec.min_characters, 12);
+
+        f->ui.CheckBoxRemoveHeader->setChecked(true);
+        f->ui.ElComboBoxHeader->setEditText(QStringLiteral("END"));
+        f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWithinFiles);
+        f->ui.ElFolderNameEditTarget->setText(target + QStringLiteral("2"));
+        dialogs->boxes.clear();
+        dialogs->answers = {lx::mrYesToAll};
+        f->ButtonGoClick();
+        ASSERT_FALSE(dialogs->boxes.isEmpty());
+        EXPECT_TRUE(dialogs->boxes[0].text.contains(lx::Res(u"_LXInsertingNumbering")));
+        EXPECT_EQ(readBytes(target + QStringLiteral("2/a.txt")),
+                  QByteArray("<p 1><s 1>First one.<s 2>Second one.\r\nToo short.\r\n"
+                             "<p 2><s 1>Third one here.<s 2>And a fourth."));
+        f->shutdown();
+    }
+    auto f = makeForm();
+    EXPECT_TRUE(whileShown<TFormInsertNumbering>(
+        [](TFormInsertNumbering &d) {
+            EXPECT_EQ(d.ui.ElEditTemplate->text(), QStringLiteral("<p #>,<s #>"));
+            EXPECT_EQ(d.ui.ElEditRequired->text(), QStringLiteral("  one "));
+            EXPECT_EQ(d.ui.ElSpinEditMinCharacters->value(), 12);
+        },
+        [&] { f->ElPopupButtonNumberingClick(); }));
+    EXPECT_TRUE(QFileInfo::exists(
+        QDir(GetUserReadWriteFolder()).filePath(QStringLiteral("FormInsertNumbering.ini"))));
+}
+
+// The column, replacement and XML dialogs: OK chooses their option and fills what the run
+// hands the converter; a cancel leaves the converter's settings as they were.
+TEST_F(RecasterFormTest, ColumnReplacementAndXMLDialogsFeedTheRun)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "a-b;c d");
+    auto f = makeForm();
+    setUpOneChange(*f, QString(), QString());
+    TTextConverter &tc = *f->TextConverter;
+    const auto checkRun = [&] {
+        dialogs->boxes.clear();
+        dialogs->answers = {lx::mrCancel};
+        f->ButtonGoClick();
+        f->PageControlMainChange();
+    };
+
+    // Replacement: characters, a blank replacement meaning removal.
+    EXPECT_TRUE(whileShown<TFormReplaceCharsOrWords>(
+        [](TFormReplaceCharsOrWords &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Remove or replace words or characters"));
+            EXPECT_FALSE(d.ui.GroupBoxWords->isEnabled());
+            d.ui.ElEditCharsToReplace->setText(QStringLiteral("-;"));
+            d.ui.ButtonOK->click();
+        },
+        [&] { f->AdvGlowButtonReplaceCharsOrWordsClick(); }));
+    EXPECT_TRUE(f->ui.AdvOfficeRadioButtonReplaceChars->isChecked());
+    f->ui.ElCheckBoxWithinFileIntoUnicode->setChecked(false);
+    dialogs->answers = {lx::mrYesToAll};
+    f->ButtonGoClick();
+    EXPECT_TRUE(tc.conversion_actions.contains(TC_Replace_chars));
+    EXPECT_EQ(tc.CharsToReplace, QStringLiteral("-;"));
+    EXPECT_EQ(tc.ReplacementChar, u'\uFFFF');
+    EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")), QByteArray("abc d"));
+    f->PageControlMainChange();
+    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWithinFiles);
+    // A cancel clears the choice.
+    EXPECT_TRUE(whileShown<TFormReplaceCharsOrWords>(
+        [](TFormReplaceCharsOrWords &) {}, [&] { f->AdvGlowButtonReplaceCharsOrWordsClick(); }));
+    EXPECT_FALSE(f->ui.AdvOfficeRadioButtonReplaceChars->isChecked());
+
+    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWholeFiles);
+    f->ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f->ui.AdvOfficePageMarkup);
+    f->ui.ElCheckBoxTXT->setChecked(false);
+
+    // Column template: a cancel chooses nothing; OK chooses it and the run takes its entries.
+    EXPECT_TRUE(whileShown<TFormColumnTagged>([](TFormColumnTagged &) {},
+                                              [&] { f->AdvGlowButtonColumnTagClick(); }));
+    EXPECT_FALSE(f->ui.RadioFromColumnedText->isChecked());
+    EXPECT_TRUE(whileShown<TFormColumnTagged>(
+        [](TFormColumnTagged &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Column Tagged template"));
+            EXPECT_EQ(d.HelpContext(), 4853);
+            EXPECT_EQ(d.ui.ElEditTemplate->text(), QStringLiteral("<POS=\"2\">/1"));
+            d.ui.ButtonOK->click();
+        },
+        [&] { f->AdvGlowButtonColumnTagClick(); }));
+    EXPECT_TRUE(f->ui.RadioFromColumnedText->isChecked());
+    checkRun();
+    EXPECT_TRUE(tc.conversion_actions.contains(TC_from_columned_text));
+    ASSERT_EQ(tc.ColumnTaggedTemplate.size(), 2);
+    EXPECT_EQ(tc.ColumnTaggedTemplate[0].column, 2);
+    EXPECT_EQ(tc.ColumnTaggedTemplate[1].template_, QString(QChar(0x0001)));
+
+    // The Help buttons show each dialog's help.
+    const HelpOpeners savedHelp = helpOpeners();
+    QList<std::int32_t> helped;
+    helpOpeners().showLocalHelp = [&](const QString &, std::int32_t context) {
+        helped.append(context);
+    };
+    helpOpeners().visitUrl = [&](const QString &) { helped.append(-1); };
+    SetLXHelpAccessMode(0);
+    EXPECT_TRUE(
+        whileShown<TFormColumnTagged>([](TFormColumnTagged &d) { d.ui.ButtonHelp->click(); },
+                                      [&] { f->AdvGlowButtonColumnTagClick(); }));
+    EXPECT_TRUE(whileShown<TFormSimplifyXML>([](TFormSimplifyXML &d) { d.ui.ButtonHelp->click(); },
+                                             [&] { f->AdvGlowButtonSimplifyXMLClick(); }));
+    EXPECT_TRUE(whileShown<TFormMWUHandling>([](TFormMWUHandling &d) { d.ui.ButtonHelp->click(); },
+                                             [&] { f->AdvGlowButtonMWUSpecsClick(); }));
+    helpOpeners() = savedHelp;
+    EXPECT_EQ(helped, (QList<std::int32_t>{4853, 4857, 6300}));
+
+    // XML: OK chooses it and hands over the dialog's result; a cancel clears both.
+    EXPECT_TRUE(whileShown<TFormSimplifyXML>(
+        [](TFormSimplifyXML &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Simplify XML"));
+            EXPECT_EQ(d.HelpContext(), 4857);
+            d.ui.ButtonOK->click();
+        },
+        [&] { f->AdvGlowButtonSimplifyXMLClick(); }));
+    EXPECT_TRUE(f->ui.AdvOfficeRadioButtonXMLSimplification->isChecked());
+    EXPECT_FALSE(f->ui.RadioFromColumnedText->isChecked());
+    EXPECT_EQ(tc.XML_Simplication.XML_start, QStringLiteral("<WRD"));
+    EXPECT_EQ(tc.XML_Simplication.Removals.size(), 3);
+    checkRun();
+    EXPECT_TRUE(tc.conversion_actions.contains(TC_XML_simplify));
+    EXPECT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_TRUE(whileShown<TFormSimplifyXML>([](TFormSimplifyXML &) {},
+                                             [&] { f->AdvGlowButtonSimplifyXMLClick(); }));
+    EXPECT_FALSE(f->ui.AdvOfficeRadioButtonXMLSimplification->isChecked());
+    EXPECT_TRUE(tc.XML_Simplication.Removals.isEmpty());
+}
+
+// The multi-word dialog: its list is loaded when it closes with OK, its tag becomes the
+// suite's cluster tag, its values are there again in the next session.
+TEST_F(RecasterFormTest, MultiWordDialogLoadsItsListAndKeepsItsValues)
+{
+    const QString units = work.path() + QStringLiteral("/units.txt");
+    {
+        auto f = makeForm();
+        TTextConverter &tc = *f->TextConverter;
+        // A missing list: named in a message, nothing loaded, so the run is refused.
+        EXPECT_TRUE(whileShown<TFormMWUHandling>(
+            [&](TFormMWUHandling &d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Multi-word units"));
+                EXPECT_EQ(d.HelpContext(), 6300);
+                EXPECT_TRUE(d.ui.CheckBoxCaseSensitive->isChecked());
+                EXPECT_EQ(d.ui.ElEditTag->text(), GetVocablerClusterTag());
+                EXPECT_EQ(d.ui.ElFileNameEditMWU->SelectedDialogFilter(),
+                          QStringLiteral("Text files (*.txt)"));
+                d.ui.ElFileNameEditMWU->setText(units);
+                d.ui.ButtonOK->click();
+            },
+            [&] { f->AdvGlowButtonMWUSpecsClick(); }));
+        EXPECT_TRUE(f->ui.AdvOfficeRadioButtonMWUs->isChecked());
+        EXPECT_FALSE(tc.MWU_Specs.loaded);
+        ASSERT_EQ(dialogs->boxes.size(), 1);
+        EXPECT_TRUE(dialogs->boxes[0].text.endsWith(units));
+
+        writeBytes(units, "of course\r\n\r\n  in spite of \r\n");
+        dialogs->boxes.clear();
+        EXPECT_TRUE(whileShown<TFormMWUHandling>(
+            [&](TFormMWUHandling &d) {
+                d.AdvGlowButtonEditClick();
+                // Typing a character ticks its box and names it in the caption; typing a
+                // tag ticks "insert mark-up".
+                d.ui.ElEditUnderscoreChar->clear();
+                QTest::keyClicks(d.ui.ElEditUnderscoreChar, QStringLiteral("+"));
+                EXPECT_TRUE(d.ui.CheckBoxInsertChar->isChecked());
+                EXPECT_EQ(d.ui.CheckBoxInsertChar->text(),
+                          lx::FormatRes(u"_LXInsertX", {QStringLiteral("+")}));
+                EXPECT_FALSE(d.ui.CheckBoxAddTags->isChecked());
+                d.ui.ElEditTag->clear();
+                QTest::keyClicks(d.ui.ElEditTag, QStringLiteral("unit"));
+                EXPECT_TRUE(d.ui.CheckBoxAddTags->isChecked());
+                d.ui.CheckBoxCaseSensitive->setChecked(false);
+                d.ui.ButtonOK->click();
+            },
+            [&] { f->AdvGlowButtonMWUSpecsClick(); }));
+        EXPECT_TRUE(dialogs->boxes.isEmpty());
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(opened[0].endsWith(units));
+        EXPECT_TRUE(tc.MWU_Specs.loaded);
+        EXPECT_EQ(tc.MWU_List,
+                  QStringList({QStringLiteral("of course"), QStringLiteral("in spite of")}));
+        EXPECT_EQ(tc.MWU_Specs.underscore_character, u'+');
+        EXPECT_FALSE(tc.MWU_Specs.case_sensitive);
+        EXPECT_EQ(tc.MWU_Specs.tag_on, QStringLiteral("<unit>"));
+        EXPECT_EQ(tc.MWU_Specs.tag_off, QStringLiteral("</unit>"));
+        EXPECT_EQ(GetVocablerClusterTag(), QStringLiteral("<unit>"));
+
+        writeBytes(source + QStringLiteral("/a.txt"), "of course");
+        setUpOneChange(*f, QString(), QString());
+        f->ui.AdvOfficeRadioButtonMWUs->setChecked(true);
+        dialogs->answers = {lx::mrCancel};
+        f->ButtonGoClick();
+        EXPECT_TRUE(tc.conversion_actions.contains(TC_MWU_Underscoring));
+        EXPECT_TRUE(tc.conversion_actions.contains(TC_MWU_search));
+        EXPECT_TRUE(lastBoxText().contains(QStringLiteral("Multi-word search: <unit>,</unit>")));
+
+        // Tagging without a tag is refused with its message; the run then joins units only.
+        dialogs->boxes.clear();
+        EXPECT_TRUE(whileShown<TFormMWUHandling>(
+            [](TFormMWUHandling &d) {
+                d.ui.ElEditTag->clear();
+                d.ui.ButtonOK->click();
+            },
+            [&] { f->AdvGlowButtonMWUSpecsClick(); }));
+        EXPECT_EQ(lastBoxText(),
+                  lx::Res(u"_LXFormNotFilledInRight") + u' ' + lx::Res(u"_LXMultiWordTagNeeded"));
+        f->PageControlMainChange();
+        f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWithinFiles);
+        dialogs->answers = {lx::mrCancel};
+        f->ButtonGoClick();
+        EXPECT_TRUE(tc.conversion_actions.contains(TC_MWU_Underscoring));
+        EXPECT_FALSE(tc.conversion_actions.contains(TC_MWU_search));
+        f->shutdown();
+    }
+    auto f = makeForm();
+    EXPECT_TRUE(whileShown<TFormMWUHandling>(
+        [&](TFormMWUHandling &d) {
+            EXPECT_EQ(d.ui.ElFileNameEditMWU->text(), units);
+            EXPECT_EQ(d.ui.ElEditUnderscoreChar->text(), QStringLiteral("+"));
+            EXPECT_FALSE(d.ui.CheckBoxCaseSensitive->isChecked());
+            EXPECT_TRUE(d.ui.CheckBoxAddTags->isChecked());
+            EXPECT_EQ(d.ui.ElEditTag->text(), GetVocablerClusterTag());
+            EXPECT_FALSE(d.ui.CheckBoxRemoving->isChecked());
+        },
+        [&] { f->AdvGlowButtonMWUSpecsClick(); }));
 }
 
 } // namespace
