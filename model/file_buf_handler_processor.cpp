@@ -380,11 +380,14 @@ std::int32_t TBufferProcessor::LoadAndConvertChunk(std::int32_t c)
             const auto *bytes = reinterpret_cast<const unsigned char *>(fLoader->Memory()) + from;
             const qsizetype kept = CutBackToBreak(bytes, to - from, unit, m_bigEndian,
                                                   m_format == lx::text::detected::Utf8);
-            to = from + kept * unit;
+            // A chunk that would keep nothing (a text that shrank under the reader to a few
+            // bytes) is taken whole, so that reading always moves on.
+            if (kept > 0)
+                to = from + kept * unit;
         }
         // The next chunk starts at the file byte after the last kept character.
         if (fReadTheWholeFile)
-            m_pos = m_blockFrom + (more ? to : loaded);
+            m_pos = m_blockFrom + (more && to > from ? to : loaded);
         if (to + 4 <= loaded) {
             m_restoreAt = to;
             std::memcpy(m_restore, fLoader->Memory() + to, 4);
