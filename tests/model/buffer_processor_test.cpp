@@ -362,6 +362,21 @@ TEST_F(BufferProcessor, BadInputGivesItsResultWithoutLossOrRepeat)
         << log.text().right(2000).toStdString();
 }
 
+// A text that shrinks between measuring and reading ends reading, however its last bytes fall.
+TEST_F(BufferProcessor, ATextThatShrinksUnderTheReaderEnds)
+{
+    const QString name = file(QStringLiteral("shrinks.txt"));
+    writeFile(name, QByteArray(5000000, 'a'));
+    holder = std::make_unique<lxtest::TestHolder>(settings);
+    TTextTagHandler tags(1033, 1252);
+    CollectingProcessor p(holder.get(), true, false, false, 0, nullptr, name, 0, 0, QDateTime(),
+                          &tags, nullptr, nullptr);
+    ASSERT_EQ(p.SetupTheBuffer(), 1);
+    writeFile(name, "ab\xE2");
+    EXPECT_EQ(p.ReadAndProcess(1), 0); // the bytes it had, then a chunk with none
+    EXPECT_EQ(p.joined, QStringLiteral("ab\uFFFD"));
+}
+
 // NUL characters are blanks: the rest of their chunk is read, in 8-bit and UTF-16 texts.
 TEST_F(BufferProcessor, NulCharactersBecomeBlanksAndNothingIsDropped)
 {
