@@ -174,25 +174,6 @@ std::int32_t TConcAssembly::ScanWordBack(const std::uint16_t *kinds, std::int32_
     return length;
 }
 
-std::int32_t TConcAssembly::ScanWordForward(const std::uint16_t *kinds, std::int32_t *i,
-                                            std::int32_t *t)
-{
-    std::int32_t length = 0;
-    *t = 0;
-    for (;;) {
-        const std::uint16_t k = kinds[*i];
-        if (isStructureMark(k))
-            break;
-        if (isTagChar(k))
-            ++*t;
-        else if (!isWordChar(k))
-            break;
-        ++*i;
-        ++length;
-    }
-    return length;
-}
-
 std::int32_t TConcAssembly::ScanGapBack(const std::uint16_t *kinds, std::int32_t *i,
                                         std::int32_t *done)
 {
@@ -219,32 +200,6 @@ std::int32_t TConcAssembly::ScanGapBack(const std::uint16_t *kinds, std::int32_t
             break;
         }
         --*i;
-    }
-    return level;
-}
-
-std::int32_t TConcAssembly::ScanGapForward(const std::uint16_t *kinds, std::int32_t *i,
-                                           std::int32_t *done)
-{
-    LastTagNumber = 0;
-    std::int32_t level = 0;
-    for (;;) {
-        const std::uint16_t k = kinds[*i];
-        if (k == 0) {
-            *done = 1;
-            break;
-        }
-        if (isStructureMark(k)) {
-            level = std::max(level, MarkLevel(k));
-        } else if (isTagChar(k)) {
-            LastTagNumber = k & kTagNumberMask;
-        } else {
-            if ((k & kPunct) && level < 1)
-                level = 1;
-            if (isWordChar(k))
-                break;
-        }
-        ++*i;
     }
     return level;
 }

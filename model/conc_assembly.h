@@ -12,6 +12,7 @@
 // number n). A structure mark is tested before a tag character. A word character has the alpha
 // or digit flag (0x104) or is exactly 0x200; a kind of 0 ends the text.
 
+#include <algorithm>
 #include <cstdint>
 
 // The unit's two variables live in this object: a scan sets them and the caller reads them
@@ -74,3 +75,53 @@ public:
     // gives 4, 21 gives 5, anything else 0.
     static std::int32_t MarkLevel(std::uint16_t kind);
 };
+
+// The forward scans run for every word of every chunk a counting tool reads: inline, with
+// their state in locals.
+
+inline std::int32_t TConcAssembly::ScanWordForward(const std::uint16_t *kinds, std::int32_t *i,
+                                                   std::int32_t *t)
+{
+    std::int32_t at = *i;
+    std::int32_t tags = 0;
+    const std::int32_t from = at;
+    for (;;) {
+        const std::uint16_t k = kinds[at];
+        // A structure mark ends the word; so does anything but a tag or word character.
+        if ((k & 0x8000) != 0 || !((k & 0x904) != 0 || k == 0x200))
+            break;
+        tags += (k & 0x800) != 0;
+        ++at;
+    }
+    *i = at;
+    *t = tags;
+    return at - from;
+}
+
+inline std::int32_t TConcAssembly::ScanGapForward(const std::uint16_t *kinds, std::int32_t *i,
+                                                  std::int32_t *done)
+{
+    std::uint16_t last = 0;
+    std::int32_t level = 0;
+    std::int32_t at = *i;
+    for (;; ++at) {
+        const std::uint16_t k = kinds[at];
+        if (k == 0) {
+            *done = 1;
+            break;
+        }
+        if (k & 0x8000) {
+            level = std::max(level, MarkLevel(k));
+        } else if (k & 0x800) {
+            last = k & 0x7FF;
+        } else {
+            if ((k & 0x10) && level < 1)
+                level = 1;
+            if ((k & 0x104) != 0 || k == 0x200)
+                break;
+        }
+    }
+    *i = at;
+    LastTagNumber = last;
+    return level;
+}
