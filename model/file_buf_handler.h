@@ -14,13 +14,20 @@
 // holds the same bytes as a window of the unpacked text: the member is extracted (checked
 // whole) and the window's bytes taken from it.
 
+#include "model/buffer_preprocessing.h"
+#include "platform/runtime/section_starts.h"
+#include "platform/runtime/signatures.h"
+#include "platform/text/stream_decoder.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QIODevice>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // The result of one load: bytes of text now in the block, and the block's size.
 struct TBytesLoadedRec
@@ -105,16 +112,6 @@ bool IsScrambledTextName(const QString &fileName, bool forceScrambled);
 // 0), ReadAndProcess; on 2 HandleDelayedMidStreamFileConversion, then set up and read again.
 // The second reading never gives 2: a conversion that failed leaves the text to be read and
 // converted in memory, and no question is asked twice.
-
-#include "model/buffer_preprocessing.h"
-#include "platform/runtime/section_starts.h"
-#include "platform/runtime/signatures.h"
-#include "platform/text/stream_decoder.h"
-
-#include <QDateTime>
-
-#include <memory>
-#include <vector>
 
 class TLantrovexholder;
 class T1LongintList;
@@ -262,6 +259,14 @@ private:
     // The text's format after the first chunk (4 for both UTF-16 orders), whether its bytes
     // are big-endian, and how many bytes its byte-order mark takes.
     qint64 m_textSize = 0;
+    // The text position where the next chunk starts, and the text position of the loader's
+    // block (a zip member is held whole and its chunks taken from it).
+    qint64 m_pos = 0;
+    qint64 m_blockFrom = 0;
+    bool m_blockHeld = false;
+    // The 4 bytes after a chunk taken from a held block, restored after the chunk.
+    qsizetype m_restoreAt = -1;
+    char m_restore[4] = {};
     TLXFileFormat m_format = 0;
     bool m_bigEndian = false;
     int m_bomBytes = 0;

@@ -269,15 +269,16 @@ std::int32_t TBufferProcessor::ReadAndProcess(std::int32_t fileNum)
     if (size <= 0)
         return result;
     m_decoder.reset();
+    m_pos = 0;
+    m_blockHeld = false;
     if (fReadTheWholeFile) {
-        for (std::int32_t c = 0;
-             result == 1 && global_panic_state == 0 && fLoader->Last_chunk_ended_at < size; ++c) {
+        for (std::int32_t c = 0; result == 1 && global_panic_state == 0 && m_pos < size; ++c) {
             log(lx::Format(QStringLiteral("%s chunk %d of %d ********"),
                            {QFileInfo(fFullFilename).fileName(), c + 1, fChunksToDo + 1}));
             result = ReadAndProcessOneChunk(c, fileNum);
             if (result == 1) {
                 HandleTextStatsAtEndOfBuffer(c + 1, fChunksToDo + 1);
-                if (c >= fChunksToDo && fLoader->Last_chunk_ended_at < size)
+                if (c >= fChunksToDo && m_pos < size)
                     fChunksToDo = c + 1; // the cut-backs left a remainder
             } else {
                 if (result != 2)
@@ -299,25 +300,38 @@ std::int32_t TBufferProcessor::ReadAndProcessOneChunk(std::int32_t c, std::int32
     MyYieldProcess();
     ValidBufferCharacters = 0;
     if (fTagHandler)
-        fTagHandler->FileBytePos = fLoader->Last_chunk_ended_at;
-    const qint64 chunkStart = fLoader->Last_chunk_ended_at;
-    const TBytesLoadedRec got =
-        fLoader->BytesLoadedFromAFile(fEncrypted, fZipnum, fLoader->Last_chunk_ended_at);
-    std::int32_t result = got.loaded > 0 ? 1 : 0;
+        fTagHandler->FileBytePos = m_pos;
+    const qint64 chunkStart = m_pos;
+    std::int32_t result = 0;
+    if (fZipnum > 0 && m_blockHeld && fReadTheWholeFile) {
+        // A zip member is extracted whole once; its chunks are taken from the block.
+        result = m_pos < fLoader->GotThisRun.loaded ? 1 : 0;
+    } else {
+        const TBytesLoadedRec got = fLoader->BytesLoadedFromAFile(fEncrypted, fZipnum, m_pos);
+        result = got.loaded > 0 ? 1 : 0;
+        m_blockHeld = true;
+        m_blockFrom = fLoader->fGetChunkFrom;
+    }
     StartOfText = const_cast<char *>(fLoader->Memory());
+    m_restoreAt = -1;
     if (result == 1)
         result = LoadAndConvertChunk(c);
-    StartReadingFromByte = fLoader->fGetChunkFrom;
-    if (result == 1 && !PreProcessingStep(c))
-        result = 0;
+    StartReadingFromByte = fReadTheWholeFile ? chunkStart : fLoader->fGetChunkFrom;
+    if (result == 1) {
+        if (PreProcessingStep(c)) {
+            BufferDetailsRec.HasMediaTags = HasMediaTags;
+            BufferDetailsRec.HasSectionTags = HasSectionTags;
+        } else {
+            result = 0;
+        }
+    }
     const std::uint8_t outcome = WH ? WH->filechanges.selection_outcome : 0;
     if (result == 1 && outcome != 2) {
         MyYieldProcess();
         Global_LowestJumpTo = FirstJumpPosition(JumpList);
         if (Global_LowestJumpTo > 0 && chunkStart > 0)
             Global_LowestJumpTo -= std::int32_t(chunkStart);
-        if (fLoader->Last_chunk_ended_at >= Global_LowestJumpTo &&
-            !ProcessAChunkOfFile(fileNum, c, fChunksToDo))
+        if (m_pos >= Global_LowestJumpTo && !ProcessAChunkOfFile(fileNum, c, fChunksToDo))
             result = 0;
     } else {
         if (result != 1 && result != 2)
@@ -325,8 +339,13 @@ std::int32_t TBufferProcessor::ReadAndProcessOneChunk(std::int32_t c, std::int32
         if (result == 1 && (outcome == 0 || outcome == 2))
             log(lx::Format(QStringLiteral("*** file %d may not be wanted"), {fileNum}));
     }
+    if (m_restoreAt >= 0) {
+        // The bytes after a chunk taken from a held block, which closing it overwrote.
+        std::memcpy(const_cast<char *>(fLoader->Memory()) + m_restoreAt, m_restore, 4);
+        m_restoreAt = -1;
+    }
+    // Emptied, its room kept for the next chunk (at most one chunk's kinds).
     fwchar_kinds_store.clear();
-    fwchar_kinds_store.shrink_to_fit();
     fwchar_kinds = nullptr;
     fWCharKindsEnd = nullptr;
     return result;
@@ -345,20 +364,33 @@ std::int32_t TBufferProcessor::LoadAndConvertChunk(std::int32_t c)
         if (OnUnicodeDetermined && WH)
             OnUnicodeDetermined(WH->filechanges.working_format);
         const qsizetype loaded = fLoader->GotThisRun.loaded;
-        const qint64 chunkStart = fLoader->fGetChunkFrom;
         const qint64 size = m_textSize;
-        // The text's bytes in this chunk: after the byte-order mark on the first chunk.
-        const qsizetype from = chunkStart == 0 ? std::min<qsizetype>(m_bomBytes, loaded) : 0;
+        // The chunk's bytes in the block: from the current position (after the byte-order
+        // mark at the text's start) to the block's end, or one chunk's length of a held
+        // zip member.
+        qsizetype from = fReadTheWholeFile ? qsizetype(m_pos - m_blockFrom) : 0;
+        if (m_pos == 0 && m_blockFrom == 0)
+            from = std::min<qsizetype>(m_bomBytes, loaded);
         qsizetype to = loaded;
-        const bool more = fReadTheWholeFile && chunkStart + loaded < size;
+        if (fZipnum > 0 && fReadTheWholeFile)
+            to = std::min<qsizetype>(loaded, from + qsizetype(TMyMemoryStream::kChunkBytes));
+        const bool more = fReadTheWholeFile && m_blockFrom + to < size;
         if (more) {
             const int unit = m_format == lxformat::Unicode ? 2 : 1;
             const auto *bytes = reinterpret_cast<const unsigned char *>(fLoader->Memory()) + from;
             const qsizetype kept = CutBackToBreak(bytes, to - from, unit, m_bigEndian,
                                                   m_format == lx::text::detected::Utf8);
-            to = from + kept * unit;
-            // The next chunk starts at the file byte after the last kept character.
-            fLoader->Last_chunk_ended_at = chunkStart + to;
+            // A chunk that would keep nothing (a text that shrank under the reader to a few
+            // bytes) is taken whole, so that reading always moves on.
+            if (kept > 0)
+                to = from + kept * unit;
+        }
+        // The next chunk starts at the file byte after the last kept character.
+        if (fReadTheWholeFile)
+            m_pos = m_blockFrom + (more && to > from ? to : loaded);
+        if (to + 4 <= loaded) {
+            m_restoreAt = to;
+            std::memcpy(m_restore, fLoader->Memory() + to, 4);
         }
         ValidBufferCharacters = ConvertChunkToWorkingText(from, to);
         MyYieldProcess();
@@ -388,9 +420,11 @@ std::int32_t TBufferProcessor::DetermineTextFormat()
     T1ChosenFileAlteredFields dummy{};
     T1ChosenFileAlteredFields &fc = WH ? WH->filechanges : dummy;
     fc.is_html = 0;
-    const bool truncated = loaded < m_textSize;
+    // Judged on the first chunk's bytes, also for a zip member held whole.
+    const qsizetype judged = std::min<qsizetype>(loaded, TMyMemoryStream::kChunkBytes);
+    const bool truncated = judged < m_textSize;
     int bom = 0;
-    TLXFileFormat format = lx::text::FileBufferType(QByteArrayView(block, loaded), truncated, &bom);
+    TLXFileFormat format = lx::text::FileBufferType(QByteArrayView(block, judged), truncated, &bom);
     m_bomBytes = bom;
     fc.detected_format = format;
     m_bigEndian = format == lx::text::detected::Utf16BE;
@@ -562,9 +596,16 @@ std::int32_t TBufferProcessor::ConvertChunkToWorkingText(qsizetype from, qsizety
     if (fTagHandler)
         fTagHandler->CharSize = CharSize;
     if (fc.is_html && CharSize == 2) {
-        if (GlobalEntityList().Count() == 0)
-            GlobalEntityList().LoadedFromFile(GetUserReadWriteFolder() + u'/' +
-                                              QStringLiteral("html_entities.txt"));
+        // The user's entity list, read once (the built-in defaults name only three entities);
+        // without the file the defaults stay.
+        static QString entitiesReadFrom;
+        const QString entities =
+            GetUserReadWriteFolder() + u'/' + QStringLiteral("html_entities.txt");
+        if (entities != entitiesReadFrom && QFileInfo::exists(entities)) {
+            entitiesReadFrom = entities;
+            if (!GlobalEntityList().LoadedFromFile(entities))
+                log(QStringLiteral("cannot read %1").arg(entities));
+        }
         chars = DecodeHTMLEntitiesInPlace(static_cast<char16_t *>(StartOfText));
     }
     return std::int32_t(chars);
@@ -606,8 +647,8 @@ void TBufferProcessor::HandleDelayedMidStreamFileConversion(TChosenFileDetailsFu
             log(QStringLiteral("could not copy %1 to the temporary folder").arg(fFullFilename));
             return;
         }
-        details.folder = QFileInfo(copy).absolutePath() + u'/';
-        SetFullFilename(details.folder + details.base.name);
+        details.folder = QFileInfo(copy).absolutePath();
+        SetFullFilename(details.folder + u'/' + details.base.name);
     }
     QString why;
     const int codePage =
@@ -708,10 +749,10 @@ std::int32_t ProcessTextWithBufferProcessor(TBufferProcessor &processor,
                                             TChosenFileDetailsFullRec &details,
                                             std::int32_t fileNum)
 {
-    std::int32_t result = 0;
+    std::int32_t result = 1;
     do {
         if (processor.SetupTheBuffer() == 0)
-            return result;
+            return 0;
         result = processor.ReadAndProcess(fileNum);
         if (result == 2)
             processor.HandleDelayedMidStreamFileConversion(details);

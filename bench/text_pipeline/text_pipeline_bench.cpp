@@ -103,7 +103,7 @@ int runOne(const QString &name, int zip, bool scan)
     BenchHolder holder;
     TTextTagHandler tags(1033, 1252);
     TChosenFileDetailsFullRec details;
-    details.folder = QFileInfo(name).absolutePath() + u'/';
+    details.folder = QFileInfo(name).absolutePath();
     details.base.name = QFileInfo(name).fileName();
     QElapsedTimer timer;
     timer.start();

@@ -10,6 +10,7 @@
 #include "platform/text/codepages.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/model/test_lists.h"
+#include "tests/platform/settings_fixture.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -156,7 +157,7 @@ protected:
             holder.get(), true, false, encrypted, 0, nullptr, name, zip, 0.0, QDateTime(), &tags,
             nullptr, [this](bool first) { handled.append(first); });
         details = TChosenFileDetailsFullRec{};
-        details.folder = QFileInfo(name).absolutePath() + u'/';
+        details.folder = QFileInfo(name).absolutePath();
         details.base.name = QFileInfo(name).fileName();
         const std::int32_t result = ProcessTextWithBufferProcessor(*p, details, 1);
         joined = p->joined;
@@ -248,7 +249,7 @@ TEST_P(ChunkEnds, ChunksJoinToTheTextAndWordsMatchAReferenceTokenizer)
             writeFile(name, f.bytes);
         }
         ASSERT_EQ(run(name, zip), 1);
-        EXPECT_EQ(chunks, f.zipped ? 1 : int(f.bytes.size() / 2097152) + 1);
+        EXPECT_EQ(chunks, int(f.bytes.size() / 2097152) + 1);
         if (lossy) {
             // Characters the code page lacks become "?", which is blanked between letters.
             QString back =
@@ -318,10 +319,12 @@ TEST(CutBackToBreak, FindsTheBreakOrACharacterBoundary)
 // Bad input: each gives the Part's result with nothing lost, repeated or read past.
 TEST_F(BufferProcessor, BadInputGivesItsResultWithoutLossOrRepeat)
 {
+    lxtest::ScopedLogCapture log(file(QStringLiteral("log.txt")));
     // Empty: set-up fails; the file-handled event still fires once.
     writeFile(file(QStringLiteral("empty.txt")), {});
     EXPECT_EQ(run(file(QStringLiteral("empty.txt"))), 0);
     EXPECT_EQ(handled, QList<bool>{true});
+    EXPECT_TRUE(log.text().contains(QStringLiteral("SetupTheBuffer failed")));
 
     // A byte-order mark alone: read, no characters but the closing space.
     writeFile(file(QStringLiteral("bom.txt")), QByteArray("\xFF\xFE", 2));
@@ -354,6 +357,24 @@ TEST_F(BufferProcessor, BadInputGivesItsResultWithoutLossOrRepeat)
     writeFile(file(QStringLiteral("long.txt")), longWord.toUtf8());
     EXPECT_EQ(run(file(QStringLiteral("long.txt"))), 1);
     EXPECT_TRUE(joined == longWord);
+    EXPECT_TRUE(log.text().contains(
+        QStringLiteral("Size = 3200000 (whole file = True) and processed = True")))
+        << log.text().right(2000).toStdString();
+}
+
+// A text that shrinks between measuring and reading ends reading, however its last bytes fall.
+TEST_F(BufferProcessor, ATextThatShrinksUnderTheReaderEnds)
+{
+    const QString name = file(QStringLiteral("shrinks.txt"));
+    writeFile(name, QByteArray(5000000, 'a'));
+    holder = std::make_unique<lxtest::TestHolder>(settings);
+    TTextTagHandler tags(1033, 1252);
+    CollectingProcessor p(holder.get(), true, false, false, 0, nullptr, name, 0, 0, QDateTime(),
+                          &tags, nullptr, nullptr);
+    ASSERT_EQ(p.SetupTheBuffer(), 1);
+    writeFile(name, "ab\xE2");
+    EXPECT_EQ(p.ReadAndProcess(1), 0); // the bytes it had, then a chunk with none
+    EXPECT_EQ(p.joined, QStringLiteral("ab\uFFFD"));
 }
 
 // NUL characters are blanks: the rest of their chunk is read, in 8-bit and UTF-16 texts.
@@ -435,7 +456,7 @@ TEST_F(BufferProcessor, FailedConversionsEndAndLeaveTheOriginal)
     EXPECT_EQ(readFile(file(QStringLiteral("c.txt"))), latin);
     EXPECT_EQ(holder->filechanges.copied_to_temp, 1);
     EXPECT_EQ(fullName, file(QStringLiteral("Temp/c.txt")));
-    EXPECT_EQ(details.folder, file(QStringLiteral("Temp/")));
+    EXPECT_EQ(details.folder, file(QStringLiteral("Temp")));
     EXPECT_TRUE(readFile(fullName).startsWith("\xFF\xFE"));
     EXPECT_EQ(joined, QStringLiteral("caf\u00e9 ol\u00e9\n"));
 }
@@ -460,6 +481,18 @@ TEST_F(BufferProcessor, TheSaveInUnicodeQuestionDecides)
     EXPECT_EQ(GetConvertTextFileOptions(), lxconvert::ToUnicode);
     EXPECT_TRUE(readFile(file(QStringLiteral("q.txt"))).startsWith("\xFF\xFE"));
     EXPECT_EQ(joined, QStringLiteral("na\u00efve\n"));
+
+    // Without the asking bit a UTF-8 text is rewritten without a box and read as UTF-16.
+    dialogs->boxes.clear();
+    const QString greek = QStringLiteral("\u03b1\u03b2\u03b3 delta\n");
+    writeFile(file(QStringLiteral("g.txt")), greek.toUtf8());
+    EXPECT_EQ(run(file(QStringLiteral("g.txt"))), 1);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+    EXPECT_EQ(readFile(file(QStringLiteral("g.txt"))),
+              QByteArray("\xFF\xFE", 2) + utf16(greek, false));
+    EXPECT_EQ(holder->filechanges.detected_format, 4);
+    EXPECT_EQ(holder->filechanges.converted_to_unicode, 1);
+    EXPECT_EQ(joined, greek);
     global_progress.reset();
 }
 
@@ -495,6 +528,41 @@ TEST_F(BufferProcessor, HolderAndToolAreToldWhatTheTextIs)
     EXPECT_EQ(holder->filechanges.text_size, 2 + 2 * text.size());
     EXPECT_EQ(holder->texts_in_unicode, 1);
     EXPECT_EQ(told, QList<TLXFileFormat>(3, 4));
+}
+
+// Window mode: one window from the start rounded down to 256, of the spare buffer size less 2.
+TEST_F(BufferProcessor, WindowModeReadsOneWindow)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += char(i % 7 == 6 ? ' ' : 'a' + i % 26);
+    writeFile(file(QStringLiteral("w.txt")), bytes);
+    holder = std::make_unique<lxtest::TestHolder>(settings);
+    TTextTagHandler tags(1033, 1252);
+    CollectingProcessor p(holder.get(), true, false, false, 0, nullptr,
+                          file(QStringLiteral("w.txt")), 0, 0, QDateTime(), &tags, nullptr,
+                          nullptr);
+    p.SetReadTheWholeFile(false);
+    p.StartReadingFromByte = 1000;
+    EXPECT_EQ(ProcessTextWithBufferProcessor(p, details, -1), 1);
+    EXPECT_EQ(p.chunks, 1);
+    EXPECT_EQ(p.StartReadingFromByte, 768);
+    EXPECT_EQ(p.joined, QString::fromLatin1(bytes.mid(768, 9998)));
+}
+
+// Entities of a text that begins with a markup start tag come from the user's entity list,
+// also when the text is 8-bit on disk.
+TEST_F(BufferProcessor, EntitiesComeFromTheUsersList)
+{
+    ASSERT_TRUE(QDir().mkpath(GetUserReadWriteFolder()));
+    writeFile(GetUserReadWriteFolder() + QStringLiteral("/html_entities.txt"),
+              "&amp; 38\n&eacute; 233\n");
+    settings.unicode_conversion = 0;
+    writeFile(file(QStringLiteral("e.htm")), "<html>\nfish &amp; chips caf&eacute;\n");
+    ASSERT_EQ(run(file(QStringLiteral("e.htm"))), 1);
+    EXPECT_EQ(joined, QStringLiteral("<html>\nfish & chips caf\u00e9\n"));
+    EXPECT_EQ(holder->filechanges.is_html, 1);
+    EXPECT_EQ(holder->texts_in_unicode, 1);
 }
 
 // The processed-buffer file: written and read back whole; the section list's reference is
