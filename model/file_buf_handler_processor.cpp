@@ -504,6 +504,17 @@ std::int32_t TBufferProcessor::ConvertChunkToWorkingText(qsizetype from, qsizety
     T1ChosenFileAlteredFields &fc = WH ? WH->filechanges : dummy;
     const bool toUnicode =
         (WH && WH->texts_in_unicode) || (WH && WH->TextSettings().unicode_conversion);
+    if (m_format == lx::text::detected::PlainAscii &&
+        !lx::text::IsPlainAscii(QByteArrayView(block + from, n))) {
+        // Plain ASCII so far decodes the same either way: the first chunk that is not decides,
+        // by the rule the first chunk follows (UTF-8 when well-formed, else the code page), so
+        // that a UTF-8 text with an ASCII beginning is not read in the 8-bit page.
+        m_format = lx::text::IsValidUtf8(QByteArrayView(block + from, n))
+                       ? lx::text::detected::Utf8
+                       : lx::text::detected::EightBit;
+        fc.detected_format = m_format;
+        fc.working_format = m_format;
+    }
     qsizetype chars = 0;
     if (m_format == lxformat::Unicode) {
         // UTF-16 in the block itself: the units kept, swapped when big-endian, then a space
@@ -627,6 +638,12 @@ bool TBufferProcessor::ComputeCharacterKinds()
         lx::text::GetStringTypesA(GetSystemAnsiCodePage(), static_cast<const char *>(StartOfText),
                                   n, fwchar_kinds);
     }
+    // A zero kind ends the scanners' walk through the chunk: a character without one (a code
+    // point not yet assigned, a byte the code page does not map) separates words like a blank
+    // instead, so the words after it are not lost.
+    constexpr std::uint16_t kBlankKind = 0x248;
+    for (qsizetype i = 0; i < n; ++i)
+        fwchar_kinds[i] = fwchar_kinds[i] != 0 ? fwchar_kinds[i] : kBlankKind;
     fWCharKindsEnd = fwchar_kinds + n + 1;
     return true;
 }

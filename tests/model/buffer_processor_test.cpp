@@ -120,6 +120,7 @@ public:
         const std::uint16_t *k = fwchar_kinds;
         QString w;
         for (qsizetype i = 0; i < text.size(); ++i) {
+            zeroKinds += k[i] == 0;
             if (k[i] & 0x104) {
                 w += text[i];
             } else if (!w.isEmpty()) {
@@ -135,6 +136,7 @@ public:
     QString joined;
     QStringList words;
     int chunks = 0;
+    int zeroKinds = 0; // kinds of 0 inside the text, which would end a scanner's walk
 };
 
 class BufferProcessor : public ::testing::Test
@@ -163,6 +165,7 @@ protected:
         joined = p->joined;
         words = p->words;
         chunks = p->chunks;
+        zeroKinds = p->zeroKinds;
         fullName = p->FullFilename();
         p.reset();
         return result;
@@ -176,6 +179,7 @@ protected:
     QString joined;
     QStringList words;
     int chunks = 0;
+    int zeroKinds = 0;
     QString fullName;
     QList<bool> handled;
 };
@@ -352,6 +356,23 @@ TEST_F(BufferProcessor, BadInputGivesItsResultWithoutLossOrRepeat)
     EXPECT_EQ(expected.count(QChar(0xFFFD)), 2); // the bad byte and the orphaned tail byte
     EXPECT_TRUE(joined == expected);
 
+    // Plain ASCII in the first chunk decides nothing: a UTF-8 tail is read as UTF-8, an 8-bit
+    // tail in the code page, in both working forms.
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide);
+        settings.unicode_conversion = wide ? 1 : 0;
+        const QByteArray ascii = QByteArray("plain words\n").repeated(200000);
+        writeFile(file(QStringLiteral("tail8.txt")), ascii + "caf\xC3\xA9 fin\n");
+        EXPECT_EQ(run(file(QStringLiteral("tail8.txt"))), 1);
+        EXPECT_TRUE(joined.endsWith(QStringLiteral("caf\u00E9 fin\n")))
+            << joined.right(20).toStdString();
+        writeFile(file(QStringLiteral("tail1252.txt")), ascii + "caf\xE9 fin\n");
+        EXPECT_EQ(run(file(QStringLiteral("tail1252.txt"))), 1);
+        EXPECT_TRUE(joined.endsWith(QStringLiteral("caf\u00E9 fin\n")))
+            << joined.right(20).toStdString();
+    }
+    settings = lxsettings::DefaultTextSettings();
+
     // 3 MiB without a break: chunks uncut, cut only between characters.
     const QString longWord(1600000, u'ж');
     writeFile(file(QStringLiteral("long.txt")), longWord.toUtf8());
@@ -392,6 +413,25 @@ TEST_F(BufferProcessor, NulCharactersBecomeBlanksAndNothingIsDropped)
     writeFile(file(QStringLiteral("nul16.txt")), QByteArray("\xFF\xFEo\0\0\0k\0", 8));
     ASSERT_EQ(run(file(QStringLiteral("nul16.txt"))), 1);
     EXPECT_EQ(joined, QStringLiteral("o k"));
+}
+
+// A character without a kind (a code point not yet assigned, a byte the code page does not
+// map) separates words like a blank: the words after it in its chunk are not lost.
+TEST_F(BufferProcessor, CharactersWithoutAKindSeparateWords)
+{
+    const QStringList expected{QStringLiteral("one"), QStringLiteral("two"),
+                               QStringLiteral("three")};
+    writeFile(file(QStringLiteral("unassigned.txt")),
+              QString::fromUtf16(u"one\u0378two three").toUtf8());
+    ASSERT_EQ(run(file(QStringLiteral("unassigned.txt"))), 1);
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(zeroKinds, 0);
+    settings.unicode_conversion = 0;
+    writeFile(file(QStringLiteral("unmapped.txt")), QByteArray("one\x81two three\xE9"));
+    ASSERT_EQ(run(file(QStringLiteral("unmapped.txt"))), 1);
+    EXPECT_EQ(words.mid(0, 2), expected.mid(0, 2));
+    EXPECT_EQ(words.size(), 3);
+    EXPECT_EQ(zeroKinds, 0);
 }
 
 // Conversion on disk. A text that cannot be rewritten (bytes its code page does not map, a
