@@ -384,27 +384,63 @@ void TTextTagHandler::flushKeepBatch(std::vector<KeepSearch<Ch>> &batch, Ch *buf
                 walked[j] = true;
                 group.push_back(j);
             }
-        forEachOccurrence(static_cast<const Ch *>(buf), count, c0, [&](qsizetype p) {
-            for (const std::size_t j : group) {
-                const KeepSearch<Ch> &t = batch[j];
-                if (p < nextFrom[j] || p + t.len > count)
-                    continue;
-                if (t.len > 1 && buf[p + 1] != t.pat[1])
-                    continue;
-                if (!std::equal(t.pat + 1, t.pat + t.len, buf + p + 1))
-                    continue;
-                nextFrom[j] = p + t.len;
-                const qsizetype lim = std::min(count, p + std::max(0, maxTagLength));
-                qsizetype e = p;
-                while (e < lim && buf[e] != t.ender)
-                    ++e;
-                if (e < lim)
-                    hits.push_back({int(j), p, e - p + 1});
+        // The group's tags by their second character (one-character tags match any), so that
+        // a position is compared only with the tags that can start there.
+        struct Bucket
+        {
+            Ch second;
+            std::vector<std::size_t> tags;
+        };
+        std::vector<Bucket> buckets;
+        std::vector<std::size_t> anySecond;
+        for (const std::size_t j : group) {
+            if (batch[j].len < 2) {
+                anySecond.push_back(j);
+                continue;
             }
+            auto b = std::find_if(buckets.begin(), buckets.end(),
+                                  [&](const Bucket &x) { return x.second == batch[j].pat[1]; });
+            if (b == buckets.end())
+                b = buckets.insert(buckets.end(), Bucket{batch[j].pat[1], {}});
+            b->tags.push_back(j);
+        }
+        const auto tryTag = [&](std::size_t j, qsizetype p) {
+            const KeepSearch<Ch> &t = batch[j];
+            if (p < nextFrom[j] || p + t.len > count ||
+                !std::equal(t.pat + 1, t.pat + t.len, buf + p + 1))
+                return;
+            nextFrom[j] = p + t.len;
+            const qsizetype lim = std::min(count, p + std::max(0, maxTagLength));
+            qsizetype e = p;
+            while (e < lim && buf[e] != t.ender)
+                ++e;
+            if (e < lim)
+                hits.push_back({int(j), p, e - p + 1});
+        };
+        forEachOccurrence(static_cast<const Ch *>(buf), count, c0, [&](qsizetype p) {
+            for (const std::size_t j : anySecond)
+                tryTag(j, p);
+            if (p + 1 >= count)
+                return;
+            const Ch c1 = buf[p + 1];
+            for (const Bucket &b : buckets)
+                if (b.second == c1) {
+                    for (const std::size_t j : b.tags)
+                        tryTag(j, p);
+                    break;
+                }
         });
     }
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const Hit &a, const Hit &b) { return a.order < b.order; });
+    // Tag by tag, each tag's hits in text order: a counting sort by the tag's place.
+    std::vector<std::size_t> firstOf(batch.size() + 1, 0);
+    for (const Hit &h : hits)
+        ++firstOf[std::size_t(h.order) + 1];
+    for (std::size_t j = 1; j < firstOf.size(); ++j)
+        firstOf[j] += firstOf[j - 1];
+    std::vector<Hit> ordered(hits.size());
+    for (const Hit &h : hits)
+        ordered[firstOf[std::size_t(h.order)]++] = h;
+    hits.swap(ordered);
     for (const Hit &h : hits) {
         const KeepSearch<Ch> &t = batch[std::size_t(h.order)];
         const std::uint16_t kind = static_cast<std::uint16_t>(kFillerKind + t.tagIndex + 1);
