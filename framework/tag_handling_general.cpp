@@ -286,11 +286,14 @@ qsizetype nextCandidateHit(const std::vector<qsizetype> &cands, const Ch *buf, q
                            qsizetype from, const Ch *pat, qsizetype len)
 {
     auto it = std::lower_bound(cands.begin(), cands.end(), from);
+    // Most candidates differ from the pattern at its second character: that is tested first.
     for (; it != cands.end(); ++it) {
         const qsizetype p = *it;
         if (p + len > count)
             return -1;
-        if (buf[p] == pat[0] && std::equal(pat + 1, pat + len, buf + p + 1))
+        if (buf[p] != pat[0] || (len > 1 && buf[p + 1] != pat[1]))
+            continue;
+        if (std::equal(pat + 1, pat + len, buf + p + 1))
             return p;
     }
     return -1;
