@@ -1,8 +1,7 @@
 #include "platform/documents/doc_text.h"
 
-#include "platform/files/native_names.h"
+#include "platform/documents/reader_support.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/plain_text_file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -153,10 +152,8 @@ public:
             constexpr std::uint32_t kSlice = 1u << 16;
             for (std::uint32_t from = p.cpStart; from < std::min(p.cpEnd, ccpText);
                  from += kSlice) {
-                yield();
-                if (global_panic_state != 0) {
+                if (StopAsked(yield, error)) {
                     text.clear();
-                    error = QStringLiteral("stopped");
                     return false;
                 }
                 emitPiece(p, from, std::min({p.cpEnd, ccpText, from + kSlice}), text);
@@ -505,9 +502,8 @@ bool IsEncryptedOfficePackage(const QByteArray &bytes)
 bool DocFileText(const QString &fileName, QString &text, QString &error)
 {
     QByteArray bytes;
-    if (!lx::files::ReadFileBytes(fileName, bytes, lx::PlainTextFile::kMaxFileBytes)) {
+    if (!ReadDocumentBytes(fileName, bytes, error)) {
         text.clear();
-        error = QStringLiteral("cannot be read (or over 256 MiB)");
         return false;
     }
     return DocText(bytes, text, error);

@@ -1,8 +1,7 @@
 #include "platform/documents/rtf_reader.h"
 
-#include "platform/files/native_names.h"
+#include "platform/documents/reader_support.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/plain_text_file.h"
 #include "platform/text/codepages.h"
 
 #include <QColor>
@@ -212,9 +211,8 @@ private:
             // Plain-text reading serves long runs: it yields and heeds a stop as it goes.
             if (!m_document && m_pos >= nextCheck) {
                 nextCheck = m_pos + 65536;
-                yield();
-                if (global_panic_state != 0) {
-                    fail(result, QStringLiteral("stopped"), m_pos);
+                if (QString stopped; StopAsked(yield, stopped)) {
+                    fail(result, stopped, m_pos);
                     return;
                 }
             }
@@ -674,9 +672,8 @@ bool RtfText(const QByteArray &rtf, QString &text, QString &error)
 bool RtfFileText(const QString &fileName, QString &text, QString &error)
 {
     QByteArray bytes;
-    if (!lx::files::ReadFileBytes(fileName, bytes, lx::PlainTextFile::kMaxFileBytes)) {
+    if (!ReadDocumentBytes(fileName, bytes, error)) {
         text.clear();
-        error = QStringLiteral("cannot be read (or over 256 MiB)");
         return false;
     }
     return RtfText(bytes, text, error);

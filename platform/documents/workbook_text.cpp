@@ -1,5 +1,7 @@
 #include "platform/documents/workbook_text.h"
 
+#include "platform/documents/doc_text.h"
+#include "platform/documents/reader_support.h"
 #include "platform/documents/xml_scanner.h"
 #include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
@@ -455,11 +457,8 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
                 error = QStringLiteral("the sheet %1 holds more text than can be read").arg(name);
                 return false;
             }
-            yield();
-            if (global_panic_state != 0) {
-                error = QStringLiteral("stopped");
+            if (StopAsked(yield, error))
                 return false;
-            }
             continue;
         }
         if (token != XmlScanner::Token::StartElement)
@@ -780,10 +779,9 @@ bool parseSheets(const QByteArray &bytes, QList<QStringList> &sheets, QString &e
 
 // True when every sector a compound file allocates lies wholly inside it: a file cut short
 // fails here, before any reader trusts its tables.
-bool compoundFileIsWhole(const QString &fileName)
+bool compoundFileIsWhole(const QByteArray &bytes)
 {
-    QByteArray bytes;
-    if (!lx::files::ReadFileBytes(fileName, bytes, qint64(1) << 31) || bytes.size() < 512)
+    if (bytes.size() < 512)
         return false;
     const auto u32 = [&](qsizetype at) -> quint32 {
         quint32 v = 0;
@@ -825,9 +823,18 @@ bool compoundFileIsWhole(const QString &fileName)
 
 bool XlsWorkbook::open(const QString &fileName, QString &error, bool countOnly)
 {
-    if (!compoundFileIsWhole(fileName)) {
-        error = QStringLiteral("damaged workbook: the file is cut short");
-        return false;
+    {
+        QByteArray bytes;
+        if (!lx::files::ReadFileBytes(fileName, bytes, qint64(1) << 31) ||
+            !compoundFileIsWhole(bytes)) {
+            error = QStringLiteral("damaged workbook: the file is cut short");
+            return false;
+        }
+        // A password-protected .xlsx is saved as a compound file too, with no workbook in it.
+        if (IsEncryptedOfficePackage(bytes)) {
+            error = QStringLiteral("the workbook is protected by a password");
+            return false;
+        }
     }
     const QByteArray native = lx::files::NativeFromName(fileName);
     int fds[2];
@@ -879,8 +886,7 @@ bool XlsWorkbook::open(const QString &fileName, QString &error, bool countOnly)
             if (n > 0)
                 answer.append(buffer, n);
         }
-        yield();
-        if (global_panic_state != 0) {
+        if (StopAsked(yield, error)) {
             stopped = true;
             ::kill(child, SIGKILL);
             break;
@@ -890,10 +896,8 @@ bool XlsWorkbook::open(const QString &fileName, QString &error, bool countOnly)
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (stopped) {
-        error = QStringLiteral("stopped");
+    if (stopped)
         return false;
-    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error = QStringLiteral("damaged workbook (the reader could not read it)");
         return false;
@@ -990,10 +994,9 @@ bool WorkbookText(const QString &fileName, QString &text, QString &error)
             return false;
         }
         QStringList lines;
+        ThrottledYield yield;
         for (int i = 0; i < book->sheetCount(); ++i) {
-            if (global_panic_state != 0) {
-                error = QStringLiteral("stopped");
-            } else if (sheetOf(*book, i, lines, error)) {
+            if (!StopAsked(yield, error) && sheetOf(*book, i, lines, error)) {
                 for (const QString &line : lines) {
                     const QString kept = line.trimmed();
                     if (!kept.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "platform/documents/workbook_text.h"
 #include "platform/runtime/globals.h"
 #include "platform/zip/zip_archive.h"
+#include "tests/platform/documents_fixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -281,6 +282,7 @@ struct BadBook
     const char *name;
     const char *suffix;
     QByteArray (*bytes)(const QString &file);
+    const char *reason; // a part of the reason given
 };
 
 QByteArray packageWith(const QString &file, QList<QByteArray> sheets, QByteArray shared = {})
@@ -300,35 +302,51 @@ const BadBook kBadBooks[] = {
          b[bof + 20] = char(0x2F);
          b[bof + 21] = 0;
          return b;
-     }},
+     },
+     "protected by a password"},
     {"xlsx_protected_is_a_compound_file", ".xlsx",
      [](const QString &) {
-         // A protected package is a compound file holding an encrypted package, no workbook.
+         // A compound file's header whose tables name no sector the file holds.
          QByteArray b = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0');
          b += QByteArray(1024, '\xFF');
          return b;
-     }},
-    {"text_named_xlsx", ".xlsx", [](const QString &) { return QByteArray("word\tfreq\r\n"); }},
-    {"pdf_named_xls", ".xls", [](const QString &) { return fileBytes(fixture("sample.pdf")); }},
-    {"empty_file", ".xlsx", [](const QString &) { return QByteArray(); }},
+     },
+     "cut short"},
+    {"xlsx_protected_by_a_password", ".xlsx",
+     [](const QString &) {
+         // The form a protected package takes: a compound file, its streams encrypted.
+         return lx_test_documents::CompoundFile(
+             {{"EncryptionInfo", QByteArray(32, 'i')}, {"EncryptedPackage", QByteArray(64, 'x')}});
+     },
+     "protected by a password"},
+    {"text_named_xlsx", ".xlsx", [](const QString &) { return QByteArray("word\tfreq\r\n"); },
+     "not a workbook"},
+    {"pdf_named_xls", ".xls", [](const QString &) { return fileBytes(fixture("sample.pdf")); },
+     "not a workbook"},
+    {"empty_file", ".xlsx", [](const QString &) { return QByteArray(); }, "not a workbook"},
     {"xlsx_cut_short", ".xlsx",
-     [](const QString &) { return fileBytes(fixture("sheets.xlsx")).left(3000); }},
+     [](const QString &) { return fileBytes(fixture("sheets.xlsx")).left(3000); },
+     "not a readable workbook"},
     {"xls_cut_short", ".xls",
-     [](const QString &) { return fileBytes(fixture("sheets.xls")).left(3000); }},
+     [](const QString &) { return fileBytes(fixture("sheets.xls")).left(3000); }, "cut short"},
     {"broken_sheet_xml", ".xlsx",
-     [](const QString &file) { return packageWith(file, {"<row><c><v>1</v></row>"}); }},
+     [](const QString &file) { return packageWith(file, {"<row><c><v>1</v></row>"}); },
+     "sheet1.xml: invalid XML"},
     {"broken_shared_strings", ".xlsx",
      [](const QString &file) {
          return packageWith(file, {"<row><c t=\"s\"><v>0</v></c></row>"}, "<si><t>a</si>");
-     }},
+     },
+     "sharedStrings.xml: invalid XML"},
     {"shared_string_out_of_range", ".xlsx",
      [](const QString &file) {
          return packageWith(file, {"<row><c t=\"s\"><v>7</v></c></row>"}, "<si><t>a</t></si>");
-     }},
+     },
+     "no shared string 7"},
     {"cell_reference_past_the_last_column", ".xlsx",
      [](const QString &file) {
          return packageWith(file, {"<row><c r=\"ZZZZ1\"><v>1</v></c></row>"});
-     }},
+     },
+     "cell reference ZZZZ1"},
     {"entity_expansion", ".xlsx",
      [](const QString &file) {
          QByteArray lol = "<!DOCTYPE s [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
@@ -349,8 +367,10 @@ const BadBook kBadBooks[] = {
                                  lol + "<sst><si><t>&k;</t></si></sst>"));
          EXPECT_TRUE(z.close());
          return fileBytes(file);
-     }},
-    {"no_sheets", ".xlsx", [](const QString &file) { return packageWith(file, {}); }},
+     },
+     "document types are not read"},
+    {"no_sheets", ".xlsx", [](const QString &file) { return packageWith(file, {}); },
+     "has no sheets"},
 };
 
 class BadWorkbook : public ::testing::TestWithParam<BadBook>
@@ -367,7 +387,7 @@ TEST_P(BadWorkbook, FailsWithAReason)
     QString error;
     EXPECT_FALSE(WorkbookText(file, text, error));
     EXPECT_TRUE(text.isEmpty());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QLatin1String(GetParam().reason))) << error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Workbook, BadWorkbook, ::testing::ValuesIn(kBadBooks),
