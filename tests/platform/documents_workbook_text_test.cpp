@@ -14,25 +14,9 @@ namespace workbook_text_test {
 using lx::documents::SheetCount;
 using lx::documents::SheetText;
 using lx::documents::WorkbookText;
-
-QString fixture(const char *name)
-{
-    return QStringLiteral(LX_SOURCE_DIR "/tests/data/documents/") + QString::fromLatin1(name);
-}
-
-QByteArray fileBytes(const QString &name)
-{
-    QFile f(name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    return f.readAll();
-}
-
-void writeBytes(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using lx_test_documents::FileBytes;
+using lx_test_documents::FixturePath;
+using lx_test_documents::WriteFileBytes;
 
 // The fixtures' sheets, row by row (checked once against xlsx2csv and xls2csv). In the .xls
 // the office suite keeps 0 as the formula's result, not its text.
@@ -55,7 +39,7 @@ class FixtureBook : public ::testing::TestWithParam<const char *>
 {
 protected:
     bool isXls() const { return QByteArray(GetParam()).endsWith(".xls"); }
-    QString name() const { return fixture(GetParam()); }
+    QString name() const { return FixturePath(GetParam()); }
 };
 
 // Pass i gives sheet i, each sheet once and in order; the whole text trims and drops empty
@@ -103,14 +87,14 @@ TEST(XlsWorkbook, FormulaResults)
     };
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("formula.xls"));
-    const QByteArray good = fileBytes(fixture("sheets.xls"));
+    const QByteArray good = FileBytes(FixturePath("sheets.xls"));
     // The formula of B3 on the second sheet: its header, row 2 and column 1.
     const qsizetype formula = good.indexOf(QByteArray::fromHex("06001B0002000100"));
     ASSERT_GT(formula, 0);
     for (const Result &r : results) {
         QByteArray b = good;
         b.replace(formula + 10, 8, r.bytes);
-        writeBytes(file, b);
+        WriteFileBytes(file, b);
         QStringList lines;
         QString error;
         ASSERT_TRUE(SheetText(file, 1, lines, error)) << error.toStdString();
@@ -169,7 +153,7 @@ struct Package
         EXPECT_TRUE(
             z.addBuffer(QStringLiteral("xl/_rels/workbook.xml.rels"), rels + "</Relationships>"));
         EXPECT_TRUE(z.close());
-        return fileBytes(file);
+        return FileBytes(file);
     }
 };
 
@@ -297,7 +281,7 @@ const BadBook kBadBooks[] = {
     {"xls_protected_by_a_password", ".xls",
      [](const QString &) {
          // The record after the workbook's opening record becomes a password record.
-         QByteArray b = fileBytes(fixture("sheets.xls"));
+         QByteArray b = FileBytes(FixturePath("sheets.xls"));
          const qsizetype bof = b.indexOf(QByteArray::fromHex("0908100000060500"));
          b[bof + 20] = char(0x2F);
          b[bof + 21] = 0;
@@ -321,14 +305,14 @@ const BadBook kBadBooks[] = {
      "protected by a password"},
     {"text_named_xlsx", ".xlsx", [](const QString &) { return QByteArray("word\tfreq\r\n"); },
      "not a workbook"},
-    {"pdf_named_xls", ".xls", [](const QString &) { return fileBytes(fixture("sample.pdf")); },
+    {"pdf_named_xls", ".xls", [](const QString &) { return FileBytes(FixturePath("sample.pdf")); },
      "not a workbook"},
     {"empty_file", ".xlsx", [](const QString &) { return QByteArray(); }, "not a workbook"},
     {"xlsx_cut_short", ".xlsx",
-     [](const QString &) { return fileBytes(fixture("sheets.xlsx")).left(3000); },
+     [](const QString &) { return FileBytes(FixturePath("sheets.xlsx")).left(3000); },
      "not a readable workbook"},
     {"xls_cut_short", ".xls",
-     [](const QString &) { return fileBytes(fixture("sheets.xls")).left(3000); }, "cut short"},
+     [](const QString &) { return FileBytes(FixturePath("sheets.xls")).left(3000); }, "cut short"},
     {"broken_sheet_xml", ".xlsx",
      [](const QString &file) { return packageWith(file, {"<row><c><v>1</v></row>"}); },
      "sheet1.xml: invalid XML"},
@@ -366,7 +350,7 @@ const BadBook kBadBooks[] = {
          EXPECT_TRUE(z.addBuffer(QStringLiteral("xl/sharedStrings.xml"),
                                  lol + "<sst><si><t>&k;</t></si></sst>"));
          EXPECT_TRUE(z.close());
-         return fileBytes(file);
+         return FileBytes(file);
      },
      "document types are not read"},
     {"no_sheets", ".xlsx", [](const QString &file) { return packageWith(file, {}); },
@@ -382,7 +366,7 @@ protected:
 TEST_P(BadWorkbook, FailsWithAReason)
 {
     const QString file = dir.filePath(QStringLiteral("bad") + QLatin1String(GetParam().suffix));
-    writeBytes(file, GetParam().bytes(file));
+    WriteFileBytes(file, GetParam().bytes(file));
     QString text = QStringLiteral("stale");
     QString error;
     EXPECT_FALSE(WorkbookText(file, text, error));
@@ -402,7 +386,7 @@ TEST(Workbook, MissingFileAndStopRequestFail)
     EXPECT_FALSE(error.isEmpty());
     for (const char *name : {"sheets.xlsx", "sheets.xls"}) {
         global_panic_state = 1;
-        const bool read = WorkbookText(fixture(name), text, error);
+        const bool read = WorkbookText(FixturePath(name), text, error);
         global_panic_state = 0;
         EXPECT_FALSE(read) << name;
         EXPECT_TRUE(text.isEmpty());
@@ -413,14 +397,14 @@ TEST(Workbook, MissingFileAndStopRequestFail)
 // text; none faults (this runs under the sanitizers).
 TEST_P(FixtureBook, TruncationsAndByteFlipsEndCleanly)
 {
-    const QByteArray good = fileBytes(name());
+    const QByteArray good = FileBytes(name());
     QString intact;
     QString error;
     ASSERT_TRUE(WorkbookText(name(), intact, error));
     QTemporaryDir dir;
     const QString file =
         dir.filePath(QStringLiteral("cut") + QLatin1String(isXls() ? ".xls" : ".xlsx"));
-    writeBytes(file, good);
+    WriteFileBytes(file, good);
     QFile cut(file);
     QString text;
     for (qsizetype size = good.size() - 1; size >= 0; --size) {
@@ -438,7 +422,7 @@ TEST_P(FixtureBook, TruncationsAndByteFlipsEndCleanly)
         QByteArray spoilt = good;
         for (int flips = 1 + int(random() % 4); flips > 0; --flips)
             spoilt[qsizetype(random() % quint32(good.size()))] ^= char(1 + random() % 255);
-        writeBytes(file, spoilt);
+        WriteFileBytes(file, spoilt);
         if (!WorkbookText(file, text, error)) {
             EXPECT_TRUE(text.isEmpty());
             EXPECT_FALSE(error.isEmpty());
