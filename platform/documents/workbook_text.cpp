@@ -206,9 +206,15 @@ private:
     bool m_date1904 = false;
 };
 
+// The reason given for a damaged part.
+QString partProblem(const QString &part, const QString &what)
+{
+    return QStringLiteral("damaged workbook part %1: %2").arg(part, what);
+}
+
 QString xmlProblem(const QXmlStreamReader &xml, const QString &part)
 {
-    return QStringLiteral("damaged workbook part %1: %2").arg(part, xml.errorString());
+    return partProblem(part, xml.errorString());
 }
 
 // A relationship's target as a part name: relative to the folder of the part that names it,
@@ -238,7 +244,7 @@ bool XlsxWorkbook::part(const QString &name, QByteArray &bytes, QString &error) 
         return false;
     }
     if (!m_zip.extract(found.value(), bytes)) {
-        error = QStringLiteral("damaged workbook part %1: %2").arg(name, m_zip.errorString());
+        error = partProblem(name, m_zip.errorString());
         return false;
     }
     return true;
@@ -300,7 +306,7 @@ bool stringItem(XmlScanner &xml, QString &text)
 
 QString scannerProblem(const XmlScanner &xml, const QString &part)
 {
-    return QStringLiteral("damaged workbook part %1: %2").arg(part, xml.problem());
+    return partProblem(part, xml.problem());
 }
 
 bool XlsxWorkbook::readSharedStrings(const QString &name, QString &error)
@@ -473,8 +479,7 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
         const QByteArrayView ref = xml.attribute("r");
         const int column = ref.isNull() ? nextColumn : columnOfReference(ref);
         if (column < 0 || column >= kMaxColumns) {
-            error = QStringLiteral("damaged workbook part %1: cell reference %2")
-                        .arg(name, QString::fromUtf8(ref));
+            error = partProblem(name, QStringLiteral("cell reference ") + QString::fromUtf8(ref));
             return false;
         }
         nextColumn = column + 1;
@@ -507,8 +512,7 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
             bool ok = false;
             const qsizetype at = value.toLongLong(&ok);
             if (!ok || at < 0 || at >= m_shared.size()) {
-                error = QStringLiteral("damaged workbook part %1: no shared string %2")
-                            .arg(name, value);
+                error = partProblem(name, QStringLiteral("no shared string ") + value);
                 return false;
             }
             text = m_shared[at];
