@@ -211,8 +211,9 @@ private:
             // Plain-text reading serves long runs: it yields and heeds a stop as it goes.
             if (!m_document && m_pos >= nextCheck) {
                 nextCheck = m_pos + 65536;
-                if (QString stopped; StopAsked(yield, stopped)) {
-                    fail(result, stopped, m_pos);
+                yield();
+                if (global_panic_state != 0) {
+                    fail(result, QStringLiteral("stopped"), m_pos);
                     return;
                 }
             }
