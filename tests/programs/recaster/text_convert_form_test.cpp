@@ -149,6 +149,19 @@ public:
         f.ui.ElCheckBoxWithinFileIntoUnicode->setChecked(false);
     }
 
+    // A whole-file conversion of the source folder's files that mask takes into the target
+    // folder, on the alternatives page given.
+    void setUpWholeFileRun(TFormTextConvert &f, QWidget *alternatives, const QString &mask)
+    {
+        f.ui.MyOpenFolderDialogSource->setText(source);
+        f.ui.CheckBoxTextConvert->setChecked(true);
+        f.CheckBoxTextConvertClick();
+        f.ui.ElFolderNameEditTarget->setText(target);
+        f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
+        f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(alternatives);
+        f.ui.myAdvFilterCombo1->SetCurrentMask(mask);
+    }
+
     QString lastBoxText()
     {
         return dialogs->boxes.isEmpty() ? QString() : dialogs->boxes.last().text;
@@ -476,20 +489,11 @@ TEST_F(RecasterFormTest, SplitsAMemoryAndTranscribesSubtitlesIntoTheTarget)
                "1\r\n00:00:20,000 --> 00:00:21,000\r\nBonjour\r\n\r\n"
                "2\r\n00:00:40,000 --> 00:00:41,000\r\nAu revoir\r\n");
     const QStringList sources = filesUnder(work.path());
-    const auto startRun = [this](TFormTextConvert &f, QWidget *alternatives, const QString &mask) {
-        f.ui.MyOpenFolderDialogSource->setText(source);
-        f.ui.CheckBoxTextConvert->setChecked(true);
-        f.CheckBoxTextConvertClick();
-        f.ui.ElFolderNameEditTarget->setText(target);
-        f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
-        f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(alternatives);
-        f.ui.myAdvFilterCombo1->SetCurrentMask(mask);
-    };
 
     // The memory: one UTF-16 text per language, one row each.
     {
         auto f = makeForm();
-        startRun(*f, f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX, QStringLiteral("*.tmx"));
+        setUpWholeFileRun(*f, f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX, QStringLiteral("*.tmx"));
         ASSERT_TRUE(f->ui.AdvOfficeRadioButtonTMXFiles->isEnabled());
         EXPECT_TRUE(f->ui.RadioFromWordOrExcel->isEnabled());
         f->ui.AdvOfficeRadioButtonTMXFiles->setChecked(true);
@@ -505,7 +509,7 @@ TEST_F(RecasterFormTest, SplitsAMemoryAndTranscribesSubtitlesIntoTheTarget)
     // The subtitles: a transcript per file, the translation lined up with the spoken language.
     {
         auto f = makeForm();
-        startRun(*f, f->ui.AdvOfficePageOther, QStringLiteral("*.srt"));
+        setUpWholeFileRun(*f, f->ui.AdvOfficePageOther, QStringLiteral("*.srt"));
         ASSERT_EQ(f->ui.AdvComboBoxSRTLanguage->currentText(), QStringLiteral("en English"));
         lx::TRadioGroup *other = f->ui.AdvOfficeRadioGroupOtherOPtions1;
         ASSERT_TRUE(other->Button(3)->isEnabled());
@@ -561,14 +565,7 @@ TEST_F(RecasterFormTest, ConvertsEachKindOfDocumentIntoATextInTheTarget)
     const QStringList sources = filesUnder(work.path());
 
     auto f = makeForm();
-    f->ui.MyOpenFolderDialogSource->setText(source);
-    f->ui.CheckBoxTextConvert->setChecked(true);
-    f->CheckBoxTextConvertClick();
-    f->ui.ElFolderNameEditTarget->setText(target);
-    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWholeFiles);
-    f->ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(
-        f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX);
-    f->ui.myAdvFilterCombo1->SetCurrentMask(QStringLiteral("*.*"));
+    setUpWholeFileRun(*f, f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX, QStringLiteral("*.*"));
     ASSERT_TRUE(f->ui.RadioFromWordOrExcel->isEnabled());
     f->ui.RadioFromWordOrExcel->setChecked(true);
     f->ButtonGoClick();
