@@ -1,8 +1,7 @@
 #include "platform/documents/doc_text.h"
 
-#include "platform/files/native_names.h"
+#include "platform/documents/reader_support.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/plain_text_file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -153,10 +152,8 @@ public:
             constexpr std::uint32_t kSlice = 1u << 16;
             for (std::uint32_t from = p.cpStart; from < std::min(p.cpEnd, ccpText);
                  from += kSlice) {
-                yield();
-                if (global_panic_state != 0) {
+                if (StopAsked(yield, error)) {
                     text.clear();
-                    error = QStringLiteral("stopped");
                     return false;
                 }
                 emitPiece(p, from, std::min({p.cpEnd, ccpText, from + kSlice}), text);
@@ -384,6 +381,20 @@ struct Fib
     std::uint32_t fcClx = 0, lcbClx = 0;
 };
 
+// The compound file held in bytes, which must outlive it; null when it is none.
+GPtr<GsfInfile> OpenCompoundFile(const QByteArray &bytes)
+{
+    const GPtr<GsfInput> input(gsf_input_memory_new(
+        reinterpret_cast<const guint8 *>(bytes.constData()), bytes.size(), FALSE));
+    if (!input)
+        return nullptr;
+    GError *gerror = nullptr;
+    GPtr<GsfInfile> file(gsf_infile_msole_new(input.get(), &gerror));
+    if (gerror)
+        g_error_free(gerror);
+    return file;
+}
+
 constexpr std::uint16_t kWordIdent = 0xA5EC;
 constexpr std::uint16_t kFirstWord97Fib = 0x00C0;
 constexpr std::uint16_t kEncrypted = 0x0100;
@@ -405,27 +416,25 @@ bool ReadFib(const Stream &s, Fib &fib, QString &error)
         error = QStringLiteral("the document is password-protected");
         return false;
     }
+    const auto cutShort = [&error] {
+        error = QStringLiteral("damaged: the file information block is cut short");
+        return false;
+    };
     // Three counted arrays follow the fixed base: 16-bit words, 32-bit words, offset pairs.
     std::int64_t at = 32;
     const int csw = s.u16(at);
     at += 2 + 2 * std::int64_t(csw);
-    if (!s.fits(at, 2)) {
-        error = QStringLiteral("damaged: the file information block is cut short");
-        return false;
-    }
+    if (!s.fits(at, 2))
+        return cutShort();
     const int cslw = s.u16(at);
     const std::int64_t rgLw = at + 2;
     at = rgLw + 4 * std::int64_t(cslw);
-    if (cslw < 4 || !s.fits(at, 2)) {
-        error = QStringLiteral("damaged: the file information block is cut short");
-        return false;
-    }
+    if (cslw < 4 || !s.fits(at, 2))
+        return cutShort();
     const int pairs = s.u16(at);
     const std::int64_t rgFcLcb = at + 2;
-    if (pairs < 34 || !s.fits(rgFcLcb, 8 * std::int64_t(pairs))) {
-        error = QStringLiteral("damaged: the file information block is cut short");
-        return false;
-    }
+    if (pairs < 34 || !s.fits(rgFcLcb, 8 * std::int64_t(pairs)))
+        return cutShort();
     fib.ccpText = s.u32(rgLw + 4 * 3);
     fib.fcBtePapx = s.u32(rgFcLcb + 8 * 13);
     fib.lcbBtePapx = s.u32(rgFcLcb + 8 * 13 + 4);
@@ -446,14 +455,7 @@ bool DocText(const QByteArray &document, QString &text, QString &error)
 {
     text.clear();
     error.clear();
-    GError *gerror = nullptr;
-    GPtr<GsfInput> input(gsf_input_memory_new(
-        reinterpret_cast<const guint8 *>(document.constData()), document.size(), FALSE));
-    GPtr<GsfInfile> file;
-    if (input)
-        file.reset(gsf_infile_msole_new(input.get(), &gerror));
-    if (gerror)
-        g_error_free(gerror);
+    const GPtr<GsfInfile> file = OpenCompoundFile(document);
     if (!file) {
         // Word for Windows 1 and 2 and Word for DOS files are no compound files.
         const bool older = document.startsWith("\x9B\xA5") || document.startsWith("\xDB\xA5") ||
@@ -488,14 +490,7 @@ bool IsEncryptedOfficePackage(const QByteArray &bytes)
 {
     if (!bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return false;
-    GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(bytes.constData()),
-                                              bytes.size(), FALSE));
-    GError *gerror = nullptr;
-    GPtr<GsfInfile> file;
-    if (input)
-        file.reset(gsf_infile_msole_new(input.get(), &gerror));
-    if (gerror)
-        g_error_free(gerror);
+    const GPtr<GsfInfile> file = OpenCompoundFile(bytes);
     if (!file)
         return false;
     const GPtr<GsfInput> encrypted(gsf_infile_child_by_name(file.get(), "EncryptedPackage"));
@@ -505,9 +500,8 @@ bool IsEncryptedOfficePackage(const QByteArray &bytes)
 bool DocFileText(const QString &fileName, QString &text, QString &error)
 {
     QByteArray bytes;
-    if (!lx::files::ReadFileBytes(fileName, bytes, lx::PlainTextFile::kMaxFileBytes)) {
+    if (!ReadDocumentBytes(fileName, bytes, error)) {
         text.clear();
-        error = QStringLiteral("cannot be read (or over 256 MiB)");
         return false;
     }
     return DocText(bytes, text, error);

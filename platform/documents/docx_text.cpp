@@ -1,9 +1,8 @@
 #include "platform/documents/docx_text.h"
 
 #include "platform/documents/doc_text.h"
-#include "platform/files/native_names.h"
+#include "platform/documents/reader_support.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/plain_text_file.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QXmlStreamReader>
@@ -171,10 +170,8 @@ bool ParsedDocumentXml(const QByteArray &xmlBytes, QString &text, QString &error
     while (!xml.atEnd()) {
         if (--countdown < 0) {
             countdown = 4096;
-            yield();
-            if (global_panic_state != 0) {
+            if (StopAsked(yield, error)) {
                 text.clear();
-                error = QStringLiteral("stopped");
                 return false;
             }
         }
@@ -251,8 +248,7 @@ bool DOCXFileText(const QString &fileName, QString &text, QString &error)
     lx::zip::ZipArchive archive;
     if (!archive.open(fileName)) {
         QByteArray bytes;
-        if (lx::files::ReadFileBytes(fileName, bytes, lx::PlainTextFile::kMaxFileBytes) &&
-            IsEncryptedOfficePackage(bytes))
+        if (ReadDocumentBytes(fileName, bytes, error) && IsEncryptedOfficePackage(bytes))
             error = QStringLiteral("the document is password-protected");
         else
             error = QStringLiteral("not a .docx document (not a zip archive): ") +

@@ -1,5 +1,6 @@
 #include "platform/documents/pdf_text.h"
 
+#include "platform/documents/reader_support.h"
 #include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
@@ -99,8 +100,10 @@ bool ExtractPdfText(const QString &fileName, QStringList &lines, QString &error)
         bool anyText = false;
         ThrottledYield yield;
         for (int p = 0; p < count; ++p) {
-            if (global_panic_state != 0)
-                return failed(lines, error, QStringLiteral("stopped"));
+            if (StopAsked(yield, error)) {
+                lines.clear();
+                return false;
+            }
             lines.append(QStringLiteral("<page %1>").arg(p + 1));
             // A page without text keeps its place, so later pages still follow.
             const std::unique_ptr<poppler::page> page(doc->create_page(p));
@@ -108,10 +111,11 @@ bool ExtractPdfText(const QString &fileName, QStringList &lines, QString &error)
             anyText = anyText || hasVisibleText(text);
             lines.append(std::move(text));
             lines.append(QStringLiteral("</page %1>").arg(p + 1));
-            yield();
         }
-        if (global_panic_state != 0)
-            return failed(lines, error, QStringLiteral("stopped"));
+        if (StopAsked(yield, error)) {
+            lines.clear();
+            return false;
+        }
         lines.append(QStringLiteral("</DOCUMENT>"));
         if (!anyText)
             lines.clear();

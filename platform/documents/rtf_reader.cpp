@@ -1,8 +1,7 @@
 #include "platform/documents/rtf_reader.h"
 
-#include "platform/files/native_names.h"
+#include "platform/documents/reader_support.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/plain_text_file.h"
 #include "platform/text/codepages.h"
 
 #include <QColor>
@@ -674,9 +673,8 @@ bool RtfText(const QByteArray &rtf, QString &text, QString &error)
 bool RtfFileText(const QString &fileName, QString &text, QString &error)
 {
     QByteArray bytes;
-    if (!lx::files::ReadFileBytes(fileName, bytes, lx::PlainTextFile::kMaxFileBytes)) {
+    if (!ReadDocumentBytes(fileName, bytes, error)) {
         text.clear();
-        error = QStringLiteral("cannot be read (or over 256 MiB)");
         return false;
     }
     return RtfText(bytes, text, error);

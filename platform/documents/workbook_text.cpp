@@ -1,5 +1,7 @@
 #include "platform/documents/workbook_text.h"
 
+#include "platform/documents/doc_text.h"
+#include "platform/documents/reader_support.h"
 #include "platform/documents/xml_scanner.h"
 #include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
@@ -204,9 +206,15 @@ private:
     bool m_date1904 = false;
 };
 
+// The reason given for a damaged part.
+QString partProblem(const QString &part, const QString &what)
+{
+    return QStringLiteral("damaged workbook part %1: %2").arg(part, what);
+}
+
 QString xmlProblem(const QXmlStreamReader &xml, const QString &part)
 {
-    return QStringLiteral("damaged workbook part %1: %2").arg(part, xml.errorString());
+    return partProblem(part, xml.errorString());
 }
 
 // A relationship's target as a part name: relative to the folder of the part that names it,
@@ -236,7 +244,7 @@ bool XlsxWorkbook::part(const QString &name, QByteArray &bytes, QString &error) 
         return false;
     }
     if (!m_zip.extract(found.value(), bytes)) {
-        error = QStringLiteral("damaged workbook part %1: %2").arg(name, m_zip.errorString());
+        error = partProblem(name, m_zip.errorString());
         return false;
     }
     return true;
@@ -298,7 +306,7 @@ bool stringItem(XmlScanner &xml, QString &text)
 
 QString scannerProblem(const XmlScanner &xml, const QString &part)
 {
-    return QStringLiteral("damaged workbook part %1: %2").arg(part, xml.problem());
+    return partProblem(part, xml.problem());
 }
 
 bool XlsxWorkbook::readSharedStrings(const QString &name, QString &error)
@@ -455,11 +463,8 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
                 error = QStringLiteral("the sheet %1 holds more text than can be read").arg(name);
                 return false;
             }
-            yield();
-            if (global_panic_state != 0) {
-                error = QStringLiteral("stopped");
+            if (StopAsked(yield, error))
                 return false;
-            }
             continue;
         }
         if (token != XmlScanner::Token::StartElement)
@@ -474,8 +479,7 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
         const QByteArrayView ref = xml.attribute("r");
         const int column = ref.isNull() ? nextColumn : columnOfReference(ref);
         if (column < 0 || column >= kMaxColumns) {
-            error = QStringLiteral("damaged workbook part %1: cell reference %2")
-                        .arg(name, QString::fromUtf8(ref));
+            error = partProblem(name, QStringLiteral("cell reference ") + QString::fromUtf8(ref));
             return false;
         }
         nextColumn = column + 1;
@@ -508,8 +512,7 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
             bool ok = false;
             const qsizetype at = value.toLongLong(&ok);
             if (!ok || at < 0 || at >= m_shared.size()) {
-                error = QStringLiteral("damaged workbook part %1: no shared string %2")
-                            .arg(name, value);
+                error = partProblem(name, QStringLiteral("no shared string ") + value);
                 return false;
             }
             text = m_shared[at];
@@ -780,10 +783,9 @@ bool parseSheets(const QByteArray &bytes, QList<QStringList> &sheets, QString &e
 
 // True when every sector a compound file allocates lies wholly inside it: a file cut short
 // fails here, before any reader trusts its tables.
-bool compoundFileIsWhole(const QString &fileName)
+bool compoundFileIsWhole(const QByteArray &bytes)
 {
-    QByteArray bytes;
-    if (!lx::files::ReadFileBytes(fileName, bytes, qint64(1) << 31) || bytes.size() < 512)
+    if (bytes.size() < 512)
         return false;
     const auto u32 = [&](qsizetype at) -> quint32 {
         quint32 v = 0;
@@ -825,9 +827,18 @@ bool compoundFileIsWhole(const QString &fileName)
 
 bool XlsWorkbook::open(const QString &fileName, QString &error, bool countOnly)
 {
-    if (!compoundFileIsWhole(fileName)) {
-        error = QStringLiteral("damaged workbook: the file is cut short");
-        return false;
+    {
+        QByteArray bytes;
+        if (!lx::files::ReadFileBytes(fileName, bytes, qint64(1) << 31) ||
+            !compoundFileIsWhole(bytes)) {
+            error = QStringLiteral("damaged workbook: the file is cut short");
+            return false;
+        }
+        // A password-protected .xlsx is saved as a compound file too, with no workbook in it.
+        if (IsEncryptedOfficePackage(bytes)) {
+            error = QStringLiteral("the workbook is protected by a password");
+            return false;
+        }
     }
     const QByteArray native = lx::files::NativeFromName(fileName);
     int fds[2];
@@ -879,8 +890,7 @@ bool XlsWorkbook::open(const QString &fileName, QString &error, bool countOnly)
             if (n > 0)
                 answer.append(buffer, n);
         }
-        yield();
-        if (global_panic_state != 0) {
+        if (StopAsked(yield, error)) {
             stopped = true;
             ::kill(child, SIGKILL);
             break;
@@ -890,10 +900,8 @@ bool XlsWorkbook::open(const QString &fileName, QString &error, bool countOnly)
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (stopped) {
-        error = QStringLiteral("stopped");
+    if (stopped)
         return false;
-    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error = QStringLiteral("damaged workbook (the reader could not read it)");
         return false;
@@ -990,10 +998,9 @@ bool WorkbookText(const QString &fileName, QString &text, QString &error)
             return false;
         }
         QStringList lines;
+        ThrottledYield yield;
         for (int i = 0; i < book->sheetCount(); ++i) {
-            if (global_panic_state != 0) {
-                error = QStringLiteral("stopped");
-            } else if (sheetOf(*book, i, lines, error)) {
+            if (!StopAsked(yield, error) && sheetOf(*book, i, lines, error)) {
                 for (const QString &line : lines) {
                     const QString kept = line.trimmed();
                     if (!kept.isEmpty()) {

@@ -16,6 +16,25 @@ bool endsXmlName(char c)
     return isXmlSpace(c) || c == '/' || c == '>' || c == '=';
 }
 
+// The first position from p on that is no white space.
+qsizetype skipXmlSpace(const char *data, qsizetype size, qsizetype p)
+{
+    while (p < size && isXmlSpace(data[p]))
+        ++p;
+    return p;
+}
+
+// The end of the tag name that starts at p; localStart is set to the start of its local part
+// (past its last ':').
+qsizetype tagNameEnd(const char *data, qsizetype size, qsizetype p, qsizetype &localStart)
+{
+    localStart = p;
+    for (; p < size && !endsXmlName(data[p]) && data[p] != '<'; ++p)
+        if (data[p] == ':')
+            localStart = p + 1;
+    return p;
+}
+
 QByteArrayView localXmlName(QByteArrayView name)
 {
     const qsizetype colon = name.lastIndexOf(':');
@@ -113,12 +132,9 @@ XmlScanner::Token XmlScanner::startTag()
 {
     const char *data = m_xml.data();
     const qsizetype size = m_xml.size();
-    qsizetype p = m_pos + 1;
-    const qsizetype nameStart = p;
-    qsizetype localStart = p;
-    for (; p < size && !endsXmlName(data[p]) && data[p] != '<'; ++p)
-        if (data[p] == ':')
-            localStart = p + 1;
+    const qsizetype nameStart = m_pos + 1;
+    qsizetype localStart = 0;
+    qsizetype p = tagNameEnd(data, size, nameStart, localStart);
     if (p == nameStart || p >= size)
         return fail("bad start tag");
     const QByteArrayView name = m_xml.sliced(nameStart, p - nameStart);
@@ -126,8 +142,7 @@ XmlScanner::Token XmlScanner::startTag()
     const qsizetype attributesStart = p;
     bool selfClosing = false;
     for (;;) {
-        while (p < size && isXmlSpace(data[p]))
-            ++p;
+        p = skipXmlSpace(data, size, p);
         if (p >= size)
             return fail("unclosed start tag");
         if (data[p] == '>')
@@ -147,13 +162,11 @@ XmlScanner::Token XmlScanner::startTag()
             ++p;
         if (p == attributeName)
             return fail("bad attribute");
-        while (p < size && isXmlSpace(data[p]))
-            ++p;
+        p = skipXmlSpace(data, size, p);
         if (p >= size || data[p] != '=')
             return fail("attribute without a value");
         ++p;
-        while (p < size && isXmlSpace(data[p]))
-            ++p;
+        p = skipXmlSpace(data, size, p);
         if (p >= size || (data[p] != '"' && data[p] != '\''))
             return fail("attribute value without quotes");
         const void *close = std::memchr(data + p + 1, data[p], size_t(size - p - 1));
@@ -181,16 +194,12 @@ XmlScanner::Token XmlScanner::endTag()
 {
     const char *data = m_xml.data();
     const qsizetype size = m_xml.size();
-    qsizetype p = m_pos + 2;
-    const qsizetype nameStart = p;
-    qsizetype localStart = p;
-    for (; p < size && !endsXmlName(data[p]) && data[p] != '<'; ++p)
-        if (data[p] == ':')
-            localStart = p + 1;
+    const qsizetype nameStart = m_pos + 2;
+    qsizetype localStart = 0;
+    qsizetype p = tagNameEnd(data, size, nameStart, localStart);
     const QByteArrayView name = m_xml.sliced(nameStart, p - nameStart);
     const QByteArrayView local = m_xml.sliced(localStart, p - localStart);
-    while (p < size && isXmlSpace(data[p]))
-        ++p;
+    p = skipXmlSpace(data, size, p);
     if (p >= size || data[p] != '>')
         return fail("bad end tag");
     if (m_open.isEmpty() || m_open.last() != name)
@@ -209,8 +218,7 @@ QByteArrayView XmlScanner::attribute(QByteArrayView localName) const
     const qsizetype size = m_attributes.size();
     qsizetype p = 0;
     while (p < size) {
-        while (p < size && isXmlSpace(data[p]))
-            ++p;
+        p = skipXmlSpace(data, size, p);
         const qsizetype nameStart = p;
         while (p < size && !endsXmlName(data[p]))
             ++p;

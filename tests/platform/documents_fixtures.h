@@ -22,11 +22,23 @@ inline QString FixturePath(const char *name)
     return QStringLiteral(LX_SOURCE_DIR "/tests/data/documents/") + QLatin1String(name);
 }
 
+inline QByteArray FileBytes(const QString &name)
+{
+    QFile f(name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
 inline QByteArray FixtureBytes(const char *name)
 {
-    QFile f(FixturePath(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
+    return FileBytes(FixturePath(name));
+}
+
+inline void WriteFileBytes(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // A compound file holding the given streams.

@@ -1,6 +1,7 @@
 #include "platform/documents/pdf_text.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
+#include "tests/platform/documents_fixtures.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -13,25 +14,9 @@ namespace pdf_text_test {
 
 using lx::documents::ExtractPdfText;
 using lx::documents::PdfText;
-
-QString fixture(const char *name)
-{
-    return QStringLiteral(LX_SOURCE_DIR "/tests/data/documents/") + QString::fromLatin1(name);
-}
-
-QByteArray readAll(const QString &name)
-{
-    QFile f(name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    return f.readAll();
-}
-
-void writeAll(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using lx_test_documents::FileBytes;
+using lx_test_documents::FixturePath;
+using lx_test_documents::WriteFileBytes;
 
 QStringList words(const QString &text)
 {
@@ -92,7 +77,7 @@ protected:
     QString write(const char *name, const QByteArray &bytes)
     {
         const QString file = dir.filePath(QString::fromLatin1(name));
-        writeAll(file, bytes);
+        WriteFileBytes(file, bytes);
         return file;
     }
     QTemporaryDir dir;
@@ -103,7 +88,7 @@ protected:
 // third page follows it.
 TEST_F(PdfText_, SampleKeepsEveryPageAroundTheBlankOne)
 {
-    const QString name = fixture("sample.pdf");
+    const QString name = FixturePath("sample.pdf");
     QStringList lines;
     QString error;
     ASSERT_TRUE(ExtractPdfText(name, lines, error)) << error.toStdString();
@@ -201,7 +186,7 @@ const BadRow kBadRows[] = {
          return makePdf({"alpha", "beta"}).chopped(8);
      },
      "PDF"},
-    {"cut_sample", [] { return readAll(fixture("sample.pdf")).left(20000); }, "PDF"},
+    {"cut_sample", [] { return FileBytes(FixturePath("sample.pdf")).left(20000); }, "PDF"},
     {"end_marker_without_a_document", [] { return QByteArray("%PDF-1.4\n%%EOF\n"); }, "PDF"},
 };
 
@@ -250,7 +235,7 @@ TEST_F(PdfText_, EngineMessagesGoToTheLog)
     SetLogFilename(before);
     ASSERT_TRUE(read) << error.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("repaired")));
-    EXPECT_TRUE(QString::fromUtf8(readAll(log)).contains(QStringLiteral("PDF reader: ")));
+    EXPECT_TRUE(QString::fromUtf8(FileBytes(log)).contains(QStringLiteral("PDF reader: ")));
 }
 
 // A stop request ends the page loop with a failure instead of a partial text.
@@ -272,7 +257,7 @@ TEST_F(PdfText_, StopRequestFails)
 // the sanitizers).
 TEST_F(PdfText_, TruncationsAndByteFlipsEndCleanly)
 {
-    const QByteArray good = readAll(fixture("sample.pdf"));
+    const QByteArray good = FileBytes(FixturePath("sample.pdf"));
     ASSERT_TRUE(good.endsWith("%%EOF\n"));
     const QString name = write("cut.pdf", good);
     QStringList lines;
@@ -289,7 +274,7 @@ TEST_F(PdfText_, TruncationsAndByteFlipsEndCleanly)
         QByteArray spoilt = round % 10 == 0 ? good : small;
         for (int flips = 1 + int(random() % 4); flips > 0; --flips)
             spoilt[qsizetype(random() % quint32(spoilt.size()))] ^= char(1 + random() % 255);
-        writeAll(name, spoilt);
+        WriteFileBytes(name, spoilt);
         if (ExtractPdfText(name, lines, error)) {
             if (!lines.isEmpty()) {
                 EXPECT_EQ(lines.last(), QStringLiteral("</DOCUMENT>"));

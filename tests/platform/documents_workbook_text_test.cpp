@@ -1,6 +1,7 @@
 #include "platform/documents/workbook_text.h"
 #include "platform/runtime/globals.h"
 #include "platform/zip/zip_archive.h"
+#include "tests/platform/documents_fixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,25 +14,9 @@ namespace workbook_text_test {
 using lx::documents::SheetCount;
 using lx::documents::SheetText;
 using lx::documents::WorkbookText;
-
-QString fixture(const char *name)
-{
-    return QStringLiteral(LX_SOURCE_DIR "/tests/data/documents/") + QString::fromLatin1(name);
-}
-
-QByteArray fileBytes(const QString &name)
-{
-    QFile f(name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    return f.readAll();
-}
-
-void writeBytes(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using lx_test_documents::FileBytes;
+using lx_test_documents::FixturePath;
+using lx_test_documents::WriteFileBytes;
 
 // The fixtures' sheets, row by row (checked once against xlsx2csv and xls2csv). In the .xls
 // the office suite keeps 0 as the formula's result, not its text.
@@ -54,7 +39,7 @@ class FixtureBook : public ::testing::TestWithParam<const char *>
 {
 protected:
     bool isXls() const { return QByteArray(GetParam()).endsWith(".xls"); }
-    QString name() const { return fixture(GetParam()); }
+    QString name() const { return FixturePath(GetParam()); }
 };
 
 // Pass i gives sheet i, each sheet once and in order; the whole text trims and drops empty
@@ -102,14 +87,14 @@ TEST(XlsWorkbook, FormulaResults)
     };
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("formula.xls"));
-    const QByteArray good = fileBytes(fixture("sheets.xls"));
+    const QByteArray good = FileBytes(FixturePath("sheets.xls"));
     // The formula of B3 on the second sheet: its header, row 2 and column 1.
     const qsizetype formula = good.indexOf(QByteArray::fromHex("06001B0002000100"));
     ASSERT_GT(formula, 0);
     for (const Result &r : results) {
         QByteArray b = good;
         b.replace(formula + 10, 8, r.bytes);
-        writeBytes(file, b);
+        WriteFileBytes(file, b);
         QStringList lines;
         QString error;
         ASSERT_TRUE(SheetText(file, 1, lines, error)) << error.toStdString();
@@ -168,7 +153,7 @@ struct Package
         EXPECT_TRUE(
             z.addBuffer(QStringLiteral("xl/_rels/workbook.xml.rels"), rels + "</Relationships>"));
         EXPECT_TRUE(z.close());
-        return fileBytes(file);
+        return FileBytes(file);
     }
 };
 
@@ -281,6 +266,7 @@ struct BadBook
     const char *name;
     const char *suffix;
     QByteArray (*bytes)(const QString &file);
+    const char *reason; // a part of the reason given
 };
 
 QByteArray packageWith(const QString &file, QList<QByteArray> sheets, QByteArray shared = {})
@@ -295,40 +281,56 @@ const BadBook kBadBooks[] = {
     {"xls_protected_by_a_password", ".xls",
      [](const QString &) {
          // The record after the workbook's opening record becomes a password record.
-         QByteArray b = fileBytes(fixture("sheets.xls"));
+         QByteArray b = FileBytes(FixturePath("sheets.xls"));
          const qsizetype bof = b.indexOf(QByteArray::fromHex("0908100000060500"));
          b[bof + 20] = char(0x2F);
          b[bof + 21] = 0;
          return b;
-     }},
+     },
+     "protected by a password"},
     {"xlsx_protected_is_a_compound_file", ".xlsx",
      [](const QString &) {
-         // A protected package is a compound file holding an encrypted package, no workbook.
+         // A compound file's header whose tables name no sector the file holds.
          QByteArray b = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0');
          b += QByteArray(1024, '\xFF');
          return b;
-     }},
-    {"text_named_xlsx", ".xlsx", [](const QString &) { return QByteArray("word\tfreq\r\n"); }},
-    {"pdf_named_xls", ".xls", [](const QString &) { return fileBytes(fixture("sample.pdf")); }},
-    {"empty_file", ".xlsx", [](const QString &) { return QByteArray(); }},
+     },
+     "cut short"},
+    {"xlsx_protected_by_a_password", ".xlsx",
+     [](const QString &) {
+         // The form a protected package takes: a compound file, its streams encrypted.
+         return lx_test_documents::CompoundFile(
+             {{"EncryptionInfo", QByteArray(32, 'i')}, {"EncryptedPackage", QByteArray(64, 'x')}});
+     },
+     "protected by a password"},
+    {"text_named_xlsx", ".xlsx", [](const QString &) { return QByteArray("word\tfreq\r\n"); },
+     "not a workbook"},
+    {"pdf_named_xls", ".xls", [](const QString &) { return FileBytes(FixturePath("sample.pdf")); },
+     "not a workbook"},
+    {"empty_file", ".xlsx", [](const QString &) { return QByteArray(); }, "not a workbook"},
     {"xlsx_cut_short", ".xlsx",
-     [](const QString &) { return fileBytes(fixture("sheets.xlsx")).left(3000); }},
+     [](const QString &) { return FileBytes(FixturePath("sheets.xlsx")).left(3000); },
+     "not a readable workbook"},
     {"xls_cut_short", ".xls",
-     [](const QString &) { return fileBytes(fixture("sheets.xls")).left(3000); }},
+     [](const QString &) { return FileBytes(FixturePath("sheets.xls")).left(3000); }, "cut short"},
     {"broken_sheet_xml", ".xlsx",
-     [](const QString &file) { return packageWith(file, {"<row><c><v>1</v></row>"}); }},
+     [](const QString &file) { return packageWith(file, {"<row><c><v>1</v></row>"}); },
+     "sheet1.xml: invalid XML"},
     {"broken_shared_strings", ".xlsx",
      [](const QString &file) {
          return packageWith(file, {"<row><c t=\"s\"><v>0</v></c></row>"}, "<si><t>a</si>");
-     }},
+     },
+     "sharedStrings.xml: invalid XML"},
     {"shared_string_out_of_range", ".xlsx",
      [](const QString &file) {
          return packageWith(file, {"<row><c t=\"s\"><v>7</v></c></row>"}, "<si><t>a</t></si>");
-     }},
+     },
+     "no shared string 7"},
     {"cell_reference_past_the_last_column", ".xlsx",
      [](const QString &file) {
          return packageWith(file, {"<row><c r=\"ZZZZ1\"><v>1</v></c></row>"});
-     }},
+     },
+     "cell reference ZZZZ1"},
     {"entity_expansion", ".xlsx",
      [](const QString &file) {
          QByteArray lol = "<!DOCTYPE s [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
@@ -348,9 +350,11 @@ const BadBook kBadBooks[] = {
          EXPECT_TRUE(z.addBuffer(QStringLiteral("xl/sharedStrings.xml"),
                                  lol + "<sst><si><t>&k;</t></si></sst>"));
          EXPECT_TRUE(z.close());
-         return fileBytes(file);
-     }},
-    {"no_sheets", ".xlsx", [](const QString &file) { return packageWith(file, {}); }},
+         return FileBytes(file);
+     },
+     "document types are not read"},
+    {"no_sheets", ".xlsx", [](const QString &file) { return packageWith(file, {}); },
+     "has no sheets"},
 };
 
 class BadWorkbook : public ::testing::TestWithParam<BadBook>
@@ -362,12 +366,12 @@ protected:
 TEST_P(BadWorkbook, FailsWithAReason)
 {
     const QString file = dir.filePath(QStringLiteral("bad") + QLatin1String(GetParam().suffix));
-    writeBytes(file, GetParam().bytes(file));
+    WriteFileBytes(file, GetParam().bytes(file));
     QString text = QStringLiteral("stale");
     QString error;
     EXPECT_FALSE(WorkbookText(file, text, error));
     EXPECT_TRUE(text.isEmpty());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QLatin1String(GetParam().reason))) << error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Workbook, BadWorkbook, ::testing::ValuesIn(kBadBooks),
@@ -382,7 +386,7 @@ TEST(Workbook, MissingFileAndStopRequestFail)
     EXPECT_FALSE(error.isEmpty());
     for (const char *name : {"sheets.xlsx", "sheets.xls"}) {
         global_panic_state = 1;
-        const bool read = WorkbookText(fixture(name), text, error);
+        const bool read = WorkbookText(FixturePath(name), text, error);
         global_panic_state = 0;
         EXPECT_FALSE(read) << name;
         EXPECT_TRUE(text.isEmpty());
@@ -393,14 +397,14 @@ TEST(Workbook, MissingFileAndStopRequestFail)
 // text; none faults (this runs under the sanitizers).
 TEST_P(FixtureBook, TruncationsAndByteFlipsEndCleanly)
 {
-    const QByteArray good = fileBytes(name());
+    const QByteArray good = FileBytes(name());
     QString intact;
     QString error;
     ASSERT_TRUE(WorkbookText(name(), intact, error));
     QTemporaryDir dir;
     const QString file =
         dir.filePath(QStringLiteral("cut") + QLatin1String(isXls() ? ".xls" : ".xlsx"));
-    writeBytes(file, good);
+    WriteFileBytes(file, good);
     QFile cut(file);
     QString text;
     for (qsizetype size = good.size() - 1; size >= 0; --size) {
@@ -418,7 +422,7 @@ TEST_P(FixtureBook, TruncationsAndByteFlipsEndCleanly)
         QByteArray spoilt = good;
         for (int flips = 1 + int(random() % 4); flips > 0; --flips)
             spoilt[qsizetype(random() % quint32(good.size()))] ^= char(1 + random() % 255);
-        writeBytes(file, spoilt);
+        WriteFileBytes(file, spoilt);
         if (!WorkbookText(file, text, error)) {
             EXPECT_TRUE(text.isEmpty());
             EXPECT_FALSE(error.isEmpty());

@@ -27,6 +27,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -146,6 +147,19 @@ public:
         f.ui.ElComboBoxDepois->setEditText(to);
         f.ui.RadioButtonOneChange->setChecked(true);
         f.ui.ElCheckBoxWithinFileIntoUnicode->setChecked(false);
+    }
+
+    // A whole-file conversion of the source folder's files that mask takes into the target
+    // folder, on the alternatives page given.
+    void setUpWholeFileRun(TFormTextConvert &f, QWidget *alternatives, const QString &mask)
+    {
+        f.ui.MyOpenFolderDialogSource->setText(source);
+        f.ui.CheckBoxTextConvert->setChecked(true);
+        f.CheckBoxTextConvertClick();
+        f.ui.ElFolderNameEditTarget->setText(target);
+        f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
+        f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(alternatives);
+        f.ui.myAdvFilterCombo1->SetCurrentMask(mask);
     }
 
     QString lastBoxText()
@@ -475,20 +489,11 @@ TEST_F(RecasterFormTest, SplitsAMemoryAndTranscribesSubtitlesIntoTheTarget)
                "1\r\n00:00:20,000 --> 00:00:21,000\r\nBonjour\r\n\r\n"
                "2\r\n00:00:40,000 --> 00:00:41,000\r\nAu revoir\r\n");
     const QStringList sources = filesUnder(work.path());
-    const auto startRun = [this](TFormTextConvert &f, QWidget *alternatives, const QString &mask) {
-        f.ui.MyOpenFolderDialogSource->setText(source);
-        f.ui.CheckBoxTextConvert->setChecked(true);
-        f.CheckBoxTextConvertClick();
-        f.ui.ElFolderNameEditTarget->setText(target);
-        f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetWholeFiles);
-        f.ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(alternatives);
-        f.ui.myAdvFilterCombo1->SetCurrentMask(mask);
-    };
 
     // The memory: one UTF-16 text per language, one row each.
     {
         auto f = makeForm();
-        startRun(*f, f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX, QStringLiteral("*.tmx"));
+        setUpWholeFileRun(*f, f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX, QStringLiteral("*.tmx"));
         ASSERT_TRUE(f->ui.AdvOfficeRadioButtonTMXFiles->isEnabled());
         EXPECT_TRUE(f->ui.RadioFromWordOrExcel->isEnabled());
         f->ui.AdvOfficeRadioButtonTMXFiles->setChecked(true);
@@ -504,7 +509,7 @@ TEST_F(RecasterFormTest, SplitsAMemoryAndTranscribesSubtitlesIntoTheTarget)
     // The subtitles: a transcript per file, the translation lined up with the spoken language.
     {
         auto f = makeForm();
-        startRun(*f, f->ui.AdvOfficePageOther, QStringLiteral("*.srt"));
+        setUpWholeFileRun(*f, f->ui.AdvOfficePageOther, QStringLiteral("*.srt"));
         ASSERT_EQ(f->ui.AdvComboBoxSRTLanguage->currentText(), QStringLiteral("en English"));
         lx::TRadioGroup *other = f->ui.AdvOfficeRadioGroupOtherOPtions1;
         ASSERT_TRUE(other->Button(3)->isEnabled());
@@ -529,6 +534,65 @@ TEST_F(RecasterFormTest, SplitsAMemoryAndTranscribesSubtitlesIntoTheTarget)
     QStringList expected = sources;
     for (const char *name : {"film.en_srt", "film.fr_srt", "mem.___fr.txt", "mem.en.txt"})
         expected.append(QStringLiteral("target/") + QString::fromUtf8(name));
+    expected.sort();
+    EXPECT_EQ(filesUnder(work.path()), expected);
+}
+
+// A first run on documents: a folder holding a Word 97 and a Word 2007 document, an RTF, a PDF,
+// two workbooks and a ".docx" that is no document, converted "from MS Word, .RTF, .PDF or
+// Excel to .txt" into another folder.
+TEST_F(RecasterFormTest, ConvertsEachKindOfDocumentIntoATextInTheTarget)
+{
+    struct Document
+    {
+        const char *fixture;
+        const char *name; // in the source folder; stems differ, as each output is stem.txt
+        const char16_t *holds;
+    };
+    const Document documents[] = {
+        {"sample.doc", "word97.doc", u"Word\tCount\tLanguage\r\nhouse\t12\tEnglish"},
+        {"sample.docx", "word.docx", u"Word\tCount\tLanguage\r\nhouse\t12\tEnglish"},
+        {"sample.rtf", "rich.rtf", u"Word\tCount\tLanguage\r\nhouse\t12\tEnglish"},
+        {"sample.pdf", "print.pdf", u"<page 2>\r\n\r\n</page 2>\r\n<page 3>\r\n"},
+        {"sheets.xls", "book97.xls", u"\u043C\u0438\u0440\t2.5\t1\r\nwhen\twhat"},
+        {"sheets.xlsx", "book.xlsx", u"\u043C\u0438\u0440\t2.5\t1\r\nwhen\twhat"},
+    };
+    for (const Document &d : documents)
+        writeBytes(source + u'/' + QLatin1String(d.name),
+                   readBytes(QStringLiteral(LX_SOURCE_DIR "/tests/data/documents/") +
+                             QLatin1String(d.fixture)));
+    writeBytes(source + QStringLiteral("/fake.docx"), "plain text named as a document");
+    const QStringList sources = filesUnder(work.path());
+
+    auto f = makeForm();
+    setUpWholeFileRun(*f, f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX, QStringLiteral("*.*"));
+    ASSERT_TRUE(f->ui.RadioFromWordOrExcel->isEnabled());
+    f->ui.RadioFromWordOrExcel->setChecked(true);
+    f->ButtonGoClick();
+
+    // One row per output, the failed file's row, then the two summary rows.
+    ASSERT_EQ(f->ResultsList.size(), 9) << lastBoxText().toStdString();
+    QHash<QString, QString> outputs; // by source
+    for (int row = 0; row < 7; ++row) {
+        EXPECT_FALSE(outputs.contains(f->CellText(0, row)));
+        outputs.insert(f->CellText(0, row), f->CellText(1, row));
+    }
+    EXPECT_EQ(outputs.value(source + QStringLiteral("/fake.docx")), QStringLiteral("FAILED"));
+    EXPECT_EQ(f->CellText(0, 8), QStringLiteral("6 successfully processed out of 7"));
+    QStringList expected = sources;
+    for (const Document &d : documents) {
+        const QString stem = QString::fromLatin1(d.name).section(u'.', 0, 0);
+        const QString output = target + u'/' + stem + QStringLiteral(".txt");
+        EXPECT_EQ(outputs.value(source + u'/' + QLatin1String(d.name)), output) << d.name;
+        expected.append(QStringLiteral("target/") + stem + QStringLiteral(".txt"));
+        // Greek, Cyrillic and Chinese: every output is UTF-16.
+        const QByteArray written = readBytes(output);
+        ASSERT_TRUE(written.startsWith("\xFF\xFE")) << d.name;
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(written.constData() + 2), (written.size() - 2) / 2);
+        EXPECT_TRUE(text.contains(QString::fromUtf16(d.holds))) << d.name;
+    }
+    // Nothing outside the target, and the sources as they were.
     expected.sort();
     EXPECT_EQ(filesUnder(work.path()), expected);
 }

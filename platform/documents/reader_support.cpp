@@ -1,0 +1,27 @@
+#include "platform/documents/reader_support.h"
+
+#include "platform/files/native_names.h"
+#include "platform/runtime/globals.h"
+#include "platform/runtime/plain_text_file.h"
+
+namespace lx::documents {
+
+bool ReadDocumentBytes(const QString &fileName, QByteArray &bytes, QString &error)
+{
+    if (lx::files::ReadFileBytes(fileName, bytes, lx::PlainTextFile::kMaxFileBytes))
+        return true;
+    bytes.clear();
+    error = QStringLiteral("cannot be read (or over 256 MiB)");
+    return false;
+}
+
+bool StopAsked(ThrottledYield &yield, QString &error)
+{
+    yield();
+    if (global_panic_state == 0)
+        return false;
+    error = QStringLiteral("stopped");
+    return true;
+}
+
+} // namespace lx::documents
