@@ -548,6 +548,13 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
                     .arg(name));
         return false;
     }
+    const QString outputKey = QFileInfo(lx::ResolvedWriteTarget(name)).absoluteFilePath();
+    if (OutputsWritten.contains(outputKey)) {
+        logLine(QStringLiteral("FAILED %1: written already in this run from another file, not "
+                               "overwritten")
+                    .arg(name));
+        return false;
+    }
     QString reason;
     QString note;
     bool ok = false;
@@ -564,6 +571,7 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
         logLine(QStringLiteral("FAILED %1: %2").arg(name, reason));
         return false;
     }
+    OutputsWritten.insert(outputKey);
     if (!note.isEmpty())
         logLine(name + QStringLiteral(": ") + note);
     if (RestoringDateTime)

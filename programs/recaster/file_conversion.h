@@ -65,6 +65,10 @@ public:
     // The destinations the filter wrote in this run (absolute names); never over-written
     // within a run. The form empties it when a run starts.
     QSet<QString> FilterDestinationsFilled;
+    // The conversion outputs written in this run (absolute names, links resolved): two sources
+    // with one output name ("a.doc" and "a.docx" into "a.txt") never overwrite each other's
+    // text. The form empties it when a run starts.
+    QSet<QString> OutputsWritten;
 
     // Writes the subtitle master files of the run (filled in with the subtitle steps).
     void ProcessSRTMasterfiles();

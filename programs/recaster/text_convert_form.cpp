@@ -1898,6 +1898,7 @@ void TFormTextConvert::ButtonGoClick()
     TextConverter->SRTMasterFiles.clear();
     TextConverter->SRTTranslationFiles.clear();
     TextConverter->FilterDestinationsFilled.clear();
+    TextConverter->OutputsWritten.clear();
     FileAndDirIterator1.Clear();
     m_running = true;
     const auto endEarly = [this] {

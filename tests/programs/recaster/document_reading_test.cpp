@@ -108,7 +108,7 @@ TEST_F(ReadingDocuments, PdfAndWorkbooksWriteTheirText)
     const Case cases[] = {
         {"sample.pdf", "sample.pdf", "D/sample.txt", u"<page 1>\r\nThe first page opens"},
         {"sheets.xlsx", "sheets.xlsx", "D/sheets.txt", u"caf\u00E9\t12\t\u201Cquoted\u201D"},
-        {"sheets.xls", "sheets.xls", "D/sheets.txt", u"\u043C\u0438\u0440\t2.5\t1"},
+        {"book.xls", "sheets.xls", "D/book.txt", u"\u043C\u0438\u0440\t2.5\t1"},
     };
     for (const Case &c : cases) {
         m_conv.SaveInUnicode = false;
@@ -120,6 +120,13 @@ TEST_F(ReadingDocuments, PdfAndWorkbooksWriteTheirText)
             reinterpret_cast<const char16_t *>(written.constData() + 2), (written.size() - 2) / 2);
         EXPECT_TRUE(text.contains(QString::fromUtf16(c.holds))) << c.source << text.toStdString();
     }
+    // A second source with the same output name in one run ("sheets.xls" after "sheets.xlsx")
+    // is FAILED: the first output keeps its text.
+    const QByteArray first = read(path(QStringLiteral("D/sheets.txt")));
+    EXPECT_EQ(convert("sheets.xls", fixture("sheets.xls")), tcr_failed);
+    EXPECT_EQ(read(path(QStringLiteral("D/sheets.txt"))), first);
+    EXPECT_TRUE(QString::fromUtf8(read(path(QStringLiteral("run.log"))))
+                    .contains(QStringLiteral("written already in this run")));
 }
 
 TEST_F(ReadingDocuments, UnreadableFilesFailWithTheReasonLogged)
