@@ -9,6 +9,7 @@
 //                              "grep --color=always -i -w -F -f words.txt kjv.txt" in C.UTF-8 and
 //                              in C; prints the hits and the process's peak memory
 //   highlight_bench search DIR the engine alone (every word over the text), for profiling
+//   highlight_bench load DIR   loading DIR/kjv.txt into the viewer alone, with the peak memory
 //
 // Each command prints one "key value" a line.
 
@@ -129,6 +130,30 @@ int searchOnly(const QString &dir)
     return 0;
 }
 
+int loadOnly(const QString &dir)
+{
+    lx::InitialiseFrameworkUnits(lxtool::dossierkit);
+    TDataModuleLantrovex dataModule;
+    lx::SetUserDialogs(std::make_unique<DefaultAnswers>());
+    Global_YieldProcessProc = [] { QCoreApplication::processEvents(); };
+    dossierkit::TFormOneTextFileShower viewer;
+    viewer.create();
+    viewer.show();
+    QCoreApplication::processEvents();
+    const QString text = dir + QStringLiteral("/kjv.txt");
+    const long before = peakKiB();
+    QElapsedTimer t;
+    t.start();
+    if (!viewer.OpenAndShowAText(text, QString(), QString(), nullptr))
+        return 1;
+    QCoreApplication::processEvents();
+    say("load_s", t.nsecsElapsed() / 1e9);
+    std::printf("peak_before_load_kib %ld\npeak_after_load_kib %ld\ntext_kib %lld\n", before,
+                peakKiB(), static_cast<long long>(QFile(text).size() / 1024));
+    viewer.close();
+    return 0;
+}
+
 int run(const QString &dir)
 {
     lx::InitialiseFrameworkUnits(lxtool::dossierkit);
@@ -201,8 +226,10 @@ int main(int argc, char **argv)
         return makeData(args[2]);
     if (args.size() == 3 && args[1] == u"run")
         return run(args[2]);
+    if (args.size() == 3 && args[1] == u"load")
+        return loadOnly(args[2]);
     if (args.size() == 3 && args[1] == u"search")
         return searchOnly(args[2]);
-    std::printf("usage: highlight_bench data|run|search DIR\n");
+    std::printf("usage: highlight_bench data|run|load|search DIR\n");
     return 2;
 }

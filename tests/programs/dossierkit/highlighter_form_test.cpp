@@ -23,6 +23,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -346,6 +347,69 @@ TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)
     }));
     EXPECT_LT(calls, 5);
     EXPECT_TRUE(rich->HighlightAll());
+}
+
+TEST_F(HighlighterFormTest, StopDuringALoadLeavesTheViewEmpty)
+{
+    // Several megabytes: the document goes in by many pieces, each followed by a progress step.
+    QByteArray big;
+    for (int i = 0; i < 150000; ++i)
+        big += "line " + QByteArray::number(i) + " alpha beta gamma\n";
+    const QString bigText = write(QStringLiteral("big.txt"), big);
+    const QString small = write(QStringLiteral("small.txt"), "alpha beta\n");
+    const QString words = write(QStringLiteral("w.txt"), "alpha\n");
+    // Stopped after reading (the text not yet in the view) and while the text goes in.
+    for (const int stopAt : {1, 50}) {
+        SCOPED_TRACE(stopAt);
+        load(small, words);
+        ASSERT_TRUE(form->FormOneTextFileShower);
+        TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
+        auto *rich = viewer.ui.SourceTextRich;
+        ASSERT_EQ(rows(), QStringList{QStringLiteral("alpha (1)")});
+        QList<int> seen;
+        int afterClick = -1;
+        Global_YieldProcessProc = [&] {
+            if (afterClick >= 0) {
+                ++afterClick;
+                return;
+            }
+            const int percent = viewer.ui.AdvOfficeStatusBar1->panelProgress(lx::spOverallBar);
+            if (percent > 0 && (seen.isEmpty() || seen.last() != percent))
+                seen.append(percent);
+            if (percent >= stopAt) {
+                // The Stop panel is live while loading.
+                EXPECT_TRUE(viewer.ui.AdvOfficeStatusBar1->stopEnabled(8));
+                afterClick = 0;
+                viewer.PanelClick(8);
+            }
+        };
+        EXPECT_FALSE(viewer.OpenAndShowAText(bigText, QString(), QString(), nullptr));
+        Global_YieldProcessProc = nullptr;
+        ASSERT_GE(afterClick, 0);
+        // Ended at the next check; nothing of either text is shown.
+        EXPECT_LE(afterClick, 2);
+        EXPECT_TRUE(rich->SourceText().isEmpty());
+        EXPECT_TRUE(rich->document()->isEmpty());
+        EXPECT_TRUE(rich->Hits().isEmpty());
+        EXPECT_EQ(rows(), QStringList());
+        EXPECT_TRUE(viewer.windowTitle().isEmpty());
+        EXPECT_FALSE(viewer.ui.PCPLotBar1->isVisibleTo(&viewer));
+        EXPECT_EQ(viewer.ui.AdvOfficeStatusBar1->panelProgress(lx::spOverallBar), 0);
+        EXPECT_FALSE(viewer.ui.AdvOfficeStatusBar1->stopEnabled(8));
+        if (stopAt > 1) {
+            // Progress moved step by step before the click.
+            EXPECT_GE(seen.size(), 4);
+            EXPECT_TRUE(std::is_sorted(seen.cbegin(), seen.cend()));
+        }
+    }
+    // Not stopped, the same text is shown whole, line for line.
+    TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
+    ASSERT_TRUE(viewer.OpenAndShowAText(bigText, QString(), QString(), nullptr));
+    EXPECT_EQ(viewer.ui.SourceTextRich->SourceText().size(), big.size());
+    EXPECT_EQ(viewer.ui.SourceTextRich->document()->blockCount(), 150001);
+    EXPECT_EQ(viewer.ui.SourceTextRich->document()->findBlockByNumber(149999).text(),
+              QStringLiteral("line 149999 alpha beta gamma"));
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("big.txt"));
 }
 
 } // namespace
