@@ -166,8 +166,12 @@ bool TSourceTextRichEdit::LoadFromFile(const QString &fileName, const TProgress 
         text = blocks.join(QLatin1Char('\n'));
         text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     } else {
-        text = DecodeTextBytes(bytes);
+        bool decodingStopped = false;
+        text = DecodeTextBytes(
+            bytes, [&](qsizetype done) { return goOn(done, size, 10, 20); }, &decodingStopped);
         bytes = QByteArray();
+        if (decodingStopped)
+            return fail(true);
         if (text.contains(QLatin1Char('\r'))) {
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
