@@ -9,7 +9,8 @@
 //                              "grep --color=always -i -w -F -f words.txt kjv.txt" in C.UTF-8 and
 //                              in C; prints the hits and the process's peak memory
 //   highlight_bench search DIR the engine alone (every word over the text), for profiling
-//   highlight_bench load DIR   loading DIR/kjv.txt into the viewer alone, with the peak memory
+//   highlight_bench load DIR   loading DIR/kjv.txt into the viewer alone, with the peak memory,
+//                              then how soon Stop ends a load
 //
 // Each command prints one "key value" a line.
 
@@ -150,6 +151,22 @@ int loadOnly(const QString &dir)
     say("load_s", t.nsecsElapsed() / 1e9);
     std::printf("peak_before_load_kib %ld\npeak_after_load_kib %ld\ntext_kib %lld\n", before,
                 peakKiB(), static_cast<long long>(QFile(text).size() / 1024));
+    // Stop clicked some way into a second load: how long until the load ends.
+    for (const int ms : {50, 300, 1500}) {
+        QElapsedTimer since;
+        bool clicked = false;
+        QTimer::singleShot(ms, &viewer, [&] {
+            since.start();
+            clicked = true;
+            viewer.PanelClick(8);
+        });
+        const bool whole = viewer.OpenAndShowAText(text, QString(), QString(), nullptr);
+        if (clicked && !whole)
+            std::printf("stop_after_%d_ms_answered_ms %.3f\n", ms, since.nsecsElapsed() / 1e6);
+        else
+            std::printf("stop_after_%d_ms_answered_ms none (the load ended first)\n", ms);
+        QCoreApplication::processEvents();
+    }
     viewer.close();
     return 0;
 }
