@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSplitter>
 #include <QTextBlock>
@@ -115,7 +116,7 @@ bool TSourceTextRichEdit::LoadFromFile(const QString &fileName, const TProgress 
 {
     if (stopped)
         *stopped = false;
-    if (m_loading)
+    if (Busy())
         return false;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxTextFileBytes)
@@ -283,6 +284,12 @@ bool TSourceTextRichEdit::yieldAndGoOn(const TProgress &progress, std::int64_t p
 
 bool TSourceTextRichEdit::GreyOutAnyMarkup(const TProgress &progress)
 {
+    // The text must not change under a pass that yields: none while a load runs, and a load
+    // waits for the passes.
+    if (m_loading)
+        return false;
+    ++m_passes;
+    const auto passEnds = qScopeGuard([this] { --m_passes; });
     m_stopRequested = false;
     ThrottledYield yield;
     const std::uint8_t panic = global_panic_state;
@@ -306,6 +313,10 @@ bool TSourceTextRichEdit::GreyOutAnyMarkup(const TProgress &progress)
 
 bool TSourceTextRichEdit::TrimTheText(const TProgress &progress)
 {
+    if (m_loading)
+        return false;
+    ++m_passes;
+    const auto passEnds = qScopeGuard([this] { --m_passes; });
     m_stopRequested = false;
     if (progress)
         progress(0);
@@ -377,6 +388,10 @@ void TSourceTextRichEdit::ClearHits()
 
 bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
 {
+    if (m_loading)
+        return false;
+    ++m_passes;
+    const auto passEnds = qScopeGuard([this] { --m_passes; });
     m_stopRequested = false;
     ThrottledYield yield;
     bool stopped = false;
@@ -407,6 +422,10 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
 
 bool TSourceTextRichEdit::HighlightOne(int word, const TProgress &progress)
 {
+    if (m_loading)
+        return false;
+    ++m_passes;
+    const auto passEnds = qScopeGuard([this] { --m_passes; });
     m_stopRequested = false;
     ThrottledYield yield;
     const std::uint8_t panic = global_panic_state;
@@ -643,7 +662,7 @@ bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QSt
                                               TAdvOfficeStatusBar *mainStatusBar)
 {
     // One load at a time: a second one asked for while the first yields is refused.
-    if (ui.SourceTextRich->Loading())
+    if (ui.SourceTextRich->Busy())
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (mainStatusBar) {

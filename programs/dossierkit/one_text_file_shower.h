@@ -54,16 +54,19 @@ public:
     // text is shown only once it is wholly loaded; progress by share of the work, and Stop (or
     // the progress callback's false) ends the load. False, keeping the shown text, when the file
     // cannot be read; false, with the view left empty, when the load was stopped (*stopped
-    // set); false at once while another load runs.
+    // set); false at once while another load or a pass over the text (highlighting, greying,
+    // trimming) runs.
     [[nodiscard]] bool LoadFromFile(const QString &fileName, const TProgress &progress = {},
                                     bool *stopped = nullptr);
-    bool Loading() const { return m_loading; }
+    // A load or a pass over the text is running (they yield, so a click may ask for another).
+    bool Busy() const { return m_loading || m_passes > 0; }
     const QString &SourceText() const { return m_text; }
     int LineCount() const { return document()->blockCount(); }
 
     // Mark-up: the pairs of tag characters and the most characters a tag may span.
     void SetMarkup(const QList<TMarkupPair> &pairs, int span);
-    // Greys out the mark-up of the text; progress by position. False when stopped.
+    // Greys out the mark-up of the text; progress by position. False when stopped, and at once
+    // while a load runs (as the other passes below).
     bool GreyOutAnyMarkup(const TProgress &progress = {});
     const QList<THighlightHit> &Markup() const { return m_markup; }
     // Trims the text (see TrimmedText), then finds the hits and the mark-up again where they
@@ -135,6 +138,7 @@ private:
     bool m_highlighted = false;
     bool m_stopRequested = false;
     bool m_loading = false;
+    int m_passes = 0;
 };
 
 // A vertical bar with one line for each hit at its place in the text (top: the start), and a

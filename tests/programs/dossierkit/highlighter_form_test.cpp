@@ -332,9 +332,15 @@ TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)
     ASSERT_TRUE(form->FormOneTextFileShower);
     auto *rich = form->FormOneTextFileShower->ui.SourceTextRich;
     int calls = 0;
+    const QString other = write(QStringLiteral("other.txt"), "other\n");
     EXPECT_FALSE(rich->HighlightAll([&](int) {
-        if (++calls == 3)
+        if (++calls == 3) {
+            // No load while the pass runs over the text: the text stays.
+            EXPECT_FALSE(form->FormOneTextFileShower->OpenAndShowAText(other, QString(), QString(),
+                                                                       nullptr));
+            EXPECT_EQ(rich->SourceText().size(), big.size());
             form->FormOneTextFileShower->PanelClick(8);
+        }
         return true;
     }));
     EXPECT_LT(calls, 10);
@@ -377,8 +383,11 @@ TEST_F(HighlighterFormTest, StopDuringALoadLeavesTheViewEmpty)
             if (percent > 0 && (seen.isEmpty() || seen.last() != percent))
                 seen.append(percent);
             if (percent >= stopAt) {
-                // The Stop panel is live while loading.
+                // The Stop panel is live while loading; no pass over the text and no second
+                // load start meanwhile.
                 EXPECT_TRUE(viewer.ui.AdvOfficeStatusBar1->stopEnabled(8));
+                EXPECT_FALSE(rich->HighlightAll());
+                EXPECT_FALSE(viewer.OpenAndShowAText(small, QString(), QString(), nullptr));
                 afterClick = 0;
                 viewer.PanelClick(8);
             }
