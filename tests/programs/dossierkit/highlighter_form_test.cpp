@@ -364,8 +364,14 @@ TEST_F(HighlighterFormTest, StopDuringALoadLeavesTheViewEmpty)
     const QString bigText = write(QStringLiteral("big.txt"), big);
     const QString small = write(QStringLiteral("small.txt"), "alpha beta\n");
     const QString words = write(QStringLiteral("w.txt"), "alpha\n");
-    // Stopped after reading (the text not yet in the view) and while the text goes in.
-    for (const int stopAt : {1, 50}) {
+    // Stopped after reading (the text not yet in the view) and while the text goes in, by the
+    // viewer's Stop panel or the main form's (the panic state).
+    const struct
+    {
+        int stopAt;
+        bool mainStop;
+    } stops[] = {{1, false}, {50, false}, {60, true}};
+    for (const auto [stopAt, mainStop] : stops) {
         SCOPED_TRACE(stopAt);
         load(small, words);
         ASSERT_TRUE(form->FormOneTextFileShower);
@@ -389,7 +395,10 @@ TEST_F(HighlighterFormTest, StopDuringALoadLeavesTheViewEmpty)
                 EXPECT_FALSE(rich->HighlightAll());
                 EXPECT_FALSE(viewer.OpenAndShowAText(small, QString(), QString(), nullptr));
                 afterClick = 0;
-                viewer.PanelClick(8);
+                if (mainStop)
+                    ++global_panic_state;
+                else
+                    viewer.PanelClick(8);
             }
         };
         EXPECT_FALSE(viewer.OpenAndShowAText(bigText, QString(), QString(), nullptr));
