@@ -205,6 +205,7 @@ bool TSourceTextRichEdit::showTextByPieces(QString text, const std::function<boo
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(font());
     doc->setDocumentMargin(document()->documentMargin());
+    doc->setDefaultTextOption(document()->defaultTextOption());
     doc->setDocumentLayout(new QPlainTextDocumentLayout(doc.get()));
     // The view deletes the document it made itself; one this view owns is deleted here.
     const QPointer<QTextDocument> old = document();
