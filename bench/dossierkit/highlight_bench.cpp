@@ -9,6 +9,8 @@
 //                              "grep --color=always -i -w -F -f words.txt kjv.txt" in C.UTF-8 and
 //                              in C; prints the hits and the process's peak memory
 //   highlight_bench search DIR the engine alone (every word over the text), for profiling
+//   highlight_bench load DIR   loading DIR/kjv.txt into the viewer alone, with the peak memory,
+//                              then how soon Stop ends a load
 //
 // Each command prints one "key value" a line.
 
@@ -129,6 +131,46 @@ int searchOnly(const QString &dir)
     return 0;
 }
 
+int loadOnly(const QString &dir)
+{
+    lx::InitialiseFrameworkUnits(lxtool::dossierkit);
+    TDataModuleLantrovex dataModule;
+    lx::SetUserDialogs(std::make_unique<DefaultAnswers>());
+    Global_YieldProcessProc = [] { QCoreApplication::processEvents(); };
+    dossierkit::TFormOneTextFileShower viewer;
+    viewer.create();
+    viewer.show();
+    QCoreApplication::processEvents();
+    const QString text = dir + QStringLiteral("/kjv.txt");
+    const long before = peakKiB();
+    QElapsedTimer t;
+    t.start();
+    if (!viewer.OpenAndShowAText(text, QString(), QString(), nullptr))
+        return 1;
+    QCoreApplication::processEvents();
+    say("load_s", t.nsecsElapsed() / 1e9);
+    std::printf("peak_before_load_kib %ld\npeak_after_load_kib %ld\ntext_kib %lld\n", before,
+                peakKiB(), static_cast<long long>(QFile(text).size() / 1024));
+    // Stop clicked some way into a second load: how long until the load ends.
+    for (const int ms : {50, 300, 1500}) {
+        QElapsedTimer since;
+        bool clicked = false;
+        QTimer::singleShot(ms, &viewer, [&] {
+            since.start();
+            clicked = true;
+            viewer.PanelClick(8);
+        });
+        const bool whole = viewer.OpenAndShowAText(text, QString(), QString(), nullptr);
+        if (clicked && !whole)
+            std::printf("stop_after_%d_ms_answered_ms %.3f\n", ms, since.nsecsElapsed() / 1e6);
+        else
+            std::printf("stop_after_%d_ms_answered_ms none (the load ended first)\n", ms);
+        QCoreApplication::processEvents();
+    }
+    viewer.close();
+    return 0;
+}
+
 int run(const QString &dir)
 {
     lx::InitialiseFrameworkUnits(lxtool::dossierkit);
@@ -201,8 +243,10 @@ int main(int argc, char **argv)
         return makeData(args[2]);
     if (args.size() == 3 && args[1] == u"run")
         return run(args[2]);
+    if (args.size() == 3 && args[1] == u"load")
+        return loadOnly(args[2]);
     if (args.size() == 3 && args[1] == u"search")
         return searchOnly(args[2]);
-    std::printf("usage: highlight_bench data|run|search DIR\n");
+    std::printf("usage: highlight_bench data|run|load|search DIR\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 #include "platform/text/codepages.h"
 #include "platform/text/file_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "UTF-16 LE code units are copied as they are");
@@ -66,6 +67,84 @@ QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding
     h.encoding = TextFileEncoding::EightBit;
     h.codePage = eightBitCodePage;
     return DecodeCodePage(body, eightBitCodePage, &h.undecodable);
+}
+
+QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding *how,
+                        const std::function<bool(qsizetype decoded)> &goOn, bool *stopped)
+{
+    TextDecoding local;
+    TextDecoding &h = how ? *how : local;
+    *stopped = false;
+    int bomLength = 0;
+    const TLXFileFormat format = detectedFormat(bytes, &bomLength);
+    const bool maybeUtf8 = format != detected::EightBit && !isUtf16(format) && bomLength == 0;
+    const bool singleByte = IsSingleByteCodePage(eightBitCodePage);
+    if (bytes.size() <= kDecodePieceBytes || (!maybeUtf8 && (bomLength != 0 || !singleByte))) {
+        QString text = DecodeWholeText(bytes, eightBitCodePage, &h);
+        if (goOn(bytes.size()))
+            return text;
+        *stopped = true;
+        return QString();
+    }
+    // A line feed never lies inside a UTF-8 sequence, and single-byte pages keep no state, so
+    // pieces ending at line feeds decode as the whole would.
+    const auto *src = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString text = lx::LargeUninitializedString(n);
+    auto *dst = reinterpret_cast<char16_t *>(text.data());
+    qsizetype units = 0;
+    qsizetype bad = 0;
+    enum class Pieces { Whole, Stopped, Failed };
+    const auto byPieces = [&](bool utf8) {
+        units = 0;
+        for (qsizetype from = 0; from < n;) {
+            qsizetype to = std::min(n, from + kDecodePieceBytes);
+            if (to < n) {
+                const void *feed = std::memchr(src + to, '\n', std::size_t(n - to));
+                to = feed ? static_cast<const unsigned char *>(feed) - src + 1 : n;
+            }
+            qsizetype written = to - from;
+            qsizetype pieceBad = 0;
+            if (utf8)
+                written = DecodeUtf8Overlapping(src + from, to - from, dst + units);
+            else
+                DecodeSingleByteOverlapping(src + from, to - from, dst + units, eightBitCodePage,
+                                            &pieceBad);
+            bad += pieceBad;
+            if (written < 0)
+                return Pieces::Failed;
+            units += written;
+            from = to;
+            if (!goOn(from))
+                return Pieces::Stopped;
+        }
+        return Pieces::Whole;
+    };
+    h = TextDecoding{};
+    Pieces done = Pieces::Failed;
+    if (maybeUtf8) {
+        done = byPieces(true);
+        h.encoding = TextFileEncoding::Utf8;
+    }
+    if (done == Pieces::Failed) {
+        h.encoding = TextFileEncoding::EightBit;
+        h.codePage = eightBitCodePage;
+        if (singleByte) {
+            done = byPieces(false);
+            h.undecodable = bad;
+        } else {
+            text = DecodeCodePage(bytes, eightBitCodePage, &h.undecodable);
+            units = text.size();
+            done = goOn(n) ? Pieces::Whole : Pieces::Stopped;
+        }
+    }
+    if (done == Pieces::Stopped) {
+        h = TextDecoding{};
+        *stopped = true;
+        return QString();
+    }
+    text.truncate(units);
+    return text;
 }
 
 bool DecodeWholeTextInPlace(QString &buffer, qsizetype n, int eightBitCodePage, TextDecoding &how)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // How a text's bytes were decoded (and how a plain save writes it back).
 enum class TextFileEncoding : std::uint8_t {
@@ -35,6 +36,17 @@ struct TextDecoding
 // ill-formed UTF-8 after a UTF-8 mark becomes U+FFFD (one per maximal ill-formed part).
 // eightBitCodePage: the page of texts that are not UTF-8 (GetSystemAnsiCodePage in programs).
 QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding *how = nullptr);
+
+// Bytes decoded between two calls of the progress callback below.
+inline constexpr qsizetype kDecodePieceBytes = qsizetype(4) << 20;
+
+// The same, for large texts that must stay responsive: UTF-8 and single-byte code pages are
+// decoded by pieces of about kDecodePieceBytes ending at line feeds, with goOn called after each
+// with the bytes decoded so far (the count starts again when a text turns out not to be UTF-8
+// late); other texts are decoded at once, with one call of goOn after. The result is the same
+// as DecodeWholeText's. When goOn answers false: a null string, *stopped set.
+QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding *how,
+                        const std::function<bool(qsizetype decoded)> &goOn, bool *stopped);
 
 // The same, decoding in place: buffer holds n code units, and the second half of its storage
 // ((char *)buffer.data() + n) the text's n bytes. On success the buffer holds the text. False,

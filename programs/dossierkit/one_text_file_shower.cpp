@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSplitter>
 #include <QTextBlock>
@@ -103,14 +104,57 @@ TSourceTextRichEdit::TSourceTextRichEdit(QWidget *parent) : QPlainTextEdit(paren
 
 TSourceTextRichEdit::~TSourceTextRichEdit() = default;
 
-bool TSourceTextRichEdit::LoadFromFile(const QString &fileName)
+namespace {
+// Characters of text put into the document between two checks for Stop: about 20 ms of work.
+constexpr qsizetype kDocumentPiece = qsizetype(1) << 19;
+// Bytes read between two checks for Stop.
+constexpr qint64 kReadPiece = qint64(8) << 20;
+} // namespace
+
+bool TSourceTextRichEdit::LoadFromFile(const QString &fileName, const TProgress &progress,
+                                       bool *stopped)
 {
+    if (stopped)
+        *stopped = false;
+    if (Busy())
+        return false;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxTextFileBytes)
         return false;
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    m_loading = true;
+    m_stopRequested = false;
+    ThrottledYield yield;
+    const std::uint8_t panic = global_panic_state;
+    int shown = -1;
+    // Reading, decoding and building the document take about 10, 20 and 70 parts of a hundred.
+    const auto goOn = [&](std::int64_t part, std::int64_t whole, int from, int span) {
+        yield();
+        if (global_panic_state != panic)
+            m_stopRequested = true;
+        return yieldAndGoOn(progress, std::int64_t(from) * whole + part * span,
+                            std::int64_t(100) * whole, &shown);
+    };
+    // A stopped load leaves the view empty, never part of a text.
+    const auto fail = [&](bool byStop) {
+        if (byStop)
+            (void)showTextByPieces(QString(), {});
+        m_loading = false;
+        if (stopped)
+            *stopped = byStop;
+        if (progress)
+            progress(0);
         return false;
+    };
+    const qint64 size = f.size();
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 done = 0; done < size;) {
+        const qint64 got = f.read(bytes.data() + done, std::min(kReadPiece, size - done));
+        if (got <= 0)
+            return fail(false);
+        done += got;
+        if (!goOn(done, size, 0, 10))
+            return fail(true);
+    }
     QString text;
     if (bytes.startsWith("{\\rtf")) {
         // What a damaged file holds up to the damage is shown.
@@ -123,25 +167,84 @@ bool TSourceTextRichEdit::LoadFromFile(const QString &fileName)
         text = blocks.join(QLatin1Char('\n'));
         text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     } else {
-        text = DecodeTextBytes(bytes);
+        bool decodingStopped = false;
+        text = DecodeTextBytes(
+            bytes, [&](qsizetype done) { return goOn(done, size, 10, 20); }, &decodingStopped);
         bytes = QByteArray();
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (decodingStopped)
+            return fail(true);
+        if (text.contains(QLatin1Char('\r'))) {
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        }
     }
+    text = WithLongLinesBroken(text, kLongLineLimit);
+    if (!goOn(30, 100, 0, 100))
+        return fail(true);
+    const qsizetype n = text.size();
+    if (!showTextByPieces(std::move(text), [&](qsizetype done) { return goOn(done, n, 30, 70); }))
+        return fail(true);
+    m_loading = false;
+    if (progress)
+        progress(0);
+    return true;
+}
+
+bool TSourceTextRichEdit::showTextByPieces(QString text, const std::function<bool(qsizetype)> &goOn)
+{
     m_hits.clear();
     m_markup.clear();
     m_greyed = false;
     m_words.ClearHits();
     m_highlighted = false;
     m_currentHit = -1;
-    showText(WithLongLinesBroken(text, kLongLineLimit));
-    return true;
+    m_text = std::move(text);
+    // A fresh document shown while still empty: giving a view a document lays out every block
+    // of it again, each with a layout object of its own (hundreds of bytes a line).
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(font());
+    doc->setDocumentMargin(document()->documentMargin());
+    doc->setDefaultTextOption(document()->defaultTextOption());
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc.get()));
+    // The view deletes the document it made itself; one this view owns is deleted here.
+    const QPointer<QTextDocument> old = document();
+    doc->setParent(this);
+    setDocument(doc.release());
+    if (old && old->parent() == this)
+        delete old.data();
+    ++m_formatGeneration;
+    // Put in by pieces that end at line breaks, so that Stop is answered while a large text goes
+    // in; the view stays blank until the whole text is in.
+    viewport()->repaint();
+    viewport()->setUpdatesEnabled(false);
+    QTextCursor cursor(document());
+    const qsizetype n = m_text.size();
+    bool whole = true;
+    for (qsizetype from = 0; from < n;) {
+        qsizetype to = std::min(n, from + kDocumentPiece);
+        if (to < n) {
+            const qsizetype lineEnd = m_text.indexOf(QLatin1Char('\n'), to);
+            to = lineEnd < 0 ? n : lineEnd + 1;
+        }
+        cursor.insertText(m_text.mid(from, to - from));
+        from = to;
+        if (goOn && !goOn(from)) {
+            whole = false;
+            break;
+        }
+    }
+    if (!whole) {
+        m_text.clear();
+        document()->clear();
+    }
+    viewport()->setUpdatesEnabled(true);
+    return whole;
 }
 
 void TSourceTextRichEdit::showText(QString text)
 {
-    m_text = std::move(text);
-    setPlainText(m_text);
+    (void)showTextByPieces(std::move(text), {});
 }
 
 qsizetype TSourceTextRichEdit::searchStart() const
@@ -182,6 +285,12 @@ bool TSourceTextRichEdit::yieldAndGoOn(const TProgress &progress, std::int64_t p
 
 bool TSourceTextRichEdit::GreyOutAnyMarkup(const TProgress &progress)
 {
+    // The text must not change under a pass that yields: none while a load runs, and a load
+    // waits for the passes.
+    if (m_loading)
+        return false;
+    ++m_passes;
+    const auto passEnds = qScopeGuard([this] { --m_passes; });
     m_stopRequested = false;
     ThrottledYield yield;
     const std::uint8_t panic = global_panic_state;
@@ -205,6 +314,10 @@ bool TSourceTextRichEdit::GreyOutAnyMarkup(const TProgress &progress)
 
 bool TSourceTextRichEdit::TrimTheText(const TProgress &progress)
 {
+    if (m_loading)
+        return false;
+    ++m_passes;
+    const auto passEnds = qScopeGuard([this] { --m_passes; });
     m_stopRequested = false;
     if (progress)
         progress(0);
@@ -276,6 +389,10 @@ void TSourceTextRichEdit::ClearHits()
 
 bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
 {
+    if (m_loading)
+        return false;
+    ++m_passes;
+    const auto passEnds = qScopeGuard([this] { --m_passes; });
     m_stopRequested = false;
     ThrottledYield yield;
     bool stopped = false;
@@ -306,6 +423,10 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
 
 bool TSourceTextRichEdit::HighlightOne(int word, const TProgress &progress)
 {
+    if (m_loading)
+        return false;
+    ++m_passes;
+    const auto passEnds = qScopeGuard([this] { --m_passes; });
     m_stopRequested = false;
     ThrottledYield yield;
     const std::uint8_t panic = global_panic_state;
@@ -541,8 +662,9 @@ bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QSt
                                               const QString &hitTypesText,
                                               TAdvOfficeStatusBar *mainStatusBar)
 {
-    ui.PCPLotBar1->hide();
-    current_short_filename.clear();
+    // One load at a time: a second one asked for while the first yields is refused.
+    if (ui.SourceTextRich->Busy())
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (mainStatusBar) {
         PaiStatusBar = mainStatusBar;
@@ -556,10 +678,25 @@ bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QSt
     const auto [text, back] = HighlightColours();
     rich->SetHighlightColours(text, back);
     rich->setFont(TextSettingsFont());
-    if (!rich->LoadFromFile(fileName)) {
+    SetStopPanelsEnabled(true);
+    bool stopped = false;
+    const bool loaded = rich->LoadFromFile(
+        fileName, [this](int percent) { return ProgressOnPanel(lx::spOverallBar, percent); },
+        &stopped);
+    SetStopPanelsEnabled(false);
+    ui.AdvOfficeStatusBar1->setPanelProgress(lx::spOverallBar, 0);
+    if (stopped) {
+        // The view is empty: nothing of the earlier text or its hits stays shown either.
+        ui.PCPLotBar1->hide();
+        ui.StyledListboxSLs->clear();
+        current_short_filename.clear();
+        setWindowTitle(QString());
+    }
+    if (!loaded) {
         QApplication::restoreOverrideCursor();
         return false;
     }
+    ui.PCPLotBar1->hide();
     if (rich->LineCount() < TSourceTextRichEdit::kAutoGreyLineLimit)
         rich->GreyOutAnyMarkup(
             [this](int percent) { return ProgressOnPanel(lx::spOverallBar, percent); });

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTextCharFormat>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <functional>
@@ -49,15 +50,23 @@ public:
 
     // Loads a text file (byte-order mark, else UTF-8 when valid, else the code page); a file
     // that begins with "{\rtf" is read as rich text and shown as its plain text. Line breaks
-    // become the document's paragraph breaks, so text positions are document positions. False,
-    // keeping the shown text, when the file cannot be read.
-    [[nodiscard]] bool LoadFromFile(const QString &fileName);
+    // become the document's paragraph breaks, so text positions are document positions. The
+    // text is shown only once it is wholly loaded; progress by share of the work, and Stop (or
+    // the progress callback's false) ends the load. False, keeping the shown text, when the file
+    // cannot be read; false, with the view left empty, when the load was stopped (*stopped
+    // set); false at once while another load or a pass over the text (highlighting, greying,
+    // trimming) runs.
+    [[nodiscard]] bool LoadFromFile(const QString &fileName, const TProgress &progress = {},
+                                    bool *stopped = nullptr);
+    // A load or a pass over the text is running (they yield, so a click may ask for another).
+    bool Busy() const { return m_loading || m_passes > 0; }
     const QString &SourceText() const { return m_text; }
     int LineCount() const { return document()->blockCount(); }
 
     // Mark-up: the pairs of tag characters and the most characters a tag may span.
     void SetMarkup(const QList<TMarkupPair> &pairs, int span);
-    // Greys out the mark-up of the text; progress by position. False when stopped.
+    // Greys out the mark-up of the text; progress by position. False when stopped, and at once
+    // while a load runs (as the other passes below).
     bool GreyOutAnyMarkup(const TProgress &progress = {});
     const QList<THighlightHit> &Markup() const { return m_markup; }
     // Trims the text (see TrimmedText), then finds the hits and the mark-up again where they
@@ -79,7 +88,7 @@ public:
     // Finds and formats one word's hits, replacing the hits shown; progress by position. False
     // when stopped (the hits found until then stay).
     bool HighlightOne(int word, const TProgress &progress = {});
-    // Asks the running highlighting to end at its next check.
+    // Asks the running load or highlighting to end at its next check.
     void Stop() { m_stopRequested = true; }
 
     // The word whose hits next and previous step through (-1: all words).
@@ -106,6 +115,9 @@ protected:
 private:
     void rehighlight();
     void showText(QString text);
+    // Shows text in a new document, putting it in by pieces with goOn called after each with
+    // the characters in so far. False, leaving the view empty, when goOn answers false.
+    bool showTextByPieces(QString text, const std::function<bool(qsizetype)> &goOn);
     qsizetype searchStart() const;
     bool yieldAndGoOn(const TProgress &progress, std::int64_t position, std::int64_t total,
                       int *shown);
@@ -125,6 +137,8 @@ private:
     int m_currentHit = -1;
     bool m_highlighted = false;
     bool m_stopRequested = false;
+    bool m_loading = false;
+    int m_passes = 0;
 };
 
 // A vertical bar with one line for each hit at its place in the text (top: the start), and a

@@ -58,6 +58,12 @@ QString DecodeTextBytes(QByteArrayView bytes, int fallbackCodePage)
     return lx::text::DecodeWholeText(bytes, fallbackCodePage);
 }
 
+QString DecodeTextBytes(QByteArrayView bytes, const std::function<bool(qsizetype)> &goOn,
+                        bool *stopped, int fallbackCodePage)
+{
+    return lx::text::DecodeWholeText(bytes, fallbackCodePage, nullptr, goOn, stopped);
+}
+
 QString JoinLinesWithCRLF(QStringView text)
 {
     QString out = text.toString();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 struct TFileAndDirSearchRec;
 
 namespace dossierkit {
@@ -17,6 +19,10 @@ inline constexpr qint64 kMaxTextFileBytes = qint64(512) * 1024 * 1024;
 // byte-order mark picks UTF-8, UTF-16 LE or UTF-16 BE; without one the bytes are UTF-8 when
 // they are well-formed UTF-8, else the fallback code page.
 QString DecodeTextBytes(QByteArrayView bytes, int fallbackCodePage = 1252);
+// The same by pieces, with goOn called between them with the bytes decoded so far: a null
+// string, *stopped set, when goOn answers false.
+QString DecodeTextBytes(QByteArrayView bytes, const std::function<bool(qsizetype)> &goOn,
+                        bool *stopped, int fallbackCodePage = 1252);
 
 // The lines of a text (ending at CR LF, LF or CR) joined with CR LF after each line; a text
 // without lines stays empty.

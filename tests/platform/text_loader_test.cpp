@@ -5,7 +5,9 @@
 #include "platform/text/text_loader.h"
 
 #include <QByteArray>
+#include <QList>
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -136,6 +138,67 @@ TEST(WholeTextLoaderChunks, LongTextsFollowTheDetectorAndNeverLoseALosslessReadi
             EXPECT_EQ(inPlace.encoding, c.encoding);
         }
     }
+}
+
+// Decoding by pieces gives what the whole decoding gives, with the progress rising to the end.
+TEST(WholeTextLoaderPieces, AgreeWithTheWholeDecodingAndStop)
+{
+    const qsizetype piece = kDecodePieceBytes;
+    QByteArray lines;
+    while (lines.size() < 2 * piece + 1000)
+        lines += "caf\xC3\xA9 line of text\n"; // UTF-8 sequences on both sides of every cut
+    QByteArray lateLatin1 = lines;
+    lateLatin1[2 * piece] = '\xE9'; // not UTF-8 after two pieces: the code page throughout
+    QByteArray latin1(2 * piece + 1000, 'a');
+    latin1[0] = '\x81'; // unmapped in 1252
+    latin1[piece + 5] = '\n';
+    latin1[piece + 10] = '\xE9';
+    QByteArray noFeed(piece + 1000, 'b'); // one piece however long
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16 += QByteArray(piece + 1000, 'c');
+
+    for (const QByteArray &bytes : {lines, lateLatin1, latin1, noFeed, utf16}) {
+        SCOPED_TRACE(bytes.size());
+        TextDecoding whole;
+        const QString expected = DecodeWholeText(bytes, 1252, &whole);
+        QList<qsizetype> seen;
+        TextDecoding how;
+        bool stopped = true;
+        const QString text = DecodeWholeText(
+            bytes, 1252, &how,
+            [&](qsizetype done) {
+                seen.append(done);
+                return true;
+            },
+            &stopped);
+        EXPECT_FALSE(stopped);
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(how.encoding, whole.encoding);
+        EXPECT_EQ(how.codePage, whole.codePage);
+        EXPECT_EQ(how.undecodable, whole.undecodable);
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.last(), bytes.size());
+
+        // Stopped at the first call: nothing comes back.
+        int calls = 0;
+        EXPECT_TRUE(DecodeWholeText(
+                        bytes, 1252, &how, [&](qsizetype) { return ++calls > 1; }, &stopped)
+                        .isNull());
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(calls, 1);
+    }
+    // Texts of several pieces report progress piece by piece.
+    QList<qsizetype> seen;
+    bool stopped = false;
+    (void)DecodeWholeText(
+        lines, 1252, nullptr,
+        [&](qsizetype done) {
+            seen.append(done);
+            return true;
+        },
+        &stopped);
+    EXPECT_GE(seen.size(), 3);
+    EXPECT_TRUE(std::is_sorted(seen.cbegin(), seen.cend()));
 }
 
 } // namespace

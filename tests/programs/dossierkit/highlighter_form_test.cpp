@@ -23,6 +23,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -331,9 +332,15 @@ TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)
     ASSERT_TRUE(form->FormOneTextFileShower);
     auto *rich = form->FormOneTextFileShower->ui.SourceTextRich;
     int calls = 0;
+    const QString other = write(QStringLiteral("other.txt"), "other\n");
     EXPECT_FALSE(rich->HighlightAll([&](int) {
-        if (++calls == 3)
+        if (++calls == 3) {
+            // No load while the pass runs over the text: the text stays.
+            EXPECT_FALSE(form->FormOneTextFileShower->OpenAndShowAText(other, QString(), QString(),
+                                                                       nullptr));
+            EXPECT_EQ(rich->SourceText().size(), big.size());
             form->FormOneTextFileShower->PanelClick(8);
+        }
         return true;
     }));
     EXPECT_LT(calls, 10);
@@ -346,6 +353,81 @@ TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)
     }));
     EXPECT_LT(calls, 5);
     EXPECT_TRUE(rich->HighlightAll());
+}
+
+TEST_F(HighlighterFormTest, StopDuringALoadLeavesTheViewEmpty)
+{
+    // Several megabytes: the document goes in by many pieces, each followed by a progress step.
+    QByteArray big;
+    for (int i = 0; i < 150000; ++i)
+        big += "line " + QByteArray::number(i) + " alpha beta gamma\n";
+    const QString bigText = write(QStringLiteral("big.txt"), big);
+    const QString small = write(QStringLiteral("small.txt"), "alpha beta\n");
+    const QString words = write(QStringLiteral("w.txt"), "alpha\n");
+    // Stopped after reading (the text not yet in the view) and while the text goes in, by the
+    // viewer's Stop panel or the main form's (the panic state).
+    const struct
+    {
+        int stopAt;
+        bool mainStop;
+    } stops[] = {{1, false}, {50, false}, {60, true}};
+    for (const auto [stopAt, mainStop] : stops) {
+        SCOPED_TRACE(stopAt);
+        load(small, words);
+        ASSERT_TRUE(form->FormOneTextFileShower);
+        TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
+        auto *rich = viewer.ui.SourceTextRich;
+        ASSERT_EQ(rows(), QStringList{QStringLiteral("alpha (1)")});
+        QList<int> seen;
+        int afterClick = -1;
+        Global_YieldProcessProc = [&] {
+            if (afterClick >= 0) {
+                ++afterClick;
+                return;
+            }
+            const int percent = viewer.ui.AdvOfficeStatusBar1->panelProgress(lx::spOverallBar);
+            if (percent > 0 && (seen.isEmpty() || seen.last() != percent))
+                seen.append(percent);
+            if (percent >= stopAt) {
+                // The Stop panel is live while loading; no pass over the text and no second
+                // load start meanwhile.
+                EXPECT_TRUE(viewer.ui.AdvOfficeStatusBar1->stopEnabled(8));
+                EXPECT_FALSE(rich->HighlightAll());
+                EXPECT_FALSE(viewer.OpenAndShowAText(small, QString(), QString(), nullptr));
+                afterClick = 0;
+                if (mainStop)
+                    ++global_panic_state;
+                else
+                    viewer.PanelClick(8);
+            }
+        };
+        EXPECT_FALSE(viewer.OpenAndShowAText(bigText, QString(), QString(), nullptr));
+        Global_YieldProcessProc = nullptr;
+        ASSERT_GE(afterClick, 0);
+        // Ended at the next check; nothing of either text is shown.
+        EXPECT_LE(afterClick, 2);
+        EXPECT_TRUE(rich->SourceText().isEmpty());
+        EXPECT_TRUE(rich->document()->isEmpty());
+        EXPECT_TRUE(rich->Hits().isEmpty());
+        EXPECT_EQ(rows(), QStringList());
+        EXPECT_TRUE(viewer.windowTitle().isEmpty());
+        EXPECT_FALSE(viewer.ui.PCPLotBar1->isVisibleTo(&viewer));
+        EXPECT_EQ(viewer.ui.AdvOfficeStatusBar1->panelProgress(lx::spOverallBar), 0);
+        EXPECT_FALSE(viewer.ui.AdvOfficeStatusBar1->stopEnabled(8));
+        if (stopAt > 1) {
+            // Progress moved step by step before the click.
+            EXPECT_GE(seen.size(), 4);
+            EXPECT_TRUE(std::is_sorted(seen.cbegin(), seen.cend()));
+        }
+    }
+    // Not stopped, the same text is shown whole, line for line.
+    TFormOneTextFileShower &viewer = *form->FormOneTextFileShower;
+    ASSERT_TRUE(viewer.OpenAndShowAText(bigText, QString(), QString(), nullptr));
+    EXPECT_EQ(viewer.ui.SourceTextRich->SourceText().size(), big.size());
+    EXPECT_EQ(viewer.ui.SourceTextRich->document()->blockCount(), 150001);
+    EXPECT_EQ(viewer.ui.SourceTextRich->document()->findBlockByNumber(149999).text(),
+              QStringLiteral("line 149999 alpha beta gamma"));
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("big.txt"));
 }
 
 } // namespace
