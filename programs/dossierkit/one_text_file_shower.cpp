@@ -967,6 +967,9 @@ void TFormOneTextFileShower::PanelClick(int panel)
 
 void TFormOneTextFileShower::HighlightAll1Click()
 {
+    // The word list is rebuilt here: never under a highlight or a load that is still running.
+    if (ui.SourceTextRich->Busy())
+        return;
     // The list box's rows hold the words (as typed) that the list is rebuilt from.
     TSearchWordItems words;
     for (int row = 0; row < ui.StyledListboxSLs->count(); ++row) {
@@ -986,7 +989,7 @@ void TFormOneTextFileShower::HighlightAll1Click()
 void TFormOneTextFileShower::HighlightSelected1Click()
 {
     const QListWidgetItem *item = ui.StyledListboxSLs->currentItem();
-    if (!item || !item->data(Qt::UserRole).isValid())
+    if (!item || !item->data(Qt::UserRole).isValid() || ui.SourceTextRich->Busy())
         return;
     SetStopPanelsEnabled(true);
     HighlightOneSL(item->data(Qt::UserRole).toInt());

@@ -339,6 +339,11 @@ TEST_F(HighlighterFormTest, StopEndsHighlightingFromTheProgress)
             EXPECT_FALSE(form->FormOneTextFileShower->OpenAndShowAText(other, QString(), QString(),
                                                                        nullptr));
             EXPECT_EQ(rich->SourceText().size(), big.size());
+            // Nor a new highlight from the pop-up menu: the running pass keeps its word list.
+            const int wordsBefore = rich->Words().Count();
+            form->FormOneTextFileShower->HighlightAll1Click();
+            form->FormOneTextFileShower->HighlightSelected1Click();
+            EXPECT_EQ(rich->Words().Count(), wordsBefore);
             form->FormOneTextFileShower->PanelClick(8);
         }
         return true;
