@@ -12,7 +12,6 @@
 #include <new>
 #include <sys/stat.h>
 #include <zip.h>
-#include <zlib.h>
 
 namespace lx::zip {
 
@@ -160,7 +159,6 @@ bool EntryReader::open(const ZipArchive &archive, qint64 index, qint64 maxSize)
     m_failed = false;
     m_atEnd = false;
     m_pos = 0;
-    m_crc = crc32(0, nullptr, 0);
     m_declared = -1;
     if (!archive.m_zip || index < 0 || index >= archive.entryCount())
         return fail(QStringLiteral("no such entry"));
@@ -182,12 +180,11 @@ bool EntryReader::open(const ZipArchive &archive, qint64 index, qint64 maxSize)
         return fail(QStringLiteral("entry inflates to more than %1 times its stored size")
                         .arg(kMaxCompressionRatio));
     // The record's size can lie either way: reading stops as soon as more bytes arrive than the
-    // record (or the cap) allows, and at the end the bytes must match its size and CRC.
+    // record (or the cap) allows, and at the end the bytes must match its size. libzip checks
+    // the CRC as the entry's last bytes are read (a mismatch is a read error).
     m_limit = m_declared >= 0 ? m_declared : std::min(maxSize, ratioCap);
     m_maxSize = maxSize;
     m_limitIsRatio = m_limit < maxSize;
-    m_hasCrc = (st.valid & ZIP_STAT_CRC) != 0;
-    m_recordCrc = st.crc;
     m_file = zip_fopen_index(archive.m_zip, static_cast<zip_uint64_t>(index), 0);
     if (!m_file)
         return fail(QStringLiteral("cannot open the entry"));
@@ -212,8 +209,6 @@ bool EntryReader::checkEnd()
     }
     if (m_declared >= 0 && m_pos != m_declared)
         return fail(QStringLiteral("entry shorter than its record"));
-    if (m_hasCrc && m_crc != m_recordCrc)
-        return fail(QStringLiteral("entry does not match its CRC"));
     m_atEnd = true;
     close();
     return true;
@@ -235,7 +230,6 @@ qint64 EntryReader::read(char *to, qint64 n)
         }
         if (r == 0)
             break;
-        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(to + got), static_cast<z_size_t>(r));
         got += r;
         m_pos += r;
     }

@@ -93,8 +93,9 @@ private:
 
 // Reads one entry of an open archive from its start, a piece at a time, with extract's checks:
 // the size cap, the compression-ratio cap, and at the entry's end its size and CRC against the
-// record. Only the caller's buffer holds bytes, so memory does not grow with the entry. The
-// archive must stay open while the reader is. Not copyable.
+// record (libzip checks the CRC as the last bytes are read). Only the caller's buffer holds bytes,
+// so memory does not grow with the entry. The archive must stay open while the reader is. Not
+// copyable.
 class EntryReader
 {
 public:
@@ -133,9 +134,6 @@ private:
     qint64 m_maxSize = 0;
     bool m_limitIsRatio = false;
     qint64 m_pos = 0;
-    unsigned long m_crc = 0;
-    std::uint32_t m_recordCrc = 0;
-    bool m_hasCrc = false;
     bool m_atEnd = false;
     bool m_failed = false;
     QString m_error;
