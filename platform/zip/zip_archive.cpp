@@ -12,6 +12,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace lx::zip {
 
@@ -126,6 +127,24 @@ qint64 ZipArchive::uncompressedSize(qint64 index) const
     return static_cast<qint64>(st.size);
 }
 
+struct EntryReader::Inflater
+{
+    z_stream z{};
+    bool initialised = false;
+    bool ended = false;
+    QByteArray in;
+    uLong crc = crc32(0, nullptr, 0);
+    uLong recordCrc = 0;
+
+    ~Inflater()
+    {
+        if (initialised)
+            inflateEnd(&z);
+    }
+};
+
+EntryReader::EntryReader() = default;
+
 EntryReader::~EntryReader()
 {
     close();
@@ -136,6 +155,7 @@ void EntryReader::close()
     if (m_file)
         zip_fclose(m_file);
     m_file = nullptr;
+    m_inflater.reset();
 }
 
 bool EntryReader::fail(const QString &what)
@@ -180,15 +200,79 @@ bool EntryReader::open(const ZipArchive &archive, qint64 index, qint64 maxSize)
         return fail(QStringLiteral("entry inflates to more than %1 times its stored size")
                         .arg(kMaxCompressionRatio));
     // The record's size can lie either way: reading stops as soon as more bytes arrive than the
-    // record (or the cap) allows, and at the end the bytes must match its size. libzip checks
-    // the CRC as the entry's last bytes are read (a mismatch is a read error).
+    // record (or the cap) allows, and at the end the bytes must match its size and CRC (libzip
+    // checks the CRC of what it inflates as the entry's last bytes are read).
     m_limit = m_declared >= 0 ? m_declared : std::min(maxSize, ratioCap);
     m_maxSize = maxSize;
     m_limitIsRatio = m_limit < maxSize;
-    m_file = zip_fopen_index(archive.m_zip, static_cast<zip_uint64_t>(index), 0);
+    const bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                          (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+                          st.encryption_method == ZIP_EM_NONE && (st.valid & ZIP_STAT_CRC);
+    m_file = zip_fopen_index(archive.m_zip, static_cast<zip_uint64_t>(index),
+                             deflated ? ZIP_FL_COMPRESSED : 0);
     if (!m_file)
         return fail(QStringLiteral("cannot open the entry"));
+    if (deflated) {
+        auto inflater = std::make_unique<Inflater>();
+        inflater->recordCrc = st.crc;
+        if (inflateInit2(&inflater->z, -MAX_WBITS) != Z_OK)
+            return fail(QStringLiteral("not enough memory for the entry"));
+        inflater->initialised = true;
+        inflater->in.resize(256 * 1024);
+        m_inflater = std::move(inflater);
+    }
     return true;
+}
+
+// Inflates up to n bytes of a deflated entry; fewer only at the end of its stream.
+qint64 EntryReader::inflateInto(char *to, qint64 n)
+{
+    Inflater &f = *m_inflater;
+    qint64 produced = 0;
+    while (produced < n && !f.ended) {
+        if (f.z.avail_in == 0) {
+            const zip_int64_t got =
+                zip_fread(m_file, f.in.data(), static_cast<zip_uint64_t>(f.in.size()));
+            if (got < 0) {
+                fail(QStringLiteral("damaged entry: ") +
+                     QString::fromUtf8(zip_file_strerror(m_file)));
+                return -1;
+            }
+            if (got == 0) {
+                fail(QStringLiteral("damaged entry: its compressed bytes end early"));
+                return -1;
+            }
+            f.z.next_in = reinterpret_cast<Bytef *>(f.in.data());
+            f.z.avail_in = static_cast<uInt>(got);
+        }
+        const uInt room = static_cast<uInt>(std::min<qint64>(n - produced, 1 << 30));
+        f.z.next_out = reinterpret_cast<Bytef *>(to + produced);
+        f.z.avail_out = room;
+        const int rc = inflate(&f.z, Z_NO_FLUSH);
+        produced += room - f.z.avail_out;
+        if (rc == Z_STREAM_END) {
+            f.ended = true;
+        } else if (rc != Z_OK) {
+            fail(QStringLiteral("damaged entry: ") +
+                 (f.z.msg ? QString::fromUtf8(f.z.msg) : QStringLiteral("bad compressed bytes")));
+            return -1;
+        }
+    }
+    f.crc = crc32_z(f.crc, reinterpret_cast<const Bytef *>(to), static_cast<z_size_t>(produced));
+    return produced;
+}
+
+// Up to n bytes from the entry (fewer only at its end), -1 when damaged (error set).
+qint64 EntryReader::fetch(char *to, qint64 n)
+{
+    if (m_inflater)
+        return inflateInto(to, n);
+    const zip_int64_t r = zip_fread(m_file, to, static_cast<zip_uint64_t>(n));
+    if (r < 0) {
+        fail(QStringLiteral("damaged entry: ") + QString::fromUtf8(zip_file_strerror(m_file)));
+        return -1;
+    }
+    return r;
 }
 
 bool EntryReader::checkEnd()
@@ -196,10 +280,9 @@ bool EntryReader::checkEnd()
     if (m_pos == m_limit) {
         // Nothing more may come; one byte more would be a damaged entry or a broken cap.
         char extra;
-        const zip_int64_t n = zip_fread(m_file, &extra, 1);
+        const qint64 n = fetch(&extra, 1);
         if (n < 0)
-            return fail(QStringLiteral("damaged entry: ") +
-                        QString::fromUtf8(zip_file_strerror(m_file)));
+            return false;
         if (n > 0)
             return fail(m_declared >= 0 ? QStringLiteral("entry longer than its record")
                         : m_limitIsRatio
@@ -209,6 +292,8 @@ bool EntryReader::checkEnd()
     }
     if (m_declared >= 0 && m_pos != m_declared)
         return fail(QStringLiteral("entry shorter than its record"));
+    if (m_inflater && m_inflater->crc != m_inflater->recordCrc)
+        return fail(QStringLiteral("entry does not match its CRC"));
     m_atEnd = true;
     close();
     return true;
@@ -223,11 +308,9 @@ qint64 EntryReader::read(char *to, qint64 n)
     n = std::clamp<qint64>(n, 0, m_limit - m_pos);
     qint64 got = 0;
     while (got < n) {
-        const zip_int64_t r = zip_fread(m_file, to + got, static_cast<zip_uint64_t>(n - got));
-        if (r < 0) {
-            fail(QStringLiteral("damaged entry: ") + QString::fromUtf8(zip_file_strerror(m_file)));
+        const qint64 r = fetch(to + got, n - got);
+        if (r < 0)
             return -1;
-        }
         if (r == 0)
             break;
         got += r;

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 
 struct zip;
 struct zip_file;
@@ -93,13 +94,13 @@ private:
 
 // Reads one entry of an open archive from its start, a piece at a time, with extract's checks:
 // the size cap, the compression-ratio cap, and at the entry's end its size and CRC against the
-// record (libzip checks the CRC as the last bytes are read). Only the caller's buffer holds bytes,
+// record. Only the caller's buffer holds bytes,
 // so memory does not grow with the entry. The archive must stay open while the reader is. Not
 // copyable.
 class EntryReader
 {
 public:
-    EntryReader() = default;
+    EntryReader();
     ~EntryReader();
     EntryReader(const EntryReader &) = delete;
     EntryReader &operator=(const EntryReader &) = delete;
@@ -124,10 +125,16 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    struct Inflater;
     bool fail(const QString &what);
     bool checkEnd();
+    qint64 fetch(char *to, qint64 n);
+    qint64 inflateInto(char *to, qint64 n);
 
     const ZipArchive *m_archive = nullptr;
+    // A deflated entry is inflated here from its stored bytes (faster than through libzip,
+    // with its CRC checked here); other entries come inflated from libzip.
+    std::unique_ptr<Inflater> m_inflater;
     ::zip_file *m_file = nullptr;
     qint64 m_declared = -1;
     qint64 m_limit = 0;
