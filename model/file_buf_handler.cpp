@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -102,7 +103,8 @@ bool TMyMemoryStream::AnalyseTextSize(std::int32_t zipEntry)
             return false;
         }
         fcomplete_file_size = size;
-        return true; // a member is always one chunk
+        fchunks_altogether = std::int32_t(fcomplete_file_size / kChunkBytes);
+        return true;
     }
     QFile f;
     if (!openRegular(FullFilename, f, m_error))
@@ -115,6 +117,15 @@ bool TMyMemoryStream::AnalyseTextSize(std::int32_t zipEntry)
     return true;
 }
 
+// Room for bytes bytes and the closing ones: the block is allocated to fit (growing by
+// resize alone would round it up to twice a chunk).
+void TMyMemoryStream::sizeBlock(qint64 bytes)
+{
+    if (m_block.capacity() < bytes + kBlockExtra)
+        m_block.reserve(qsizetype(bytes + kBlockExtra));
+    m_block.resize(qsizetype(bytes + kBlockExtra));
+}
+
 void TMyMemoryStream::finishBlock(qint64 loaded)
 {
     m_block.resize(qsizetype(loaded + kBlockExtra));
@@ -123,33 +134,101 @@ void TMyMemoryStream::finishBlock(qint64 loaded)
     std::fill(b + loaded + 1, b + loaded + kBlockExtra, '\0');
 }
 
-TBytesLoadedRec TMyMemoryStream::loadedZipEntry(std::int32_t zipEntry)
+bool TMyMemoryStream::openMember(std::int32_t zipEntry)
 {
-    const QString archive = ZipArchiveNameOf(FullFilename);
-    QByteArray entry;
-    QString why;
-    if (archive.isEmpty() ||
-        !lx::zip::ExtractEntryOf(archive, zipEntry - 1, entry, MaxEntrySize, &why))
-        return failed(QStringLiteral("cannot extract %1: %2").arg(FullFilename, why));
-    fcomplete_file_size = entry.size();
-    qint64 from = 0, n = entry.size();
+    m_member.reset();
+    m_tail.clear();
+    m_tailFrom = 0;
+    if (!m_archive || !m_archive->isOpen()) {
+        const QString archive = ZipArchiveNameOf(FullFilename);
+        m_archive = std::make_unique<lx::zip::ZipArchive>();
+        if (archive.isEmpty() || !m_archive->open(archive)) {
+            m_error = QStringLiteral("cannot extract %1: %2")
+                          .arg(FullFilename, archive.isEmpty() ? QStringLiteral("no archive")
+                                                               : m_archive->errorString());
+            m_archive.reset();
+            return false;
+        }
+    }
+    auto member = std::make_unique<lx::zip::EntryReader>();
+    if (!member->open(*m_archive, zipEntry - 1, MaxEntrySize)) {
+        m_error = QStringLiteral("cannot extract %1: %2").arg(FullFilename, member->errorString());
+        return false;
+    }
+    m_member = std::move(member);
+    m_memberEntry = zipEntry;
+    return true;
+}
+
+// The mark of a scrambled member (its bytes 2 to 103), read once through a reader of its own;
+// empty when the member is shorter.
+QByteArray TMyMemoryStream::memberMark(std::int32_t zipEntry)
+{
+    lx::zip::EntryReader reader;
+    QByteArray head(kScrambledTextStart, '\0');
+    if (!m_archive || !reader.open(*m_archive, zipEntry - 1, MaxEntrySize) ||
+        reader.read(head.data(), kScrambledTextStart) != kScrambledTextStart)
+        return {};
+    return head.mid(2, kMarkBytes);
+}
+
+TBytesLoadedRec TMyMemoryStream::loadedZipEntry(std::int32_t zipEntry, qint64 start)
+{
+    qint64 from = std::max<qint64>(start, 0);
+    qint64 want = kChunkBytes;
     if (!the_lot) {
+        fMemStartReadingFromByte = std::max<qint64>(fMemStartReadingFromByte, 0);
         fMemStartReadingFromByte -= fMemStartReadingFromByte % 256;
-        from = std::min<qint64>(fMemStartReadingFromByte, entry.size());
-        n = std::clamp<qint64>(qint64(fSpareBufferSize) - 2, 0, entry.size() - from);
+        from = fMemStartReadingFromByte;
+        want = std::max<qint64>(qint64(fSpareBufferSize) - 2, 0);
     }
+    // Reading goes on from where the member's reader stands when the chunk starts at or after
+    // the kept end of the last one; else the member is read again from its start.
+    bool goOn = the_lot && m_member && m_memberEntry == zipEntry &&
+                (m_member->isOpen() || m_member->atEnd());
+    const qint64 at = goOn ? m_member->position() : 0;
+    if (goOn && from < at && (from < m_tailFrom || m_tailFrom + m_tail.size() != at))
+        goOn = false;
+    if (!goOn && !openMember(zipEntry))
+        return failed(m_error);
+    const auto memberFailed = [this] {
+        return failed(
+            QStringLiteral("cannot extract %1: %2").arg(FullFilename, m_member->errorString()));
+    };
+    if (encrypted_stream && m_mark.isNull())
+        m_mark = memberMark(zipEntry);
+    qint64 have = 0;
+    sizeBlock(want);
+    if (from < m_member->position()) {
+        have = m_member->position() - from;
+        std::memcpy(m_block.data(), m_tail.constData() + (from - m_tailFrom), size_t(have));
+    } else if (!m_member->skip(from - m_member->position())) {
+        return memberFailed();
+    }
+    qint64 got = 0;
+    if (m_member->position() == from + have) {
+        got = m_member->read(m_block.data() + have, want - have);
+        if (got < 0)
+            return memberFailed();
+    }
+    const qint64 loaded = have + got;
     fGetChunkFrom = from;
-    const qint64 entrySize = entry.size();
-    if (from == 0 && n == entrySize) {
-        m_block = std::move(entry); // the whole member: its buffer becomes the block
-    } else {
-        m_block.resize(qsizetype(n + kBlockExtra));
-        std::memcpy(m_block.data(), entry.constData() + from, size_t(n));
+    if (m_member->declaredSize() >= 0)
+        fcomplete_file_size = m_member->declaredSize();
+    // The raw end of the chunk, where the next one may start.
+    const qint64 keep = std::min(loaded, kCarryBytes);
+    m_tail.resize(qsizetype(keep));
+    std::memcpy(m_tail.data(), m_block.constData() + (loaded - keep), size_t(keep));
+    m_tailFrom = from + loaded - keep;
+    if (the_lot) {
+        Last_chunk_ended_at = from + loaded;
+    } else if (!m_member->skip(std::numeric_limits<qint64>::max())) {
+        return memberFailed(); // a window of a damaged member fails as the whole text would
     }
-    finishBlock(n);
-    // The whole member is one chunk: the processor's chunk loop ends after it.
-    Last_chunk_ended_at = entrySize;
-    GotThisRun = TBytesLoadedRec{std::int32_t(n), std::int32_t(m_block.size())};
+    finishBlock(loaded);
+    if (loaded > 0 && encrypted_stream)
+        unscramble(m_mark);
+    GotThisRun = TBytesLoadedRec{std::int32_t(loaded), std::int32_t(m_block.size())};
     return GotThisRun;
 }
 
@@ -158,14 +237,14 @@ TBytesLoadedRec TMyMemoryStream::BytesLoadedFromAFile(bool forceScrambled, std::
 {
     MyYieldProcess();
     m_error.clear();
+    encrypted_stream = IsScrambledTextName(FullFilename, forceScrambled);
+    encryption_mark_size = encrypted_stream ? std::uint32_t(kMarkBytes) : 0;
     if (Zipped)
-        return loadedZipEntry(zipEntry);
+        return loadedZipEntry(zipEntry, start);
     QFile f;
     QString why;
     if (!openRegular(FullFilename, f, why))
         return failed(why);
-    encrypted_stream = IsScrambledTextName(FullFilename, forceScrambled);
-    encryption_mark_size = encrypted_stream ? std::uint32_t(kMarkBytes) : 0;
     return BytesLoadedFromAStream(f, start);
 }
 
@@ -188,7 +267,7 @@ TBytesLoadedRec TMyMemoryStream::BytesLoadedFromAStream(QIODevice &source, qint6
         loaded = std::clamp<qint64>(qint64(fSpareBufferSize) - 2, 0,
                                     std::max<qint64>(size - fGetChunkFrom, 0));
     }
-    m_block.resize(qsizetype(loaded + kBlockExtra));
+    sizeBlock(loaded);
     if (loaded > 0) {
         if (!source.seek(fGetChunkFrom))
             return failed(QStringLiteral("cannot seek in %1").arg(FullFilename));
@@ -206,8 +285,15 @@ TBytesLoadedRec TMyMemoryStream::BytesLoadedFromAStream(QIODevice &source, qint6
             Last_chunk_ended_at = fGetChunkFrom + loaded;
     }
     finishBlock(loaded);
-    if (loaded > 0 && encrypted_stream)
-        unscramble(source);
+    if (loaded > 0 && encrypted_stream) {
+        QByteArray mark;
+        if (fGetChunkFrom + loaded > kScrambledTextStart) {
+            mark.resize(kMarkBytes);
+            if (!source.seek(2) || source.read(mark.data(), kMarkBytes) != kMarkBytes)
+                mark.clear();
+        }
+        unscramble(mark);
+    }
     GotThisRun = TBytesLoadedRec{std::int32_t(loaded), std::int32_t(m_block.size())};
     return GotThisRun;
 }
@@ -215,7 +301,7 @@ TBytesLoadedRec TMyMemoryStream::BytesLoadedFromAStream(QIODevice &source, qint6
 // The chunk holds file bytes [fGetChunkFrom, fGetChunkFrom + loaded). Text units from byte 104
 // are restored by their place in the scrambled text; the mark (bytes 2 to 103) is blanked with
 // spaces so that it never reaches the text.
-void TMyMemoryStream::unscramble(QIODevice &source)
+void TMyMemoryStream::unscramble(const QByteArray &markBytes)
 {
     const qint64 loaded = m_block.size() - kBlockExtra;
     const qint64 chunkEnd = fGetChunkFrom + loaded;
@@ -225,9 +311,8 @@ void TMyMemoryStream::unscramble(QIODevice &source)
         b[p - fGetChunkFrom] = (p % 2 == 0) ? ' ' : '\0';
     if (chunkEnd <= kScrambledTextStart)
         return;
-    // The mark, read again from the file: 51 units, cut at the first 0xFFFF.
-    QByteArray markBytes(kMarkBytes, '\0');
-    if (!source.seek(2) || source.read(markBytes.data(), kMarkBytes) != kMarkBytes)
+    // The mark as the text holds it: 51 units, cut at the first 0xFFFF.
+    if (markBytes.size() != kMarkBytes)
         return;
     std::array<char16_t, kScrambledMarkUnits> markUnits{};
     qFromLittleEndian<char16_t>(markBytes.constData(), kMarkBytes / 2, markUnits.data());

@@ -10,9 +10,14 @@
 // whole; FitsIn32BitPositions tells a caller whose results keep 32-bit positions to refuse it.
 //
 // Window mode (one window instead of chunk after chunk) reads from the window start rounded
-// down to a multiple of 256, at most SpareBufferSize - 2 bytes. A window of a zip member
-// holds the same bytes as a window of the unpacked text: the member is extracted (checked
-// whole) and the window's bytes taken from it.
+// down to a multiple of 256, at most SpareBufferSize - 2 bytes.
+//
+// A zip member is read as a stream, chunk by chunk like a plain file, so that the block never
+// outgrows one chunk: a chunk that starts inside the end of the one before (where it was cut
+// back) takes those bytes from a copy of that end; a start further back opens the member
+// again. The member's end is checked (size and CRC against its record) before its last chunk
+// is given, and a window of a member is followed by reading on to that check, so a damaged
+// member fails as a whole text does.
 
 #include "model/buffer_preprocessing.h"
 #include "platform/runtime/section_starts.h"
@@ -53,8 +58,8 @@ public:
     TMyMemoryStream(QString fullFilename, bool theLot, qint64 windowStart,
                     std::uint32_t spareBufferSize, bool zipped);
 
-    // Measures the text (zipEntry from 1 for a member): fcomplete_file_size and
-    // fchunks_altogether (size div 2 MiB; always 0 for a member). False when it cannot be
+    // Measures the text (zipEntry from 1 for a member, by its record): fcomplete_file_size and
+    // fchunks_altogether (size div 2 MiB). False when it cannot be
     // measured (missing, no regular file, damaged archive); ErrorString() then says why.
     bool AnalyseTextSize(std::int32_t zipEntry);
     // Loads the next chunk (start: a byte position in the text) into the block. loaded is 0
@@ -66,11 +71,16 @@ public:
 
     const char *Memory() const { return m_block.constData(); }
     qint64 Size() const { return m_block.size(); }
+    // The bytes the block has room for: its largest allocation so far.
+    qint64 Capacity() const { return m_block.capacity(); }
     QString ErrorString() const { return m_error; }
     // True when every position of the text fits in a signed 32-bit number.
     bool FitsIn32BitPositions() const { return fcomplete_file_size <= INT32_MAX; }
-    // Members larger than this are refused (by their record or while extracting).
+    // Members larger than this are refused (by their record or while reading).
     qint64 MaxEntrySize = lx::zip::kDefaultMaxEntrySize;
+    // The bytes of a chunk's end kept to start the next one from (a cut-back chunk ends at most
+    // this far before its last loaded byte).
+    static constexpr qint64 kCarryBytes = 64 * 1024;
 
     QString FullFilename;
     qint64 fMemStartReadingFromByte = 0;
@@ -87,12 +97,25 @@ public:
 
 private:
     TBytesLoadedRec failed(const QString &why);
-    TBytesLoadedRec loadedZipEntry(std::int32_t zipEntry);
+    TBytesLoadedRec loadedZipEntry(std::int32_t zipEntry, qint64 start);
+    bool openMember(std::int32_t zipEntry);
+    void sizeBlock(qint64 bytes);
     void finishBlock(qint64 loaded);
-    void unscramble(QIODevice &source);
+    // Restores the scrambled units of the block; markBytes: file bytes 2 to 103.
+    void unscramble(const QByteArray &markBytes);
+    QByteArray memberMark(std::int32_t zipEntry);
 
     QByteArray m_block;
     QString m_error;
+    // The member being read, the entry it is (from 1), and the raw bytes [m_tailFrom, the
+    // reader's position) of the last chunk's end.
+    std::unique_ptr<lx::zip::ZipArchive> m_archive;
+    std::unique_ptr<lx::zip::EntryReader> m_member;
+    std::int32_t m_memberEntry = 0;
+    QByteArray m_tail;
+    qint64 m_tailFrom = 0;
+    // The mark of a scrambled member, read once.
+    QByteArray m_mark;
 };
 
 // True when the name counts as a scrambled text: an extension (with its dot) of at least five
@@ -260,13 +283,9 @@ private:
     // are big-endian, and how many bytes its byte-order mark takes.
     qint64 m_textSize = 0;
     // The text position where the next chunk starts, and the text position of the loader's
-    // block (a zip member is held whole and its chunks taken from it).
+    // block.
     qint64 m_pos = 0;
     qint64 m_blockFrom = 0;
-    bool m_blockHeld = false;
-    // The 4 bytes after a chunk taken from a held block, restored after the chunk.
-    qsizetype m_restoreAt = -1;
-    char m_restore[4] = {};
     TLXFileFormat m_format = 0;
     bool m_bigEndian = false;
     int m_bomBytes = 0;

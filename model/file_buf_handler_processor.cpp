@@ -270,7 +270,6 @@ std::int32_t TBufferProcessor::ReadAndProcess(std::int32_t fileNum)
         return result;
     m_decoder.reset();
     m_pos = 0;
-    m_blockHeld = false;
     if (fReadTheWholeFile) {
         for (std::int32_t c = 0; result == 1 && global_panic_state == 0 && m_pos < size; ++c) {
             log(lx::Format(QStringLiteral("%s chunk %d of %d ********"),
@@ -302,18 +301,10 @@ std::int32_t TBufferProcessor::ReadAndProcessOneChunk(std::int32_t c, std::int32
     if (fTagHandler)
         fTagHandler->FileBytePos = m_pos;
     const qint64 chunkStart = m_pos;
-    std::int32_t result = 0;
-    if (fZipnum > 0 && m_blockHeld && fReadTheWholeFile) {
-        // A zip member is extracted whole once; its chunks are taken from the block.
-        result = m_pos < fLoader->GotThisRun.loaded ? 1 : 0;
-    } else {
-        const TBytesLoadedRec got = fLoader->BytesLoadedFromAFile(fEncrypted, fZipnum, m_pos);
-        result = got.loaded > 0 ? 1 : 0;
-        m_blockHeld = true;
-        m_blockFrom = fLoader->fGetChunkFrom;
-    }
+    const TBytesLoadedRec got = fLoader->BytesLoadedFromAFile(fEncrypted, fZipnum, m_pos);
+    std::int32_t result = got.loaded > 0 ? 1 : 0;
+    m_blockFrom = fLoader->fGetChunkFrom;
     StartOfText = const_cast<char *>(fLoader->Memory());
-    m_restoreAt = -1;
     if (result == 1)
         result = LoadAndConvertChunk(c);
     StartReadingFromByte = fReadTheWholeFile ? chunkStart : fLoader->fGetChunkFrom;
@@ -339,11 +330,6 @@ std::int32_t TBufferProcessor::ReadAndProcessOneChunk(std::int32_t c, std::int32
         if (result == 1 && (outcome == 0 || outcome == 2))
             log(lx::Format(QStringLiteral("*** file %d may not be wanted"), {fileNum}));
     }
-    if (m_restoreAt >= 0) {
-        // The bytes after a chunk taken from a held block, which closing it overwrote.
-        std::memcpy(const_cast<char *>(fLoader->Memory()) + m_restoreAt, m_restore, 4);
-        m_restoreAt = -1;
-    }
     // Emptied, its room kept for the next chunk (at most one chunk's kinds).
     fwchar_kinds_store.clear();
     fwchar_kinds = nullptr;
@@ -366,14 +352,11 @@ std::int32_t TBufferProcessor::LoadAndConvertChunk(std::int32_t c)
         const qsizetype loaded = fLoader->GotThisRun.loaded;
         const qint64 size = m_textSize;
         // The chunk's bytes in the block: from the current position (after the byte-order
-        // mark at the text's start) to the block's end, or one chunk's length of a held
-        // zip member.
+        // mark at the text's start) to the block's end.
         qsizetype from = fReadTheWholeFile ? qsizetype(m_pos - m_blockFrom) : 0;
         if (m_pos == 0 && m_blockFrom == 0)
             from = std::min<qsizetype>(m_bomBytes, loaded);
         qsizetype to = loaded;
-        if (fZipnum > 0 && fReadTheWholeFile)
-            to = std::min<qsizetype>(loaded, from + qsizetype(TMyMemoryStream::kChunkBytes));
         const bool more = fReadTheWholeFile && m_blockFrom + to < size;
         if (more) {
             const int unit = m_format == lxformat::Unicode ? 2 : 1;
@@ -388,10 +371,6 @@ std::int32_t TBufferProcessor::LoadAndConvertChunk(std::int32_t c)
         // The next chunk starts at the file byte after the last kept character.
         if (fReadTheWholeFile)
             m_pos = m_blockFrom + (more && to > from ? to : loaded);
-        if (to + 4 <= loaded) {
-            m_restoreAt = to;
-            std::memcpy(m_restore, fLoader->Memory() + to, 4);
-        }
         ValidBufferCharacters = ConvertChunkToWorkingText(from, to);
         MyYieldProcess();
         if (!ComputeCharacterKinds())
@@ -420,7 +399,7 @@ std::int32_t TBufferProcessor::DetermineTextFormat()
     T1ChosenFileAlteredFields dummy{};
     T1ChosenFileAlteredFields &fc = WH ? WH->filechanges : dummy;
     fc.is_html = 0;
-    // Judged on the first chunk's bytes, also for a zip member held whole.
+    // Judged on the first chunk's bytes.
     const qsizetype judged = std::min<qsizetype>(loaded, TMyMemoryStream::kChunkBytes);
     const bool truncated = judged < m_textSize;
     int bom = 0;

@@ -1,5 +1,5 @@
 // Times the source-text loader: a text of --text-mib MiB (default 1024) read chunk by chunk
-// from the page cache, and a zip member of --zip-mb MB (default 100) loaded whole, beside
+// from the page cache, and a zip member of --zip-mb MB (default 100) read chunk by chunk, beside
 // "unzip -p" on the same member (best of three runs each, taken in turn).
 //
 //   loader_bench [--text-mib N] [--zip-mb N]
@@ -98,10 +98,18 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         TMyMemoryStream loader(archive + QStringLiteral("/member.txt"), true, 0, 10000, true);
-        const TBytesLoadedRec got = loader.BytesLoadedFromAFile(false, 1, 0);
-        if (got.loaded != zipMb * 1000000)
-            return fail("the member did not load");
-        lx::zip::CloseKeptArchive();
+        if (!loader.AnalyseTextSize(1))
+            return fail("cannot measure the member");
+        qint64 start = 0, total = 0;
+        while (start < loader.fcomplete_file_size) {
+            const TBytesLoadedRec got = loader.BytesLoadedFromAFile(false, 1, start);
+            if (got.loaded <= 0)
+                return fail("the member did not load");
+            total += got.loaded;
+            start = loader.Last_chunk_ended_at;
+        }
+        if (total != zipMb * 1000000)
+            return fail("the member's chunks do not add up");
         ours = std::min(ours, t.nsecsElapsed() / 1e9);
         t.restart();
         QProcess p;

@@ -7,6 +7,7 @@
 //   text_pipeline_bench [--mb N] [--dir FOLDER] [--runs N]   the corpus (made when missing)
 //                                                            and the table of figures
 //   text_pipeline_bench --one FILE --zip N --scan 0|1        one run: prints its figures
+//   text_pipeline_bench --one FILE --zip N --scan inflate    the member read alone, in chunks
 //
 // The corpus: words drawn with a fixed seed from /usr/share/dict/words (short words more
 // often, about 5 bytes a token with its gap), in UTF-8, Windows-1252, UTF-16 LE and BE with a
@@ -90,12 +91,43 @@ long peakKiB()
     return -1;
 }
 
-int runOne(const QString &name, int zip, bool scan)
+void bindToOneCore()
 {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
     sched_setaffinity(0, sizeof one, &one);
+}
+
+// What inflating costs: the member read through the entry reader in chunks, nothing else.
+int runInflate(const QString &name, int zip)
+{
+    bindToOneCore();
+    const qsizetype cut = name.lastIndexOf(QStringLiteral(".zip/"), -1, Qt::CaseInsensitive);
+    if (cut < 0)
+        return fail("--scan inflate needs a zip member");
+    QElapsedTimer timer;
+    timer.start();
+    lx::zip::ZipArchive archive;
+    lx::zip::EntryReader member;
+    if (!archive.open(name.left(cut + 4)) || !member.open(archive, zip - 1))
+        return fail("cannot open the member");
+    QByteArray chunk(TMyMemoryStream::kChunkBytes, Qt::Uninitialized);
+    qint64 got = 0;
+    while (!member.atEnd()) {
+        got = member.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return fail("the member is damaged");
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("1 %.6f %lld 0 0 %ld\n", seconds, static_cast<long long>(member.position()),
+                peakKiB());
+    return 0;
+}
+
+int runOne(const QString &name, int zip, bool scan)
+{
+    bindToOneCore();
     QTemporaryDir home;
     qputenv("LANTROVEX_HOME", home.path().toLocal8Bit());
     SetupPivotlibSharing();
@@ -188,6 +220,7 @@ int main(int argc, char **argv)
     QString one;
     int zip = 0;
     bool scan = false;
+    bool inflateOnly = false;
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--mb")
             mb = args[i + 1].toLongLong();
@@ -199,13 +232,14 @@ int main(int argc, char **argv)
             one = args[i + 1];
         else if (args[i] == u"--zip")
             zip = args[i + 1].toInt();
-        else if (args[i] == u"--scan")
+        else if (args[i] == u"--scan") {
             scan = args[i + 1] == u"1";
-        else
+            inflateOnly = args[i + 1] == u"inflate";
+        } else
             return fail("usage: text_pipeline_bench [--mb N] [--dir FOLDER] [--runs N]");
     }
     if (!one.isEmpty())
-        return runOne(one, zip, scan);
+        return inflateOnly ? runInflate(one, zip) : runOne(one, zip, scan);
 
     QDir().mkpath(dir);
     const QString base = dir + QStringLiteral("/corpus_%1mb").arg(mb);
@@ -241,7 +275,10 @@ int main(int argc, char **argv)
     std::printf("%-14s %-8s %10s %10s %12s %12s %10s\n", "text", "step", "MB", "seconds", "MB/s",
                 "Mtokens/s", "peak MiB");
     for (const Form &f : forms) {
-        for (const bool withScan : {false, true}) {
+        for (const int step : {0, 1, 2}) {
+            if (step == 2 && f.zip == 0)
+                continue;
+            const bool withScan = step == 1;
             double best = 1e30;
             QList<QByteArray> fields;
             for (int r = 0; r < runs; ++r) {
@@ -249,7 +286,7 @@ int main(int argc, char **argv)
                 child.start(QCoreApplication::applicationFilePath(),
                             {QStringLiteral("--one"), f.file, QStringLiteral("--zip"),
                              QString::number(f.zip), QStringLiteral("--scan"),
-                             withScan ? QStringLiteral("1") : QStringLiteral("0")});
+                             step == 2 ? QStringLiteral("inflate") : QString::number(step)});
                 if (!child.waitForFinished(-1) || child.exitCode() != 0)
                     return fail("a run failed");
                 const QList<QByteArray> got = child.readAllStandardOutput().trimmed().split(' ');
@@ -261,8 +298,9 @@ int main(int argc, char **argv)
                 }
             }
             const double megabytes = fields[2].toDouble() / 1e6;
-            std::printf("%-14s %-8s %10.1f %10.3f %12.0f %12.1f %10.1f\n", f.name,
-                        withScan ? "scan" : "prepare", megabytes, best, megabytes / best,
+            static const char *const steps[] = {"prepare", "scan", "inflate"};
+            std::printf("%-14s %-8s %10.1f %10.3f %12.0f %12.1f %10.1f\n", f.name, steps[step],
+                        megabytes, best, megabytes / best,
                         withScan ? fields[3].toDouble() / best / 1e6 : 0.0,
                         fields[5].toDouble() / 1024.0);
             std::fflush(stdout);

@@ -127,81 +127,244 @@ qint64 ZipArchive::uncompressedSize(qint64 index) const
     return static_cast<qint64>(st.size);
 }
 
-bool ZipArchive::extract(qint64 index, QByteArray &out, qint64 maxSize) const
+struct EntryReader::Inflater
 {
-    out = QByteArray();
-    if (!m_zip || index < 0 || index >= entryCount())
+    z_stream z{};
+    bool initialised = false;
+    bool ended = false;
+    QByteArray in;
+    uLong crc = crc32(0, nullptr, 0);
+    uLong recordCrc = 0;
+
+    ~Inflater()
+    {
+        if (initialised)
+            inflateEnd(&z);
+    }
+};
+
+EntryReader::EntryReader() = default;
+
+EntryReader::~EntryReader()
+{
+    close();
+}
+
+void EntryReader::close()
+{
+    if (m_file)
+        zip_fclose(m_file);
+    m_file = nullptr;
+    m_inflater.reset();
+}
+
+bool EntryReader::fail(const QString &what)
+{
+    m_failed = true;
+    if (m_archive) {
+        m_archive->fail(what);
+        m_error = m_archive->errorString();
+    } else {
+        m_error = what;
+    }
+    close();
+    return false;
+}
+
+bool EntryReader::open(const ZipArchive &archive, qint64 index, qint64 maxSize)
+{
+    close();
+    m_archive = &archive;
+    m_error.clear();
+    m_failed = false;
+    m_atEnd = false;
+    m_pos = 0;
+    m_declared = -1;
+    if (!archive.m_zip || index < 0 || index >= archive.entryCount())
         return fail(QStringLiteral("no such entry"));
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+    if (zip_stat_index(archive.m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
         return fail(QStringLiteral("cannot read the entry's record"));
-    const qint64 declared = (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(INT64_MAX)
-                                ? static_cast<qint64>(st.size)
-                                : -1;
-    if (declared > maxSize)
+    m_declared = (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(INT64_MAX)
+                     ? static_cast<qint64>(st.size)
+                     : -1;
+    if (m_declared > maxSize)
         return fail(QStringLiteral("entry larger than %1 bytes").arg(maxSize));
     // The stored size bounds what the entry may inflate to; libzip never reads past it.
     qint64 ratioCap = maxSize;
     if ((st.valid & ZIP_STAT_COMP_SIZE) &&
         st.comp_size < zip_uint64_t(maxSize / kMaxCompressionRatio))
         ratioCap = std::max(kRatioFreeSize, qint64(st.comp_size) * kMaxCompressionRatio);
-    const QString tooDense = QStringLiteral("entry inflates to more than %1 times its stored size")
-                                 .arg(kMaxCompressionRatio);
-    if (declared > ratioCap)
-        return fail(tooDense);
-    zip_file_t *f = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
-    if (!f)
+    if (m_declared > ratioCap)
+        return fail(QStringLiteral("entry inflates to more than %1 times its stored size")
+                        .arg(kMaxCompressionRatio));
+    // The record's size can lie either way: reading stops as soon as more bytes arrive than the
+    // record (or the cap) allows, and at the end the bytes must match its size and CRC (libzip
+    // checks the CRC of what it inflates as the entry's last bytes are read).
+    m_limit = m_declared >= 0 ? m_declared : std::min(maxSize, ratioCap);
+    m_maxSize = maxSize;
+    m_limitIsRatio = m_limit < maxSize;
+    const bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                          (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+                          st.encryption_method == ZIP_EM_NONE && (st.valid & ZIP_STAT_CRC);
+    m_file = zip_fopen_index(archive.m_zip, static_cast<zip_uint64_t>(index),
+                             deflated ? ZIP_FL_COMPRESSED : 0);
+    if (!m_file)
         return fail(QStringLiteral("cannot open the entry"));
-    // The record's size can lie either way: memory grows only as bytes arrive, reading stops
-    // as soon as more arrive than the record (or the cap) allows, and the bytes must match the
-    // record's size and CRC.
-    const qint64 limit = declared >= 0 ? declared : std::min(maxSize, ratioCap);
+    if (deflated) {
+        auto inflater = std::make_unique<Inflater>();
+        inflater->recordCrc = st.crc;
+        if (inflateInit2(&inflater->z, -MAX_WBITS) != Z_OK)
+            return fail(QStringLiteral("not enough memory for the entry"));
+        inflater->initialised = true;
+        inflater->in.resize(256 * 1024);
+        m_inflater = std::move(inflater);
+    }
+    return true;
+}
+
+// Inflates up to n bytes of a deflated entry; fewer only at the end of its stream.
+qint64 EntryReader::inflateInto(char *to, qint64 n)
+{
+    Inflater &f = *m_inflater;
+    qint64 produced = 0;
+    while (produced < n && !f.ended) {
+        if (f.z.avail_in == 0) {
+            const zip_int64_t got =
+                zip_fread(m_file, f.in.data(), static_cast<zip_uint64_t>(f.in.size()));
+            if (got < 0) {
+                fail(QStringLiteral("damaged entry: ") +
+                     QString::fromUtf8(zip_file_strerror(m_file)));
+                return -1;
+            }
+            if (got == 0) {
+                fail(QStringLiteral("damaged entry: its compressed bytes end early"));
+                return -1;
+            }
+            f.z.next_in = reinterpret_cast<Bytef *>(f.in.data());
+            f.z.avail_in = static_cast<uInt>(got);
+        }
+        const uInt room = static_cast<uInt>(std::min<qint64>(n - produced, 1 << 30));
+        f.z.next_out = reinterpret_cast<Bytef *>(to + produced);
+        f.z.avail_out = room;
+        const int rc = inflate(&f.z, Z_NO_FLUSH);
+        produced += room - f.z.avail_out;
+        if (rc == Z_STREAM_END) {
+            f.ended = true;
+        } else if (rc != Z_OK) {
+            fail(QStringLiteral("damaged entry: ") +
+                 (f.z.msg ? QString::fromUtf8(f.z.msg) : QStringLiteral("bad compressed bytes")));
+            return -1;
+        }
+    }
+    f.crc = crc32_z(f.crc, reinterpret_cast<const Bytef *>(to), static_cast<z_size_t>(produced));
+    return produced;
+}
+
+// Up to n bytes from the entry (fewer only at its end), -1 when damaged (error set).
+qint64 EntryReader::fetch(char *to, qint64 n)
+{
+    if (m_inflater)
+        return inflateInto(to, n);
+    const zip_int64_t r = zip_fread(m_file, to, static_cast<zip_uint64_t>(n));
+    if (r < 0) {
+        fail(QStringLiteral("damaged entry: ") + QString::fromUtf8(zip_file_strerror(m_file)));
+        return -1;
+    }
+    return r;
+}
+
+bool EntryReader::checkEnd()
+{
+    if (m_pos == m_limit) {
+        // Nothing more may come; one byte more would be a damaged entry or a broken cap.
+        char extra;
+        const qint64 n = fetch(&extra, 1);
+        if (n < 0)
+            return false;
+        if (n > 0)
+            return fail(m_declared >= 0 ? QStringLiteral("entry longer than its record")
+                        : m_limitIsRatio
+                            ? QStringLiteral("entry inflates to more than %1 times its stored size")
+                                  .arg(kMaxCompressionRatio)
+                            : QStringLiteral("entry larger than %1 bytes").arg(m_maxSize));
+    }
+    if (m_declared >= 0 && m_pos != m_declared)
+        return fail(QStringLiteral("entry shorter than its record"));
+    if (m_inflater && m_inflater->crc != m_inflater->recordCrc)
+        return fail(QStringLiteral("entry does not match its CRC"));
+    m_atEnd = true;
+    close();
+    return true;
+}
+
+qint64 EntryReader::read(char *to, qint64 n)
+{
+    if (m_failed || (!m_file && !m_atEnd))
+        return -1;
+    if (m_atEnd)
+        return 0;
+    n = std::clamp<qint64>(n, 0, m_limit - m_pos);
+    qint64 got = 0;
+    while (got < n) {
+        const qint64 r = fetch(to + got, n - got);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += r;
+        m_pos += r;
+    }
+    // The end is checked before its last bytes are given.
+    if ((got < n || m_pos == m_limit) && !checkEnd())
+        return -1;
+    return got;
+}
+
+bool EntryReader::skip(qint64 n)
+{
+    char scrap[64 * 1024];
+    while (n > 0 && !m_atEnd) {
+        const qint64 got = read(scrap, std::min<qint64>(n, qint64(sizeof scrap)));
+        if (got < 0)
+            return false;
+        n -= got;
+    }
+    return true;
+}
+
+bool ZipArchive::extract(qint64 index, QByteArray &out, qint64 maxSize) const
+{
+    out = QByteArray();
+    EntryReader reader;
+    if (!reader.open(*this, index, maxSize))
+        return false;
+    // Memory grows only as bytes arrive, whatever size the record claims.
+    const qint64 declared = reader.declaredSize();
     constexpr qint64 kFirstBlock = 64 * 1024;
-    uLong crc = crc32(0, nullptr, 0);
     bool ok = true;
     try {
-        for (;;) {
+        while (!reader.atEnd()) {
             const qint64 have = out.size();
-            if (have == limit) {
-                // Nothing more may come; one byte more would be a damaged entry.
-                char extra;
-                const zip_int64_t n = zip_fread(f, &extra, 1);
-                if (n < 0)
-                    ok = fail(QStringLiteral("damaged entry: ") +
-                              QString::fromUtf8(zip_file_strerror(f)));
-                else if (n > 0)
-                    ok = fail(declared >= 0 ? QStringLiteral("entry longer than its record")
-                              : limit < maxSize
-                                  ? tooDense
-                                  : QStringLiteral("entry larger than %1 bytes").arg(maxSize));
-                break;
+            if (have == out.capacity()) {
+                qint64 next = std::max(2 * have, have + kFirstBlock);
+                if (declared >= have)
+                    next = std::min(next, std::max(declared, have + 1));
+                out.reserve(static_cast<qsizetype>(next));
             }
-            if (have == out.capacity())
-                out.reserve(static_cast<qsizetype>(
-                    std::min(limit, std::max(2 * have, have + kFirstBlock))));
-            const qint64 room = std::min<qint64>(limit, out.capacity()) - have;
+            const qint64 room = out.capacity() - have;
             out.resize(static_cast<qsizetype>(have + room));
-            const zip_int64_t n = zip_fread(f, out.data() + have, static_cast<zip_uint64_t>(room));
-            out.resize(static_cast<qsizetype>(have + std::max<zip_int64_t>(n, 0)));
+            const qint64 n = reader.read(out.data() + have, room);
+            out.resize(static_cast<qsizetype>(have + std::max<qint64>(n, 0)));
             if (n < 0) {
-                ok = fail(QStringLiteral("damaged entry: ") +
-                          QString::fromUtf8(zip_file_strerror(f)));
+                ok = false;
                 break;
             }
-            if (n == 0)
-                break;
-            crc = crc32(crc, reinterpret_cast<const Bytef *>(out.constData() + have),
-                        static_cast<uInt>(n));
         }
     } catch (const std::bad_alloc &) {
         ok = fail(QStringLiteral("not enough memory for the entry"));
     }
-    zip_fclose(f);
-    if (ok && declared >= 0 && out.size() != declared)
-        ok = fail(QStringLiteral("entry shorter than its record"));
-    if (ok && (st.valid & ZIP_STAT_CRC) && crc != st.crc)
-        ok = fail(QStringLiteral("entry does not match its CRC"));
     if (!ok)
         out = QByteArray();
     return ok;

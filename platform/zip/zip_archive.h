@@ -7,8 +7,10 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 
 struct zip;
+struct zip_file;
 
 namespace lx::zip {
 
@@ -83,10 +85,65 @@ public:
     [[nodiscard]] bool setComment(const QString &comment);
 
 private:
+    friend class EntryReader;
     bool fail(const QString &what) const;
 
     ::zip *m_zip = nullptr;
     mutable QString m_error;
+};
+
+// Reads one entry of an open archive from its start, a piece at a time, with extract's checks:
+// the size cap, the compression-ratio cap, and at the entry's end its size and CRC against the
+// record. Only the caller's buffer holds bytes,
+// so memory does not grow with the entry. The archive must stay open while the reader is. Not
+// copyable.
+class EntryReader
+{
+public:
+    EntryReader();
+    ~EntryReader();
+    EntryReader(const EntryReader &) = delete;
+    EntryReader &operator=(const EntryReader &) = delete;
+
+    // Opens entry index; false (errorString() set) when it is out of range, or its record
+    // claims more than maxSize bytes or a denser compression than the ratio cap.
+    [[nodiscard]] bool open(const ZipArchive &archive, qint64 index,
+                            qint64 maxSize = kDefaultMaxEntrySize);
+    void close();
+    bool isOpen() const { return m_file != nullptr; }
+
+    // Reads up to n bytes into to. Gives fewer only at the entry's end, which is checked before
+    // the last bytes are given (so that a damaged entry never looks whole); -1 (errorString()
+    // set) when the entry is damaged or breaks a cap; 0 at the end.
+    qint64 read(char *to, qint64 n);
+    // Reads and drops n bytes (fewer at the end); false when the entry is damaged.
+    [[nodiscard]] bool skip(qint64 n);
+    // Bytes given so far; the size the record claims (-1 when it has none).
+    qint64 position() const { return m_pos; }
+    qint64 declaredSize() const { return m_declared; }
+    bool atEnd() const { return m_atEnd; }
+    QString errorString() const { return m_error; }
+
+private:
+    struct Inflater;
+    bool fail(const QString &what);
+    bool checkEnd();
+    qint64 fetch(char *to, qint64 n);
+    qint64 inflateInto(char *to, qint64 n);
+
+    const ZipArchive *m_archive = nullptr;
+    // A deflated entry is inflated here from its stored bytes (faster than through libzip,
+    // with its CRC checked here); other entries come inflated from libzip.
+    std::unique_ptr<Inflater> m_inflater;
+    ::zip_file *m_file = nullptr;
+    qint64 m_declared = -1;
+    qint64 m_limit = 0;
+    qint64 m_maxSize = 0;
+    bool m_limitIsRatio = false;
+    qint64 m_pos = 0;
+    bool m_atEnd = false;
+    bool m_failed = false;
+    QString m_error;
 };
 
 // Extracts entry index of the archive archiveName as ZipArchive::extract does, keeping the

@@ -117,6 +117,7 @@ public:
         EXPECT_TRUE(text.endsWith(u' '));
         joined += text.chopped(1);
         ++chunks;
+        largestBlock = std::max(largestBlock, fLoader->Capacity());
         const std::uint16_t *k = fwchar_kinds;
         QString w;
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -136,7 +137,8 @@ public:
     QString joined;
     QStringList words;
     int chunks = 0;
-    int zeroKinds = 0; // kinds of 0 inside the text, which would end a scanner's walk
+    int zeroKinds = 0;       // kinds of 0 inside the text, which would end a scanner's walk
+    qint64 largestBlock = 0; // the loader's largest allocation
 };
 
 class BufferProcessor : public ::testing::Test
@@ -167,6 +169,7 @@ protected:
         chunks = p->chunks;
         zeroKinds = p->zeroKinds;
         fullName = p->FullFilename();
+        largestBlock = p->largestBlock;
         p.reset();
         return result;
     }
@@ -182,6 +185,7 @@ protected:
     int zeroKinds = 0;
     QString fullName;
     QList<bool> handled;
+    qint64 largestBlock = 0;
 };
 
 struct ChunkCase
@@ -283,6 +287,38 @@ INSTANTIATE_TEST_SUITE_P(BufferProcessor, ChunkEnds,
                          ::testing::Values(ChunkCase{"utf16_working_text", true},
                                            ChunkCase{"eight_bit_working_text", false}),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// A zip member is read in chunks: the loader's block stays one chunk long however large the
+// member is, and a member whose bytes do not match its record's CRC fails the text (its end is
+// checked before the last chunk is handed on).
+TEST_F(BufferProcessor, ZipMembersAreReadInBoundedChunksAndCheckedAtTheEnd)
+{
+    const QByteArray text = randomText(6000000, 12, false).toUtf8(); // about 12 MiB
+    QByteArray zipped;
+    {
+        lx::zip::ZipArchive z;
+        ASSERT_TRUE(z.open(file(QStringLiteral("big.zip")), lx::zip::ZipArchive::Mode::Create));
+        ASSERT_TRUE(z.addBuffer(QStringLiteral("big.txt"), text));
+        ASSERT_TRUE(z.close());
+        zipped = readFile(file(QStringLiteral("big.zip")));
+    }
+    ASSERT_EQ(run(file(QStringLiteral("big.zip/big.txt")), 1), 1);
+    EXPECT_EQ(chunks, int(text.size() / 2097152) + 1);
+    EXPECT_TRUE(joined == QString::fromUtf8(text));
+    EXPECT_LE(largestBlock, 2097152 + 64);
+
+    // The CRC in the member's local header and in the central directory, changed alike.
+    const qsizetype central = zipped.lastIndexOf("PK\x01\x02");
+    ASSERT_GT(central, 0);
+    zipped[14] = char(zipped[14] ^ 0x01);
+    zipped[central + 16] = char(zipped[central + 16] ^ 0x01);
+    writeFile(file(QStringLiteral("crc.zip")), zipped);
+    lxtest::ScopedLogCapture log(file(QStringLiteral("log.txt")));
+    EXPECT_EQ(run(file(QStringLiteral("crc.zip/big.txt")), 1), 0);
+    EXPECT_EQ(chunks, int(text.size() / 2097152)); // all but the last
+    EXPECT_TRUE(log.text().contains(QStringLiteral("cannot extract"))) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("*** ERROR in File 1")));
+}
 
 // Where a chunk's bytes are cut: at a control character first, else at a blank, within
 // 9,999 units back; without a break never inside a UTF-8 sequence or surrogate pair.

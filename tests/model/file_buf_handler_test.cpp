@@ -85,7 +85,10 @@ TEST_F(Loader, PlainTextComesInChunksThatJoinToItsBytes)
     EXPECT_EQ(j.bytes, text);
 }
 
-TEST_F(Loader, ZipMemberIsOneChunkByIndex)
+// A member comes chunk by chunk like a plain file, each block one chunk long whatever the
+// member's size; a chunk that starts inside the one before (cut back) or before it gets the
+// member's own bytes.
+TEST_F(Loader, ZipMemberComesInChunksByIndex)
 {
     const QByteArray text = randomBytes(kTextBytes, 2);
     {
@@ -97,16 +100,27 @@ TEST_F(Loader, ZipMemberIsOneChunkByIndex)
     }
     TMyMemoryStream loader(file("t.zip") + QStringLiteral("/text.txt"), true, 0, 10000, true);
     const Joined j = loadAll(loader, false, 2);
-    EXPECT_EQ(loader.fchunks_altogether, 0);
-    EXPECT_EQ(j.starts.size(), 1u);
+    EXPECT_EQ(loader.fchunks_altogether, 2);
+    EXPECT_EQ(j.starts, (std::vector<qint64>{0, 2097152, 4194304}));
     EXPECT_TRUE(j.blocksEndRight);
     EXPECT_EQ(j.bytes, text);
-    lx::zip::CloseKeptArchive();
+
+    // Starts inside the last chunk's end, before it, after a gap, and past the end.
+    TMyMemoryStream again(file("t.zip") + QStringLiteral("/text.txt"), true, 0, 10000, true);
+    ASSERT_TRUE(again.AnalyseTextSize(2));
+    for (const qint64 start : {qint64(0), qint64(2097152 - 30000), qint64(2097152 - 5),
+                               qint64(1000), qint64(4500000), kTextBytes - 7, kTextBytes}) {
+        SCOPED_TRACE(start);
+        const TBytesLoadedRec got = again.BytesLoadedFromAFile(false, 2, start);
+        EXPECT_EQ(again.fGetChunkFrom, start);
+        EXPECT_EQ(QByteArray(again.Memory(), got.loaded), text.mid(start, 2097152));
+        EXPECT_TRUE(again.ErrorString().isEmpty());
+    }
 }
 
-// A member far larger than its archive gets a block of its own size + 12, the space and zeros
-// inside it; two members of the same name are told apart by their index.
-TEST_F(Loader, ZipBlockFitsTheMemberAndRepeatedNamesGoByIndex)
+// A member far larger than its archive is read whole, each block closed by the space and
+// zeros; two members of the same name are told apart by their index.
+TEST_F(Loader, ZipMemberFarLargerThanItsArchiveAndRepeatedNamesGoByIndex)
 {
     {
         lx::zip::ZipArchive z;
@@ -212,6 +226,19 @@ TEST_F(Loader, ScrambledTextJoinsToTheOriginal)
     const QByteArray expected =
         QByteArray("\xFF\xFE", 2) + utf16(QString(51, QChar(u' '))) + utf16(original);
     EXPECT_TRUE(j.bytes == expected);
+
+    // The same as a zip member.
+    {
+        lx::zip::ZipArchive z;
+        ASSERT_TRUE(z.open(file("s.zip"), lx::zip::ZipArchive::Mode::Create));
+        ASSERT_TRUE(z.addBuffer(QStringLiteral("s.LXencrypted"), fileBytes));
+        ASSERT_TRUE(z.close());
+    }
+    TMyMemoryStream member(file("s.zip") + QStringLiteral("/s.LXencrypted"), true, 0, 10000, true);
+    const Joined m = loadAll(member, false, 1);
+    EXPECT_TRUE(member.encrypted_stream);
+    EXPECT_EQ(m.starts.size(), 3u);
+    EXPECT_TRUE(m.bytes == expected);
 
     // Shorter than its mark: loaded as it is, the mark part blanked, nothing past the block.
     writeFile(file("short.lxENCRYPTED"), fileBytes.left(50));

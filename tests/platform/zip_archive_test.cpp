@@ -264,6 +264,57 @@ TEST_P(DamagedZip, FailsCleanly)
 INSTANTIATE_TEST_SUITE_P(Zip, DamagedZip, ::testing::ValuesIn(kDamageRows),
                          [](const auto &p) { return std::string(p.param.name); });
 
+// The entry reader gives an entry piece by piece; a damaged entry (record's CRC or size wrong)
+// fails on its last piece instead of ending as though it were whole.
+TEST_F(ZipFixture, EntryReaderGivesPiecesAndChecksTheEnd)
+{
+    QByteArray text;
+    for (int i = 0; i < 40000; ++i)
+        text += QByteArray::number(i * 7919 % 100003) + (i % 13 ? " " : "\n");
+    const QString name = file("r.zip");
+    {
+        ZipArchive z;
+        ASSERT_TRUE(z.open(name, ZipArchive::Mode::Create));
+        ASSERT_TRUE(z.addBuffer(QStringLiteral("r.txt"), text));
+        ASSERT_TRUE(z.close());
+    }
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } rows[] = {{"sound", good},
+                {"crc_wrong", setCrc(good, 0x12345678)},
+                {"size_smaller", setSize(good, quint32(text.size() - 1))},
+                {"size_larger", setSize(good, quint32(text.size() + 1))}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(row.bytes);
+        f.close();
+        ZipArchive z;
+        ASSERT_TRUE(z.open(name));
+        lx::zip::EntryReader reader;
+        ASSERT_TRUE(reader.open(z, 0));
+        QByteArray got;
+        char piece[7000];
+        qint64 n = 0;
+        while ((n = reader.read(piece, sizeof piece)) > 0)
+            got.append(piece, n);
+        const bool sound = std::string(row.name) == "sound";
+        EXPECT_EQ(n, sound ? 0 : -1);
+        EXPECT_EQ(reader.atEnd(), sound);
+        EXPECT_EQ(reader.errorString().isEmpty(), sound) << reader.errorString().toStdString();
+        if (sound)
+            EXPECT_EQ(got, text);
+        else
+            EXPECT_LT(got.size(), text.size());
+    }
+}
+
 // In a child process: extracts the first entry with 64 MiB of address space beyond what is in use
 // (sanitizer builds reserve much of it). 0 when the read failed cleanly.
 int extractUnderMemoryLimit(const ZipArchive &z)
