@@ -17,10 +17,57 @@
 #include <unicode/utf16.h>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 const char16_t *units(QStringView s)
 {
     return s.utf16();
+}
+
+// The first position at or after from whose unit is one of a, b or c, or lies in lo..hi
+// (inclusive; an empty range when lo > hi); n when none. The one-unit-at-a-time transforms
+// below skip with it over the runs of units that they copy unchanged.
+qsizetype findUnitsOrRange(const char16_t *t, qsizetype n, qsizetype from, char16_t a, char16_t b,
+                           char16_t c, char16_t lo, char16_t hi)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i vlo = _mm_set1_epi16(static_cast<short>(lo));
+    // x - lo <= hi - lo (unsigned) exactly when the saturated difference below is zero.
+    const __m128i vspan = _mm_set1_epi16(static_cast<short>(lo <= hi ? hi - lo : 0));
+    const __m128i none = _mm_set1_epi16(static_cast<short>(lo <= hi ? 0 : -1));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+        __m128i m = _mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb));
+        m = _mm_or_si128(m, _mm_cmpeq_epi16(x, vc));
+        const __m128i over = _mm_or_si128(_mm_subs_epu16(_mm_sub_epi16(x, vlo), vspan), none);
+        m = _mm_or_si128(m, _mm_cmpeq_epi16(over, zero));
+        const int mask = _mm_movemask_epi8(m);
+        if (mask)
+            return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t u = t[i];
+        if (u == a || u == b || u == c || (u >= lo && u <= hi))
+            return i;
+    }
+    return n;
+}
+
+// Copies the units [from, to) of r to d + w; answers the new end of the output.
+qsizetype copyRun(const char16_t *r, qsizetype from, qsizetype to, char16_t *d, qsizetype w)
+{
+    if (to > from)
+        std::memcpy(d + w, r + from, static_cast<std::size_t>(to - from) * 2);
+    return w + (to > from ? to - from : 0);
 }
 } // namespace
 
@@ -403,13 +450,22 @@ QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
     const char16_t *r = s.utf16();
     const qsizetype len = s.size();
     const char16_t dv = divider.unicode();
-    QString out(len + std::count(r, r + len, dv), Qt::Uninitialized);
+    QString out = QString(len + std::count(r, r + len, dv), Qt::Uninitialized);
     auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
     qsizetype n = 0;
     bool inTag = false;
     bool inTagged = false;
     for (qsizetype i = 0; i < len; ++i) {
+        // The units that this state copies unchanged go in one run; the unit after it is taken
+        // one at a time below.
+        const qsizetype stop = inTag      ? findUnitsOrRange(r, len, i, u'>', u'>', u'>', 1, 0)
+                               : inTagged ? findUnitsOrRange(r, len, i, u'<', u'<', u'<', 1, 0x20)
+                                          : findUnitsOrRange(r, len, i, u'<', dv, dv, 1, 0);
+        w = copyRun(r, i, stop, d, w);
+        i = stop;
+        if (i >= len)
+            break;
         const char16_t c = r[i];
         if (inTag) {
             d[w++] = c;
@@ -444,7 +500,7 @@ QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
     const char16_t *r = s.utf16();
     const qsizetype len = s.size();
     const char16_t dv = divider.unicode();
-    QString out(len + std::count(r, r + len, dv), Qt::Uninitialized);
+    QString out = QString(len + std::count(r, r + len, dv), Qt::Uninitialized);
     auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
     qsizetype n = 0;
@@ -468,6 +524,38 @@ QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
         lastDivider = -1;
     };
     for (qsizetype i = 0; i < len; ++i) {
+        // The units up to the next one that matters are copied in one run: inside a tag, up to
+        // its ">"; inside a token with a divider, up to the token's end; otherwise up to the
+        // next "<" or divider, as no token ending before it changes. The run's last white space
+        // then tells where the token it leaves open starts.
+        if (inTag) {
+            const qsizetype stop = findUnitsOrRange(r, len, i, u'>', u'>', u'>', 1, 0);
+            w = copyRun(r, i, stop, d, w);
+            i = stop;
+        } else if (lastDivider >= 0) {
+            const qsizetype stop = findUnitsOrRange(r, len, i, u'<', dv, dv, 0, 0x20);
+            w = copyRun(r, i, stop, d, w);
+            i = stop;
+        } else {
+            const qsizetype stop = findUnitsOrRange(r, len, i, u'<', dv, dv, 1, 0);
+            if (stop > i) {
+                qsizetype k = stop;
+                while (k > i && r[k - 1] >= 0x21)
+                    --k;
+                if (k > i)
+                    tokenStart = -1; // ended in the run, without a divider
+                if (tokenStart < 0) {
+                    while (k < stop && (r[k] == u'\'' || r[k] == u'"'))
+                        ++k;
+                    if (k < stop)
+                        tokenStart = w + (k - i);
+                }
+                w = copyRun(r, i, stop, d, w);
+                i = stop;
+            }
+        }
+        if (i >= len)
+            break;
         const char16_t c = r[i];
         if (inTag) {
             d[w++] = c;
@@ -566,30 +654,27 @@ QString SwappedTagsAndWords(const QString &s, const QStringList *protectedTags, 
         }
     }
     qsizetype n = 0;
-    const bool tagFirst = !t.isEmpty() && t.front() == u'<';
+    const bool tagFirst = t.startsWith(u'<'); // read without detaching the shared copy
     const qsizetype len = t.size();
     // Read through a constant pointer; the text is copied (when shared) at the first swap only.
     const auto *c = reinterpret_cast<const char16_t *>(t.constData());
     QChar *d = nullptr;
-    for (qsizetype i = 0; i < len;) {
-        if (c[i] <= 0x20) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        qsizetype lt = -1;
-        while (end < len && c[end] > 0x20) {
-            if (c[end] == u'<' && lt < 0)
-                lt = end;
-            ++end;
-        }
+    // Only a token holding a "<" can change: each is found from its first "<" (the first after
+    // the tokens already taken), then its start looked for back to white space.
+    for (qsizetype from = 0; from < len;) {
+        const qsizetype lt = findUnitsOrRange(c, len, from, u'<', u'<', u'<', 1, 0);
+        if (lt >= len)
+            break;
+        qsizetype i = lt;
+        while (i > from && c[i - 1] > 0x20)
+            --i;
+        const qsizetype end = findUnitsOrRange(c, len, lt, 0, 0, 0, 0, 0x20);
         qsizetype gt = -1;
-        if (lt >= 0)
-            for (qsizetype k = lt + 1; k < end; ++k)
-                if (c[k] == u'>') {
-                    gt = k;
-                    break;
-                }
+        for (qsizetype k = lt + 1; k < end; ++k)
+            if (c[k] == u'>') {
+                gt = k;
+                break;
+            }
         if (gt >= 0 && ((!tagFirst && lt > i) || (tagFirst && gt + 1 < end))) {
             if (!d) {
                 d = t.data();
@@ -602,7 +687,7 @@ QString SwappedTagsAndWords(const QString &s, const QStringList *protectedTags, 
                 Swap2Strings(d + lt, tagLen, end - gt - 1); // pre<TAG>word -> preword<TAG>
             ++n;
         }
-        i = end;
+        from = end;
     }
     for (qsizetype k = 0; k < placeholders.size(); ++k)
         if (!placeholders.at(k).isEmpty())
@@ -627,9 +712,11 @@ bool isClosing(QChar c)
 qsizetype EndOfSentence(QStringView s, qsizetype from)
 {
     const qsizetype len = s.size();
+    const char16_t *t = s.utf16();
     for (qsizetype i = std::max<qsizetype>(from, 0); i < len; ++i) {
-        if (!isSentenceEndChar(s[i]))
-            continue;
+        i = findUnitsOrRange(t, len, i, u'.', u'!', u'?', 1, 0);
+        if (i >= len)
+            break;
         qsizetype j = i + 1;
         while (j < len && (isSentenceEndChar(s[j]) || isClosing(s[j])))
             ++j;
@@ -677,37 +764,47 @@ QString LineBreaksInsideSentencesCut(const QString &s)
     // One pass over the text: what a sentence's deleted line breaks would shift lies after them,
     // so every position can be judged on the text as given while the output is copied.
     const QStringView t(s);
-    QString out;
-    out.reserve(t.size());
+    const char16_t *r = t.utf16();
+    const qsizetype len = t.size();
+    QString out = QString(len, Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    qsizetype w = 0;
     qsizetype copied = 0;
     qsizetype prevEnd = -1;
     for (;;) {
         qsizetype start = prevEnd + 1;
-        while (start < t.size() && !t[start].isLetterOrNumber())
+        while (start < len && !t[start].isLetterOrNumber())
             ++start;
-        if (start >= t.size())
+        if (start >= len)
             break;
         const qsizetype end = EndOfSentence(t, start + 1);
         if (end < 0)
             break;
-        const QStringView sentence = t.left(end);
+        // The CR LFs that start before the sentence's last character.
         for (qsizetype p = start;;) {
-            const qsizetype i = sentence.indexOf(u"\r\n", p);
-            if (i < 0)
+            qsizetype i = p;
+            for (;;) {
+                i = findUnitsOrRange(r, end, i, u'\r', u'\r', u'\r', 1, 0);
+                if (i + 1 >= end || r[i + 1] == u'\n')
+                    break;
+                ++i;
+            }
+            if (i + 1 >= end)
                 break;
-            if (i + 3 < end && t[i + 2] == u'\r' && t[i + 3] == u'\n') {
+            if (i + 3 < end && r[i + 2] == u'\r' && r[i + 3] == u'\n') {
                 p = i + 4;
-                while (p + 1 < end && t[p] == u'\r' && t[p + 1] == u'\n')
+                while (p + 1 < end && r[p] == u'\r' && r[p + 1] == u'\n')
                     p += 2;
             } else {
-                out += t.mid(copied, i - copied);
+                w = copyRun(r, copied, i, d, w);
                 copied = i + 2;
                 p = i + 2;
             }
         }
         prevEnd = end;
     }
-    out += t.mid(copied);
+    w = copyRun(r, copied, len, d, w);
+    out.truncate(w);
     removeEmptyLinesInPlace(out);
     CutDoubleCRLFsW(out);
     return out;
@@ -1022,24 +1119,37 @@ QString ExtractedChunks(QStringView text, QStringView begin, QStringView mustCon
 }
 
 namespace {
-QString xmlSimplifiedSpan(QStringView span, const QStringList &removals)
+// The first occurrence of needle (not empty) in [from, n) of t; -1 when none. Each place where
+// the needle's first unit stands is compared in turn, so short needles cost one scan.
+qsizetype indexOfUnits(const char16_t *t, qsizetype n, qsizetype from, QStringView needle)
 {
-    QString s = span.toString();
-    for (const QString &name : removals) {
-        if (name.isEmpty())
-            continue;
-        const qsizetype k = s.indexOf(name + u'"');
-        if (k < 0)
-            continue;
-        const qsizetype close = s.indexOf(u'"', k + name.size() + 1);
-        if (close < 0)
-            continue;
-        qsizetype e = close + 1;
-        if (e < s.size() && s[e] == u' ')
-            ++e;
-        s.remove(k, e - k);
+    const char16_t *u = needle.utf16();
+    const qsizetype m = needle.size();
+    for (qsizetype i = from; i + m <= n; ++i) {
+        i = findUnitsOrRange(t, n - m + 1, i, u[0], u[0], u[0], 1, 0);
+        if (i + m > n)
+            break;
+        if (std::memcmp(t + i + 1, u + 1, static_cast<std::size_t>(m - 1) * 2) == 0)
+            return i;
     }
-    return s;
+    return -1;
+}
+
+// Simplifies the span in place: each removal in turn, on what the ones before it left.
+void simplifyXmlSpan(std::u16string &span, const std::vector<std::u16string> &needles)
+{
+    for (const std::u16string &needle : needles) {
+        const std::size_t k = span.find(needle);
+        if (k == std::u16string::npos)
+            continue;
+        const std::size_t close = span.find(u'"', k + needle.size());
+        if (close == std::u16string::npos)
+            continue;
+        std::size_t e = close + 1;
+        if (e < span.size() && span[e] == u' ')
+            ++e;
+        span.erase(k, e - k);
+    }
 }
 } // namespace
 
@@ -1048,30 +1158,46 @@ qsizetype XMLSimplified(QString &text, QStringView xmlStart, QStringView xmlEnd,
 {
     if (xmlStart.isEmpty() || xmlEnd.isEmpty())
         return 0;
-    const QStringView t(text);
+    std::vector<std::u16string> needles; // each removal name with its opening quote
+    for (const QString &name : removals)
+        if (!name.isEmpty())
+            needles.push_back(name.toStdU16String() + u'"');
+    const char16_t *r = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype len = text.size();
+    // Removals only shorten the spans: the output fits in the text's length.
     QString out;
-    out.reserve(text.size());
+    char16_t *d = nullptr;
+    qsizetype w = 0;
     qsizetype spans = 0;
     qsizetype pos = 0;
+    std::u16string span;
     ThrottledYield yield;
     for (;;) {
-        yield();
-        const qsizetype s = t.indexOf(xmlStart, pos);
+        if ((spans & 255) == 0)
+            yield();
+        const qsizetype s = indexOfUnits(r, len, pos, xmlStart);
         if (s < 0)
             break;
         const qsizetype inside = s + xmlStart.size();
-        const qsizetype e = t.indexOf(xmlEnd, inside);
+        const qsizetype e = indexOfUnits(r, len, inside, xmlEnd);
         if (e < 0)
             break; // an unclosed span: the rest stays as it is
-        out += t.mid(pos, inside - pos);
-        out += xmlSimplifiedSpan(t.mid(inside, e - inside), removals);
-        out += xmlEnd;
+        if (!d) {
+            out = QString(len, Qt::Uninitialized);
+            d = reinterpret_cast<char16_t *>(out.data());
+        }
+        w = copyRun(r, pos, inside, d, w);
+        span.assign(r + inside, r + e);
+        simplifyXmlSpan(span, needles);
+        w = copyRun(span.data(), 0, static_cast<qsizetype>(span.size()), d, w);
+        w = copyRun(xmlEnd.utf16(), 0, xmlEnd.size(), d, w);
         ++spans;
         pos = e + xmlEnd.size();
     }
     if (spans == 0)
         return 0;
-    out += t.mid(pos);
+    w = copyRun(r, pos, len, d, w);
+    out.truncate(w);
     text = std::move(out);
     return spans;
 }
