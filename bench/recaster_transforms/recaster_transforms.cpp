@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     });
     run("cut line breaks inside sentences", text, [](QString &t) {
         const qsizetype before = t.size();
-        t = LineBreaksInsideSentencesCut(t);
+        LineBreaksInsideSentencesCutInPlace(t);
         return before - t.size();
     });
     run("scramble", text, [](QString &t) {

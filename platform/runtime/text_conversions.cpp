@@ -729,18 +729,20 @@ qsizetype EndOfSentence(QStringView s, qsizetype from)
 
 namespace {
 // RemovedEmptyLinesOf over the text's own units: the kept lines move down over the dropped ones.
+// The text is written to (and so copied when shared) only once a line is dropped.
 void removeEmptyLinesInPlace(QString &s)
 {
-    auto *d = reinterpret_cast<char16_t *>(s.data());
+    const char16_t *r = reinterpret_cast<const char16_t *>(s.constData());
+    char16_t *d = nullptr;
     const qsizetype len = s.size();
     qsizetype w = 0;
     for (qsizetype i = 0; i < len;) {
-        qsizetype e = QStringView(d, len).indexOf(u'\n', i);
+        qsizetype e = QStringView(r, len).indexOf(u'\n', i);
         e = e < 0 ? len : e + 1;
         bool blankNotEmpty = false;
         bool onlyBlank = true;
         for (qsizetype k = i; k < e; ++k) {
-            const char16_t c = d[k];
+            const char16_t c = r[k];
             if (c == u' ' || c == u'\t') {
                 blankNotEmpty = true;
             } else if (c != u'\r' && c != u'\n') {
@@ -752,22 +754,26 @@ void removeEmptyLinesInPlace(QString &s)
             if (w != i)
                 std::memmove(d + w, d + i, static_cast<std::size_t>(e - i) * 2);
             w += e - i;
+        } else if (!d) {
+            d = reinterpret_cast<char16_t *>(s.data());
+            r = d;
         }
         i = e;
     }
-    s.truncate(w);
+    if (d)
+        s.truncate(w);
 }
 } // namespace
 
-QString LineBreaksInsideSentencesCut(const QString &s)
+void LineBreaksInsideSentencesCutInPlace(QString &s)
 {
     // One pass over the text: what a sentence's deleted line breaks would shift lies after them,
-    // so every position can be judged on the text as given while the output is copied.
-    const QStringView t(s);
+    // so every position is judged on the text as given, read ahead of the units written back
+    // (the output never outruns the input). The text is written to only from the first deletion.
+    const qsizetype len = s.size();
+    QStringView t(s);
     const char16_t *r = t.utf16();
-    const qsizetype len = t.size();
-    QString out = QString(len, Qt::Uninitialized);
-    auto *d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *d = nullptr;
     qsizetype w = 0;
     qsizetype copied = 0;
     qsizetype prevEnd = -1;
@@ -796,17 +802,32 @@ QString LineBreaksInsideSentencesCut(const QString &s)
                 while (p + 1 < end && r[p] == u'\r' && r[p + 1] == u'\n')
                     p += 2;
             } else {
-                w = copyRun(r, copied, i, d, w);
+                if (!d) {
+                    d = reinterpret_cast<char16_t *>(s.data());
+                    r = d;
+                    t = QStringView(d, len);
+                }
+                if (w != copied)
+                    std::memmove(d + w, d + copied, static_cast<std::size_t>(i - copied) * 2);
+                w += i - copied;
                 copied = i + 2;
                 p = i + 2;
             }
         }
         prevEnd = end;
     }
-    w = copyRun(r, copied, len, d, w);
-    out.truncate(w);
-    removeEmptyLinesInPlace(out);
-    CutDoubleCRLFsW(out);
+    if (d) {
+        std::memmove(d + w, d + copied, static_cast<std::size_t>(len - copied) * 2);
+        s.truncate(w + len - copied);
+    }
+    removeEmptyLinesInPlace(s);
+    CutDoubleCRLFsW(s);
+}
+
+QString LineBreaksInsideSentencesCut(const QString &s)
+{
+    QString out = s;
+    LineBreaksInsideSentencesCutInPlace(out);
     return out;
 }
 

@@ -85,6 +85,8 @@ qsizetype EndOfSentence(QStringView s, qsizetype from);
 // Deletes the CR LFs inside each sentence; a blank line (CR LF CR LF) inside it is kept.
 // Empty lines are then removed and double line breaks cut (below).
 QString LineBreaksInsideSentencesCut(const QString &s);
+// The same, replacing s (written to only when something is cut: it only ever shortens).
+void LineBreaksInsideSentencesCutInPlace(QString &s);
 // Spaces and tabs at the start of each line go.
 QString StrippedSpacesAtLineStarts(QStringView s);
 // Spaces and tabs before . , ; : ! ? go.

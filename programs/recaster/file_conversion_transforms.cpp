@@ -266,8 +266,11 @@ void TTextConverter::ReplaceCharsOrWords()
 
 void TTextConverter::CutLineBreaksInsideSentences()
 {
-    QString text = LineBreaksInsideSentencesCut(plain.Text());
-    if (text != plain.Text())
+    // Only deletions: the text changed exactly when it got shorter.
+    QString text = plain.TakeText();
+    const qsizetype before = text.size();
+    LineBreaksInsideSentencesCutInPlace(text);
+    if (text.size() != before)
         ++alterations_made;
     plain.SetText(std::move(text));
 }
@@ -305,4 +308,3 @@ void TTextConverter::Scramble()
         ScrambledFramed(plain.Text().trimmed(), QString::fromLatin1(digest.left(40))));
     ++alterations_made;
 }
-
