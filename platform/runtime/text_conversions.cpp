@@ -737,8 +737,8 @@ void removeEmptyLinesInPlace(QString &s)
     const qsizetype len = s.size();
     qsizetype w = 0;
     for (qsizetype i = 0; i < len;) {
-        qsizetype e = QStringView(r, len).indexOf(u'\n', i);
-        e = e < 0 ? len : e + 1;
+        qsizetype e = findUnitsOrRange(r, len, i, u'\n', u'\n', u'\n', 1, 0);
+        e = e < len ? e + 1 : len;
         bool blankNotEmpty = false;
         bool onlyBlank = true;
         for (qsizetype k = i; k < e; ++k) {
