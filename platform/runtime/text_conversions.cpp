@@ -62,11 +62,12 @@ qsizetype findUnitsOrRange(const char16_t *t, qsizetype n, qsizetype from, char1
     return n;
 }
 
-// Copies the units [from, to) of r to d + w; answers the new end of the output.
+// Copies the units [from, to) of r to d + w (the two may overlap); answers the new end of the
+// output.
 qsizetype copyRun(const char16_t *r, qsizetype from, qsizetype to, char16_t *d, qsizetype w)
 {
     if (to > from)
-        std::memcpy(d + w, r + from, static_cast<std::size_t>(to - from) * 2);
+        std::memmove(d + w, r + from, static_cast<std::size_t>(to - from) * 2);
     return w + (to > from ? to - from : 0);
 }
 } // namespace
@@ -443,17 +444,13 @@ qsizetype StraightenedQuotesAndDashes(QString &s)
     return n;
 }
 
-QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
+namespace {
+// The word-tag rewrite of the len units at r, written to d; answers the units written and
+// leaves the dividers taken in *n. d may be r's own buffer up to the text's dividers to the left
+// of r: each divider adds at most one unit, so the writes never overtake the reads.
+qsizetype wordTagInto(const char16_t *r, qsizetype len, char16_t dv, char16_t *d, qsizetype *n)
 {
-    // Each divider taken adds one ">" (the last perhaps at the end): the output fits in the
-    // text's length plus its dividers.
-    const char16_t *r = s.utf16();
-    const qsizetype len = s.size();
-    const char16_t dv = divider.unicode();
-    QString out = QString(len + std::count(r, r + len, dv), Qt::Uninitialized);
-    auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
-    qsizetype n = 0;
     bool inTag = false;
     bool inTagged = false;
     for (qsizetype i = 0; i < len; ++i) {
@@ -480,30 +477,20 @@ QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
         } else if (!inTagged && c == dv) {
             d[w++] = u'<';
             inTagged = true;
-            ++n;
+            ++*n;
         } else {
             d[w++] = c;
         }
     }
     if (inTagged)
         d[w++] = u'>';
-    out.truncate(w);
-    if (dividers)
-        *dividers = n;
-    return out;
+    return w;
 }
 
-QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
+// The tag-word rewrite, as wordTagInto (each rewritten token holds a divider and grows by one).
+qsizetype tagWordInto(const char16_t *r, qsizetype len, char16_t dv, char16_t *d, qsizetype *n)
 {
-    // Each rewritten token grows by one unit and holds a divider: the output fits in the text's
-    // length plus its dividers, and is written in place of a buffer that size.
-    const char16_t *r = s.utf16();
-    const qsizetype len = s.size();
-    const char16_t dv = divider.unicode();
-    QString out = QString(len + std::count(r, r + len, dv), Qt::Uninitialized);
-    auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
-    qsizetype n = 0;
     qsizetype tokenStart = -1;
     qsizetype lastDivider = -1;
     bool inTag = false;
@@ -518,7 +505,7 @@ QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
             d[tokenStart + 1 + afterLen] = u'>';
             std::copy(before.begin(), before.end(), d + tokenStart + 2 + afterLen);
             w = tokenStart + 2 + afterLen + static_cast<qsizetype>(before.size());
-            ++n;
+            ++*n;
         }
         tokenStart = -1;
         lastDivider = -1;
@@ -578,10 +565,64 @@ QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
         d[w++] = c;
     }
     finishToken();
-    out.truncate(w);
+    return w;
+}
+
+// Rewrites s in place by into (wordTagInto or tagWordInto): the text is moved right by its
+// dividers and rewritten from the front. A text without dividers stays as it is.
+void rewrittenInPlace(QString &s, QChar divider, qsizetype *dividers,
+                      qsizetype (*into)(const char16_t *, qsizetype, char16_t, char16_t *,
+                                        qsizetype *))
+{
+    const qsizetype len = s.size();
+    const char16_t dv = divider.unicode();
+    const auto *c = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype room = std::count(c, c + len, dv);
+    qsizetype n = 0;
+    if (room > 0) {
+        s.resize(len + room);
+        auto *d = reinterpret_cast<char16_t *>(s.data());
+        std::memmove(d + room, d, static_cast<std::size_t>(len) * 2);
+        s.truncate(into(d + room, len, dv, d, &n));
+    }
+    if (dividers)
+        *dividers = n;
+}
+
+// The same into a new string.
+QString rewritten(QStringView s, QChar divider, qsizetype *dividers,
+                  qsizetype (*into)(const char16_t *, qsizetype, char16_t, char16_t *, qsizetype *))
+{
+    const char16_t *r = s.utf16();
+    const qsizetype len = s.size();
+    const char16_t dv = divider.unicode();
+    QString out(len + std::count(r, r + len, dv), Qt::Uninitialized);
+    qsizetype n = 0;
+    out.truncate(into(r, len, dv, reinterpret_cast<char16_t *>(out.data()), &n));
     if (dividers)
         *dividers = n;
     return out;
+}
+} // namespace
+
+QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
+{
+    return rewritten(s, divider, dividers, wordTagInto);
+}
+
+void WordTagFormInPlace(QString &s, QChar divider, qsizetype *dividers)
+{
+    rewrittenInPlace(s, divider, dividers, wordTagInto);
+}
+
+QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
+{
+    return rewritten(s, divider, dividers, tagWordInto);
+}
+
+void TagWordFormInPlace(QString &s, QChar divider, qsizetype *dividers)
+{
+    rewrittenInPlace(s, divider, dividers, tagWordInto);
 }
 
 QString AngleBracketWordsOf(QStringView s, qsizetype *changed)

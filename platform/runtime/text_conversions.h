@@ -68,6 +68,9 @@ qsizetype StraightenedQuotesAndDashes(QString &s);
 QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers = nullptr);
 // word/TAG tokens become <TAG>word; the quote characters ' and " never start a token.
 QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers = nullptr);
+// The two above, replacing s.
+void WordTagFormInPlace(QString &s, QChar divider, qsizetype *dividers = nullptr);
+void TagWordFormInPlace(QString &s, QChar divider, qsizetype *dividers = nullptr);
 // <TAG>word tokens become TAG<word>: the text is padded with one space at each end; each "<"
 // whose ">" follows under 200 characters on becomes a space, the ">" a "<", and the white
 // space after the word a ">". Answers the padded result; *changed receives the tokens turned.

@@ -202,9 +202,9 @@ void TTextConverter::COCOAForms(TSetOfTFileConvertType actions)
     alterations_made += static_cast<std::int32_t>(Replace2With4In(text, u'<', kOpen, u'>', kClose));
     qsizetype dividers = 0;
     if (actions.contains(TC_COCOA_To_Word_Tag))
-        text = WordTagFormOf(text, COCOA_divider, &dividers);
+        WordTagFormInPlace(text, COCOA_divider, &dividers);
     else
-        text = TagWordFormOf(text, COCOA_divider, &dividers);
+        TagWordFormInPlace(text, COCOA_divider, &dividers);
     alterations_made += static_cast<std::int32_t>(dividers);
     Replace2With4In(text, kOpen, u'<', kClose, u'>');
     plain.SetText(std::move(text));

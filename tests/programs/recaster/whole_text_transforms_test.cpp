@@ -241,7 +241,15 @@ TEST(WordDividerTagForms, WordTagAndSwapAgreeWithTheReferences)
         qsizetype ref = 0;
         ASSERT_EQ(WordTagFormOf(t, u'/', &fast), wordTagOneByOne(t, u'/', &ref)) << round;
         ASSERT_EQ(fast, ref) << round;
-        ASSERT_EQ(TagWordFormOf(t, u'/', &fast), tagWordByPieces(t, u'/', &ref)) << round;
+        const QString tagWord = tagWordByPieces(t, u'/', &ref);
+        ASSERT_EQ(TagWordFormOf(t, u'/', &fast), tagWord) << round;
+        // In place: the text moved right by its dividers and rewritten from the front.
+        QString inPlace = t;
+        WordTagFormInPlace(inPlace, u'/');
+        ASSERT_EQ(inPlace, wordTagOneByOne(t, u'/', &ref)) << round;
+        inPlace = t;
+        TagWordFormInPlace(inPlace, u'/');
+        ASSERT_EQ(inPlace, tagWord) << round;
         ASSERT_EQ(SwappedTagsAndWords(t, nullptr), swappedOneByOne(t)) << round;
         const QString tagFirst = u'<' + t;
         ASSERT_EQ(SwappedTagsAndWords(tagFirst, nullptr), swappedOneByOne(tagFirst)) << round;
