@@ -1226,8 +1226,8 @@ qsizetype XMLSimplified(QString &text, QStringView xmlStart, QStringView xmlEnd,
             needles.push_back(name.toStdU16String() + u'"');
     const char16_t *r = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype len = text.size();
-    // Removals only shorten the spans: the output fits in the text's length.
-    QString out;
+    // Removals only shorten the spans: the output is written over the text behind the units
+    // still to be read, from the first span on.
     char16_t *d = nullptr;
     qsizetype w = 0;
     qsizetype spans = 0;
@@ -1245,11 +1245,11 @@ qsizetype XMLSimplified(QString &text, QStringView xmlStart, QStringView xmlEnd,
         if (e < 0)
             break; // an unclosed span: the rest stays as it is
         if (!d) {
-            out = QString(len, Qt::Uninitialized);
-            d = reinterpret_cast<char16_t *>(out.data());
+            d = reinterpret_cast<char16_t *>(text.data());
+            r = d;
         }
-        w = copyRun(r, pos, inside, d, w);
         span.assign(r + inside, r + e);
+        w = copyRun(r, pos, inside, d, w);
         simplifyXmlSpan(span, needles);
         w = copyRun(span.data(), 0, static_cast<qsizetype>(span.size()), d, w);
         w = copyRun(xmlEnd.utf16(), 0, xmlEnd.size(), d, w);
@@ -1259,7 +1259,6 @@ qsizetype XMLSimplified(QString &text, QStringView xmlStart, QStringView xmlEnd,
     if (spans == 0)
         return 0;
     w = copyRun(r, pos, len, d, w);
-    out.truncate(w);
-    text = std::move(out);
+    text.truncate(w);
     return spans;
 }
