@@ -130,12 +130,12 @@ int main(int argc, char **argv)
         [](QString &t) { return StraightenedQuotesAndDashes(t); });
     run("word-tag rewrite", text, [](QString &t) {
         qsizetype n = 0;
-        t = WordTagFormOf(t, u':', &n);
+        WordTagFormInPlace(t, u':', &n);
         return n;
     });
     run("tag-word rewrite", text, [](QString &t) {
         qsizetype n = 0;
-        t = TagWordFormOf(t, u':', &n);
+        TagWordFormInPlace(t, u':', &n);
         return n;
     });
     run("angle-bracket words", text, [](QString &t) {
@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     });
     run("cut line breaks inside sentences", text, [](QString &t) {
         const qsizetype before = t.size();
-        t = LineBreaksInsideSentencesCut(t);
+        LineBreaksInsideSentencesCutInPlace(t);
         return before - t.size();
     });
     run("scramble", text, [](QString &t) {

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -13,10 +14,15 @@ enum UnitClass : std::uint8_t { Kept, High, Low, Other };
 
 constexpr std::uint32_t kSurrogates = 1024;
 
-bool isKept(char16_t u)
+constexpr bool isKept(char16_t u)
 {
     return u == 0x0000 || u == 0x000A || u == 0x000D || u == 0xFEFF || u == 0xFFFE || u == 0xFFFF;
 }
+
+// How many units are neither kept nor surrogates. A constant, so that taking a step modulo it
+// compiles to multiplications rather than a division per unit.
+constexpr std::uint32_t kOthers = 65536 - 2 * kSurrogates - 6;
+static_assert(!isKept(0xD800) && !isKept(0xDFFF) && isKept(0xFFFF), "six kept units");
 
 // The units that are neither kept nor surrogates, in order, and each unit's place among them.
 struct OtherUnits
@@ -34,6 +40,7 @@ struct OtherUnits
             placeOf[u] = std::uint16_t(count);
             unitAt[count++] = c;
         }
+        Q_ASSERT(count == kOthers);
     }
 };
 
@@ -73,40 +80,48 @@ std::uint64_t keyOf(const QString &scramblingString)
     return mix(h ^ 0x4C58534352414D42ull);
 }
 
-// Moves count units forward (direction 1) or back (direction -1) within their class; in[i] is the
+// Moves count units forward (Direction 1) or back (Direction -1) within their class; in[i] is the
 // unit at place firstPlace + i of the whole text. in and to may be the same.
-void movedUnits(const char16_t *in, char16_t *to, qsizetype count, qsizetype firstPlace,
-                const QString &scramblingString, int direction)
+template <int Direction>
+void movedUnitsBy(const char16_t *in, char16_t *to, qsizetype count, qsizetype firstPlace,
+                  std::uint64_t key)
 {
-    const std::uint64_t key = keyOf(scramblingString);
     const OtherUnits &others = otherUnits();
-    for (qsizetype i = 0; i < count; ++i) {
+    std::uint64_t at = key + std::uint64_t(firstPlace) * 0x9E3779B97F4A7C15ull;
+    for (qsizetype i = 0; i < count; ++i, at += 0x9E3779B97F4A7C15ull) {
         const char16_t u = in[i];
-        const std::uint64_t step = mix(key + std::uint64_t(firstPlace + i) * 0x9E3779B97F4A7C15ull);
-        switch (classOf(u)) {
-        case Kept:
+        const std::uint64_t step = mix(at);
+        // Most units lie between the last kept control unit and the surrogates: those need
+        // no class test.
+        if (std::uint32_t(u) - 0x0Eu < 0xD800u - 0x0Eu || classOf(u) == Other) {
+            // place and k are below kOthers, so one subtraction takes the sum modulo kOthers.
+            const std::uint32_t k = std::uint32_t(step % kOthers);
+            const std::uint32_t place = others.placeOf[u];
+            std::uint32_t next = Direction > 0 ? place + k : place + kOthers - k;
+            if (next >= kOthers)
+                next -= kOthers;
+            to[i] = others.unitAt[next];
+        } else if (isKept(u)) {
             to[i] = u;
-            break;
-        case High:
-        case Low: {
+        } else {
             const char16_t base = u >= 0xDC00 ? 0xDC00 : 0xD800;
             const std::uint32_t k = std::uint32_t(step % kSurrogates);
             const std::uint32_t place = u - base;
             const std::uint32_t next =
-                direction > 0 ? (place + k) % kSurrogates : (place + kSurrogates - k) % kSurrogates;
+                Direction > 0 ? (place + k) % kSurrogates : (place + kSurrogates - k) % kSurrogates;
             to[i] = char16_t(base + next);
-            break;
-        }
-        case Other: {
-            const std::uint32_t n = others.count;
-            const std::uint32_t k = std::uint32_t(step % n);
-            const std::uint32_t place = others.placeOf[u];
-            const std::uint32_t next = direction > 0 ? (place + k) % n : (place + n - k) % n;
-            to[i] = others.unitAt[next];
-            break;
-        }
         }
     }
+}
+
+void movedUnits(const char16_t *in, char16_t *to, qsizetype count, qsizetype firstPlace,
+                const QString &scramblingString, int direction)
+{
+    const std::uint64_t key = keyOf(scramblingString);
+    if (direction > 0)
+        movedUnitsBy<1>(in, to, count, firstPlace, key);
+    else
+        movedUnitsBy<-1>(in, to, count, firstPlace, key);
 }
 
 QString moved(const QString &text, const QString &scramblingString, int direction)
@@ -146,10 +161,14 @@ QString ScrambledMarkKey(const char16_t *markUnits)
 
 QString ScrambledFramed(const QString &text, const QString &key)
 {
-    QString framed = key.left(kScrambledMarkUnits - 1);
-    framed += QChar(0xFFFF);
-    framed += QString(kScrambledMarkUnits - framed.size(), QChar(0));
-    framed += TextFileContentsEsculhambado(text, key.left(kScrambledMarkUnits - 1));
+    // One buffer for the mark and the text, the text scrambled straight into it.
+    const QString kept = key.left(kScrambledMarkUnits - 1);
+    QString framed(kScrambledMarkUnits + text.size(), Qt::Uninitialized);
+    auto *d = reinterpret_cast<char16_t *>(framed.data());
+    std::fill(std::copy_n(kept.utf16(), kept.size(), d), d + kScrambledMarkUnits, u'\0');
+    d[kept.size()] = 0xFFFF;
+    movedUnits(reinterpret_cast<const char16_t *>(text.constData()), d + kScrambledMarkUnits,
+               text.size(), 0, kept, 1);
     return framed;
 }
 

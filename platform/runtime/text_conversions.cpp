@@ -17,10 +17,58 @@
 #include <unicode/utf16.h>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 const char16_t *units(QStringView s)
 {
     return s.utf16();
+}
+
+// The first position at or after from whose unit is one of a, b or c, or lies in lo..hi
+// (inclusive; an empty range when lo > hi); n when none. The one-unit-at-a-time transforms
+// below skip with it over the runs of units that they copy unchanged.
+qsizetype findUnitsOrRange(const char16_t *t, qsizetype n, qsizetype from, char16_t a, char16_t b,
+                           char16_t c, char16_t lo, char16_t hi)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i vlo = _mm_set1_epi16(static_cast<short>(lo));
+    // x - lo <= hi - lo (unsigned) exactly when the saturated difference below is zero.
+    const __m128i vspan = _mm_set1_epi16(static_cast<short>(lo <= hi ? hi - lo : 0));
+    const __m128i none = _mm_set1_epi16(static_cast<short>(lo <= hi ? 0 : -1));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+        __m128i m = _mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb));
+        m = _mm_or_si128(m, _mm_cmpeq_epi16(x, vc));
+        const __m128i over = _mm_or_si128(_mm_subs_epu16(_mm_sub_epi16(x, vlo), vspan), none);
+        m = _mm_or_si128(m, _mm_cmpeq_epi16(over, zero));
+        const int mask = _mm_movemask_epi8(m);
+        if (mask)
+            return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t u = t[i];
+        if (u == a || u == b || u == c || (u >= lo && u <= hi))
+            return i;
+    }
+    return n;
+}
+
+// Copies the units [from, to) of r to d + w (the two may overlap); answers the new end of the
+// output.
+qsizetype copyRun(const char16_t *r, qsizetype from, qsizetype to, char16_t *d, qsizetype w)
+{
+    if (to > from)
+        std::memmove(d + w, r + from, static_cast<std::size_t>(to - from) * 2);
+    return w + (to > from ? to - from : 0);
 }
 } // namespace
 
@@ -396,20 +444,25 @@ qsizetype StraightenedQuotesAndDashes(QString &s)
     return n;
 }
 
-QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
+namespace {
+// The word-tag rewrite of the len units at r, written to d; answers the units written and
+// leaves the dividers taken in *n. d may be r's own buffer up to the text's dividers to the left
+// of r: each divider adds at most one unit, so the writes never overtake the reads.
+qsizetype wordTagInto(const char16_t *r, qsizetype len, char16_t dv, char16_t *d, qsizetype *n)
 {
-    // Each divider taken adds one ">" (the last perhaps at the end): the output fits in the
-    // text's length plus its dividers.
-    const char16_t *r = s.utf16();
-    const qsizetype len = s.size();
-    const char16_t dv = divider.unicode();
-    QString out(len + std::count(r, r + len, dv), Qt::Uninitialized);
-    auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
-    qsizetype n = 0;
     bool inTag = false;
     bool inTagged = false;
     for (qsizetype i = 0; i < len; ++i) {
+        // The units that this state copies unchanged go in one run; the unit after it is taken
+        // one at a time below.
+        const qsizetype stop = inTag      ? findUnitsOrRange(r, len, i, u'>', u'>', u'>', 1, 0)
+                               : inTagged ? findUnitsOrRange(r, len, i, u'<', u'<', u'<', 1, 0x20)
+                                          : findUnitsOrRange(r, len, i, u'<', dv, dv, 1, 0);
+        w = copyRun(r, i, stop, d, w);
+        i = stop;
+        if (i >= len)
+            break;
         const char16_t c = r[i];
         if (inTag) {
             d[w++] = c;
@@ -424,30 +477,20 @@ QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
         } else if (!inTagged && c == dv) {
             d[w++] = u'<';
             inTagged = true;
-            ++n;
+            ++*n;
         } else {
             d[w++] = c;
         }
     }
     if (inTagged)
         d[w++] = u'>';
-    out.truncate(w);
-    if (dividers)
-        *dividers = n;
-    return out;
+    return w;
 }
 
-QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
+// The tag-word rewrite, as wordTagInto (each rewritten token holds a divider and grows by one).
+qsizetype tagWordInto(const char16_t *r, qsizetype len, char16_t dv, char16_t *d, qsizetype *n)
 {
-    // Each rewritten token grows by one unit and holds a divider: the output fits in the text's
-    // length plus its dividers, and is written in place of a buffer that size.
-    const char16_t *r = s.utf16();
-    const qsizetype len = s.size();
-    const char16_t dv = divider.unicode();
-    QString out(len + std::count(r, r + len, dv), Qt::Uninitialized);
-    auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype w = 0;
-    qsizetype n = 0;
     qsizetype tokenStart = -1;
     qsizetype lastDivider = -1;
     bool inTag = false;
@@ -462,12 +505,44 @@ QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
             d[tokenStart + 1 + afterLen] = u'>';
             std::copy(before.begin(), before.end(), d + tokenStart + 2 + afterLen);
             w = tokenStart + 2 + afterLen + static_cast<qsizetype>(before.size());
-            ++n;
+            ++*n;
         }
         tokenStart = -1;
         lastDivider = -1;
     };
     for (qsizetype i = 0; i < len; ++i) {
+        // The units up to the next one that matters are copied in one run: inside a tag, up to
+        // its ">"; inside a token with a divider, up to the token's end; otherwise up to the
+        // next "<" or divider, as no token ending before it changes. The run's last white space
+        // then tells where the token it leaves open starts.
+        if (inTag) {
+            const qsizetype stop = findUnitsOrRange(r, len, i, u'>', u'>', u'>', 1, 0);
+            w = copyRun(r, i, stop, d, w);
+            i = stop;
+        } else if (lastDivider >= 0) {
+            const qsizetype stop = findUnitsOrRange(r, len, i, u'<', dv, dv, 0, 0x20);
+            w = copyRun(r, i, stop, d, w);
+            i = stop;
+        } else {
+            const qsizetype stop = findUnitsOrRange(r, len, i, u'<', dv, dv, 1, 0);
+            if (stop > i) {
+                qsizetype k = stop;
+                while (k > i && r[k - 1] >= 0x21)
+                    --k;
+                if (k > i)
+                    tokenStart = -1; // ended in the run, without a divider
+                if (tokenStart < 0) {
+                    while (k < stop && (r[k] == u'\'' || r[k] == u'"'))
+                        ++k;
+                    if (k < stop)
+                        tokenStart = w + (k - i);
+                }
+                w = copyRun(r, i, stop, d, w);
+                i = stop;
+            }
+        }
+        if (i >= len)
+            break;
         const char16_t c = r[i];
         if (inTag) {
             d[w++] = c;
@@ -490,10 +565,64 @@ QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
         d[w++] = c;
     }
     finishToken();
-    out.truncate(w);
+    return w;
+}
+
+// Rewrites s in place by into (wordTagInto or tagWordInto): the text is moved right by its
+// dividers and rewritten from the front. A text without dividers stays as it is.
+void rewrittenInPlace(QString &s, QChar divider, qsizetype *dividers,
+                      qsizetype (*into)(const char16_t *, qsizetype, char16_t, char16_t *,
+                                        qsizetype *))
+{
+    const qsizetype len = s.size();
+    const char16_t dv = divider.unicode();
+    const auto *c = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype room = std::count(c, c + len, dv);
+    qsizetype n = 0;
+    if (room > 0) {
+        s.resize(len + room);
+        auto *d = reinterpret_cast<char16_t *>(s.data());
+        std::memmove(d + room, d, static_cast<std::size_t>(len) * 2);
+        s.truncate(into(d + room, len, dv, d, &n));
+    }
+    if (dividers)
+        *dividers = n;
+}
+
+// The same into a new string.
+QString rewritten(QStringView s, QChar divider, qsizetype *dividers,
+                  qsizetype (*into)(const char16_t *, qsizetype, char16_t, char16_t *, qsizetype *))
+{
+    const char16_t *r = s.utf16();
+    const qsizetype len = s.size();
+    const char16_t dv = divider.unicode();
+    QString out(len + std::count(r, r + len, dv), Qt::Uninitialized);
+    qsizetype n = 0;
+    out.truncate(into(r, len, dv, reinterpret_cast<char16_t *>(out.data()), &n));
     if (dividers)
         *dividers = n;
     return out;
+}
+} // namespace
+
+QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers)
+{
+    return rewritten(s, divider, dividers, wordTagInto);
+}
+
+void WordTagFormInPlace(QString &s, QChar divider, qsizetype *dividers)
+{
+    rewrittenInPlace(s, divider, dividers, wordTagInto);
+}
+
+QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers)
+{
+    return rewritten(s, divider, dividers, tagWordInto);
+}
+
+void TagWordFormInPlace(QString &s, QChar divider, qsizetype *dividers)
+{
+    rewrittenInPlace(s, divider, dividers, tagWordInto);
 }
 
 QString AngleBracketWordsOf(QStringView s, qsizetype *changed)
@@ -566,30 +695,27 @@ QString SwappedTagsAndWords(const QString &s, const QStringList *protectedTags, 
         }
     }
     qsizetype n = 0;
-    const bool tagFirst = !t.isEmpty() && t.front() == u'<';
+    const bool tagFirst = t.startsWith(u'<'); // read without detaching the shared copy
     const qsizetype len = t.size();
     // Read through a constant pointer; the text is copied (when shared) at the first swap only.
     const auto *c = reinterpret_cast<const char16_t *>(t.constData());
     QChar *d = nullptr;
-    for (qsizetype i = 0; i < len;) {
-        if (c[i] <= 0x20) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        qsizetype lt = -1;
-        while (end < len && c[end] > 0x20) {
-            if (c[end] == u'<' && lt < 0)
-                lt = end;
-            ++end;
-        }
+    // Only a token holding a "<" can change: each is found from its first "<" (the first after
+    // the tokens already taken), then its start looked for back to white space.
+    for (qsizetype from = 0; from < len;) {
+        const qsizetype lt = findUnitsOrRange(c, len, from, u'<', u'<', u'<', 1, 0);
+        if (lt >= len)
+            break;
+        qsizetype i = lt;
+        while (i > from && c[i - 1] > 0x20)
+            --i;
+        const qsizetype end = findUnitsOrRange(c, len, lt, 0, 0, 0, 0, 0x20);
         qsizetype gt = -1;
-        if (lt >= 0)
-            for (qsizetype k = lt + 1; k < end; ++k)
-                if (c[k] == u'>') {
-                    gt = k;
-                    break;
-                }
+        for (qsizetype k = lt + 1; k < end; ++k)
+            if (c[k] == u'>') {
+                gt = k;
+                break;
+            }
         if (gt >= 0 && ((!tagFirst && lt > i) || (tagFirst && gt + 1 < end))) {
             if (!d) {
                 d = t.data();
@@ -602,7 +728,7 @@ QString SwappedTagsAndWords(const QString &s, const QStringList *protectedTags, 
                 Swap2Strings(d + lt, tagLen, end - gt - 1); // pre<TAG>word -> preword<TAG>
             ++n;
         }
-        i = end;
+        from = end;
     }
     for (qsizetype k = 0; k < placeholders.size(); ++k)
         if (!placeholders.at(k).isEmpty())
@@ -627,9 +753,11 @@ bool isClosing(QChar c)
 qsizetype EndOfSentence(QStringView s, qsizetype from)
 {
     const qsizetype len = s.size();
+    const char16_t *t = s.utf16();
     for (qsizetype i = std::max<qsizetype>(from, 0); i < len; ++i) {
-        if (!isSentenceEndChar(s[i]))
-            continue;
+        i = findUnitsOrRange(t, len, i, u'.', u'!', u'?', 1, 0);
+        if (i >= len)
+            break;
         qsizetype j = i + 1;
         while (j < len && (isSentenceEndChar(s[j]) || isClosing(s[j])))
             ++j;
@@ -642,18 +770,20 @@ qsizetype EndOfSentence(QStringView s, qsizetype from)
 
 namespace {
 // RemovedEmptyLinesOf over the text's own units: the kept lines move down over the dropped ones.
+// The text is written to (and so copied when shared) only once a line is dropped.
 void removeEmptyLinesInPlace(QString &s)
 {
-    auto *d = reinterpret_cast<char16_t *>(s.data());
+    const char16_t *r = reinterpret_cast<const char16_t *>(s.constData());
+    char16_t *d = nullptr;
     const qsizetype len = s.size();
     qsizetype w = 0;
     for (qsizetype i = 0; i < len;) {
-        qsizetype e = QStringView(d, len).indexOf(u'\n', i);
-        e = e < 0 ? len : e + 1;
+        qsizetype e = findUnitsOrRange(r, len, i, u'\n', u'\n', u'\n', 1, 0);
+        e = e < len ? e + 1 : len;
         bool blankNotEmpty = false;
         bool onlyBlank = true;
         for (qsizetype k = i; k < e; ++k) {
-            const char16_t c = d[k];
+            const char16_t c = r[k];
             if (c == u' ' || c == u'\t') {
                 blankNotEmpty = true;
             } else if (c != u'\r' && c != u'\n') {
@@ -665,51 +795,80 @@ void removeEmptyLinesInPlace(QString &s)
             if (w != i)
                 std::memmove(d + w, d + i, static_cast<std::size_t>(e - i) * 2);
             w += e - i;
+        } else if (!d) {
+            d = reinterpret_cast<char16_t *>(s.data());
+            r = d;
         }
         i = e;
     }
-    s.truncate(w);
+    if (d)
+        s.truncate(w);
 }
 } // namespace
 
-QString LineBreaksInsideSentencesCut(const QString &s)
+void LineBreaksInsideSentencesCutInPlace(QString &s)
 {
     // One pass over the text: what a sentence's deleted line breaks would shift lies after them,
-    // so every position can be judged on the text as given while the output is copied.
-    const QStringView t(s);
-    QString out;
-    out.reserve(t.size());
+    // so every position is judged on the text as given, read ahead of the units written back
+    // (the output never outruns the input). The text is written to only from the first deletion.
+    const qsizetype len = s.size();
+    QStringView t(s);
+    const char16_t *r = t.utf16();
+    char16_t *d = nullptr;
+    qsizetype w = 0;
     qsizetype copied = 0;
     qsizetype prevEnd = -1;
     for (;;) {
         qsizetype start = prevEnd + 1;
-        while (start < t.size() && !t[start].isLetterOrNumber())
+        while (start < len && !t[start].isLetterOrNumber())
             ++start;
-        if (start >= t.size())
+        if (start >= len)
             break;
         const qsizetype end = EndOfSentence(t, start + 1);
         if (end < 0)
             break;
-        const QStringView sentence = t.left(end);
+        // The CR LFs that start before the sentence's last character.
         for (qsizetype p = start;;) {
-            const qsizetype i = sentence.indexOf(u"\r\n", p);
-            if (i < 0)
+            qsizetype i = p;
+            for (;;) {
+                i = findUnitsOrRange(r, end, i, u'\r', u'\r', u'\r', 1, 0);
+                if (i + 1 >= end || r[i + 1] == u'\n')
+                    break;
+                ++i;
+            }
+            if (i + 1 >= end)
                 break;
-            if (i + 3 < end && t[i + 2] == u'\r' && t[i + 3] == u'\n') {
+            if (i + 3 < end && r[i + 2] == u'\r' && r[i + 3] == u'\n') {
                 p = i + 4;
-                while (p + 1 < end && t[p] == u'\r' && t[p + 1] == u'\n')
+                while (p + 1 < end && r[p] == u'\r' && r[p + 1] == u'\n')
                     p += 2;
             } else {
-                out += t.mid(copied, i - copied);
+                if (!d) {
+                    d = reinterpret_cast<char16_t *>(s.data());
+                    r = d;
+                    t = QStringView(d, len);
+                }
+                if (w != copied)
+                    std::memmove(d + w, d + copied, static_cast<std::size_t>(i - copied) * 2);
+                w += i - copied;
                 copied = i + 2;
                 p = i + 2;
             }
         }
         prevEnd = end;
     }
-    out += t.mid(copied);
-    removeEmptyLinesInPlace(out);
-    CutDoubleCRLFsW(out);
+    if (d) {
+        std::memmove(d + w, d + copied, static_cast<std::size_t>(len - copied) * 2);
+        s.truncate(w + len - copied);
+    }
+    removeEmptyLinesInPlace(s);
+    CutDoubleCRLFsW(s);
+}
+
+QString LineBreaksInsideSentencesCut(const QString &s)
+{
+    QString out = s;
+    LineBreaksInsideSentencesCutInPlace(out);
     return out;
 }
 
@@ -1022,24 +1181,37 @@ QString ExtractedChunks(QStringView text, QStringView begin, QStringView mustCon
 }
 
 namespace {
-QString xmlSimplifiedSpan(QStringView span, const QStringList &removals)
+// The first occurrence of needle (not empty) in [from, n) of t; -1 when none. Each place where
+// the needle's first unit stands is compared in turn, so short needles cost one scan.
+qsizetype indexOfUnits(const char16_t *t, qsizetype n, qsizetype from, QStringView needle)
 {
-    QString s = span.toString();
-    for (const QString &name : removals) {
-        if (name.isEmpty())
-            continue;
-        const qsizetype k = s.indexOf(name + u'"');
-        if (k < 0)
-            continue;
-        const qsizetype close = s.indexOf(u'"', k + name.size() + 1);
-        if (close < 0)
-            continue;
-        qsizetype e = close + 1;
-        if (e < s.size() && s[e] == u' ')
-            ++e;
-        s.remove(k, e - k);
+    const char16_t *u = needle.utf16();
+    const qsizetype m = needle.size();
+    for (qsizetype i = from; i + m <= n; ++i) {
+        i = findUnitsOrRange(t, n - m + 1, i, u[0], u[0], u[0], 1, 0);
+        if (i + m > n)
+            break;
+        if (std::memcmp(t + i + 1, u + 1, static_cast<std::size_t>(m - 1) * 2) == 0)
+            return i;
     }
-    return s;
+    return -1;
+}
+
+// Simplifies the span in place: each removal in turn, on what the ones before it left.
+void simplifyXmlSpan(std::u16string &span, const std::vector<std::u16string> &needles)
+{
+    for (const std::u16string &needle : needles) {
+        const std::size_t k = span.find(needle);
+        if (k == std::u16string::npos)
+            continue;
+        const std::size_t close = span.find(u'"', k + needle.size());
+        if (close == std::u16string::npos)
+            continue;
+        std::size_t e = close + 1;
+        if (e < span.size() && span[e] == u' ')
+            ++e;
+        span.erase(k, e - k);
+    }
 }
 } // namespace
 
@@ -1048,30 +1220,45 @@ qsizetype XMLSimplified(QString &text, QStringView xmlStart, QStringView xmlEnd,
 {
     if (xmlStart.isEmpty() || xmlEnd.isEmpty())
         return 0;
-    const QStringView t(text);
-    QString out;
-    out.reserve(text.size());
+    std::vector<std::u16string> needles; // each removal name with its opening quote
+    for (const QString &name : removals)
+        if (!name.isEmpty())
+            needles.push_back(name.toStdU16String() + u'"');
+    const char16_t *r = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype len = text.size();
+    // Removals only shorten the spans: the output is written over the text behind the units
+    // still to be read, from the first span on.
+    char16_t *d = nullptr;
+    qsizetype w = 0;
     qsizetype spans = 0;
     qsizetype pos = 0;
+    std::u16string span;
     ThrottledYield yield;
     for (;;) {
-        yield();
-        const qsizetype s = t.indexOf(xmlStart, pos);
+        if ((spans & 255) == 0)
+            yield();
+        const qsizetype s = indexOfUnits(r, len, pos, xmlStart);
         if (s < 0)
             break;
         const qsizetype inside = s + xmlStart.size();
-        const qsizetype e = t.indexOf(xmlEnd, inside);
+        const qsizetype e = indexOfUnits(r, len, inside, xmlEnd);
         if (e < 0)
             break; // an unclosed span: the rest stays as it is
-        out += t.mid(pos, inside - pos);
-        out += xmlSimplifiedSpan(t.mid(inside, e - inside), removals);
-        out += xmlEnd;
+        if (!d) {
+            d = reinterpret_cast<char16_t *>(text.data());
+            r = d;
+        }
+        span.assign(r + inside, r + e);
+        w = copyRun(r, pos, inside, d, w);
+        simplifyXmlSpan(span, needles);
+        w = copyRun(span.data(), 0, static_cast<qsizetype>(span.size()), d, w);
+        w = copyRun(xmlEnd.utf16(), 0, xmlEnd.size(), d, w);
         ++spans;
         pos = e + xmlEnd.size();
     }
     if (spans == 0)
         return 0;
-    out += t.mid(pos);
-    text = std::move(out);
+    w = copyRun(r, pos, len, d, w);
+    text.truncate(w);
     return spans;
 }

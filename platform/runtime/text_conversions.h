@@ -68,6 +68,9 @@ qsizetype StraightenedQuotesAndDashes(QString &s);
 QString WordTagFormOf(QStringView s, QChar divider, qsizetype *dividers = nullptr);
 // word/TAG tokens become <TAG>word; the quote characters ' and " never start a token.
 QString TagWordFormOf(QStringView s, QChar divider, qsizetype *dividers = nullptr);
+// The two above, replacing s.
+void WordTagFormInPlace(QString &s, QChar divider, qsizetype *dividers = nullptr);
+void TagWordFormInPlace(QString &s, QChar divider, qsizetype *dividers = nullptr);
 // <TAG>word tokens become TAG<word>: the text is padded with one space at each end; each "<"
 // whose ">" follows under 200 characters on becomes a space, the ">" a "<", and the white
 // space after the word a ">". Answers the padded result; *changed receives the tokens turned.
@@ -85,6 +88,8 @@ qsizetype EndOfSentence(QStringView s, qsizetype from);
 // Deletes the CR LFs inside each sentence; a blank line (CR LF CR LF) inside it is kept.
 // Empty lines are then removed and double line breaks cut (below).
 QString LineBreaksInsideSentencesCut(const QString &s);
+// The same, replacing s (written to only when something is cut: it only ever shortens).
+void LineBreaksInsideSentencesCutInPlace(QString &s);
 // Spaces and tabs at the start of each line go.
 QString StrippedSpacesAtLineStarts(QStringView s);
 // Spaces and tabs before . , ; : ! ? go.

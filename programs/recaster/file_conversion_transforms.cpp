@@ -202,9 +202,9 @@ void TTextConverter::COCOAForms(TSetOfTFileConvertType actions)
     alterations_made += static_cast<std::int32_t>(Replace2With4In(text, u'<', kOpen, u'>', kClose));
     qsizetype dividers = 0;
     if (actions.contains(TC_COCOA_To_Word_Tag))
-        text = WordTagFormOf(text, COCOA_divider, &dividers);
+        WordTagFormInPlace(text, COCOA_divider, &dividers);
     else
-        text = TagWordFormOf(text, COCOA_divider, &dividers);
+        TagWordFormInPlace(text, COCOA_divider, &dividers);
     alterations_made += static_cast<std::int32_t>(dividers);
     Replace2With4In(text, kOpen, u'<', kClose, u'>');
     plain.SetText(std::move(text));
@@ -266,8 +266,11 @@ void TTextConverter::ReplaceCharsOrWords()
 
 void TTextConverter::CutLineBreaksInsideSentences()
 {
-    QString text = LineBreaksInsideSentencesCut(plain.Text());
-    if (text != plain.Text())
+    // Only deletions: the text changed exactly when it got shorter.
+    QString text = plain.TakeText();
+    const qsizetype before = text.size();
+    LineBreaksInsideSentencesCutInPlace(text);
+    if (text.size() != before)
         ++alterations_made;
     plain.SetText(std::move(text));
 }
@@ -305,4 +308,3 @@ void TTextConverter::Scramble()
         ScrambledFramed(plain.Text().trimmed(), QString::fromLatin1(digest.left(40))));
     ++alterations_made;
 }
-

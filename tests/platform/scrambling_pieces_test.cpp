@@ -23,4 +23,21 @@ TEST(ScramblingPieces, PiecesRestoreLikeTheWhole)
     }
 }
 
+// Files scrambled before must still restore: the scrambled units of every class stay as they
+// were first made.
+TEST(ScramblingPieces, ScrambledUnitsStayAsMade)
+{
+    const char16_t units[] = {u'A',   u'b', u' ',   0x00E9, u'\r', u'\n',  0xD83D, 0xDE00, 0xFFFF,
+                              0x0000, u'z', 0xFEFF, 0xD800, u'x',  0xFFFD, u'w',   0x0001, 0xFFFC};
+    const char16_t scrambled[] = {0x5628, 0x7FAF, 0xC51C, 0x2996, 0x000D, 0x000A,
+                                  0xD9C2, 0xDEE4, 0xFFFF, 0x0000, 0x9325, 0xFEFF,
+                                  0xD900, 0x7D2C, 0xAADD, 0x31F9, 0xFA22, 0xF540};
+    const QString text = QString::fromUtf16(units, std::size(units));
+    const QString expected = QString::fromUtf16(scrambled, std::size(scrambled));
+    EXPECT_EQ(TextFileContentsEsculhambado(text, QStringLiteral("key")), expected);
+    EXPECT_EQ(TextFileContentsDesculhambado(expected, QStringLiteral("key")), text);
+    // The frame holds the same units after its mark.
+    EXPECT_EQ(ScrambledFramed(text, QStringLiteral("key")).mid(kScrambledMarkUnits), expected);
+}
+
 } // namespace

@@ -124,4 +124,53 @@ TEST(XMLSimplified, RemovesTheFirstOccurrenceOfEachName)
     }
 }
 
+// Simplifying span by span with string operations, as a plain reference.
+QString xmlSimplifiedByStrings(const QString &text, const QString &start, const QString &end,
+                               const QStringList &removals)
+{
+    QString out;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype s = text.indexOf(start, pos);
+        const qsizetype e = s < 0 ? -1 : text.indexOf(end, s + start.size());
+        if (e < 0)
+            break;
+        QString span = text.mid(s + start.size(), e - s - start.size());
+        for (const QString &name : removals) {
+            const qsizetype k = name.isEmpty() ? -1 : span.indexOf(name + u'"');
+            const qsizetype close = k < 0 ? -1 : span.indexOf(u'"', k + name.size() + 1);
+            if (close < 0)
+                continue;
+            const qsizetype cut = close + 1 < span.size() && span[close + 1] == u' ' ? 2 : 1;
+            span.remove(k, close + cut - k);
+        }
+        out += text.mid(pos, s + start.size() - pos) + span + end;
+        pos = e + end.size();
+    }
+    return out + text.mid(pos);
+}
+
+TEST(XMLSimplified, AgreesWithTheReferenceOnRandomTexts)
+{
+    const char16_t *const pieces[] = {
+        u"<WRD", u"</WRD>", u">",   u" id=\"1\"", u"lemma=\"xyz\" ", u"\"",
+        u" ",    u"ab",     u"id=", u"<WR",       u"lemma=",         u"plain text that runs on"};
+    const QStringList removals{QStringLiteral("id="), QStringLiteral("lemma="), QString()};
+    std::uint32_t state = 3;
+    for (int round = 0; round < 600; ++round) {
+        QString t;
+        for (int k = 0; k < 25; ++k) {
+            state = state * 1103515245u + 12345u;
+            t += QString::fromUtf16(pieces[(state >> 16) % std::size(pieces)]);
+        }
+        for (const char16_t *end : {u">", u"</WRD>"}) {
+            const QString expected = xmlSimplifiedByStrings(t, QStringLiteral("<WRD"),
+                                                            QString::fromUtf16(end), removals);
+            QString got = t;
+            XMLSimplified(got, u"<WRD", end, removals);
+            ASSERT_EQ(got, expected) << round;
+        }
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/resources/resources.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/scrambling.h"
 #include "platform/runtime/units.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/choosers.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -1143,6 +1145,86 @@ TEST_F(RecasterFormTest, NumberingChosenInItsDialogNumbersTheParagraphs)
         [&] { f->ElPopupButtonNumberingClick(); }));
     EXPECT_TRUE(QFileInfo::exists(
         QDir(GetUserReadWriteFolder()).filePath(QStringLiteral("FormInsertNumbering.ini"))));
+}
+
+// A new user's runs through the form, each output compared with its expected bytes.
+
+// A multi-word list chosen in its dialog joins each unit, in any case, with the underscore.
+TEST_F(RecasterFormTest, MultiWordListUnderscoresItsUnits)
+{
+    const QString units = work.path() + QStringLiteral("/units.txt");
+    writeBytes(units, "of course\r\n");
+    writeBytes(source + QStringLiteral("/a.txt"), "Of course he came.\r\nWe knew, of course.");
+    auto f = makeForm();
+    setUpOneChange(*f, QString(), QString());
+    EXPECT_TRUE(whileShown<TFormMWUHandling>(
+        [&](TFormMWUHandling &d) {
+            d.ui.ElFileNameEditMWU->setText(units);
+            d.ui.CheckBoxCaseSensitive->setChecked(false);
+            d.ui.CheckBoxInsertChar->setChecked(true);
+            d.ui.ElEditUnderscoreChar->setText(QStringLiteral("_"));
+            d.ui.CheckBoxAddTags->setChecked(false);
+            d.ui.ButtonOK->click();
+        },
+        [&] { f->AdvGlowButtonMWUSpecsClick(); }));
+    ASSERT_TRUE(f->ui.AdvOfficeRadioButtonMWUs->isChecked());
+    dialogs->answers = {lx::mrYesToAll};
+    f->ButtonGoClick();
+    EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")),
+              QByteArray("Of_course he came.\r\nWe knew, of_course."));
+}
+
+// XML simplification with its dialog's settings as they stand: id, lemma and start go.
+TEST_F(RecasterFormTest, XMLDialogSimplifiesTheSpans)
+{
+    writeBytes(source + QStringLiteral("/a.txt"),
+               "<WRD id=\"1\" lemma=\"x\" pos=\"N\">dog</WRD> "
+               "<WRD start=\"9\" id=\"2\" lemma=\"y\" pos=\"V\">ran</WRD>");
+    auto f = makeForm();
+    setUpOneChange(*f, QString(), QString());
+    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWholeFiles);
+    f->ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f->ui.AdvOfficePageMarkup);
+    f->ui.ElCheckBoxTXT->setChecked(false);
+    EXPECT_TRUE(whileShown<TFormSimplifyXML>([](TFormSimplifyXML &d) { d.ui.ButtonOK->click(); },
+                                             [&] { f->AdvGlowButtonSimplifyXMLClick(); }));
+    ASSERT_TRUE(f->ui.AdvOfficeRadioButtonXMLSimplification->isChecked());
+    dialogs->answers = {lx::mrYesToAll};
+    f->ButtonGoClick();
+    // Whole-text steps write Unicode.
+    EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")),
+              utf16leWithBom(QStringLiteral("<WRD pos=\"N\">dog</WRD> <WRD pos=\"V\">ran</WRD>")));
+}
+
+// Scrambling writes the frame under ".LXencrypted"; scrambling that file again restores the
+// original bytes, whatever string is given then (the key is in the file).
+TEST_F(RecasterFormTest, ScramblesATextAndUnscramblesItAgain)
+{
+    const QString text = QString::fromUtf16(u"Caf\u00e9 \U0001F600 one.\r\nLine two, \u00df.");
+    writeBytes(source + QStringLiteral("/a.txt"), utf16leWithBom(text));
+    const auto runOther = [&](const QString &from, const QString &to, const QString &string) {
+        auto f = makeForm();
+        f->ui.MyOpenFolderDialogSource->setText(from);
+        f->ui.CheckBoxTextConvert->setChecked(true);
+        f->CheckBoxTextConvertClick();
+        f->ui.ElFolderNameEditTarget->setText(to);
+        f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWholeFiles);
+        f->ui.AdvOfficePagerWholeFileAlternatives->setCurrentWidget(f->ui.AdvOfficePageOther);
+        f->ui.AdvOfficeRadioGroupOtherOPtions1->SetItemIndex(1);
+        f->ui.ElEditEncrypt->setText(string);
+        dialogs->answers = {lx::mrYesToAll};
+        f->ButtonGoClick();
+    };
+    runOther(source, target, QStringLiteral("pass"));
+    ASSERT_EQ(filesUnder(target), QStringList{QStringLiteral("a.LXencrypted")});
+    const QByteArray key =
+        QCryptographicHash::hash("pass", QCryptographicHash::Sha256).toHex().left(40);
+    EXPECT_EQ(readBytes(target + QStringLiteral("/a.LXencrypted")),
+              utf16leWithBom(ScrambledFramed(text, QString::fromLatin1(key))));
+
+    const QString restored = work.path() + QStringLiteral("/restored");
+    runOther(target, restored, QStringLiteral("another"));
+    ASSERT_EQ(filesUnder(restored), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(readBytes(restored + QStringLiteral("/a.txt")), utf16leWithBom(text));
 }
 
 // The column, replacement and XML dialogs: OK chooses their option and fills what the run

@@ -164,6 +164,98 @@ TEST(WordDividerTagForms, TagWordAgreesWithTheReference)
     }
 }
 
+// The word-tag rewrite one unit at a time, as a plain reference.
+QString wordTagOneByOne(const QString &s, QChar divider, qsizetype *n)
+{
+    QString out;
+    bool inTag = false;
+    bool inTagged = false;
+    for (const QChar c : s) {
+        if (inTag) {
+            out += c;
+            inTag = c != u'>';
+        } else if (c == u'<') {
+            out += c;
+            inTag = true;
+        } else if (inTagged && c.unicode() >= 1 && c.unicode() <= 0x20) {
+            out += u'>';
+            out += c;
+            inTagged = false;
+        } else if (!inTagged && c == divider) {
+            out += u'<';
+            inTagged = true;
+            ++*n;
+        } else {
+            out += c;
+        }
+    }
+    if (inTagged)
+        out += u'>';
+    return out;
+}
+
+// Swapping token by token, every token walked, as a plain reference.
+QString swappedOneByOne(QString t)
+{
+    const bool tagFirst = t.startsWith(u'<');
+    for (qsizetype i = 0; i < t.size();) {
+        if (t[i].unicode() <= 0x20) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < t.size() && t[end].unicode() > 0x20)
+            ++end;
+        const QString token = t.mid(i, end - i);
+        const qsizetype lt = token.indexOf(u'<');
+        const qsizetype gt = lt < 0 ? -1 : token.indexOf(u'>', lt + 1);
+        if (gt >= 0 && !tagFirst && lt > 0)
+            t.replace(i, end - i, token.mid(lt, gt + 1 - lt) + token.left(lt) + token.mid(gt + 1));
+        else if (gt >= 0 && tagFirst && gt + 1 < token.size())
+            t.replace(i, end - i, token.left(lt) + token.mid(gt + 1) + token.mid(lt, gt + 1 - lt));
+        i = end;
+    }
+    return t;
+}
+
+// Random texts from pieces, with runs long enough for the block-wise scans.
+QString textFromPieces(std::uint32_t &state, int count)
+{
+    const char16_t *const pieces[] = {u"a", u"bc",  u"/",     u"/",  u" ", u"\r\n",
+                                      u"'", u"<T>", u"<x/y>", u"\t", u">", u"ABCDEFGHIJKLMNOPQ",
+                                      u"<"};
+    QString t;
+    for (int k = 0; k < count; ++k) {
+        state = state * 1103515245u + 12345u;
+        t += q16(pieces[(state >> 16) % std::size(pieces)]);
+    }
+    return t;
+}
+
+TEST(WordDividerTagForms, WordTagAndSwapAgreeWithTheReferences)
+{
+    std::uint32_t state = 11;
+    for (int round = 0; round < 600; ++round) {
+        const QString t = textFromPieces(state, 25);
+        qsizetype fast = 0;
+        qsizetype ref = 0;
+        ASSERT_EQ(WordTagFormOf(t, u'/', &fast), wordTagOneByOne(t, u'/', &ref)) << round;
+        ASSERT_EQ(fast, ref) << round;
+        const QString tagWord = tagWordByPieces(t, u'/', &ref);
+        ASSERT_EQ(TagWordFormOf(t, u'/', &fast), tagWord) << round;
+        // In place: the text moved right by its dividers and rewritten from the front.
+        QString inPlace = t;
+        WordTagFormInPlace(inPlace, u'/');
+        ASSERT_EQ(inPlace, wordTagOneByOne(t, u'/', &ref)) << round;
+        inPlace = t;
+        TagWordFormInPlace(inPlace, u'/');
+        ASSERT_EQ(inPlace, tagWord) << round;
+        ASSERT_EQ(SwappedTagsAndWords(t, nullptr), swappedOneByOne(t)) << round;
+        const QString tagFirst = u'<' + t;
+        ASSERT_EQ(SwappedTagsAndWords(tagFirst, nullptr), swappedOneByOne(tagFirst)) << round;
+    }
+}
+
 TEST(AngleBracketWordsOf, TagWordBecomesTagAngledWord)
 {
     const QString far = q16(u"<") + QString(200, u'x') + q16(u">w end");
