@@ -452,7 +452,9 @@ void TTextTagHandler::flushKeepBatch(std::vector<KeepSearch<Ch>> &batch, Ch *buf
             TSectionTagRec rec;
             rec.byte_position = (h.at + startOffset) * CharSize + FileBytePos;
             rec.text = Above32PointerToWide(buf + h.at, h.length, unicode);
-            logIfKeeping(QString::number(rec.byte_position) + QStringLiteral(" at ") + rec.text);
+            if (global_keeping_log)
+                logIfKeeping(QString::number(rec.byte_position) + QStringLiteral(" at ") +
+                             rec.text);
             BufsSectionStarts->Add(rec);
         }
     }
@@ -552,8 +554,9 @@ void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStart
                 TSectionTagRec rec;
                 rec.byte_position = (hit + startOffset) * CharSize + FileBytePos;
                 rec.text = Above32PointerToWide(buf + hit, length, unicode);
-                logIfKeeping(QString::number(rec.byte_position) + QStringLiteral(" at ") +
-                             rec.text);
+                if (global_keeping_log)
+                    logIfKeeping(QString::number(rec.byte_position) + QStringLiteral(" at ") +
+                                 rec.text);
                 BufsSectionStarts->Add(rec);
             }
         }
