@@ -220,6 +220,39 @@ void TTextTagHandler::ClearTranslationTags()
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// Calls f(position) for every occurrence of c in buf[0, count), in order.
+template <typename Ch, typename F> void forEachOccurrence(const Ch *buf, qsizetype count, Ch c, F f)
+{
+    qsizetype i = 0;
+    if constexpr (std::is_same_v<Ch, char>) {
+        const void *hit;
+        while (i < count && (hit = std::memchr(buf + i, c, static_cast<std::size_t>(count - i)))) {
+            const qsizetype at = static_cast<const char *>(hit) - buf;
+            f(at);
+            i = at + 1;
+        }
+        return;
+    } else {
+#if defined(__SSE2__)
+        const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + i));
+            unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)));
+            while (m) {
+                f(i + std::countr_zero(m) / 2);
+                m &= m - 1;
+                m &= m - 1;
+            }
+        }
+#endif
+        for (; i < count; ++i)
+            if (buf[i] == c)
+                f(i);
+    }
+}
+} // namespace
+
 template <typename Ch>
 TTextTagHandler::CharPositions &TTextTagHandler::positionsFor(Ch c, const Ch *buf, qsizetype count)
 {
@@ -242,32 +275,7 @@ TTextTagHandler::CharPositions &TTextTagHandler::positionsFor(Ch c, const Ch *bu
     cp.c = key;
     cp.pos.clear();
     cp.added.clear();
-    qsizetype i = 0;
-    if constexpr (std::is_same_v<Ch, char>) {
-        const void *hit;
-        while (i < count && (hit = std::memchr(buf + i, c, static_cast<std::size_t>(count - i)))) {
-            const qsizetype at = static_cast<const char *>(hit) - buf;
-            cp.pos.push_back(at);
-            i = at + 1;
-        }
-        return cp;
-    }
-#if defined(__SSE2__)
-    // Eight UTF-16 units at a time: a compare mask with two bits per matching unit.
-    const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
-    for (; i + 8 <= count; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + i));
-        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)));
-        while (m) {
-            cp.pos.push_back(i + std::countr_zero(m) / 2);
-            m &= m - 1;
-            m &= m - 1;
-        }
-    }
-#endif
-    for (; i < count; ++i)
-        if (buf[i] == c)
-            cp.pos.push_back(i);
+    forEachOccurrence(buf, count, c, [&](qsizetype at) { cp.pos.push_back(at); });
     return cp;
 }
 
@@ -322,39 +330,6 @@ void TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandleOperation op, bool r
         markupImpl(op, retainSectionStarts, static_cast<char *>(buffer), kinds, maxTagLength,
                    startOffset, count);
 }
-
-namespace {
-// Calls f(position) for every occurrence of c in buf[0, count), in order.
-template <typename Ch, typename F> void forEachOccurrence(const Ch *buf, qsizetype count, Ch c, F f)
-{
-    qsizetype i = 0;
-    if constexpr (std::is_same_v<Ch, char>) {
-        const void *hit;
-        while (i < count && (hit = std::memchr(buf + i, c, static_cast<std::size_t>(count - i)))) {
-            const qsizetype at = static_cast<const char *>(hit) - buf;
-            f(at);
-            i = at + 1;
-        }
-        return;
-    } else {
-#if defined(__SSE2__)
-        const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
-        for (; i + 8 <= count; i += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf + i));
-            unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)));
-            while (m) {
-                f(i + std::countr_zero(m) / 2);
-                m &= m - 1;
-                m &= m - 1;
-            }
-        }
-#endif
-        for (; i < count; ++i)
-            if (buf[i] == c)
-                f(i);
-    }
-}
-} // namespace
 
 // Keep tags searched together: the candidates of each first character are walked once, each
 // tested against every tag starting with it. The hits are then applied tag by tag, each tag's
