@@ -412,7 +412,9 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, const QString &fo
             }
             return true;
         },
-        &m_error);
+        &m_error,
+        // On disk before the chunks go; while they stay, a crash loses nothing.
+        DeleteChunksAfterRestoring);
     if (!ok) {
         if (!problem.isEmpty())
             m_error = problem + QStringLiteral(": missing, foreign or damaged chunk");

@@ -69,7 +69,8 @@ private:
 
 // Writes what fill produces into a new temporary file beside to, flushes it and gives it the
 // name to unless that name exists.
-bool writeNew(const QString &to, const std::function<bool(int fd)> &fill, QString *error)
+bool writeNew(const QString &to, const std::function<bool(int fd)> &fill, QString *error,
+              bool syncToDisk = true)
 {
     const std::filesystem::path target = files::PathFromName(to);
     std::string leaf(".");
@@ -80,7 +81,7 @@ bool writeNew(const QString &to, const std::function<bool(int fd)> &fill, QStrin
         setError(error, to, errno);
         return false;
     }
-    bool ok = fill(fd) && ::fsync(fd) == 0;
+    bool ok = fill(fd) && (!syncToDisk || ::fsync(fd) == 0);
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -154,7 +155,8 @@ bool WriteNewFileNoReplace(const QString &to, const QByteArray &bytes, QString *
 }
 
 bool WriteNewFileNoReplace(const QString &to,
-                           const std::function<bool(const NewFileSink &)> &produce, QString *error)
+                           const std::function<bool(const NewFileSink &)> &produce, QString *error,
+                           bool syncToDisk)
 {
     return writeNew(
         to,
@@ -165,7 +167,7 @@ bool WriteNewFileNoReplace(const QString &to,
                    }) &&
                    ::fchmod(out, 0644) == 0;
         },
-        error);
+        error, syncToDisk);
 }
 
 bool MoveFileNoReplace(const QString &from, const QString &to, QString *error)

@@ -27,11 +27,12 @@ namespace lx {
 [[nodiscard]] bool WriteNewFileNoReplace(const QString &to, const QByteArray &bytes,
                                          QString *error = nullptr);
 // The same for bytes that produce hands to its sink piece by piece; produce returning false
-// abandons the file.
+// abandons the file. Without syncToDisk the new file is not flushed before it takes its name:
+// for a file whose sources stay where they are (nothing is lost when a crash cuts it short).
 using NewFileSink = std::function<bool(QByteArrayView)>;
 [[nodiscard]] bool WriteNewFileNoReplace(const QString &to,
                                          const std::function<bool(const NewFileSink &)> &produce,
-                                         QString *error = nullptr);
+                                         QString *error = nullptr, bool syncToDisk = true);
 
 // The target of a copy or move that keeps the folder structure: destination, then subFolder
 // (when not empty), then the file's folder relative to sourceRoot, then the file's name.
