@@ -66,8 +66,14 @@ void ApplyKeptInputs(const QVariantMap &values, const QList<QWidget *> &inputs)
             radio->setChecked(it->toBool());
         else if (auto *group = qobject_cast<lx::TRadioGroup *>(w))
             group->SetItemIndex(it->toInt());
-        else if (auto *combo = qobject_cast<QComboBox *>(w))
-            combo->setEditText(it->toString());
+        else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            // An item of the list is chosen as such; other text is typed in.
+            const int index = combo->findText(it->toString());
+            if (index >= 0)
+                combo->setCurrentIndex(index);
+            else
+                combo->setEditText(it->toString());
+        }
     }
 }
 

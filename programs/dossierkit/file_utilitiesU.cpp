@@ -1,6 +1,7 @@
 #include "programs/dossierkit/file_utilitiesU.h"
 
 #include "framework/lantro_minimal_progress.h"
+#include "framework/ui/ini_styleable_form.h"
 #include "framework/ui/tool_data_module.h"
 #include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
@@ -954,7 +955,7 @@ void TFormFileUtilities::DoCreateStuff()
     }
 
     // The inputs of the last session replace the initial values.
-    restoreInputs(m_savedInputs);
+    ApplyKeptInputs(m_savedInputs, m_inputs);
     m_savedInputs.clear();
 
     ui.PageControl1->setCurrentWidget(ui.TabSheetDates);
@@ -1771,62 +1772,11 @@ void TFormFileUtilities::DoDestroyStuff()
 void TFormFileUtilities::readFormSettings(QSettings &ini)
 {
     TUtilitiesBaseRepositoryForm::readFormSettings(ini);
-    m_savedInputs.clear();
-    for (const QWidget *w : std::as_const(m_inputs))
-        if (ini.contains(w->objectName()))
-            m_savedInputs.insert(w->objectName(), ini.value(w->objectName()));
+    m_savedInputs = ReadKeptInputs(ini, m_inputs);
 }
 
 void TFormFileUtilities::writeFormSettings(QSettings &ini)
 {
     TUtilitiesBaseRepositoryForm::writeFormSettings(ini);
-    for (QWidget *w : std::as_const(m_inputs)) {
-        QVariant value;
-        if (auto *edit = qobject_cast<TFileOrFolderEdit *>(w))
-            value = edit->text();
-        else if (auto *line = qobject_cast<QLineEdit *>(w))
-            value = line->text();
-        else if (auto *spin = qobject_cast<QSpinBox *>(w))
-            value = spin->value();
-        else if (auto *check = qobject_cast<QCheckBox *>(w))
-            value = check->isChecked();
-        else if (auto *radio = qobject_cast<QRadioButton *>(w))
-            value = radio->isChecked();
-        else if (auto *group = qobject_cast<TRadioGroup *>(w))
-            value = group->ItemIndex();
-        else if (auto *combo = qobject_cast<TFilterComboBox *>(w))
-            value = combo->currentText();
-        if (value.isValid())
-            ini.setValue(w->objectName(), value);
-    }
-}
-
-void TFormFileUtilities::restoreInputs(const QVariantMap &values)
-{
-    for (QWidget *w : std::as_const(m_inputs)) {
-        const auto it = values.constFind(w->objectName());
-        if (it == values.cend())
-            continue;
-        const QVariant &value = *it;
-        if (auto *edit = qobject_cast<TFileOrFolderEdit *>(w))
-            edit->setText(value.toString());
-        else if (auto *line = qobject_cast<QLineEdit *>(w))
-            line->setText(value.toString());
-        else if (auto *spin = qobject_cast<QSpinBox *>(w))
-            spin->setValue(value.toInt());
-        else if (auto *check = qobject_cast<QCheckBox *>(w))
-            check->setChecked(value.toBool());
-        else if (auto *radio = qobject_cast<QRadioButton *>(w)) {
-            if (value.toBool())
-                radio->setChecked(true);
-        } else if (auto *group = qobject_cast<TRadioGroup *>(w))
-            group->SetItemIndex(value.toInt());
-        else if (auto *combo = qobject_cast<TFilterComboBox *>(w)) {
-            const int index = combo->findText(value.toString());
-            if (index >= 0)
-                combo->setCurrentIndex(index);
-            else
-                combo->setEditText(value.toString());
-        }
-    }
+    WriteKeptInputs(ini, m_inputs);
 }

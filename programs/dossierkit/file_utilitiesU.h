@@ -341,7 +341,6 @@ private:
     void setUpWalkers();
     // Marks a control as a page input that is kept in the ini file.
     template <class T> T *input(T *control);
-    void restoreInputs(const QVariantMap &values);
     // After a page's checks: panic state 0, hourglass, the progress display cleared and shown
     // centred on the form, the Stop panel enabled. EndBusy undoes the display changes.
     void StartBusy();

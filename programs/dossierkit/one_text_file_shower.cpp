@@ -289,9 +289,7 @@ bool TSourceTextRichEdit::GreyOutAnyMarkup(const TProgress &progress)
     // waits for the passes.
     if (m_loading)
         return false;
-    ++m_passes;
-    const auto passEnds = qScopeGuard([this] { --m_passes; });
-    m_stopRequested = false;
+    const auto pass = beginPass();
     ThrottledYield yield;
     const std::uint8_t panic = global_panic_state;
     int shown = -1;
@@ -316,9 +314,7 @@ bool TSourceTextRichEdit::TrimTheText(const TProgress &progress)
 {
     if (m_loading)
         return false;
-    ++m_passes;
-    const auto passEnds = qScopeGuard([this] { --m_passes; });
-    m_stopRequested = false;
+    const auto pass = beginPass();
     if (progress)
         progress(0);
     QString trimmed = TrimmedText(m_text);
@@ -391,9 +387,7 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
 {
     if (m_loading)
         return false;
-    ++m_passes;
-    const auto passEnds = qScopeGuard([this] { --m_passes; });
-    m_stopRequested = false;
+    const auto pass = beginPass();
     ThrottledYield yield;
     bool stopped = false;
     // The main form's Stop panel raises the panic state.
@@ -425,9 +419,7 @@ bool TSourceTextRichEdit::HighlightOne(int word, const TProgress &progress)
 {
     if (m_loading)
         return false;
-    ++m_passes;
-    const auto passEnds = qScopeGuard([this] { --m_passes; });
-    m_stopRequested = false;
+    const auto pass = beginPass();
     ThrottledYield yield;
     const std::uint8_t panic = global_panic_state;
     int shown = -1;

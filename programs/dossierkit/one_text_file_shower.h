@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -139,6 +140,15 @@ private:
     bool m_stopRequested = false;
     bool m_loading = false;
     int m_passes = 0;
+
+    // Starts a pass over the text (Stop not yet asked): it counts as running, so that no load
+    // changes the text under it, until the returned guard goes.
+    [[nodiscard]] auto beginPass()
+    {
+        ++m_passes;
+        m_stopRequested = false;
+        return qScopeGuard([this] { --m_passes; });
+    }
 };
 
 // A vertical bar with one line for each hit at its place in the text (top: the start), and a
