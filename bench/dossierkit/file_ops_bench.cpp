@@ -13,7 +13,10 @@
 //                             times only the operations named: chunk (with restore), join,
 //                             compare, split, rename, dates, count, lemma
 //
-// Each line gives our time, the peer's and the ratio.
+// Each operation and its peer run in turn, five rounds by default (LX_BENCH_ROUNDS sets it),
+// each round from the same starting state. Each line gives the best and the median of our
+// times, of the peer's, the ratio of the medians, and our user and system time in the median
+// round.
 
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/files/file_chunker.h"
@@ -31,8 +34,13 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -65,14 +73,66 @@ double timeShell(const QString &command)
     });
 }
 
-void row(const char *what, double ours, double peer, const char *peerName)
+int rounds()
 {
-    say(QStringLiteral("%1: %2 ms; %3 %4 ms; ratio %5")
+    const char *v = std::getenv("LX_BENCH_ROUNDS");
+    const int n = v ? std::atoi(v) : 5;
+    return n > 0 ? n : 1;
+}
+
+double cpuMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec * 1e3 + u.ru_utime.tv_usec / 1e3;
+}
+
+double sysMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec / 1e3;
+}
+
+struct Round
+{
+    double wall = 0, user = 0, sys = 0;
+};
+
+// Runs ours and the peer's shell command in turn, each after its prepare (not timed), and
+// prints best and median of both.
+void compared(const char *what, const std::function<void()> &prepareOurs,
+              const std::function<void()> &ours, const std::function<void()> &preparePeer,
+              const QString &peerCommand, const char *peerName)
+{
+    std::vector<Round> mine;
+    std::vector<double> peer;
+    for (int r = 0; r < rounds(); ++r) {
+        prepareOurs();
+        Round one;
+        const double u0 = cpuMs(RUSAGE_SELF), s0 = sysMs(RUSAGE_SELF);
+        one.wall = timeIt(ours);
+        one.user = cpuMs(RUSAGE_SELF) - u0;
+        one.sys = sysMs(RUSAGE_SELF) - s0;
+        mine.push_back(one);
+        preparePeer();
+        peer.push_back(timeShell(peerCommand));
+    }
+    std::sort(mine.begin(), mine.end(), [](const Round &a, const Round &b) { return a.wall < b.wall; });
+    std::sort(peer.begin(), peer.end());
+    const Round &median = mine[mine.size() / 2];
+    const double peerMedian = peer[peer.size() / 2];
+    say(QStringLiteral("%1: %2 ms best, %3 median (user %4, system %5); %6 %7 best, %8 median; "
+                       "ratio %9")
             .arg(QLatin1String(what))
-            .arg(ours, 0, 'f', 0)
+            .arg(mine.front().wall, 0, 'f', 0)
+            .arg(median.wall, 0, 'f', 0)
+            .arg(median.user, 0, 'f', 0)
+            .arg(median.sys, 0, 'f', 0)
             .arg(QLatin1String(peerName))
-            .arg(peer, 0, 'f', 0)
-            .arg(peer > 0 ? ours / peer : 0.0, 0, 'f', 2));
+            .arg(peer.front(), 0, 'f', 0)
+            .arg(peerMedian, 0, 'f', 0)
+            .arg(peerMedian > 0 ? median.wall / peerMedian : 0.0, 0, 'f', 2));
 }
 
 int makeData(const QString &dir)
@@ -133,43 +193,54 @@ int run(const QString &dir, const QStringList &only)
     for (const char *sub : {"chunks", "peer", "restored", "joined", "split", "rename"})
         QDir().mkpath(work + u'/' + QLatin1String(sub));
 
+    const auto emptied = [](const QString &folder) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    };
     if (wanted("chunk")) {
         TFileChunker chunker;
         chunker.ChunkSize = 10 * 1000 * 1000;
-        const double chunk =
-            timeIt([&] { chunker.MakeChunkFiles(corpus, work + QStringLiteral("/chunks")); });
-        const double splitPeer =
-            timeShell(QStringLiteral("cd %1/peer && split -b 10M %2 p").arg(work, corpus));
-        row("chunk into 10 MB pieces", chunk, splitPeer, "split -b 10M");
-        const double restore = timeIt([&] {
-            (void)chunker.RestoreAllChunks(chunker.FirstChunk(),
-                                           work + QStringLiteral("/restored"));
-        });
-        const double cat = timeShell(QStringLiteral("cat %1/peer/p* > %1/peer/all").arg(work));
-        row("restore", restore, cat, "cat");
+        compared(
+            "chunk into 10 MB pieces", [&] { emptied(work + QStringLiteral("/chunks")); },
+            [&] { chunker.MakeChunkFiles(corpus, work + QStringLiteral("/chunks")); },
+            [&] { emptied(work + QStringLiteral("/peer")); },
+            QStringLiteral("cd %1/peer && split -b 10M %2 p").arg(work, corpus), "split -b 10M");
+        compared(
+            "restore", [&] { emptied(work + QStringLiteral("/restored")); },
+            [&] {
+                (void)chunker.RestoreAllChunks(chunker.FirstChunk(),
+                                               work + QStringLiteral("/restored"));
+            },
+            [&] { QFile::remove(work + QStringLiteral("/peer/all")); },
+            QStringLiteral("cat %1/peer/p* > %1/peer/all").arg(work), "cat");
     }
 
     if (wanted("join")) {
-        dossierkit::TFileJoiner joiner(work + QStringLiteral("/joined"));
-        joiner.joiner_settings.base_input_dir = dir + QStringLiteral("/files");
-        joiner.joiner_settings.base_output_dir = work + QStringLiteral("/joined");
-        joiner.joiner_settings.eot = QStringLiteral("<text #>");
-        joiner.joiner_settings.max_size = std::int64_t(10000000) * 1000;
-        TFileAndDirIterator walker;
-        const double join = timeIt([&] { dossierkit::RunJoiner(walker, joiner, {}, {}); });
-        const double catJoin =
-            timeShell(QStringLiteral("cat %1/files/* > %2/peer/joined").arg(dir, work));
-        row("join 10,000 files", join, catJoin, "cat");
+        compared(
+            "join 10,000 files", [&] { emptied(work + QStringLiteral("/joined")); },
+            [&] {
+                dossierkit::TFileJoiner joiner(work + QStringLiteral("/joined"));
+                joiner.joiner_settings.base_input_dir = dir + QStringLiteral("/files");
+                joiner.joiner_settings.base_output_dir = work + QStringLiteral("/joined");
+                joiner.joiner_settings.eot = QStringLiteral("<text #>");
+                joiner.joiner_settings.max_size = std::int64_t(10000000) * 1000;
+                TFileAndDirIterator walker;
+                dossierkit::RunJoiner(walker, joiner, {}, {});
+            },
+            [&] { QFile::remove(work + QStringLiteral("/peer/joined")); },
+            QStringLiteral("cat %1/files/* > %2/peer/joined").arg(dir, work), "cat");
     }
 
     if (wanted("compare")) {
-        TFileComparer comparer;
-        comparer.FileName1 = corpus;
-        comparer.FileName2 = dir + QStringLiteral("/other.txt");
-        const double compare = timeIt([&] { (void)comparer.Compare(); });
-        const double cmp =
-            timeShell(QStringLiteral("cmp %1 %2/other.txt > /dev/null").arg(corpus, dir));
-        row("compare two files differing mid-way", compare, cmp, "cmp");
+        compared(
+            "compare two files differing mid-way", [] {},
+            [&] {
+                TFileComparer comparer;
+                comparer.FileName1 = corpus;
+                comparer.FileName2 = dir + QStringLiteral("/other.txt");
+                (void)comparer.Compare();
+            },
+            [] {}, QStringLiteral("cmp %1 %2/other.txt > /dev/null").arg(corpus, dir), "cmp");
     }
 
     if (wanted("split")) {
@@ -179,48 +250,63 @@ int run(const QString &dir, const QStringList &only)
         splitter.sourceFolder = dir;
         splitter.destination = work + QStringLiteral("/split");
         dossierkit::TStringAndIntegerRec result;
-        const double splitEnd =
-            timeIt([&] { splitter.SplitOneFile(dir + QStringLiteral("/end.txt"), result); });
-        const double csplit =
-            timeShell(QStringLiteral("cd %1/peer && csplit -s -z %2/end.txt '/^END/+1' '{*}'")
-                          .arg(work, dir));
-        row("split at END lines", splitEnd, csplit, "csplit");
+        compared(
+            "split at END lines", [&] { emptied(work + QStringLiteral("/split")); },
+            [&] {
+                splitter.SplitResults.clear();
+                splitter.SplitOneFile(dir + QStringLiteral("/end.txt"), result);
+            },
+            [&] { emptied(work + QStringLiteral("/peer")); },
+            QStringLiteral("cd %1/peer && csplit -s -z %2/end.txt '/^END/+1' '{*}'").arg(work, dir),
+            "csplit");
+        say(QStringLiteral("  %1 pieces").arg(result.pieces));
     }
 
     if (wanted("rename")) {
-        QProcess::execute(
-            QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"), QStringLiteral("cp -r %1/files/. %2/rename/").arg(dir, work)});
-        TFileAndDirIterator renameWalker;
-        renameWalker.HeadDir = work + QStringLiteral("/rename");
-        dossierkit::TRenameSettings settings;
-        settings.headDir = renameWalker.HeadDir;
-        settings.mask = QStringLiteral("SUN#####.txt");
-        const double renameTime = timeIt([&] {
-            renameWalker.IterateFindingFiles();
-            dossierkit::RenameFilesFound(renameWalker, settings, 0, {});
-        });
-        row("rename 10,000 files by mask", renameTime, 500, "target");
+        std::vector<double> times;
+        for (int r = 0; r < rounds(); ++r) {
+            emptied(work + QStringLiteral("/rename"));
+            QProcess::execute(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("cp -r %1/files/. %2/rename/").arg(dir, work)});
+            TFileAndDirIterator renameWalker;
+            renameWalker.HeadDir = work + QStringLiteral("/rename");
+            dossierkit::TRenameSettings settings;
+            settings.headDir = renameWalker.HeadDir;
+            settings.mask = QStringLiteral("SUN#####.txt");
+            times.push_back(timeIt([&] {
+                renameWalker.IterateFindingFiles();
+                dossierkit::RenameFilesFound(renameWalker, settings, 0, {});
+            }));
+        }
+        std::sort(times.begin(), times.end());
+        say(QStringLiteral("rename 10,000 files by mask: %1 ms best, %2 median; target 500 ms")
+                .arg(times.front(), 0, 'f', 0)
+                .arg(times[times.size() / 2], 0, 'f', 0));
     }
 
     if (wanted("dates")) {
-        dossierkit::FileDatesRun dates;
-        TFileAndDirIterator datesWalker;
-        const double listDates = timeIt(
-            [&] { dates.ShowDatesAndTimes(datesWalker, dir + QStringLiteral("/files"), true); });
-        const double findDates = timeShell(
+        compared(
+            "list dates of 10,000 files", [] {},
+            [&] {
+                dossierkit::FileDatesRun dates;
+                TFileAndDirIterator datesWalker;
+                dates.ShowDatesAndTimes(datesWalker, dir + QStringLiteral("/files"), true);
+            },
+            [] {},
             QStringLiteral("find %1/files -type f -printf '%TY %Tm %Td %TH\\n' > /dev/null")
-                .arg(dir));
-        row("list dates of 10,000 files", listDates, findDates, "find -printf");
+                .arg(dir),
+            "find -printf");
     }
 
     if (wanted("count")) {
-        const double count = timeIt([&] {
-            lx::ListMatchingFiles(dir + QStringLiteral("/files"), QStringLiteral("*.*"), true);
-        });
-        const double findCount =
-            timeShell(QStringLiteral("find %1/files -type f | wc -l > /dev/null").arg(dir));
-        row("count 10,000 files", count, findCount, "find | wc -l");
+        compared(
+            "count 10,000 files", [] {},
+            [&] {
+                lx::ListMatchingFiles(dir + QStringLiteral("/files"), QStringLiteral("*.*"), true);
+            },
+            [] {}, QStringLiteral("find %1/files -type f | wc -l > /dev/null").arg(dir),
+            "find | wc -l");
     }
 
     const QString xml = dir + QStringLiteral("/xml1");
@@ -230,15 +316,18 @@ int run(const QString &dir, const QStringList &only)
         dossierkit::SplitLemmaContext(QStringLiteral("hw=\"*\""), lemma.attribute);
         dossierkit::SplitLemmaContext(QStringLiteral("c5=\"*\""), lemma.extraAttribute, true);
         dossierkit::SplitLemmaContext(QStringLiteral(">*<"), lemma.word);
-        TFileAndDirIterator lemmaWalker;
-        const double lemmaTime = timeIt([&] {
-            lemma.Run(lemmaWalker, xml, QStringLiteral("*.xml"));
-            (void)lemma.lemma_pairs.ProcessAndSaveToFile(work + QStringLiteral("/lemmas.txt"));
-        });
-        const double grep = timeShell(
+        compared(
+            "lemma list from the XML", [] {},
+            [&] {
+                dossierkit::LemmaListRun run = lemma;
+                TFileAndDirIterator lemmaWalker;
+                run.Run(lemmaWalker, xml, QStringLiteral("*.xml"));
+                (void)run.lemma_pairs.ProcessAndSaveToFile(work + QStringLiteral("/lemmas.txt"));
+            },
+            [] {},
             QStringLiteral("grep -o 'hw=\"[^\"]*\"' %1/kjv.xml | sort | uniq -c > /dev/null")
-                .arg(xml));
-        row("lemma list from the XML", lemmaTime, grep, "grep | sort | uniq -c");
+                .arg(xml),
+            "grep | sort | uniq -c");
     }
     QDir(work).removeRecursively();
     return 0;

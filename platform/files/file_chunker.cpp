@@ -3,17 +3,16 @@
 #include "platform/files/native_names.h"
 #include "platform/runtime/file_moving.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/safe_save.h"
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,25 +212,6 @@ int TFileChunker::MakeChunkFiles(const QString &fileName, const QString &folder)
     std::vector<char> buffer(kBlock);
     std::vector<char> zbuffer(kBlock + kBlock / 8 + 64);
     QStringList written;
-    // Each chunk is committed (flushed to disk, then named) on a worker thread while the next
-    // one is read, checked and written: its writeback was started when its bytes were
-    // complete, and the flush's wait for the disk overlaps the work. The commits stay in order:
-    // one is awaited before the next starts.
-    std::unique_ptr<QSaveFile> pending;
-    QString pendingName;
-    std::future<bool> committing;
-    const auto commitPending = [&] {
-        if (!pending)
-            return true;
-        const bool committed = committing.get();
-        if (committed)
-            written.append(pendingName);
-        else if (m_error.isEmpty())
-            m_error =
-                lx::files::DisplayName(pendingName) + QStringLiteral(": ") + pending->errorString();
-        pending.reset();
-        return committed;
-    };
     bool ok = true;
     for (int index = 1; index <= count && ok; ++index) {
         const std::int64_t piece =
@@ -245,69 +225,90 @@ int TFileChunker::MakeChunkFiles(const QString &fileName, const QString &folder)
         h.pieceSize = quint64(piece);
         h.name = nameOf(fileName).toUtf8();
         const QString chunkName = ChunkName(first, index);
-        auto saveFile = std::make_unique<QSaveFile>(chunkName);
-        QSaveFile &out = *saveFile;
-        ok = out.open(QIODevice::WriteOnly) && out.write(h.bytes()) == kFixedHeader + h.name.size();
-        z_stream z{};
-        if (ok && Compress)
-            ok = ::deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK;
-        std::uint32_t crc = 0;
-        std::uint64_t payload = 0;
-        std::int64_t left = piece;
-        while (ok && (left > 0 || Compress)) {
-            ssize_t n = 0;
-            if (left > 0) {
-                do
-                    n = ::read(fd, buffer.data(),
-                               std::size_t(std::min<std::int64_t>(left, kBlock)));
-                while (n < 0 && errno == EINTR);
-                if (n <= 0) {
-                    ok = false;
-                    break;
+        QString error;
+        // A chunk is written whole or not at all. It is not synced to disk: the file it comes
+        // from stays, and a damaged chunk fails its CRC when restored.
+        ok = lx::SaveFileAtomicallyThrough(
+            chunkName,
+            [&](int out) -> int {
+                const auto put = [out](const char *data, std::size_t size) {
+                    while (size > 0) {
+                        const ssize_t w = ::write(out, data, size);
+                        if (w < 0 && errno == EINTR)
+                            continue;
+                        if (w < 0)
+                            return errno;
+                        data += w;
+                        size -= std::size_t(w);
+                    }
+                    return 0;
+                };
+                // The header is written again when the CRC and payload size are known.
+                if (const int e = put(h.bytes().constData(), std::size_t(kFixedHeader + h.name.size())))
+                    return e;
+                z_stream z{};
+                if (Compress && ::deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
+                    return ENOMEM;
+                std::uint32_t crc = 0;
+                std::uint64_t payload = 0;
+                std::int64_t left = piece;
+                int e = 0;
+                while (e == 0 && (left > 0 || Compress)) {
+                    ssize_t n = 0;
+                    if (left > 0) {
+                        do
+                            n = ::read(fd, buffer.data(),
+                                       std::size_t(std::min<std::int64_t>(left, kBlock)));
+                        while (n < 0 && errno == EINTR);
+                        if (n <= 0) {
+                            // A file that shrank while cut is no longer the file measured.
+                            e = n < 0 ? errno : EIO;
+                            break;
+                        }
+                        left -= n;
+                        crc = crcOf(crc, buffer.data(), std::size_t(n));
+                    }
+                    if (!Compress) {
+                        e = put(buffer.data(), std::size_t(n));
+                        payload += std::uint64_t(n);
+                        continue;
+                    }
+                    z.next_in = reinterpret_cast<Bytef *>(buffer.data());
+                    z.avail_in = uInt(n);
+                    const int flush = left > 0 ? Z_NO_FLUSH : Z_FINISH;
+                    do {
+                        z.next_out = reinterpret_cast<Bytef *>(zbuffer.data());
+                        z.avail_out = uInt(zbuffer.size());
+                        if (::deflate(&z, flush) == Z_STREAM_ERROR) {
+                            e = EIO;
+                            break;
+                        }
+                        const std::size_t have = zbuffer.size() - z.avail_out;
+                        e = put(zbuffer.data(), have);
+                        payload += have;
+                    } while (e == 0 && z.avail_out == 0);
+                    if (flush == Z_FINISH)
+                        break;
                 }
-                left -= n;
-                crc = crcOf(crc, buffer.data(), std::size_t(n));
-            }
-            if (!Compress) {
-                ok = out.write(buffer.data(), n) == n;
-                payload += std::uint64_t(n);
-                continue;
-            }
-            z.next_in = reinterpret_cast<Bytef *>(buffer.data());
-            z.avail_in = uInt(n);
-            const int flush = left > 0 ? Z_NO_FLUSH : Z_FINISH;
-            int rc = Z_OK;
-            do {
-                z.next_out = reinterpret_cast<Bytef *>(zbuffer.data());
-                z.avail_out = uInt(zbuffer.size());
-                rc = ::deflate(&z, flush);
-                const qint64 have = qint64(zbuffer.size() - z.avail_out);
-                ok = rc != Z_STREAM_ERROR && out.write(zbuffer.data(), have) == have;
-                payload += std::uint64_t(have);
-            } while (ok && z.avail_out == 0);
-            if (flush == Z_FINISH)
-                break;
-        }
-        if (Compress)
-            ::deflateEnd(&z);
-        h.crc = crc;
-        h.payloadSize = payload;
-        ok = ok && out.seek(0) && out.write(h.bytes()) == kFixedHeader + h.name.size() &&
-             out.flush();
+                if (Compress)
+                    ::deflateEnd(&z);
+                if (e != 0)
+                    return e;
+                h.crc = crc;
+                h.payloadSize = payload;
+                const QByteArray header = h.bytes();
+                if (::pwrite(out, header.constData(), std::size_t(header.size()), 0) !=
+                    header.size())
+                    return errno ? errno : EIO;
+                return 0;
+            },
+            &error);
         if (ok)
-            ::sync_file_range(out.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            written.append(chunkName);
         else if (m_error.isEmpty())
-            m_error = lx::files::DisplayName(chunkName) + QStringLiteral(": ") + out.errorString();
-        ok = commitPending() && ok;
-        if (ok) {
-            pending = std::move(saveFile);
-            pendingName = chunkName;
-            committing =
-                std::async(std::launch::async, [file = pending.get()] { return file->commit(); });
-        }
+            m_error = error;
         MyYieldProcess();
     }
-    ok = commitPending() && ok;
     ::close(fd);
     if (!ok) {
         for (const QString &name : std::as_const(written))

@@ -9,9 +9,10 @@
 //   piece size before compression (u64) · payload size (u64) · CRC-32 of the piece (u32) ·
 //   name length (u16) · the file's base name (UTF-8)
 // followed by the payload. Sizes are 64-bit, so files and chunks beyond 4 GiB are fine.
-// Chunks are written through QSaveFile; a restored file is written to a temporary file in the
-// restore folder and takes its name only when every chunk's sizes and CRC matched, and never
-// replaces an existing file.
+// A chunk is written whole under its name or not at all; it is not synced to disk (the file it
+// comes from stays, and a damaged chunk fails its CRC). A restored file is written to a
+// temporary file in the restore folder and takes its name only when every chunk's sizes and
+// CRC matched, and never replaces an existing file.
 
 #include <QString>
 

@@ -194,33 +194,46 @@ QString WithoutTrailingSlash(QString folder)
     return folder;
 }
 
-bool ReadFileBytes(QStringView name, QByteArray &out, qint64 maxBytes)
+int OpenRegularFileForReading(QStringView name, qint64 maxBytes, qint64 *size)
 {
-    out.clear();
     if (name.isEmpty())
-        return false;
+        return -1;
     // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
     const int fd = ::open(NativeFromName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st
     {
     };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
-    if (ok) {
-        out.resize(static_cast<qsizetype>(st.st_size));
-        qsizetype got = 0;
-        while (got < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + got, static_cast<size_t>(out.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        ok = got == st.st_size; // a file that shrank while read counts as unreadable
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        ::close(fd);
+        return -1;
+    }
+    if (size)
+        *size = st.st_size;
+    return fd;
+}
+
+bool ReadFileBytes(QStringView name, QByteArray &out, qint64 maxBytes)
+{
+    out.clear();
+    qint64 size = 0;
+    const int fd = OpenRegularFileForReading(name, maxBytes, &size);
+    if (fd < 0)
+        return false;
+    out.resize(static_cast<qsizetype>(size));
+    qsizetype got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, static_cast<size_t>(out.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
     }
     ::close(fd);
+    // A file that shrank while read counts as unreadable.
+    const bool ok = got == size;
     if (!ok)
         out.clear();
     return ok;

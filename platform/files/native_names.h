@@ -38,5 +38,8 @@ QString WithoutTrailingSlash(QString folder);
 // Reads a whole regular file. False when it cannot be opened or read, is not a regular file,
 // or is larger than maxBytes (then nothing is read).
 [[nodiscard]] bool ReadFileBytes(QStringView name, QByteArray &out, qint64 maxBytes);
+// Opens a regular file of at most maxBytes for reading (a FIFO never blocks the open): the
+// descriptor, the caller closes it, and *size its size; -1 otherwise.
+[[nodiscard]] int OpenRegularFileForReading(QStringView name, qint64 maxBytes, qint64 *size);
 
 } // namespace lx::files

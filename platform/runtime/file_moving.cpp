@@ -41,19 +41,22 @@ bool writeAll(int fd, const char *data, std::size_t size)
     return true;
 }
 
-// Writes a new file front to back, starting the writeback of every few megabytes as they are
-// complete: the disk works while the rest is produced, and the flush before the file is named
-// only waits for the last part.
+// Writes a new file front to back. A file flushed before it is named has the writeback of
+// every few megabytes started as they are complete: the disk works while the rest is produced,
+// and the flush only waits for the last part. A file not flushed is left to the kernel.
 class StreamingWriter
 {
 public:
-    explicit StreamingWriter(int fd) : m_fd(fd) {}
+    explicit StreamingWriter(int fd, bool startWriteback = true)
+        : m_fd(fd), m_startWriteback(startWriteback)
+    {
+    }
     bool write(const char *data, std::size_t size)
     {
         if (!writeAll(m_fd, data, size))
             return false;
         m_written += static_cast<off_t>(size);
-        if (m_written - m_started >= kWritebackStep) {
+        if (m_startWriteback && m_written - m_started >= kWritebackStep) {
             ::sync_file_range(m_fd, m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
             m_started = m_written;
         }
@@ -63,6 +66,7 @@ public:
 private:
     static constexpr off_t kWritebackStep = off_t(8) << 20;
     int m_fd;
+    bool m_startWriteback;
     off_t m_written = 0;
     off_t m_started = 0;
 };
@@ -161,7 +165,7 @@ bool WriteNewFileNoReplace(const QString &to,
     return writeNew(
         to,
         [&](int out) {
-            StreamingWriter writer(out);
+            StreamingWriter writer(out, syncToDisk);
             return produce([&writer](QByteArrayView part) {
                        return writer.write(part.data(), static_cast<std::size_t>(part.size()));
                    }) &&

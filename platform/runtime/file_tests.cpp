@@ -3,8 +3,7 @@
 #include "platform/files/native_names.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cstdint>
 #include <unistd.h>
 
 bool DriveAndFileExist(QStringView fileName)
@@ -14,18 +13,12 @@ bool DriveAndFileExist(QStringView fileName)
 
 bool IsAZipFile(QStringView fileName)
 {
-    if (fileName.isEmpty())
-        return false;
-    // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
-    const int fd =
-        ::open(lx::files::NativeFromName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    qint64 size = 0;
+    const int fd = lx::files::OpenRegularFileForReading(fileName, INT64_MAX, &size);
     if (fd < 0)
         return false;
-    struct stat st
-    {
-    };
     char head[4] = {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 4;
+    bool ok = size >= 4;
     if (ok) {
         ssize_t got = 0;
         while (got < 4) {

@@ -86,6 +86,24 @@ bool SaveFileAtomically(const QString &fileName, const QList<QByteArrayView> &pa
 bool SaveFileAtomically(const QString &fileName,
                         const std::function<bool(const ChunkSink &)> &produce, QString *error)
 {
+    return SaveFileAtomicallyThrough(
+        fileName,
+        [&](int fd) {
+            int err = 0;
+            bool writeFailed = false;
+            const bool ok = produce([&](QByteArrayView part) {
+                if (!writeFailed && !writeAll(fd, part.data(), part.size(), &err))
+                    writeFailed = true;
+                return !writeFailed;
+            });
+            return writeFailed ? err : ok ? 0 : ECANCELED;
+        },
+        error);
+}
+
+bool SaveFileAtomicallyThrough(const QString &fileName, const std::function<int(int fd)> &fill,
+                               QString *error)
+{
     const QString target = ResolvedWriteTarget(fileName);
     const QByteArray targetBytes = QFile::encodeName(target);
     struct stat old
@@ -106,16 +124,8 @@ bool SaveFileAtomically(const QString &fileName,
                             .arg(fi.absolutePath(), errnoText(errno)));
         return false;
     }
-    int err = 0;
-    bool writeFailed = false;
-    bool ok = produce([&](QByteArrayView part) {
-        if (!writeFailed && !writeAll(fd, part.data(), part.size(), &err))
-            writeFailed = true;
-        return !writeFailed;
-    });
-    if (!ok && !writeFailed)
-        err = ECANCELED;
-    ok = ok && !writeFailed;
+    int err = fill(fd);
+    bool ok = err == 0;
     if (ok) {
         // The umask is read once: nothing in the suite changes it, and reading /proc for
         // every file cost eight system calls per save.

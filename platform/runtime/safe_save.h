@@ -28,6 +28,12 @@ using ChunkSink = std::function<bool(QByteArrayView)>;
                                       const std::function<bool(const ChunkSink &)> &produce,
                                       QString *error = nullptr);
 
+// The same for a writer that needs the file itself (to write a header last, say): fill writes
+// the whole new content through fd and returns 0, or an errno value when it fails or gives up.
+[[nodiscard]] bool SaveFileAtomicallyThrough(const QString &fileName,
+                                             const std::function<int(int fd)> &fill,
+                                             QString *error = nullptr);
+
 // Writes a file that does not exist yet straight under its name, with no temporary file: the
 // cheap form for the many new files of one run. A name that exists (a file, a link, a folder)
 // goes through SaveFileAtomically instead, so an existing file is replaced whole or not at

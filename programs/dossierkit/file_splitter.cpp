@@ -16,8 +16,14 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <type_traits>
+#include <unistd.h>
 
 namespace dossierkit {
 
@@ -49,36 +55,6 @@ bool keepsAscii(int codePage)
     bool lossy = false;
     return lx::text::EncodeCodePage(QString::fromLatin1(ascii), codePage, &lossy) == ascii &&
            !lossy;
-}
-
-// The lines of plain-ASCII bytes, as linesOf cuts text.
-std::vector<QLatin1StringView> linesOfAscii(QByteArrayView bytes)
-{
-    std::vector<QLatin1StringView> lines;
-    const char *p = bytes.data();
-    const char *const end = p + bytes.size();
-    // The next LF is searched again only once passed, so that text with CRs alone stays
-    // linear.
-    const char *lf = nullptr;
-    while (p < end) {
-        if (!lf || lf < p) {
-            lf = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
-            if (!lf)
-                lf = end;
-        }
-        const char *stop = lf;
-        // A CR ends a line too: alone, or before the LF.
-        const void *cr = std::memchr(p, '\r', std::size_t(stop - p));
-        if (cr)
-            stop = static_cast<const char *>(cr);
-        lines.emplace_back(p, stop - p);
-        if (stop == end)
-            break;
-        p = stop + 1;
-        if (*stop == '\r' && p < end && *p == '\n')
-            ++p;
-    }
-    return lines;
 }
 
 } // namespace
@@ -207,29 +183,258 @@ QString TFileSplitter::PieceFolder(const QString &fileName) const
     return folder + u'/' + name;
 }
 
+namespace {
+
+// Lines held whole: a decoded text's lines, or lines given as a list.
+template <typename V> class HeldLines
+{
+public:
+    using View = V;
+
+    explicit HeldLines(const std::vector<V> &lines) : m_lines(lines) {}
+    bool next(V &line)
+    {
+        if (m_next >= qsizetype(m_lines.size()))
+            return false;
+        line = m_lines[std::size_t(m_next++)];
+        return true;
+    }
+    V at(qsizetype i) const { return m_lines[std::size_t(i)]; }
+    void keepFrom(qsizetype) {}
+    qsizetype count() const { return m_next; }
+    qint64 total() const { return qint64(m_lines.size()); }
+    bool complete() const { return m_next == qsizetype(m_lines.size()); }
+
+private:
+    const std::vector<V> &m_lines;
+    qsizetype m_next = 0;
+};
+
+// The lines of a plain-ASCII file read block by block. Only the lines from the start of the
+// piece in hand on are held, so a large source costs a block and a piece of memory rather than
+// the whole file. The reading stops at the first byte that is not ASCII. A file larger than one
+// block has its lines counted meanwhile on another thread, for the progress text.
+class BlockLines
+{
+public:
+    using View = QLatin1StringView;
+
+    BlockLines(int fd, qint64 size, qsizetype block)
+        : m_fd(fd), m_fileSize(size), m_block(std::max<qsizetype>(block, 1))
+    {
+        if (size > m_block)
+            m_counting = std::jthread([this](std::stop_token stop) { countLines(stop); });
+    }
+    ~BlockLines()
+    {
+        if (m_counting.joinable()) {
+            m_counting.request_stop();
+            m_counting.join();
+        }
+        ::close(m_fd);
+    }
+    BlockLines(const BlockLines &) = delete;
+    BlockLines &operator=(const BlockLines &) = delete;
+
+    bool next(View &line)
+    {
+        for (;;) {
+            const char *const b = m_buf.get();
+            const char *const e = b + m_size;
+            const char *const q = lx::text::FirstLineBreak(b + m_searched, e);
+            // A CR at the end of what is read may be the first half of a CR LF.
+            if (q < e && (*q == '\n' || q + 1 < e || m_eof)) {
+                m_lines.push_back({m_scan, qsizetype(q - b) - m_scan});
+                m_scan = qsizetype(q - b) + 1;
+                if (*q == '\r' && m_scan < m_size && b[m_scan] == '\n')
+                    ++m_scan;
+                m_searched = m_scan;
+                line = at(count() - 1);
+                return true;
+            }
+            m_searched = qsizetype(q - b);
+            if (m_eof) {
+                if (m_scan == m_size)
+                    return false;
+                m_lines.push_back({m_scan, m_size - m_scan});
+                m_scan = m_searched = m_size;
+                line = at(count() - 1);
+                return true;
+            }
+            if (!refill())
+                return false;
+        }
+    }
+    View at(qsizetype i) const
+    {
+        const Line &l = m_lines[std::size_t(i - m_first)];
+        return View(m_buf.get() + l.offset, l.length);
+    }
+    // Lines before i are not asked for again.
+    void keepFrom(qsizetype i) { m_keep = std::max(m_keep, i); }
+    qsizetype count() const { return m_first + qsizetype(m_lines.size()); }
+    // The file's line count, -1 while not yet known.
+    qint64 total() const
+    {
+        if (m_counting.joinable())
+            return m_counted.load(std::memory_order_relaxed);
+        return m_read >= m_fileSize ? m_counter.Lines() : -1;
+    }
+    bool complete() const { return m_eof && m_scan == m_size && !m_notAscii && !m_failed; }
+    bool notAscii() const { return m_notAscii; }
+    bool failed() const { return m_failed; }
+
+private:
+    struct Line
+    {
+        qsizetype offset;
+        qsizetype length;
+    };
+
+    bool refill()
+    {
+        // The lines before the piece in hand and their bytes go.
+        if (m_keep > m_first) {
+            const qsizetype drop = std::min(m_keep - m_first, qsizetype(m_lines.size()));
+            m_lines.erase(m_lines.begin(), m_lines.begin() + drop);
+            m_first += drop;
+        }
+        const qsizetype from = m_lines.empty() ? m_scan : m_lines.front().offset;
+        if (from > 0) {
+            std::memmove(m_buf.get(), m_buf.get() + from, std::size_t(m_size - from));
+            m_size -= from;
+            m_scan -= from;
+            m_searched -= from;
+            for (Line &l : m_lines)
+                l.offset -= from;
+        }
+        if (m_capacity - m_size < m_block) {
+            const qsizetype capacity = std::max(m_capacity * 2, m_size + m_block);
+            std::unique_ptr<char[]> bigger(new char[std::size_t(capacity)]);
+            if (m_size > 0)
+                std::memcpy(bigger.get(), m_buf.get(), std::size_t(m_size));
+            m_buf = std::move(bigger);
+            m_capacity = capacity;
+        }
+        ssize_t n;
+        do
+            n = ::read(m_fd, m_buf.get() + m_size, std::size_t(m_block));
+        while (n < 0 && errno == EINTR);
+        if (n < 0 || m_read + n > kMaxTextFileBytes) {
+            m_failed = true;
+            return false;
+        }
+        if (n == 0) {
+            m_eof = true;
+            return true;
+        }
+        const QByteArrayView added(m_buf.get() + m_size, n);
+        if (!lx::text::IsPlainAscii(added)) {
+            m_notAscii = true;
+            return false;
+        }
+        if (!m_counting.joinable())
+            m_counter.Add(added);
+        m_size += n;
+        m_read += n;
+        return true;
+    }
+
+    void countLines(const std::stop_token &stop)
+    {
+        constexpr qsizetype kPiece = qsizetype(1) << 18;
+        std::unique_ptr<char[]> piece(new char[kPiece]);
+        lx::text::LineCounter counter;
+        for (off_t at = 0; !stop.stop_requested();) {
+            const ssize_t n = ::pread(m_fd, piece.get(), kPiece, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return;
+            if (n == 0)
+                break;
+            counter.Add(QByteArrayView(piece.get(), n));
+            at += n;
+        }
+        if (!stop.stop_requested())
+            m_counted.store(counter.Lines(), std::memory_order_relaxed);
+    }
+
+    const int m_fd;
+    const qint64 m_fileSize;
+    const qsizetype m_block;
+    std::unique_ptr<char[]> m_buf;
+    qsizetype m_capacity = 0;
+    qsizetype m_size = 0;     // bytes held
+    qsizetype m_scan = 0;     // where the next line starts
+    qsizetype m_searched = 0; // no line end between m_scan and here
+    qint64 m_read = 0;
+    std::vector<Line> m_lines; // the lines held, from line m_first on
+    qsizetype m_first = 0;
+    qsizetype m_keep = 0;
+    bool m_eof = false;
+    bool m_notAscii = false;
+    bool m_failed = false;
+    lx::text::LineCounter m_counter; // the lines of a file read in one block
+    std::atomic<qint64> m_counted{-1};
+    std::jthread m_counting;
+};
+
+} // namespace
+
 void TFileSplitter::SplitOneFile(const QString &fileName, TStringAndIntegerRec &result)
 {
     result.pieces = 0;
     result.folder = PieceFolder(fileName);
+    if (m_asciiPage != options.codePage) {
+        m_asciiPage = options.codePage;
+        m_keepsAscii = keepsAscii(options.codePage);
+    }
+    // A plain-ASCII text decodes to its bytes, and a code page that keeps ASCII as it is
+    // encodes its pieces back to the same bytes: such a text is split as bytes, read by blocks.
+    if (m_keepsAscii && splitAsciiByBlocks(fileName, result))
+        return;
     QByteArray bytes;
     if (!lx::files::ReadFileBytes(fileName, bytes, kMaxTextFileBytes)) {
         notRead.append(fileName);
         SplitResults.append(lx::FormatRes(u"_LXFailedToReadX", {lx::files::DisplayName(fileName)}));
         return;
     }
-    const bool ascii = lx::text::IsPlainAscii(bytes);
-    const bool multiByte = lx::text::DetectBom(bytes) != lx::text::Bom::None ||
-                           (!ascii && lx::text::IsValidUtf8(bytes));
-    // A plain-ASCII text decodes to its bytes, and a code page that keeps ASCII as it is
-    // encodes its pieces back to the same bytes: such a text is split as bytes.
-    if (!multiByte && ascii && keepsAscii(options.codePage)) {
-        splitViews(fileName, linesOfAscii(bytes), false, result);
-        return;
-    }
+    const bool multiByte =
+        lx::text::DetectBom(bytes) != lx::text::Bom::None ||
+        (!lx::text::IsPlainAscii(bytes) && lx::text::IsValidUtf8(bytes));
     const QString text = DecodeTextBytes(bytes, options.codePage);
     bytes = QByteArray();
     // The lines are views into the one decoded text: no string per line.
-    splitViews(fileName, lx::text::LineViewsOf(text), multiByte, result);
+    const std::vector<QStringView> views = lx::text::LineViewsOf(text);
+    HeldLines<QStringView> lines(views);
+    splitSource(fileName, lines, multiByte, result);
+}
+
+bool TFileSplitter::splitAsciiByBlocks(const QString &fileName, TStringAndIntegerRec &result)
+{
+    qint64 size = 0;
+    const int fd = lx::files::OpenRegularFileForReading(fileName, kMaxTextFileBytes, &size);
+    if (fd < 0) {
+        notRead.append(fileName);
+        SplitResults.append(lx::FormatRes(u"_LXFailedToReadX", {lx::files::DisplayName(fileName)}));
+        return true;
+    }
+    const qsizetype reportFrom = SplitResults.size();
+    BlockLines lines(fd, size, readBlockBytes);
+    splitSource(fileName, lines, false, result);
+    if (lines.notAscii()) {
+        // The file is split whole instead; pieces written so far are written again under
+        // the same names.
+        SplitResults.erase(SplitResults.begin() + reportFrom, SplitResults.end());
+        result.pieces = 0;
+        return false;
+    }
+    if (lines.failed()) {
+        notRead.append(fileName);
+        SplitResults.append(lx::FormatRes(u"_LXFailedToReadX", {lx::files::DisplayName(fileName)}));
+    }
+    return true;
 }
 
 void TFileSplitter::SplitLines(const QString &fileName, const QStringList &lines, bool multiByte,
@@ -239,34 +444,45 @@ void TFileSplitter::SplitLines(const QString &fileName, const QStringList &lines
     views.reserve(std::size_t(lines.size()));
     for (const QString &line : lines)
         views.emplace_back(line);
-    splitViews(fileName, views, multiByte, result);
+    HeldLines<QStringView> held(views);
+    splitSource(fileName, held, multiByte, result);
 }
 
-template <typename View>
-void TFileSplitter::splitViews(const QString &fileName, const std::vector<View> &lines,
-                               bool multiByte, TStringAndIntegerRec &result)
+template <typename Source>
+void TFileSplitter::splitSource(const QString &fileName, Source &lines, bool multiByte,
+                                TStringAndIntegerRec &result)
 {
+    using View = typename Source::View;
     result.pieces = 0;
     result.folder = PieceFolder(fileName);
     m_multiByte = multiByte;
     m_result = &result;
     m_title.clear();
     m_readyFolder.clear();
-    const QString shortName = lx::files::DisplayName(fileName.mid(fileName.lastIndexOf(u'/') + 1));
-    const qsizetype n = qsizetype(lines.size());
-    SplitResults.append(lx::FormatRes(u"_LXFilenameNmanyLines", {shortName, double(n)}));
+    // The report starts with the line count, known once every line is read.
+    const qsizetype reportAt = SplitResults.size();
 
     qsizetype start = 0;
+    // After a piece, empty lines at the start of the next are passed over; that is done when
+    // the next piece is written, when the lines up to it are known.
+    bool skipEmpty = false;
+    const auto skipEmptyLines = [&](qsizetype last) {
+        if (skipEmpty)
+            while (start < last && lines.at(start).isEmpty())
+                ++start;
+        skipEmpty = false;
+    };
     int counter = 0;
     ThrottledYield yield;
-    for (qsizetype i = 0; i < n && failedToSave.isEmpty(); ++i) {
+    View line;
+    for (qsizetype i = 0; failedToSave.isEmpty() && lines.next(line); ++i) {
         ++counter;
         if (i > 0 && i % 10000 == 0) {
-            if (status)
+            const qint64 n = lines.total();
+            if (status && n >= 0)
                 status(lx::Format(QStringLiteral("%.0n/%.0n"), {double(i), double(n)}));
             yield();
         }
-        const View line = lines[std::size_t(i)];
         if (line.isEmpty())
             continue;
         if (counter == options.titleLines - 1)
@@ -274,39 +490,51 @@ void TFileSplitter::splitViews(const QString &fileName, const std::vector<View> 
         if (!separator.Matches(line))
             continue;
         if (i > 0 && counter >= options.minLines && counter <= options.maxLines) {
+            skipEmptyLines(i);
             const bool saved = options.splitAfter
                                    ? SaveSplitPiece(lines, result.folder, start, i)
                                    : SaveSplitPiece(lines, result.folder, start, i - 1);
             if (!saved)
                 break;
             start = options.splitAfter ? i + 1 : i;
-            while (start < n - 1 && lines[std::size_t(start)].isEmpty())
-                ++start;
+            skipEmpty = true;
+            lines.keepFrom(start);
         }
         counter = 0;
         m_title.clear();
     }
+    if (!lines.complete() && failedToSave.isEmpty()) {
+        m_result = nullptr;
+        return;
+    }
+    // A run stopped by a piece that could not be saved still reports the whole count when
+    // it is known.
+    const qint64 known = lines.total();
+    const qsizetype n = lines.complete() || known < 0 ? lines.count() : qsizetype(known);
+    const QString shortName = lx::files::DisplayName(fileName.mid(fileName.lastIndexOf(u'/') + 1));
+    const QString head = lx::FormatRes(u"_LXFilenameNmanyLines", {shortName, double(n)});
+    SplitResults.insert(reportAt, head);
     if (failedToSave.isEmpty() && result.pieces > 0) {
+        skipEmptyLines(n - 1);
         const qsizetype rest = n - start;
         if (rest >= options.minLines && rest <= options.maxLines)
             (void)SaveSplitPiece(lines, result.folder, start, n - 1);
     }
     if (result.pieces == 0)
-        SplitResults.append(lx::FormatRes(u"_LXFilenameNmanyLines", {shortName, double(n)}) +
-                            QStringLiteral(" (") +
+        SplitResults.append(head + QStringLiteral(" (") +
                             lx::FormatRes(u"_LXXNotFound", {separator.typed}) + u')');
     m_result = nullptr;
 }
 
-template <typename View>
-bool TFileSplitter::SaveSplitPiece(const std::vector<View> &source, const QString &folder,
-                                   qsizetype first, qsizetype last)
+template <typename Source>
+bool TFileSplitter::SaveSplitPiece(const Source &lines, const QString &folder, qsizetype first,
+                                   qsizetype last)
 {
     const qsizetype from = std::max<qsizetype>(first, 0);
-    const qsizetype to = std::min<qsizetype>(last, qsizetype(source.size()) - 1);
+    const qsizetype to = std::min<qsizetype>(last, lines.count() - 1);
     QString firstLine;
     if (from <= to) {
-        firstLine = source[std::size_t(from)].toString();
+        firstLine = lines.at(from).toString();
         if (options.bracketFirstLine) {
             firstLine = firstLine.trimmed();
             if (!firstLine.startsWith(u'<'))
@@ -331,41 +559,44 @@ bool TFileSplitter::SaveSplitPiece(const std::vector<View> &source, const QStrin
         m_readyFolder = folder;
     }
     QByteArray bytes;
-    if constexpr (std::is_same_v<View, QLatin1StringView>) {
+    if constexpr (std::is_same_v<typename Source::View, QLatin1StringView>) {
         // Plain ASCII in a code page that keeps it: the bytes are the encoded text.
         const QByteArray head = firstLine.toLatin1();
-        qsizetype size = head.size() + 2;
-        for (qsizetype i = from + 1; i <= to; ++i)
-            size += source[std::size_t(i)].size() + 2;
-        bytes.reserve(size);
+        QByteArray &piece = m_pieceBytes;
+        piece.resize(0);
         for (qsizetype i = from; i <= to; ++i) {
-            if (i == from)
-                bytes.append(head.constData(), head.size());
-            else
-                bytes.append(source[std::size_t(i)].data(), source[std::size_t(i)].size());
-            bytes.append("\r\n", 2);
+            if (i == from) {
+                piece.append(head);
+            } else {
+                const QLatin1StringView line = lines.at(i);
+                piece.append(line.data(), line.size());
+            }
+            piece.append("\r\n", 2);
         }
     } else if (m_multiByte) {
         QStringList piece;
         if (from <= to)
             piece.append(firstLine);
         for (qsizetype i = from + 1; i <= to; ++i)
-            piece.append(source[std::size_t(i)].toString());
+            piece.append(lines.at(i).toString());
         bytes = lx::Utf16LinesWithBom(piece);
     } else {
         // The piece's text, built once, then encoded at once.
         qsizetype size = 0;
         for (qsizetype i = from; i <= to; ++i)
-            size += source[std::size_t(i)].size() + 2;
+            size += lines.at(i).size() + 2;
         QString text;
         text.reserve(size + firstLine.size());
         for (qsizetype i = from; i <= to; ++i) {
-            text.append(i == from ? QStringView(firstLine) : source[std::size_t(i)]);
+            text.append(i == from ? QStringView(firstLine) : lines.at(i));
             text.append(u"\r\n");
         }
         bytes = lx::text::EncodeCodePage(text, options.codePage);
     }
-    if (!lx::SaveNewFileOrReplace(target, {QByteArrayView(bytes)})) {
+    const QByteArrayView written =
+        std::is_same_v<typename Source::View, QLatin1StringView> ? QByteArrayView(m_pieceBytes)
+                                                                 : QByteArrayView(bytes);
+    if (!lx::SaveNewFileOrReplace(target, {written})) {
         failedToSave = target;
         return false;
     }

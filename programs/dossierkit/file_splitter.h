@@ -4,6 +4,7 @@
 // text ends (or starts) at a line matching the user's separator, a line pattern with
 // wildcards; each source file gets its own folder of numbered pieces in the destination.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -71,6 +72,9 @@ public:
     QString failedToSave;
     // A source that could not be read.
     QStringList notRead;
+    // Bytes read at a time from a plain-ASCII source (small in tests, to cut lines between
+    // reads).
+    qsizetype readBlockBytes = qsizetype(1) << 19;
 
     // The folder of a source file's pieces: the destination, the file's sub-folder below
     // the source folder, then the file's name without its dots.
@@ -82,20 +86,28 @@ public:
                     TStringAndIntegerRec &result);
 
 private:
-    // The lines are views into one text: QStringView into decoded text, QLatin1StringView into
-    // the bytes of a plain-ASCII text whose code page keeps ASCII as it is.
-    template <typename View>
-    void splitViews(const QString &fileName, const std::vector<View> &lines, bool multiByte,
-                    TStringAndIntegerRec &result);
-    template <typename View>
-    bool SaveSplitPiece(const std::vector<View> &lines, const QString &folder, qsizetype first,
+    // Splits the lines of a source: lines.next gives them in turn; lines.at(i) gives a line
+    // again from the start of the piece in hand on.
+    template <typename Source>
+    void splitSource(const QString &fileName, Source &lines, bool multiByte,
+                     TStringAndIntegerRec &result);
+    template <typename Source>
+    bool SaveSplitPiece(const Source &lines, const QString &folder, qsizetype first,
                         qsizetype last);
+    // Splits a file read by blocks while it is plain ASCII. False (nothing reported) when a
+    // byte that is not ASCII turns up: the file is then split whole.
+    bool splitAsciiByBlocks(const QString &fileName, TStringAndIntegerRec &result);
 
     // The piece folder already checked and made.
     QString m_readyFolder;
     bool m_multiByte = false;
     QString m_title;
     TStringAndIntegerRec *m_result = nullptr;
+    // The bytes of a piece of a plain-ASCII source, kept for the next piece.
+    QByteArray m_pieceBytes;
+    // Whether the code page encodes ASCII as it is, for m_asciiPage.
+    int m_asciiPage = -1;
+    bool m_keepsAscii = false;
 };
 
 // The lines of a text: ending at CR LF, LF or CR; a last line end adds no empty line.

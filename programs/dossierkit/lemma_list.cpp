@@ -24,13 +24,13 @@ bool IsUnacceptableLemmaEntry(const QString &text)
 }
 
 void THeadWordStringlistWithSubStringlist::AddLemmaPair(const QString &headWord,
-                                                        const QString &form)
+                                                        const QString &form, std::int64_t times)
 {
     if (headWord == form)
         return;
     TVariantsSubClass &entry = m_entries[headWord];
-    ++entry.headword_freq;
-    ++entry.sub_strings[form];
+    entry.headword_freq += times;
+    entry.sub_strings[form] += times;
 }
 
 std::int64_t THeadWordStringlistWithSubStringlist::HeadWordFreq(const QString &headWord) const
@@ -83,6 +83,11 @@ bool SplitLemmaContext(const QString &text, LemmaContext &context, bool halvesMa
 
 QString ExtractLemmaContextValue(const LemmaContext &context, const QString &element)
 {
+    return LemmaContextValueIn(context, element).toString();
+}
+
+QStringView LemmaContextValueIn(const LemmaContext &context, QStringView element)
+{
     if (context.left.isEmpty() || context.right.isEmpty())
         return {};
     const qsizetype l = element.indexOf(context.left);
@@ -92,11 +97,33 @@ QString ExtractLemmaContextValue(const LemmaContext &context, const QString &ele
     const qsizetype r = element.indexOf(context.right, from);
     if (r < 0)
         return {};
-    return element.mid(from, r - from).trimmed();
+    return element.sliced(from, r - from).trimmed();
 }
 
-void LemmaListRun::ScanText(const QString &text)
+namespace {
+
+// A key of three parts, each after its length in two code units, so that no two finds share
+// one whatever characters they hold.
+void appendPart(QString &key, QStringView part)
 {
+    key.append(QChar(char16_t(part.size() & 0xFFFF)));
+    key.append(QChar(char16_t(quint64(part.size()) >> 16)));
+    key.append(part);
+}
+
+QStringView takePart(QStringView &key)
+{
+    const qsizetype size = qsizetype(key[0].unicode()) | (qsizetype(key[1].unicode()) << 16);
+    const QStringView part = key.sliced(2, size);
+    key = key.sliced(2 + size);
+    return part;
+}
+
+} // namespace
+
+void LemmaListRun::ScanText(QStringView text)
+{
+    m_found.clear();
     qsizetype pos = 0;
     ThrottledYield yield;
     for (;;) {
@@ -110,16 +137,29 @@ void LemmaListRun::ScanText(const QString &text)
             continue;
         }
         const qsizetype from = l + markup.left.size();
-        const QString element = text.mid(from, r + markup.right.size() - from);
-        const QString extra = ExtractLemmaContextValue(extraAttribute, element);
-        const QString head = ExtractLemmaContextValue(attribute, element);
-        const QString form = ExtractLemmaContextValue(word, element);
-        if (!head.isEmpty() && !form.isEmpty())
-            lemma_pairs.AddLemmaPair(head.toUpper(),
-                                     (extra.isEmpty() ? QString() : u'<' + extra + u'>').toUpper() +
-                                         form.toUpper());
+        const QStringView element = text.sliced(from, r + markup.right.size() - from);
+        const QStringView head = LemmaContextValueIn(attribute, element);
+        const QStringView form = LemmaContextValueIn(word, element);
+        if (!head.isEmpty() && !form.isEmpty()) {
+            m_key.resize(0);
+            appendPart(m_key, head);
+            appendPart(m_key, LemmaContextValueIn(extraAttribute, element));
+            appendPart(m_key, form);
+            ++m_found[m_key];
+        }
         pos = l + markup.left.size() + 1;
     }
+    for (auto it = m_found.cbegin(); it != m_found.cend(); ++it) {
+        QStringView key = it.key();
+        const QStringView head = takePart(key);
+        const QStringView extra = takePart(key);
+        const QStringView form = takePart(key);
+        lemma_pairs.AddLemmaPair(head.toString().toUpper(),
+                                 (extra.isEmpty() ? QString() : u'<' + extra.toString() + u'>').toUpper() +
+                                     form.toString().toUpper(),
+                                 it.value());
+    }
+    m_found.clear();
 }
 
 void LemmaListRun::FileAndDirIteratorLemmaFileProcessingAFile(const TFileAndDirSearchRec &file)

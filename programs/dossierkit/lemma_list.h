@@ -5,9 +5,11 @@
 // list "HEADWORD -> FORM,FORM" of those seen often enough and made only of letters and angle
 // brackets.
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -28,8 +30,9 @@ public:
     std::int32_t minimum_headword_Freq = 2;
     std::int32_t min_variant_freq = 2;
 
-    // Counts one occurrence of the form under the head word; nothing when they are equal.
-    void AddLemmaPair(const QString &headWord, const QString &form);
+    // Counts one occurrence (or times occurrences) of the form under the head word; nothing
+    // when they are equal.
+    void AddLemmaPair(const QString &headWord, const QString &form, std::int64_t times = 1);
     void Clear() { m_entries.clear(); }
     int Count() const { return int(m_entries.size()); }
     // The head word's count (0 when it is not listed) and a form's count under it.
@@ -66,6 +69,8 @@ bool SplitLemmaContext(const QString &text, LemmaContext &context, bool halvesMa
 // The trimmed text between the first left half in element and the next right half after it;
 // empty when either is missing.
 QString ExtractLemmaContextValue(const LemmaContext &context, const QString &element);
+// The same as a view into element.
+QStringView LemmaContextValueIn(const LemmaContext &context, QStringView element);
 
 class LemmaListRun
 {
@@ -78,12 +83,18 @@ public:
     std::function<void(const QString &)> onFile;
 
     // Counts the word elements of one text.
-    void ScanText(const QString &text);
+    void ScanText(QStringView text);
     // The per-file step: reads the text (a plain file or a zip member) and scans it.
     void FileAndDirIteratorLemmaFileProcessingAFile(const TFileAndDirSearchRec &file);
     // Empties the list, walks the folder (sub-folders always) and scans every file found.
     // Returns the number of files found.
     int Run(TFileAndDirIterator &walker, const QString &folder, const QString &fileMask);
+
+private:
+    // A text's head word, extra value and form as found, with their count: most words come
+    // again and again, so each distinct find is upper-cased and listed once per text.
+    QHash<QString, std::int64_t> m_found;
+    QString m_key;
 };
 
 } // namespace dossierkit

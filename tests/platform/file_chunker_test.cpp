@@ -149,8 +149,8 @@ TEST_F(ChunkerTest, HeaderCrcIsTheCrc32OfThePiece)
     }
 }
 
-// A chunk that cannot be written fails the cutting: the chunks committed before it (also
-// one committed while the failing one was written) are removed, and the error names it.
+// A chunk that cannot be written fails the cutting: the chunks written before it are removed,
+// and the error names it.
 TEST_F(ChunkerTest, AFailedChunkRemovesTheChunksWritten)
 {
     for (const char *blocked : {"big.bin.002", "big.bin.003"}) {

@@ -1,5 +1,6 @@
 #include "platform/files/file_and_dir_iterator.h"
 #include "programs/dossierkit/file_splitter.h"
+#include "programs/dossierkit/text_reading.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -218,43 +219,117 @@ TEST_F(SplitterFiles, ASourceWithoutSeparatorsIsReported)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("dst"))));
 }
 
-// A plain-ASCII file is split as bytes: its pieces, names and report are those of the same
-// lines split as text, whatever its line ends (CR LF, LF, a lone CR, CR CR LF, none at the end).
+// The pieces a split leaves in a folder, and the report, sorted: "/folder/name=bytes".
+QStringList piecesIn(const QString &folder, QStringList report)
+{
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString piece = it.next();
+        QFile f(piece);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        report.append(piece.mid(folder.size()) + u'=' +
+                      QString::fromLatin1(f.readAll().toPercentEncoding()));
+    }
+    report.sort();
+    return report;
+}
+
+// A plain-ASCII file is split as bytes read by blocks: its pieces, names and report are those
+// of the same lines split as text, whatever its line ends (CR LF, LF, a lone CR, CR CR LF,
+// none at the end) and wherever the reads cut the lines.
 TEST_F(SplitterFiles, AsciiBytesSplitAsTheirText)
 {
     const QByteArray source = "  T one  \r\nx\ny\rEND 1\r\n\r\n\nTitle two\r\r\nEND\nz\rEND 3\n"
                               "tail\r\nlast";
+    const QString name = dir.filePath(QStringLiteral("src/a.txt"));
+    put(name, source);
     for (const bool bracket : {true, false}) {
         for (const bool after : {true, false}) {
-            const auto pieces = [&](bool fromFile) {
+            const auto pieces = [&](qsizetype block) {
                 QTemporaryDir out;
                 TFileSplitter s = splitter();
                 s.options.bracketFirstLine = bracket;
                 s.options.splitAfter = after;
                 s.options.titleLines = 2;
                 s.destination = out.path();
-                const QString name = dir.filePath(QStringLiteral("src/a.txt"));
-                put(name, source);
+                s.readBlockBytes = block;
                 dossierkit::TStringAndIntegerRec result;
-                if (fromFile)
-                    s.SplitOneFile(name, result);
-                else
+                if (block == 0)
                     s.SplitLines(name, dossierkit::SplitIntoLines(QString::fromLatin1(source)),
                                  false, result);
-                QStringList found = s.SplitResults;
-                QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories);
-                while (it.hasNext()) {
-                    const QString piece = it.next();
-                    found.append(piece.mid(out.path().size()) + u'=' +
-                                 QString::fromLatin1(read(piece).toPercentEncoding()));
-                }
-                found.sort();
-                return found;
+                else
+                    s.SplitOneFile(name, result);
+                return piecesIn(out.path(), s.SplitResults);
             };
-            const QStringList asText = pieces(false);
+            const QStringList asText = pieces(0);
             EXPECT_GT(asText.size(), 3);
-            EXPECT_EQ(pieces(true), asText) << bracket << after;
+            for (qsizetype block = 1; block <= source.size() + 1; ++block)
+                ASSERT_EQ(pieces(block), asText) << bracket << after << " block " << block;
         }
+    }
+}
+
+// A byte that is not ASCII after pieces were written by blocks: the file is split whole as
+// its encoding asks, and the pieces already written are written again (UTF-16 for UTF-8).
+TEST_F(SplitterFiles, ALateNonAsciiByteSplitsTheFileWhole)
+{
+    QByteArray ascii;
+    for (int i = 0; i < 40; ++i)
+        ascii += "line " + QByteArray::number(i) + (i % 4 == 3 ? "\r\nEND\r\n" : "\r\n");
+    const struct
+    {
+        const char *tail;
+        bool multiByte;
+    } rows[] = {{"caf\xC3\xA9\r\nEND\r\n", true}, {"caf\xE9\r\nEND\r\n", false}};
+    for (const auto &row : rows) {
+        const QByteArray source = ascii + row.tail;
+        const QString name = dir.filePath(QStringLiteral("src/late.txt"));
+        put(name, source);
+        QTemporaryDir byBlocks, whole;
+        TFileSplitter s = splitter();
+        s.destination = byBlocks.path();
+        s.readBlockBytes = 64;
+        dossierkit::TStringAndIntegerRec result;
+        s.SplitOneFile(name, result);
+        TFileSplitter t = splitter();
+        t.destination = whole.path();
+        dossierkit::TStringAndIntegerRec expected;
+        t.SplitLines(name,
+                     dossierkit::SplitIntoLines(dossierkit::DecodeTextBytes(source, 1252)),
+                     row.multiByte, expected);
+        EXPECT_EQ(result.pieces, expected.pieces);
+        EXPECT_EQ(piecesIn(byBlocks.path(), s.SplitResults),
+                  piecesIn(whole.path(), t.SplitResults))
+            << row.tail;
+    }
+}
+
+// Every 10,000 lines the status shows the line and the file's line count.
+TEST_F(SplitterFiles, ProgressShowsTheLineCount)
+{
+    QByteArray source;
+    for (int i = 0; i < 25000; ++i)
+        source += i % 100 == 99 ? "END\n" : "x\n";
+    const QString name = dir.filePath(QStringLiteral("src/long.txt"));
+    put(name, source);
+    for (const qsizetype block : {qsizetype(1) << 20, qsizetype(4096)}) {
+        QTemporaryDir out;
+        TFileSplitter s = splitter();
+        s.destination = out.path();
+        s.readBlockBytes = block;
+        QStringList shown;
+        s.status = [&](const QString &text) { shown.append(text); };
+        dossierkit::TStringAndIntegerRec result;
+        s.SplitOneFile(name, result);
+        EXPECT_EQ(result.pieces, 250);
+        EXPECT_EQ(s.SplitResults.value(0), QStringLiteral("long.txt: 25,000 lines"));
+        // Read in one block, the count is known at once; else it is shown once counted.
+        if (block > source.size()) {
+            EXPECT_EQ(shown, (QStringList{QStringLiteral("10,000/25,000"),
+                                          QStringLiteral("20,000/25,000")}));
+        }
+        for (const QString &text : shown)
+            EXPECT_TRUE(text.endsWith(QStringLiteral("/25,000"))) << text.toStdString();
     }
 }
 

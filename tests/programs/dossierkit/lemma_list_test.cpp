@@ -96,4 +96,15 @@ TEST(LemmaListRun, WithoutExtraAttributeTheFormIsTheWord)
     EXPECT_EQ(run.lemma_pairs.OutputLines(), QStringList{QStringLiteral("GO -> WENT")});
 }
 
+// Finds that differ only in case are one entry, and the counts of several texts add up.
+TEST(LemmaListRun, CaseVariantsAndTextsAddUp)
+{
+    LemmaListRun run = initialRun();
+    run.ScanText(QStringLiteral("<w c5=\"VVD\" hw=\"go\">went </w><w c5=\"vvd\" hw=\"Go\">Went </w>"));
+    run.ScanText(QStringLiteral("<w c5=\"VVD\" hw=\"GO\">WENT </w><w hw=\"go\">goes </w>"));
+    EXPECT_EQ(run.lemma_pairs.HeadWordFreq(QStringLiteral("GO")), 4);
+    EXPECT_EQ(run.lemma_pairs.VariantFreq(QStringLiteral("GO"), QStringLiteral("<VVD>WENT")), 3);
+    EXPECT_EQ(run.lemma_pairs.VariantFreq(QStringLiteral("GO"), QStringLiteral("GOES")), 1);
+}
+
 } // namespace
