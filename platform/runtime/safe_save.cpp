@@ -101,62 +101,113 @@ bool SaveFileAtomically(const QString &fileName,
         error);
 }
 
-bool SaveFileAtomicallyThrough(const QString &fileName, const std::function<int(int fd)> &fill,
-                               QString *error)
+AtomicFileWriter::~AtomicFileWriter()
 {
-    const QString target = ResolvedWriteTarget(fileName);
-    const QByteArray targetBytes = QFile::encodeName(target);
+    Cancel();
+}
+
+bool AtomicFileWriter::Open(const QString &fileName, QString *error)
+{
+    Cancel();
+    m_err = 0;
+    m_target = ResolvedWriteTarget(fileName);
+    m_targetBytes = QFile::encodeName(m_target);
     struct stat old
     {
     };
-    const bool exists = ::stat(targetBytes.constData(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) {
-        setError(error, QStringLiteral("%1 is a folder").arg(target));
+    m_exists = ::stat(m_targetBytes.constData(), &old) == 0;
+    if (m_exists && S_ISDIR(old.st_mode)) {
+        setError(error, QStringLiteral("%1 is a folder").arg(m_target));
         return false;
     }
-    const QFileInfo fi(target);
-    const QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") +
-                                              fi.fileName() + QStringLiteral(".lxtmp-XXXXXX"));
-    QByteArray tmpName = tmpl;
-    const int fd = ::mkstemp(tmpName.data());
-    if (fd < 0) {
+    m_oldMode = old.st_mode & 07777;
+    m_oldUid = old.st_uid;
+    m_oldGid = old.st_gid;
+    const QFileInfo fi(m_target);
+    m_tmpName = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
+                                  QStringLiteral(".lxtmp-XXXXXX"));
+    m_fd = ::mkstemp(m_tmpName.data());
+    if (m_fd < 0) {
         setError(error, QStringLiteral("cannot create a file in %1: %2")
                             .arg(fi.absolutePath(), errnoText(errno)));
         return false;
     }
-    int err = fill(fd);
+    return true;
+}
+
+bool AtomicFileWriter::Write(QByteArrayView bytes)
+{
+    if (m_fd < 0 || m_err != 0)
+        return false;
+    return writeAll(m_fd, bytes.data(), bytes.size(), &m_err);
+}
+
+void AtomicFileWriter::Fail(int err)
+{
+    if (m_err == 0)
+        m_err = err != 0 ? err : EIO;
+}
+
+void AtomicFileWriter::Cancel()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    ::unlink(m_tmpName.constData());
+    m_fd = -1;
+}
+
+bool AtomicFileWriter::Commit(QString *error)
+{
+    if (m_fd < 0) {
+        setError(error, QStringLiteral("cannot write %1: not open").arg(m_target));
+        return false;
+    }
+    int err = m_err;
     bool ok = err == 0;
     if (ok) {
         // The umask is read once: nothing in the suite changes it, and reading /proc for
         // every file cost eight system calls per save.
         static const mode_t umask = currentUmask();
-        const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~umask);
-        if (::fchmod(fd, mode) != 0) {
+        const mode_t mode = m_exists ? mode_t(m_oldMode) : (0666 & ~umask);
+        if (::fchmod(m_fd, mode) != 0) {
             ok = false;
             err = errno;
         }
-        if (ok && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-            (void)!::fchown(fd, old.st_uid, old.st_gid); // best effort: only root may give away
+        if (ok && m_exists && (m_oldUid != ::geteuid() || m_oldGid != ::getegid()))
+            (void)!::fchown(m_fd, m_oldUid, m_oldGid); // best effort: only root may give away
         // Replacing a file: its old content must survive a crash until the new one is on disk.
-        if (ok && exists && ::fdatasync(fd) != 0) {
+        if (ok && m_exists && ::fdatasync(m_fd) != 0) {
             ok = false;
             err = errno;
         }
     }
-    if (::close(fd) != 0 && ok) {
+    if (::close(m_fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(tmpName.constData(), targetBytes.constData()) != 0) {
+    m_fd = -1;
+    if (ok && ::rename(m_tmpName.constData(), m_targetBytes.constData()) != 0) {
         ok = false;
         err = errno;
     }
     if (!ok) {
-        ::unlink(tmpName.constData());
-        setError(error, QStringLiteral("cannot write %1: %2").arg(target, errnoText(err)));
+        ::unlink(m_tmpName.constData());
+        setError(error, QStringLiteral("cannot write %1: %2").arg(m_target, errnoText(err)));
         return false;
     }
     return true;
+}
+
+bool SaveFileAtomicallyThrough(const QString &fileName, const std::function<int(int fd)> &fill,
+                               QString *error)
+{
+    AtomicFileWriter file;
+    if (!file.Open(fileName, error))
+        return false;
+    if (const int err = fill(file.Handle()))
+        file.Fail(err);
+    return file.Commit(error);
 }
 
 bool SaveNewFileOrReplace(const QString &fileName, const QList<QByteArrayView> &parts,

@@ -34,6 +34,43 @@ using ChunkSink = std::function<bool(QByteArrayView)>;
                                              const std::function<int(int fd)> &fill,
                                              QString *error = nullptr);
 
+// A file written bit by bit with the same guarantees: Open makes the temporary file, Write adds
+// to it, Commit gives it the target's name (synced first when it replaces a file), Cancel (or
+// destroying it uncommitted) removes it and leaves the target as it was.
+class AtomicFileWriter
+{
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    // False (with a reason in *error) when the target is a folder or no file can be made
+    // beside it.
+    [[nodiscard]] bool Open(const QString &fileName, QString *error = nullptr);
+    // Appends the bytes; false when the write fails (Commit then fails too).
+    [[nodiscard]] bool Write(QByteArrayView bytes);
+    // The temporary file's descriptor, for writers that need the file itself; a failure of
+    // theirs is told through Fail.
+    int Handle() const { return m_fd; }
+    void Fail(int err);
+    // Whether the file replaces one, so it will be synced to disk before it takes the name.
+    bool Replaces() const { return m_exists; }
+    [[nodiscard]] bool Commit(QString *error = nullptr);
+    void Cancel();
+
+private:
+    QString m_target;
+    QByteArray m_targetBytes;
+    QByteArray m_tmpName;
+    int m_fd = -1;
+    int m_err = 0;
+    bool m_exists = false;
+    unsigned m_oldMode = 0;
+    unsigned m_oldUid = 0;
+    unsigned m_oldGid = 0;
+};
+
 // Writes a file that does not exist yet straight under its name, with no temporary file: the
 // cheap form for the many new files of one run. A name that exists (a file, a link, a folder)
 // goes through SaveFileAtomically instead, so an existing file is replaced whole or not at

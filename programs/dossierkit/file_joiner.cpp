@@ -154,10 +154,11 @@ void TFileJoiner::CreateDirStructure(const QString &folderName)
 bool TFileJoiner::openOutput()
 {
     const QString name = current_joiner_rec.create_filename;
-    m_out = std::make_unique<QSaveFile>(name);
+    m_out = std::make_unique<lx::AtomicFileWriter>();
     m_filesInOutput = 0;
     m_written = m_writebackStarted = 0;
-    if (!m_out->open(QIODevice::WriteOnly))
+    m_pending.resize(0);
+    if (!m_out->Open(name))
         return false;
     QFile old(name);
     if (old.exists()) {
@@ -177,17 +178,31 @@ bool TFileJoiner::openOutput()
     return true;
 }
 
-bool TFileJoiner::write(const QByteArray &bytes)
+bool TFileJoiner::write(QByteArrayView bytes)
 {
-    if (m_out->write(bytes) != bytes.size())
+    if (m_pending.size() + bytes.size() <= kPendingBytes) {
+        m_pending.append(bytes);
+        return true;
+    }
+    if (!flushPending() || !m_out->Write(bytes))
         return false;
-    // The writeback of every few megabytes starts as they are complete, so that the flush of
-    // the commit only waits for the last part.
     m_written += bytes.size();
-    if (m_written - m_writebackStarted >= kWritebackStep) {
-        if (!m_out->flush())
+    return true;
+}
+
+bool TFileJoiner::flushPending()
+{
+    if (!m_pending.isEmpty()) {
+        if (!m_out->Write(m_pending))
             return false;
-        ::sync_file_range(m_out->handle(), m_writebackStarted, m_written - m_writebackStarted,
+        m_written += m_pending.size();
+        m_pending.resize(0);
+    }
+    // An output that replaces a file is synced before it takes the name: the writeback of
+    // every few megabytes starts as they are complete, so that the sync only waits for the
+    // last part.
+    if (m_out->Replaces() && m_written - m_writebackStarted >= kWritebackStep) {
+        ::sync_file_range(m_out->Handle(), m_writebackStarted, m_written - m_writebackStarted,
                           SYNC_FILE_RANGE_WRITE);
         m_writebackStarted = m_written;
     }
@@ -198,8 +213,9 @@ void TFileJoiner::fail()
 {
     failed_output = current_joiner_rec.create_filename;
     if (m_out)
-        m_out->cancelWriting();
+        m_out->Cancel();
     m_out.reset();
+    m_pending.resize(0);
     joiner_files_handled -= m_filesInOutput;
     m_filesInOutput = 0;
 }
@@ -208,7 +224,7 @@ bool TFileJoiner::Finish()
 {
     if (!m_out)
         return true;
-    if (!m_out->commit()) {
+    if (!flushPending() || !m_out->Commit()) {
         failed_source = m_lastSource;
         fail();
         return false;

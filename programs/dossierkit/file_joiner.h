@@ -5,11 +5,14 @@
 // number. Outputs stay under a size limit, can follow the source's folder structure, or be one
 // file per folder named after it.
 //
-// Each output is one QSaveFile: an existing output's bytes are copied in first (the join
-// appends), the sources follow, and it is committed when the next output starts or the run
-// ends. A failed write cancels that output, so the old file stays whole, and stops the run.
+// Each output is written whole or not at all (lx::AtomicFileWriter): an existing output's bytes
+// are copied in first (the join appends), the sources follow, and it takes its name when the
+// next output starts or the run ends; one that replaces a file is synced to disk first. A failed
+// write cancels that output, so the old file stays whole, and stops the run.
 
-#include <QSaveFile>
+#include "platform/runtime/safe_save.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -86,11 +89,15 @@ public:
 
 private:
     bool openOutput();
-    bool write(const QByteArray &bytes);
+    bool write(QByteArrayView bytes);
+    bool flushPending();
     void fail();
 
     static constexpr std::int64_t kWritebackStep = std::int64_t(8) << 20;
-    std::unique_ptr<QSaveFile> m_out;
+    // Small sources are gathered into one write of about this size.
+    static constexpr qsizetype kPendingBytes = qsizetype(1) << 18;
+    std::unique_ptr<lx::AtomicFileWriter> m_out;
+    QByteArray m_pending;
     std::int64_t m_filesInOutput = 0;
     // Bytes written to the output in hand, and where its started writeback ends.
     std::int64_t m_written = 0;

@@ -1,6 +1,7 @@
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/zip/zip_archive.h"
 #include "programs/dossierkit/file_joiner.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -218,6 +219,27 @@ TEST_F(JoinerTest, AFailedOutputStopsTheRunAndIsNotCounted)
     EXPECT_EQ(joiner->joiner_files_handled, 1);
     EXPECT_EQ(outputs(), (QStringList{QStringLiteral("0.txt=TEXT 1\r\nxxxxxxxx\r\n"),
                                       QStringLiteral("1.txt/inner/keep=k")}));
+}
+
+// A write that fails part-way (the file-size limit is reached, as on a full disk) cancels that
+// output: an existing output keeps its bytes, the run stops, and nothing is counted.
+TEST_F(JoinerTest, AWriteThatFailsKeepsTheOldOutputWhole)
+{
+    put(dst, "0.txt", "old\r\n");
+    std::vector<Source> sources;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        sources.push_back({name, QByteArray(200000, 'x')});
+    std::unique_ptr<TFileJoiner> joiner;
+    {
+        const lxtest::FileSizeLimit limit(300000);
+        ASSERT_TRUE(limit.Set());
+        joiner = join(sources);
+    }
+    EXPECT_TRUE(joiner->Failed());
+    EXPECT_EQ(joiner->failed_output, dst + QStringLiteral("/0.txt"));
+    EXPECT_FALSE(joiner->failed_source.isEmpty());
+    EXPECT_EQ(joiner->joiner_files_handled, 0);
+    EXPECT_EQ(outputs(), QStringList{QStringLiteral("0.txt=old\r\n")});
 }
 
 TEST_F(JoinerTest, MissingSourcesAreNamed)

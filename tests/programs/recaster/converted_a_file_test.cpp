@@ -2,6 +2,7 @@
 
 #include "platform/files/native_names.h"
 #include "programs/recaster/file_conversion.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,11 +10,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string_view>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,18 +280,13 @@ TEST_F(ConvertingAFileSpecial, FailedWriteInPlaceLeavesTheSourceByteForByte)
     TTextConverter conv(0x0409);
     conv.conversion_actions = kUnicode; // doubles the size
 
-    struct rlimit old
+    TTextConversionResult r{};
     {
-    };
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit low = old;
-    low.rlim_cur = static_cast<rlim_t>(original.size() + 100);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
-    const TTextConversionResult r = conv.ConvertedAFile(
-        source, path(QStringLiteral("S")), path(QStringLiteral("D")), 1000, 0x0409, true, false);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+        const lxtest::FileSizeLimit limit(static_cast<rlim_t>(original.size() + 100));
+        ASSERT_TRUE(limit.Set());
+        r = conv.ConvertedAFile(source, path(QStringLiteral("S")), path(QStringLiteral("D")),
+                                1000, 0x0409, true, false);
+    }
 
     EXPECT_EQ(r, tcr_failed);
     EXPECT_EQ(read(source), original);
