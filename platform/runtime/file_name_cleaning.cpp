@@ -1,5 +1,7 @@
 #include "platform/runtime/file_name_cleaning.h"
 
+#include <QStringList>
+
 namespace lx {
 
 QString CleanedForFileName(const QString &text)
@@ -22,6 +24,15 @@ QString WithoutDots(const QString &name)
 {
     QString out = name;
     return out.remove(u'.');
+}
+
+QString SafeRelativeFolder(const QString &typed)
+{
+    QStringList kept;
+    for (const QString &part : typed.split(u'/', Qt::SkipEmptyParts))
+        if (part != u"." && part != u"..")
+            kept.append(part);
+    return kept.join(u'/');
 }
 
 } // namespace lx

@@ -14,4 +14,8 @@ QString CleanedForFileName(const QString &text);
 // The name with every "." removed ("bible.txt" gives "bibletxt").
 QString WithoutDots(const QString &name);
 
+// A folder name typed by the user, kept inside the folder it is appended to: empty, "." and
+// ".." steps are dropped ("../a//./b" gives "a/b").
+QString SafeRelativeFolder(const QString &typed);
+
 } // namespace lx

@@ -4,6 +4,7 @@
 #include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/file_dates.h"
+#include "platform/runtime/file_name_cleaning.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/safe_save.h"
@@ -51,17 +52,6 @@ QStringView trimmedView(const QString &text)
     while (e > b && t[e - 1] <= 0x20)
         --e;
     return QStringView(t + b, e - b);
-}
-
-// A folder name typed by the user, kept inside the folder it is appended to: empty, "." and
-// ".." components are dropped.
-QString safeRelativeFolder(const QString &typed)
-{
-    QStringList kept;
-    for (const QString &part : typed.split(u'/', Qt::SkipEmptyParts))
-        if (part != u"." && part != u"..")
-            kept.append(part);
-    return kept.join(u'/');
 }
 
 } // namespace
@@ -441,7 +431,7 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         QString folder = outputFolderOf(fullname);
         if (folder.isEmpty())
             return tcr_failed;
-        const QString sub = safeRelativeFolder(CopyConvertedFolder);
+        const QString sub = lx::SafeRelativeFolder(CopyConvertedFolder);
         if (!sub.isEmpty()) {
             folder += sub + u'/';
             if (!QDir().mkpath(folder)) {

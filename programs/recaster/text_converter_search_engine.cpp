@@ -1,10 +1,10 @@
 #include "programs/recaster/text_converter_search_engine.h"
 
+#include "platform/files/native_names.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/search/search_syntax.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <limits>
 
 namespace {
 using namespace lxsearch;
@@ -83,14 +83,7 @@ QStringList SplitUserTextLines(const QString &text)
 
 bool ReadUserTextFileBytes(const QString &fileName, QByteArray *content)
 {
-    const QFileInfo fi(fileName);
-    if (!fi.exists() || fi.isDir())
-        return false;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    *content = f.readAll();
-    return f.error() == QFileDevice::NoError;
+    return lx::files::ReadFileBytes(fileName, *content, std::numeric_limits<qint64>::max());
 }
 
 void LogDroppedUserLine(const QString &line)

@@ -46,4 +46,19 @@ TEST(WithoutDots, RemovesEveryDot)
     EXPECT_EQ(lx::WithoutDots(QStringLiteral("plain")), QStringLiteral("plain"));
 }
 
+// A typed folder stays inside the folder it is appended to.
+TEST(SafeRelativeFolder, DropsEmptyDotAndDotDotSteps)
+{
+    const struct
+    {
+        const char *typed;
+        const char *kept;
+    } rows[] = {{"converted", "converted"}, {"../a//./b/", "a/b"}, {"/abs/x", "abs/x"},
+                {"..", ""}, {"...", "..."}, {"", ""}};
+    for (const auto &row : rows)
+        EXPECT_EQ(lx::SafeRelativeFolder(QString::fromLatin1(row.typed)),
+                  QString::fromLatin1(row.kept))
+            << row.typed;
+}
+
 } // namespace
