@@ -228,81 +228,68 @@ int TFileChunker::MakeChunkFiles(const QString &fileName, const QString &folder)
         QString error;
         // A chunk is written whole or not at all. It is not synced to disk: the file it comes
         // from stays, and a damaged chunk fails its CRC when restored.
-        ok = lx::SaveFileAtomicallyThrough(
-            chunkName,
-            [&](int out) -> int {
-                const auto put = [out](const char *data, std::size_t size) {
-                    while (size > 0) {
-                        const ssize_t w = ::write(out, data, size);
-                        if (w < 0 && errno == EINTR)
-                            continue;
-                        if (w < 0)
-                            return errno;
-                        data += w;
-                        size -= std::size_t(w);
-                    }
-                    return 0;
-                };
-                // The header is written again when the CRC and payload size are known.
-                if (const int e = put(h.bytes().constData(), std::size_t(kFixedHeader + h.name.size())))
-                    return e;
-                z_stream z{};
-                if (Compress && ::deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK)
-                    return ENOMEM;
-                std::uint32_t crc = 0;
-                std::uint64_t payload = 0;
-                std::int64_t left = piece;
-                int e = 0;
-                while (e == 0 && (left > 0 || Compress)) {
-                    ssize_t n = 0;
-                    if (left > 0) {
-                        do
-                            n = ::read(fd, buffer.data(),
-                                       std::size_t(std::min<std::int64_t>(left, kBlock)));
-                        while (n < 0 && errno == EINTR);
-                        if (n <= 0) {
-                            // A file that shrank while cut is no longer the file measured.
-                            e = n < 0 ? errno : EIO;
-                            break;
-                        }
-                        left -= n;
-                        crc = crcOf(crc, buffer.data(), std::size_t(n));
-                    }
-                    if (!Compress) {
-                        e = put(buffer.data(), std::size_t(n));
-                        payload += std::uint64_t(n);
-                        continue;
-                    }
-                    z.next_in = reinterpret_cast<Bytef *>(buffer.data());
-                    z.avail_in = uInt(n);
-                    const int flush = left > 0 ? Z_NO_FLUSH : Z_FINISH;
-                    do {
-                        z.next_out = reinterpret_cast<Bytef *>(zbuffer.data());
-                        z.avail_out = uInt(zbuffer.size());
-                        if (::deflate(&z, flush) == Z_STREAM_ERROR) {
-                            e = EIO;
-                            break;
-                        }
-                        const std::size_t have = zbuffer.size() - z.avail_out;
-                        e = put(zbuffer.data(), have);
-                        payload += have;
-                    } while (e == 0 && z.avail_out == 0);
-                    if (flush == Z_FINISH)
-                        break;
+        lx::AtomicFileWriter out;
+        // The header is written again when the CRC and payload size are known.
+        ok = out.Open(chunkName, &error) && out.Write(h.bytes());
+        z_stream z{};
+        if (ok && Compress && ::deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) {
+            out.Fail(ENOMEM);
+            ok = false;
+        }
+        std::uint32_t crc = 0;
+        std::uint64_t payload = 0;
+        std::int64_t left = piece;
+        while (ok && (left > 0 || Compress)) {
+            ssize_t n = 0;
+            if (left > 0) {
+                do
+                    n = ::read(fd, buffer.data(), std::size_t(std::min<std::int64_t>(left, kBlock)));
+                while (n < 0 && errno == EINTR);
+                if (n <= 0) {
+                    // A file that shrank while cut is no longer the file measured.
+                    out.Fail(n < 0 ? errno : EIO);
+                    ok = false;
+                    break;
                 }
-                if (Compress)
-                    ::deflateEnd(&z);
-                if (e != 0)
-                    return e;
-                h.crc = crc;
-                h.payloadSize = payload;
-                const QByteArray header = h.bytes();
-                if (::pwrite(out, header.constData(), std::size_t(header.size()), 0) !=
-                    header.size())
-                    return errno ? errno : EIO;
-                return 0;
-            },
-            &error);
+                left -= n;
+                crc = crcOf(crc, buffer.data(), std::size_t(n));
+            }
+            if (!Compress) {
+                ok = out.Write(QByteArrayView(buffer.data(), n));
+                payload += std::uint64_t(n);
+                continue;
+            }
+            z.next_in = reinterpret_cast<Bytef *>(buffer.data());
+            z.avail_in = uInt(n);
+            const int flush = left > 0 ? Z_NO_FLUSH : Z_FINISH;
+            do {
+                z.next_out = reinterpret_cast<Bytef *>(zbuffer.data());
+                z.avail_out = uInt(zbuffer.size());
+                if (::deflate(&z, flush) == Z_STREAM_ERROR) {
+                    out.Fail(EIO);
+                    ok = false;
+                    break;
+                }
+                const qsizetype have = qsizetype(zbuffer.size() - z.avail_out);
+                ok = out.Write(QByteArrayView(zbuffer.data(), have));
+                payload += std::uint64_t(have);
+            } while (ok && z.avail_out == 0);
+            if (flush == Z_FINISH)
+                break;
+        }
+        if (Compress)
+            ::deflateEnd(&z);
+        if (ok) {
+            h.crc = crc;
+            h.payloadSize = payload;
+            const QByteArray header = h.bytes();
+            if (::pwrite(out.Handle(), header.constData(), std::size_t(header.size()), 0) !=
+                header.size())
+                out.Fail(errno);
+        }
+        // A writer that never opened has nothing to commit; its error is said already.
+        if (out.Handle() >= 0)
+            ok = out.Commit(&error) && ok;
         if (ok)
             written.append(chunkName);
         else if (m_error.isEmpty())

@@ -83,24 +83,6 @@ bool SaveFileAtomically(const QString &fileName, const QList<QByteArrayView> &pa
         error);
 }
 
-bool SaveFileAtomically(const QString &fileName,
-                        const std::function<bool(const ChunkSink &)> &produce, QString *error)
-{
-    return SaveFileAtomicallyThrough(
-        fileName,
-        [&](int fd) {
-            int err = 0;
-            bool writeFailed = false;
-            const bool ok = produce([&](QByteArrayView part) {
-                if (!writeFailed && !writeAll(fd, part.data(), part.size(), &err))
-                    writeFailed = true;
-                return !writeFailed;
-            });
-            return writeFailed ? err : ok ? 0 : ECANCELED;
-        },
-        error);
-}
-
 AtomicFileWriter::~AtomicFileWriter()
 {
     Cancel();
@@ -199,14 +181,14 @@ bool AtomicFileWriter::Commit(QString *error)
     return true;
 }
 
-bool SaveFileAtomicallyThrough(const QString &fileName, const std::function<int(int fd)> &fill,
-                               QString *error)
+bool SaveFileAtomically(const QString &fileName,
+                        const std::function<bool(const ChunkSink &)> &produce, QString *error)
 {
     AtomicFileWriter file;
     if (!file.Open(fileName, error))
         return false;
-    if (const int err = fill(file.Handle()))
-        file.Fail(err);
+    if (!produce([&file](QByteArrayView part) { return file.Write(part); }))
+        file.Fail(ECANCELED);
     return file.Commit(error);
 }
 

@@ -28,12 +28,6 @@ using ChunkSink = std::function<bool(QByteArrayView)>;
                                       const std::function<bool(const ChunkSink &)> &produce,
                                       QString *error = nullptr);
 
-// The same for a writer that needs the file itself (to write a header last, say): fill writes
-// the whole new content through fd and returns 0, or an errno value when it fails or gives up.
-[[nodiscard]] bool SaveFileAtomicallyThrough(const QString &fileName,
-                                             const std::function<int(int fd)> &fill,
-                                             QString *error = nullptr);
-
 // A file written bit by bit with the same guarantees: Open makes the temporary file, Write adds
 // to it, Commit gives it the target's name (synced first when it replaces a file), Cancel (or
 // destroying it uncommitted) removes it and leaves the target as it was.
