@@ -27,8 +27,9 @@ namespace {
 
 constexpr char kMagic[8] = {'L', 'X', 'C', 'H', 'U', 'N', 'K', '\0'};
 constexpr quint16 kVersion = 1;
-// Blocks small enough to stay in the processor's cache between reading, checking and writing.
-constexpr std::size_t kBlock = 1 << 18;
+// Blocks small enough to stay in the processor's second-level cache between reading, checking
+// and writing, and large enough to keep the system calls few.
+constexpr std::size_t kBlock = 1 << 20;
 // The fixed part of a header, before the name.
 constexpr int kFixedHeader = 8 + 2 + 2 + 8 + 8 + 4 + 4 + 8 + 8 + 4 + 2;
 
