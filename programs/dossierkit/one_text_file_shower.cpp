@@ -385,6 +385,16 @@ void TSourceTextRichEdit::ClearHits()
 
 bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
 {
+    return highlightHits(-1, progress);
+}
+
+bool TSourceTextRichEdit::HighlightOne(int word, const TProgress &progress)
+{
+    return highlightHits(word, progress);
+}
+
+bool TSourceTextRichEdit::highlightHits(int word, const TProgress &progress)
+{
     if (m_loading)
         return false;
     const auto pass = beginPass();
@@ -393,47 +403,16 @@ bool TSourceTextRichEdit::HighlightAll(const TProgress &progress)
     // The main form's Stop panel raises the panic state.
     const std::uint8_t panic = global_panic_state;
     int shown = -1;
+    const auto goOn = [&](int percent) {
+        yield();
+        if (global_panic_state != panic)
+            m_stopRequested = true;
+        return yieldAndGoOn(progress, percent, 100, &shown);
+    };
     const qsizetype from = searchStart();
-    m_hits = FindAllHits(
-        QStringView(m_text).mid(from), m_words,
-        [&](int percent) {
-            yield();
-            if (global_panic_state != panic)
-                m_stopRequested = true;
-            return yieldAndGoOn(progress, percent, 100, &shown);
-        },
-        &stopped);
-    if (from > 0)
-        for (THighlightHit &h : m_hits)
-            h.start += from;
-    m_highlighted = true;
-    m_currentHit = -1;
-    m_currentWord = -1;
-    rehighlight();
-    if (progress)
-        progress(0);
-    return !stopped;
-}
-
-bool TSourceTextRichEdit::HighlightOne(int word, const TProgress &progress)
-{
-    if (m_loading)
-        return false;
-    const auto pass = beginPass();
-    ThrottledYield yield;
-    const std::uint8_t panic = global_panic_state;
-    int shown = -1;
-    bool stopped = false;
-    const qsizetype from = searchStart();
-    m_hits = FindWordHits(
-        QStringView(m_text).mid(from), m_words, word,
-        [&](int percent) {
-            yield();
-            if (global_panic_state != panic)
-                m_stopRequested = true;
-            return yieldAndGoOn(progress, percent, 100, &shown);
-        },
-        &stopped);
+    const QStringView searched = QStringView(m_text).mid(from);
+    m_hits = word < 0 ? FindAllHits(searched, m_words, goOn, &stopped)
+                      : FindWordHits(searched, m_words, word, goOn, &stopped);
     if (from > 0)
         for (THighlightHit &h : m_hits)
             h.start += from;

@@ -120,6 +120,9 @@ private:
     // the characters in so far. False, leaving the view empty, when goOn answers false.
     bool showTextByPieces(QString text, const std::function<bool(qsizetype)> &goOn);
     qsizetype searchStart() const;
+    // The hits of every word (word -1) or of one, from the search start on, with progress and
+    // the Stop panel.
+    bool highlightHits(int word, const TProgress &progress);
     bool yieldAndGoOn(const TProgress &progress, std::int64_t position, std::int64_t total,
                       int *shown);
 
