@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,18 +81,13 @@ int rounds()
     return n > 0 ? n : 1;
 }
 
-double cpuMs(int who)
+// The user and system time of this process so far, in milliseconds.
+std::pair<double, double> cpuTimes()
 {
     rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec * 1e3 + u.ru_utime.tv_usec / 1e3;
-}
-
-double sysMs(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec / 1e3;
+    getrusage(RUSAGE_SELF, &u);
+    return {u.ru_utime.tv_sec * 1e3 + u.ru_utime.tv_usec / 1e3,
+            u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec / 1e3};
 }
 
 struct Round
@@ -110,10 +106,11 @@ void compared(const char *what, const std::function<void()> &prepareOurs,
     for (int r = 0; r < rounds(); ++r) {
         prepareOurs();
         Round one;
-        const double u0 = cpuMs(RUSAGE_SELF), s0 = sysMs(RUSAGE_SELF);
+        const auto [user0, sys0] = cpuTimes();
         one.wall = timeIt(ours);
-        one.user = cpuMs(RUSAGE_SELF) - u0;
-        one.sys = sysMs(RUSAGE_SELF) - s0;
+        const auto [user1, sys1] = cpuTimes();
+        one.user = user1 - user0;
+        one.sys = sys1 - sys0;
         mine.push_back(one);
         preparePeer();
         peer.push_back(timeShell(peerCommand));

@@ -6,6 +6,8 @@
 #include "platform/text/char_types.h"
 #include "programs/dossierkit/text_reading.h"
 
+#include <QHash>
+
 namespace dossierkit {
 
 bool IsUnacceptableLemmaEntry(const QString &text)
@@ -123,7 +125,10 @@ QStringView takePart(QStringView &key)
 
 void LemmaListRun::ScanText(QStringView text)
 {
-    m_found.clear();
+    // Each head word, extra value and form as found, with its count: most words come again and
+    // again, so each distinct find is upper-cased and listed once per text.
+    QHash<QString, std::int64_t> found;
+    QString key;
     qsizetype pos = 0;
     ThrottledYield yield;
     for (;;) {
@@ -141,25 +146,24 @@ void LemmaListRun::ScanText(QStringView text)
         const QStringView head = LemmaContextValueIn(attribute, element);
         const QStringView form = LemmaContextValueIn(word, element);
         if (!head.isEmpty() && !form.isEmpty()) {
-            m_key.resize(0);
-            appendPart(m_key, head);
-            appendPart(m_key, LemmaContextValueIn(extraAttribute, element));
-            appendPart(m_key, form);
-            ++m_found[m_key];
+            key.resize(0);
+            appendPart(key, head);
+            appendPart(key, LemmaContextValueIn(extraAttribute, element));
+            appendPart(key, form);
+            ++found[key];
         }
         pos = l + markup.left.size() + 1;
     }
-    for (auto it = m_found.cbegin(); it != m_found.cend(); ++it) {
-        QStringView key = it.key();
-        const QStringView head = takePart(key);
-        const QStringView extra = takePart(key);
-        const QStringView form = takePart(key);
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        QStringView parts = it.key();
+        const QStringView head = takePart(parts);
+        const QStringView extra = takePart(parts);
+        const QStringView form = takePart(parts);
         lemma_pairs.AddLemmaPair(head.toString().toUpper(),
                                  (extra.isEmpty() ? QString() : u'<' + extra.toString() + u'>').toUpper() +
                                      form.toString().toUpper(),
                                  it.value());
     }
-    m_found.clear();
 }
 
 void LemmaListRun::FileAndDirIteratorLemmaFileProcessingAFile(const TFileAndDirSearchRec &file)

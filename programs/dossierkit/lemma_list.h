@@ -5,7 +5,6 @@
 // list "HEADWORD -> FORM,FORM" of those seen often enough and made only of letters and angle
 // brackets.
 
-#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -89,12 +88,6 @@ public:
     // Empties the list, walks the folder (sub-folders always) and scans every file found.
     // Returns the number of files found.
     int Run(TFileAndDirIterator &walker, const QString &folder, const QString &fileMask);
-
-private:
-    // A text's head word, extra value and form as found, with their count: most words come
-    // again and again, so each distinct find is upper-cased and listed once per text.
-    QHash<QString, std::int64_t> m_found;
-    QString m_key;
 };
 
 } // namespace dossierkit
