@@ -1,6 +1,7 @@
 #include "platform/runtime/file_moving.h"
 
 #include "platform/files/native_names.h"
+#include "platform/runtime/safe_save.h"
 #include "platform/runtime/text_conversions.h"
 
 #include <QDir>
@@ -25,51 +26,6 @@ void setError(QString *error, const QString &name, int err)
         *error = files::DisplayName(name) + QStringLiteral(": ") +
                  QString::fromLocal8Bit(std::strerror(err));
 }
-
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t w = ::write(fd, data, size);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += w;
-        size -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-// Writes a new file front to back. A file flushed before it is named has the writeback of
-// every few megabytes started as they are complete: the disk works while the rest is produced,
-// and the flush only waits for the last part. A file not flushed is left to the kernel.
-class StreamingWriter
-{
-public:
-    explicit StreamingWriter(int fd, bool startWriteback = true)
-        : m_fd(fd), m_startWriteback(startWriteback)
-    {
-    }
-    bool write(const char *data, std::size_t size)
-    {
-        if (!writeAll(m_fd, data, size))
-            return false;
-        m_written += static_cast<off_t>(size);
-        if (m_startWriteback && m_written - m_started >= kWritebackStep) {
-            ::sync_file_range(m_fd, m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
-            m_started = m_written;
-        }
-        return true;
-    }
-
-private:
-    static constexpr off_t kWritebackStep = off_t(8) << 20;
-    int m_fd;
-    bool m_startWriteback;
-    off_t m_written = 0;
-    off_t m_started = 0;
-};
 
 // Writes what fill produces into a new temporary file beside to, flushes it and gives it the
 // name to unless that name exists.
@@ -127,7 +83,7 @@ bool CopyFileNoReplace(const QString &from, const QString &to, QString *error)
         to,
         [&](int out) {
             ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-            StreamingWriter writer(out);
+            StreamingWriter writer(out, true);
             std::vector<char> buffer(1 << 18);
             for (;;) {
                 const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -137,7 +93,7 @@ bool CopyFileNoReplace(const QString &from, const QString &to, QString *error)
                     return false;
                 if (n == 0)
                     return ::fchmod(out, st.st_mode & 07777) == 0;
-                if (!writer.write(buffer.data(), static_cast<std::size_t>(n)))
+                if (!writer.write(QByteArrayView(buffer.data(), n)))
                     return false;
             }
         },
@@ -151,9 +107,7 @@ bool WriteNewFileNoReplace(const QString &to, const QByteArray &bytes, QString *
     return writeNew(
         to,
         [&](int out) {
-            return StreamingWriter(out).write(bytes.constData(),
-                                              static_cast<std::size_t>(bytes.size())) &&
-                   ::fchmod(out, 0644) == 0;
+            return StreamingWriter(out, true).write(bytes) && ::fchmod(out, 0644) == 0;
         },
         error);
 }
@@ -166,9 +120,7 @@ bool WriteNewFileNoReplace(const QString &to,
         to,
         [&](int out) {
             StreamingWriter writer(out, syncToDisk);
-            return produce([&writer](QByteArrayView part) {
-                       return writer.write(part.data(), static_cast<std::size_t>(part.size()));
-                   }) &&
+            return produce([&writer](QByteArrayView part) { return writer.write(part); }) &&
                    ::fchmod(out, 0644) == 0;
         },
         error, syncToDisk);

@@ -36,23 +36,30 @@ mode_t currentUmask()
     return 022;
 }
 
-bool writeAll(int fd, const char *data, qsizetype size, int *err)
+} // namespace
+
+bool StreamingWriter::write(QByteArrayView bytes)
 {
+    const char *data = bytes.data();
+    qsizetype size = bytes.size();
     while (size > 0) {
         const ssize_t w =
-            ::write(fd, data, static_cast<std::size_t>(std::min<qsizetype>(size, 1 << 30)));
+            ::write(m_fd, data, static_cast<std::size_t>(std::min<qsizetype>(size, 1 << 30)));
         if (w < 0) {
             if (errno == EINTR)
                 continue;
-            *err = errno;
             return false;
         }
         data += w;
         size -= w;
     }
+    m_written += bytes.size();
+    if (m_startWriteback && m_written - m_started >= kWritebackStep) {
+        ::sync_file_range(m_fd, m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
+        m_started = m_written;
+    }
     return true;
 }
-} // namespace
 
 QString ResolvedWriteTarget(const QString &fileName)
 {
@@ -114,6 +121,8 @@ bool AtomicFileWriter::Open(const QString &fileName, QString *error)
                             .arg(fi.absolutePath(), errnoText(errno)));
         return false;
     }
+    // A file that replaces one is synced before it takes the name.
+    m_stream = StreamingWriter(m_fd, m_exists);
     return true;
 }
 
@@ -121,7 +130,10 @@ bool AtomicFileWriter::Write(QByteArrayView bytes)
 {
     if (m_fd < 0 || m_err != 0)
         return false;
-    return writeAll(m_fd, bytes.data(), bytes.size(), &m_err);
+    if (m_stream.write(bytes))
+        return true;
+    m_err = errno;
+    return false;
 }
 
 void AtomicFileWriter::Fail(int err)
@@ -206,9 +218,13 @@ bool SaveNewFileOrReplace(const QString &fileName, const QList<QByteArrayView> &
     }
     int err = 0;
     bool ok = true;
-    for (const QByteArrayView &part : parts)
-        if (!(ok = writeAll(fd, part.data(), part.size(), &err)))
+    StreamingWriter out(fd, false);
+    for (const QByteArrayView &part : parts) {
+        if (!(ok = out.write(part))) {
+            err = errno;
             break;
+        }
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;

@@ -28,6 +28,26 @@ using ChunkSink = std::function<bool(QByteArrayView)>;
                                       const std::function<bool(const ChunkSink &)> &produce,
                                       QString *error = nullptr);
 
+// Writes a file front to back through its descriptor. With startWriteback (for a file that is
+// synced to disk before it takes its name) the writeback of every few megabytes starts as they
+// are complete: the disk works while the rest is produced, and the sync only waits for the last
+// part. Without it the file is left to the kernel.
+class StreamingWriter
+{
+public:
+    StreamingWriter() = default;
+    StreamingWriter(int fd, bool startWriteback) : m_fd(fd), m_startWriteback(startWriteback) {}
+    // False when a write fails; errno tells why.
+    [[nodiscard]] bool write(QByteArrayView bytes);
+
+private:
+    static constexpr qint64 kWritebackStep = qint64(8) << 20;
+    int m_fd = -1;
+    bool m_startWriteback = false;
+    qint64 m_written = 0;
+    qint64 m_started = 0;
+};
+
 // A file written bit by bit with the same guarantees: Open makes the temporary file, Write adds
 // to it, Commit gives it the target's name (synced first when it replaces a file), Cancel (or
 // destroying it uncommitted) removes it and leaves the target as it was.
@@ -48,8 +68,6 @@ public:
     // theirs is told through Fail.
     int Handle() const { return m_fd; }
     void Fail(int err);
-    // Whether the file replaces one, so it will be synced to disk before it takes the name.
-    bool Replaces() const { return m_exists; }
     [[nodiscard]] bool Commit(QString *error = nullptr);
     void Cancel();
 
@@ -58,6 +76,7 @@ private:
     QByteArray m_targetBytes;
     QByteArray m_tmpName;
     int m_fd = -1;
+    StreamingWriter m_stream;
     int m_err = 0;
     bool m_exists = false;
     unsigned m_oldMode = 0;

@@ -14,7 +14,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <fcntl.h>
 
 namespace dossierkit {
 
@@ -156,7 +155,6 @@ bool TFileJoiner::openOutput()
     const QString name = current_joiner_rec.create_filename;
     m_out = std::make_unique<lx::AtomicFileWriter>();
     m_filesInOutput = 0;
-    m_written = m_writebackStarted = 0;
     m_pending.resize(0);
     if (!m_out->Open(name))
         return false;
@@ -184,10 +182,7 @@ bool TFileJoiner::write(QByteArrayView bytes)
         m_pending.append(bytes);
         return true;
     }
-    if (!flushPending() || !m_out->Write(bytes))
-        return false;
-    m_written += bytes.size();
-    return true;
+    return flushPending() && m_out->Write(bytes);
 }
 
 bool TFileJoiner::flushPending()
@@ -195,16 +190,7 @@ bool TFileJoiner::flushPending()
     if (!m_pending.isEmpty()) {
         if (!m_out->Write(m_pending))
             return false;
-        m_written += m_pending.size();
         m_pending.resize(0);
-    }
-    // An output that replaces a file is synced before it takes the name: the writeback of
-    // every few megabytes starts as they are complete, so that the sync only waits for the
-    // last part.
-    if (m_out->Replaces() && m_written - m_writebackStarted >= kWritebackStep) {
-        ::sync_file_range(m_out->Handle(), m_writebackStarted, m_written - m_writebackStarted,
-                          SYNC_FILE_RANGE_WRITE);
-        m_writebackStarted = m_written;
     }
     return true;
 }

@@ -93,15 +93,11 @@ private:
     bool flushPending();
     void fail();
 
-    static constexpr std::int64_t kWritebackStep = std::int64_t(8) << 20;
     // Small sources are gathered into one write of about this size.
     static constexpr qsizetype kPendingBytes = qsizetype(1) << 18;
     std::unique_ptr<lx::AtomicFileWriter> m_out;
     QByteArray m_pending;
     std::int64_t m_filesInOutput = 0;
-    // Bytes written to the output in hand, and where its started writeback ends.
-    std::int64_t m_written = 0;
-    std::int64_t m_writebackStarted = 0;
     QString m_lastSource;
 };
 
