@@ -497,6 +497,15 @@ bool IsEncryptedOfficePackage(const QByteArray &bytes)
     return encrypted != nullptr;
 }
 
+bool CompoundFileStream(const QByteArray &bytes, const char *name, QByteArray &out, qint64 maxBytes)
+{
+    const GPtr<GsfInfile> file = OpenCompoundFile(bytes);
+    if (file && ReadChild(file.get(), name, out, maxBytes))
+        return true;
+    out.clear();
+    return false;
+}
+
 bool DocFileText(const QString &fileName, QString &text, QString &error)
 {
     QByteArray bytes;

@@ -22,9 +22,6 @@
 #include <fcntl.h>
 #include <freexl.h>
 #include <fstream>
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
 #include <memory>
 #include <new>
 #include <poll.h>
@@ -588,31 +585,15 @@ quint64 cellKey(int sheet, unsigned int row, unsigned int column)
     return (quint64(sheet) << 48) | (quint64(row) << 16) | column;
 }
 
-// The results that formula cells hold, by cell, read from the workbook stream: freexl leaves
-// formula cells empty. Empty when the stream cannot be read or its sheets do not match the
-// sheetCount freexl found.
-QHash<quint64, QString> formulaResults(const char *path, int sheetCount)
+// The results that formula cells hold, by cell, read from the workbook stream of the compound
+// file held in file: freexl leaves formula cells empty. Empty when the stream cannot be read or
+// its sheets do not match the sheetCount freexl found.
+QHash<quint64, QString> formulaResults(const QByteArray &file, int sheetCount)
 {
     QHash<quint64, QString> results;
     QByteArray bytes;
-    GError *problem = nullptr;
-    if (GsfInput *input = gsf_input_stdio_new(path, &problem)) {
-        if (GsfInfile *compound = gsf_infile_msole_new(input, &problem)) {
-            if (GsfInput *stream = gsf_infile_child_by_name(compound, "Workbook")) {
-                const gsf_off_t size = gsf_input_size(stream);
-                if (size > 0 && size < (gsf_off_t(1) << 30)) {
-                    bytes.resize(qsizetype(size));
-                    if (!gsf_input_read(stream, size_t(size),
-                                        reinterpret_cast<guint8 *>(bytes.data())))
-                        bytes.clear();
-                }
-                g_object_unref(stream);
-            }
-            g_object_unref(compound);
-        }
-        g_object_unref(input);
-    }
-    g_clear_error(&problem);
+    if (!CompoundFileStream(file, "Workbook", bytes, (qint64(1) << 30) - 1))
+        return results;
 
     const auto u16 = [&](qsizetype at) {
         return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
@@ -673,7 +654,7 @@ QHash<quint64, QString> formulaResults(const char *path, int sheetCount)
     return results;
 }
 
-QByteArray readAllSheets(const char *path, bool countOnly)
+QByteArray readAllSheets(const char *path, const QByteArray &file, bool countOnly)
 {
     QByteArray out;
     const void *handle = nullptr;
@@ -695,7 +676,7 @@ QByteArray readAllSheets(const char *path, bool countOnly)
     const int sheets = int(std::min<unsigned int>(info, kMaxSheets));
     appendInt(out, sheets);
     const QHash<quint64, QString> formulas =
-        countOnly ? QHash<quint64, QString>() : formulaResults(path, sheets);
+        countOnly ? QHash<quint64, QString>() : formulaResults(file, sheets);
     QStringList row;
     for (int s = 0; s < sheets; ++s) {
         unsigned int rows = 0;
@@ -827,18 +808,17 @@ bool compoundFileIsWhole(const QByteArray &bytes)
 
 bool XlsWorkbook::open(const QString &fileName, QString &error, bool countOnly)
 {
-    {
-        QByteArray bytes;
-        if (!lx::files::ReadFileBytes(fileName, bytes, qint64(1) << 31) ||
-            !compoundFileIsWhole(bytes)) {
-            error = QStringLiteral("damaged workbook: the file is cut short");
-            return false;
-        }
-        // A password-protected .xlsx is saved as a compound file too, with no workbook in it.
-        if (IsEncryptedOfficePackage(bytes)) {
-            error = QStringLiteral("the workbook is protected by a password");
-            return false;
-        }
+    // The child reads the formula results from these bytes; freexl reads the file itself.
+    QByteArray bytes;
+    if (!lx::files::ReadFileBytes(fileName, bytes, qint64(1) << 31) ||
+        !compoundFileIsWhole(bytes)) {
+        error = QStringLiteral("damaged workbook: the file is cut short");
+        return false;
+    }
+    // A password-protected .xlsx is saved as a compound file too, with no workbook in it.
+    if (IsEncryptedOfficePackage(bytes)) {
+        error = QStringLiteral("the workbook is protected by a password");
+        return false;
     }
     const QByteArray native = lx::files::NativeFromName(fileName);
     int fds[2];
@@ -859,7 +839,7 @@ bool XlsWorkbook::open(const QString &fileName, QString &error, bool countOnly)
         if (quiet >= 0)
             ::dup2(quiet, STDERR_FILENO);
         ::close(fds[0]);
-        const QByteArray answer = readAllSheets(native.constData(), countOnly);
+        const QByteArray answer = readAllSheets(native.constData(), bytes, countOnly);
         qsizetype sent = 0;
         while (sent < answer.size()) {
             const ssize_t n =
@@ -873,6 +853,7 @@ bool XlsWorkbook::open(const QString &fileName, QString &error, bool countOnly)
         ::_exit(0);
     }
     ::close(fds[1]);
+    bytes.clear();
     QByteArray answer;
     bool stopped = false;
     ThrottledYield yield;

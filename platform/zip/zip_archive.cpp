@@ -1,6 +1,7 @@
 #include "platform/zip/zip_archive.h"
 
 #include "platform/files/native_names.h"
+#include "platform/zip/crc32.h"
 
 #include <QList>
 #include <QStringList>
@@ -133,8 +134,8 @@ struct EntryReader::Inflater
     bool initialised = false;
     bool ended = false;
     QByteArray in;
-    uLong crc = crc32(0, nullptr, 0);
-    uLong recordCrc = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t recordCrc = 0;
 
     ~Inflater()
     {
@@ -258,7 +259,7 @@ qint64 EntryReader::inflateInto(char *to, qint64 n)
             return -1;
         }
     }
-    f.crc = crc32_z(f.crc, reinterpret_cast<const Bytef *>(to), static_cast<z_size_t>(produced));
+    f.crc = Crc32(f.crc, to, static_cast<std::size_t>(produced));
     return produced;
 }
 
