@@ -235,7 +235,6 @@ public:
     void Capitalise() { ::Capitalise(*this); }
     void HandleAllowables() { ::HandleAllowables(*this); }
 
-    TLantrovexholder *WH = nullptr;
     bool IsFirstFile = false;
     bool fEncrypted = false;
     bool file_analysed = false;

@@ -128,14 +128,14 @@ TBufferProcessor::TBufferProcessor(TLantrovexholder *holder, bool firstFile,
                                    TTextTagHandler *tagHandler,
                                    TOnUnicodeDeterminedEvent onUnicodeDetermined,
                                    TUpdateAllFileHandledInfoEvent onUpdateAllFileHandledInfo)
-    : WH(holder), IsFirstFile(firstFile), fEncrypted(encrypted),
+    : IsFirstFile(firstFile), fEncrypted(encrypted),
       LanguageWithSpecialCharacters(languageWithSpecialCharacters), fZipnum(zipnum),
       OnUnicodeDetermined(std::move(onUnicodeDetermined)), JumpList(jumpList), FileDate(fileDate),
       TextualDateAndTime(textualDate), fThis_List(listKind), fFullFilename(fullFilename),
       fOnUpdateAllFileHandledInfo(std::move(onUpdateAllFileHandledInfo))
 {
-    TPreProcessingContext::WH = holder;
-    TPreProcessingContext::fTagHandler = tagHandler;
+    WH = holder;
+    fTagHandler = tagHandler;
     TagsHandledOK = [this] { return TagsHandledOKVirtual(); };
     if (WH) {
         WH->filechanges = T1ChosenFileAlteredFields{};
