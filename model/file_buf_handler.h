@@ -257,6 +257,8 @@ public:
 
 protected:
     // The steps of one text.
+    // Measures the text through the loader: the chunks to do and the text's size.
+    void analyseText(TMyMemoryStream &loader);
     std::int32_t ReadAndProcessOneChunk(std::int32_t c, std::int32_t fileNum);
     std::int32_t LoadAndConvertChunk(std::int32_t c);
     std::int32_t DetermineTextFormat();
