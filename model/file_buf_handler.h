@@ -22,6 +22,7 @@
 #include "model/buffer_preprocessing.h"
 #include "platform/runtime/section_starts.h"
 #include "platform/runtime/signatures.h"
+#include "platform/text/file_format.h"
 #include "platform/text/stream_decoder.h"
 #include "platform/zip/zip_archive.h"
 
@@ -44,8 +45,8 @@ struct TBytesLoadedRec
 class TMyMemoryStream
 {
 public:
-    // A chunk in whole-file mode.
-    static constexpr qint64 kChunkBytes = 2097152;
+    // A chunk in whole-file mode: the first one is what the format detector judges.
+    static constexpr qint64 kChunkBytes = lx::text::kFirstChunkBytes;
     // The space and three zeros after the text, and the block's room beyond the text.
     static constexpr qint64 kBlockExtra = 12;
     // Scrambled texts: the byte-order mark, then a 102-byte mark, the text from byte 104.
