@@ -307,6 +307,18 @@ qsizetype nextCandidateHit(const std::vector<qsizetype> &cands, const Ch *buf, q
     return -1;
 }
 
+// The length of a kept tag found at p: up to and with its ender, which must lie within
+// maxTagLength characters and within count; 0 when it does not.
+template <typename Ch>
+qsizetype keptTagLength(const Ch *buf, qsizetype count, qsizetype p, Ch ender, int maxTagLength)
+{
+    const qsizetype lim = std::min(count, p + std::max(0, maxTagLength));
+    qsizetype e = p;
+    while (e < lim && buf[e] != ender)
+        ++e;
+    return e < lim ? e - p + 1 : 0;
+}
+
 template <typename Ch> const Ch *patternOf(const QByteArray &a, const QString &w)
 {
     if constexpr (std::is_same_v<Ch, char>)
@@ -331,6 +343,18 @@ void TTextTagHandler::CheckBufferForTagFileMarkup(TTagHandleOperation op, bool r
                    startOffset, count);
 }
 
+template <typename Ch>
+void TTextTagHandler::addSectionStart(const Ch *buf, qsizetype at, qsizetype length,
+                                      qsizetype startOffset)
+{
+    TSectionTagRec rec;
+    rec.byte_position = (at + startOffset) * CharSize + FileBytePos;
+    rec.text = Above32PointerToWide(buf + at, length, !std::is_same_v<Ch, char>);
+    if (global_keeping_log)
+        logIfKeeping(QString::number(rec.byte_position) + QStringLiteral(" at ") + rec.text);
+    BufsSectionStarts->Add(rec);
+}
+
 // Keep tags searched together: the candidates of each first character are walked once, each
 // tested against every tag starting with it. The hits are then applied tag by tag, each tag's
 // in text order, so that kinds and section starts come out as if each tag had been searched
@@ -342,7 +366,6 @@ void TTextTagHandler::flushKeepBatch(std::vector<KeepSearch<Ch>> &batch, Ch *buf
 {
     if (batch.empty())
         return;
-    constexpr bool unicode = !std::is_same_v<Ch, char>;
     struct Hit
     {
         int order; // the tag's place in the batch
@@ -388,12 +411,10 @@ void TTextTagHandler::flushKeepBatch(std::vector<KeepSearch<Ch>> &batch, Ch *buf
                 !std::equal(t.pat + 1, t.pat + t.len, buf + p + 1))
                 return;
             nextFrom[j] = p + t.len;
-            const qsizetype lim = std::min(count, p + std::max(0, maxTagLength));
-            qsizetype e = p;
-            while (e < lim && buf[e] != t.ender)
-                ++e;
-            if (e < lim)
-                hits.push_back({int(j), p, e - p + 1});
+            const qsizetype length =
+                keptTagLength(static_cast<const Ch *>(buf), count, p, t.ender, maxTagLength);
+            if (length > 0)
+                hits.push_back({int(j), p, length});
         };
         forEachOccurrence(static_cast<const Ch *>(buf), count, c0, [&](qsizetype p) {
             for (const std::size_t j : anySecond)
@@ -423,15 +444,8 @@ void TTextTagHandler::flushKeepBatch(std::vector<KeepSearch<Ch>> &batch, Ch *buf
         const KeepSearch<Ch> &t = batch[std::size_t(h.order)];
         const std::uint16_t kind = static_cast<std::uint16_t>(kFillerKind + t.tagIndex + 1);
         std::fill(kinds + h.at, kinds + h.at + h.length, kind);
-        if (retainSectionStarts && t.sectionOrMedia && BufsSectionStarts) {
-            TSectionTagRec rec;
-            rec.byte_position = (h.at + startOffset) * CharSize + FileBytePos;
-            rec.text = Above32PointerToWide(buf + h.at, h.length, unicode);
-            if (global_keeping_log)
-                logIfKeeping(QString::number(rec.byte_position) + QStringLiteral(" at ") +
-                             rec.text);
-            BufsSectionStarts->Add(rec);
-        }
+        if (retainSectionStarts && t.sectionOrMedia && BufsSectionStarts)
+            addSectionStart(buf, h.at, h.length, startOffset);
     }
     batch.clear();
 }
@@ -509,13 +523,10 @@ void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStart
         qsizetype hit;
         while ((hit = nextHit(pos)) >= 0) {
             pos = hit + len;
-            const qsizetype lim = std::min(count, hit + std::max(0, maxTagLength));
-            qsizetype e = hit;
-            while (e < lim && buf[e] != asChar<Ch>(ender))
-                ++e;
-            if (e >= lim)
+            qsizetype length = keptTagLength(static_cast<const Ch *>(buf), count, hit,
+                                             asChar<Ch>(ender), maxTagLength);
+            if (length == 0)
                 continue;
-            qsizetype length = e - hit + 1;
             if (fTagFoundHandler) {
                 length =
                     fTagFoundHandler(kinds, buf + hit, hit, static_cast<int>(length), unicode, t);
@@ -525,15 +536,8 @@ void TTextTagHandler::markupImpl(TTagHandleOperation op, bool retainSectionStart
             }
             for (qsizetype k = hit; k < hit + length; ++k)
                 kinds[k] = kind;
-            if (retainSectionStarts && sectionOrMedia && BufsSectionStarts) {
-                TSectionTagRec rec;
-                rec.byte_position = (hit + startOffset) * CharSize + FileBytePos;
-                rec.text = Above32PointerToWide(buf + hit, length, unicode);
-                if (global_keeping_log)
-                    logIfKeeping(QString::number(rec.byte_position) + QStringLiteral(" at ") +
-                                 rec.text);
-                BufsSectionStarts->Add(rec);
-            }
+            if (retainSectionStarts && sectionOrMedia && BufsSectionStarts)
+                addSectionStart(buf, hit, length, startOffset);
         }
     }
     flushKeepBatch(batch, buf, kinds, maxTagLength, startOffset, count, retainSectionStarts);

@@ -231,6 +231,10 @@ private:
     std::vector<CharPositions> m_positions;
     int m_positionsUsed = 0;
 
+    // Adds the section or media tag at buf[at, at + length) to BufsSectionStarts, with its
+    // byte position in the file (startOffset: the buffer's first character in the chunk).
+    template <typename Ch>
+    void addSectionStart(const Ch *buf, qsizetype at, qsizetype length, qsizetype startOffset);
     template <typename Ch>
     void markupImpl(TTagHandleOperation op, bool retainSectionStarts, Ch *buf, std::uint16_t *kinds,
                     int maxTagLength, qsizetype startOffset, qsizetype count);

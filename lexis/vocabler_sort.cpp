@@ -11,7 +11,6 @@
 #include "platform/text/fixed_field_text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>

@@ -22,6 +22,7 @@
 #include "model/buffer_preprocessing.h"
 #include "platform/runtime/section_starts.h"
 #include "platform/runtime/signatures.h"
+#include "platform/text/file_format.h"
 #include "platform/text/stream_decoder.h"
 #include "platform/zip/zip_archive.h"
 
@@ -44,8 +45,8 @@ struct TBytesLoadedRec
 class TMyMemoryStream
 {
 public:
-    // A chunk in whole-file mode.
-    static constexpr qint64 kChunkBytes = 2097152;
+    // A chunk in whole-file mode: the first one is what the format detector judges.
+    static constexpr qint64 kChunkBytes = lx::text::kFirstChunkBytes;
     // The space and three zeros after the text, and the block's room beyond the text.
     static constexpr qint64 kBlockExtra = 12;
     // Scrambled texts: the byte-order mark, then a 102-byte mark, the text from byte 104.
@@ -235,7 +236,6 @@ public:
     void Capitalise() { ::Capitalise(*this); }
     void HandleAllowables() { ::HandleAllowables(*this); }
 
-    TLantrovexholder *WH = nullptr;
     bool IsFirstFile = false;
     bool fEncrypted = false;
     bool file_analysed = false;
@@ -258,6 +258,8 @@ public:
 
 protected:
     // The steps of one text.
+    // Measures the text through the loader: the chunks to do and the text's size.
+    void analyseText(TMyMemoryStream &loader);
     std::int32_t ReadAndProcessOneChunk(std::int32_t c, std::int32_t fileNum);
     std::int32_t LoadAndConvertChunk(std::int32_t c);
     std::int32_t DetermineTextFormat();

@@ -128,14 +128,14 @@ TBufferProcessor::TBufferProcessor(TLantrovexholder *holder, bool firstFile,
                                    TTextTagHandler *tagHandler,
                                    TOnUnicodeDeterminedEvent onUnicodeDetermined,
                                    TUpdateAllFileHandledInfoEvent onUpdateAllFileHandledInfo)
-    : WH(holder), IsFirstFile(firstFile), fEncrypted(encrypted),
+    : IsFirstFile(firstFile), fEncrypted(encrypted),
       LanguageWithSpecialCharacters(languageWithSpecialCharacters), fZipnum(zipnum),
       OnUnicodeDetermined(std::move(onUnicodeDetermined)), JumpList(jumpList), FileDate(fileDate),
       TextualDateAndTime(textualDate), fThis_List(listKind), fFullFilename(fullFilename),
       fOnUpdateAllFileHandledInfo(std::move(onUpdateAllFileHandledInfo))
 {
-    TPreProcessingContext::WH = holder;
-    TPreProcessingContext::fTagHandler = tagHandler;
+    WH = holder;
+    fTagHandler = tagHandler;
     TagsHandledOK = [this] { return TagsHandledOKVirtual(); };
     if (WH) {
         WH->filechanges = T1ChosenFileAlteredFields{};
@@ -195,19 +195,24 @@ QByteArrayView TBufferProcessor::WorkingTextA() const
     return QByteArrayView(static_cast<const char *>(StartOfText), ValidBufferCharacters);
 }
 
+void TBufferProcessor::analyseText(TMyMemoryStream &loader)
+{
+    loader.AnalyseTextSize(fZipnum);
+    fChunksToDo = loader.fchunks_altogether;
+    m_textSize = loader.fcomplete_file_size;
+    if (WH)
+        WH->filechanges.text_size = loader.fcomplete_file_size;
+    file_analysed = true;
+}
+
 std::int32_t TBufferProcessor::SetupTheBuffer()
 {
     ClearGlobalOneTextStats();
     {
         TMyMemoryStream loader(fFullFilename, fReadTheWholeFile, StartReadingFromByte,
                                SpareBufferSize, fZipnum > 0);
-        loader.AnalyseTextSize(fZipnum);
-        fChunksToDo = loader.fchunks_altogether;
-        m_textSize = loader.fcomplete_file_size;
-        if (WH)
-            WH->filechanges.text_size = loader.fcomplete_file_size;
-        file_analysed = true;
-        if (loader.fcomplete_file_size <= 0) {
+        analyseText(loader);
+        if (m_textSize <= 0) {
             log(QStringLiteral("SetupTheBuffer failed"));
             return 0;
         }
@@ -256,14 +261,8 @@ std::int32_t TBufferProcessor::ReadAndProcess(std::int32_t fileNum)
     log(lx::Format(QStringLiteral("TEXT FILE %d = %s at %s"),
                    {fileNum, fFullFilename, QTime::currentTime().toString()}));
     MyYieldProcess();
-    if (!file_analysed) {
-        fLoader->AnalyseTextSize(fZipnum);
-        fChunksToDo = fLoader->fchunks_altogether;
-        m_textSize = fLoader->fcomplete_file_size;
-        if (WH)
-            WH->filechanges.text_size = fLoader->fcomplete_file_size;
-        file_analysed = true;
-    }
+    if (!file_analysed)
+        analyseText(*fLoader);
     const qint64 size = m_textSize;
     std::int32_t result = 1;
     if (size <= 0)

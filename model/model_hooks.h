@@ -30,7 +30,7 @@ struct ModelHooks
     std::function<void(const QString &fileName, const QString &folder)> tryToEdit;
     // Brings a text tag handler and its entity list up to date with the settings library: its
     // text markers and the tags to keep, exclude and translate that the settings say changed.
-    // The tag handler's unit installs it.
+    // Unset, RefreshTagHandlerFromSettings does it.
     std::function<void(TTextTagHandler *handler, TTagsToTranslateList *entities)>
         refreshTagHandlerFromSettings;
 };

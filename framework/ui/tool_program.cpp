@@ -10,11 +10,8 @@
 #include <QMainWindow>
 
 ToolProgram::ToolProgram(int &argc, char **argv, tool_type tool)
+    : ToolProgram(argc, argv, tool, Tool_Name(tool))
 {
-    m_app = std::make_unique<QApplication>(argc, argv);
-    lx::InitialiseFrameworkUnits(tool);
-    lx::SetUserDialogs(std::make_unique<QtUserDialogs>());
-    LoadAppTitle(Tool_Name(tool));
 }
 
 ToolProgram::ToolProgram(int &argc, char **argv, tool_type tool, const QString &title)

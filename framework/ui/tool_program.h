@@ -19,8 +19,8 @@ class ToolProgram
 public:
     // Makes the application object, runs the unit initialisations and loads the title.
     ToolProgram(int &argc, char **argv, tool_type tool);
-    // The start of a program with one plain window: as above, but with the given title, and
-    // without data module, ini file or link to the controller.
+    // As above with the given title: the start of a program with one plain window (runPlain),
+    // which has no data module, ini file or link to the controller.
     ToolProgram(int &argc, char **argv, tool_type tool, const QString &title);
     ~ToolProgram();
     ToolProgram(const ToolProgram &) = delete;
