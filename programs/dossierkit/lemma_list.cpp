@@ -83,11 +83,6 @@ bool SplitLemmaContext(const QString &text, LemmaContext &context, bool halvesMa
     return halvesMayBeEmpty || (!context.left.isEmpty() && !context.right.isEmpty());
 }
 
-QString ExtractLemmaContextValue(const LemmaContext &context, const QString &element)
-{
-    return LemmaContextValueIn(context, element).toString();
-}
-
 QStringView LemmaContextValueIn(const LemmaContext &context, QStringView element)
 {
     if (context.left.isEmpty() || context.right.isEmpty())

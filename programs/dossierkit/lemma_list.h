@@ -65,10 +65,8 @@ struct LemmaContext
 // halvesMayBeEmpty) either half is empty.
 bool SplitLemmaContext(const QString &text, LemmaContext &context, bool halvesMayBeEmpty = false);
 
-// The trimmed text between the first left half in element and the next right half after it;
-// empty when either is missing.
-QString ExtractLemmaContextValue(const LemmaContext &context, const QString &element);
-// The same as a view into element.
+// The trimmed text between the first left half in element and the next right half after it, as
+// a view into element; empty when either is missing.
 QStringView LemmaContextValueIn(const LemmaContext &context, QStringView element);
 
 class LemmaListRun

@@ -27,6 +27,39 @@ constexpr qsizetype kHitsBetweenChecks = 4096;
 // Long scans ask whether to go on after this many characters.
 constexpr qsizetype kCharactersBetweenChecks = qsizetype(1) << 18;
 
+// About how far a search over a text has come: the engine asks whether to go on each time it
+// has looked at kCharactersBetweenChecks more units.
+class ScanProgress
+{
+public:
+    explicit ScanProgress(qsizetype size) : m_size(size) {}
+    int percent() const
+    {
+        return PercentOf(std::min(m_scanned, m_size), std::max<qsizetype>(1, m_size));
+    }
+
+    // Has the engine ask keepGoing (when given) with the percent reached as it scans, also
+    // where nothing is found; stop is set when it answers false.
+    void askWhileScanning(TSearchAndDoEngine &engine,
+                          const std::function<bool(int percent)> &keepGoing, bool &stop)
+    {
+        if (!keepGoing)
+            return;
+        engine.SetKeepGoing(
+            [this, &keepGoing, &stop] {
+                m_scanned += kCharactersBetweenChecks;
+                if (!keepGoing(percent()))
+                    stop = true;
+                return !stop;
+            },
+            kCharactersBetweenChecks);
+    }
+
+private:
+    qsizetype m_size;
+    qsizetype m_scanned = 0;
+};
+
 } // namespace
 
 int AddSearchWordLines(TSearchWordItems &items, QStringView text)
@@ -84,33 +117,20 @@ QList<THighlightHit> FindAllHits(QStringView text, TSearchWordItems &items,
     TSearchAndDoEngine engine(items.LCID());
     bool stop = false;
     qsizetype sinceCheck = 0;
-    qsizetype scanned = 0; // about how many units the engine has looked at
-    const auto percent = [&] {
-        return PercentOf(std::min<qsizetype>(scanned, text.size()),
-                         std::max<qsizetype>(1, text.size()));
-    };
+    ScanProgress scan(text.size());
     engine.PrepareFirst(
         reinterpret_cast<const char16_t *>(text.data()), text.size(), [&](const TSearchFound &f) {
             hits.append({f.CharIndex, std::int32_t(f.HitLength), f.SearchWordIndex});
             if (keepGoing && ++sinceCheck >= kHitsBetweenChecks) {
                 sinceCheck = 0;
-                if (!keepGoing(percent())) {
+                if (!keepGoing(scan.percent())) {
                     stop = true;
                     return false;
                 }
             }
             return true;
         });
-    // Also asked while a long stretch of text holds no hit.
-    if (keepGoing)
-        engine.SetKeepGoing(
-            [&] {
-                scanned += kCharactersBetweenChecks;
-                if (!keepGoing(percent()))
-                    stop = true;
-                return !stop;
-            },
-            kCharactersBetweenChecks);
+    scan.askWhileScanning(engine, keepGoing, stop);
     engine.SearchAndDoAll(items);
     // One word's hits never share a start, so ordering by start and then word is the order
     // wanted, sorted in place (the one-pass search mostly gives it already).
@@ -137,21 +157,13 @@ QList<THighlightHit> FindWordHits(QStringView text, TSearchWordItems &items, int
     items.PutSWR(i, rec);
     TSearchAndDoEngine engine(items.LCID());
     bool stop = false;
-    qsizetype scanned = 0;
+    ScanProgress scan(text.size());
     engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.data()), text.size(),
                         [&](const TSearchFound &f) {
                             hits.append({f.CharIndex, std::int32_t(f.HitLength), i});
                             return true;
                         });
-    if (keepGoing)
-        engine.SetKeepGoing(
-            [&] {
-                scanned += kCharactersBetweenChecks;
-                stop = !keepGoing(PercentOf(std::min<qsizetype>(scanned, text.size()),
-                                            std::max<qsizetype>(1, text.size())));
-                return !stop;
-            },
-            kCharactersBetweenChecks);
+    scan.askWhileScanning(engine, keepGoing, stop);
     engine.SearchAndDo(items, i);
     if (stopped)
         *stopped = stop;

@@ -14,6 +14,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/button_images.h"
 #include "platform/styles/styles.h"
+#include "platform/text/codepages.h"
 #include "platform/widgets/filename_edit.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
@@ -624,7 +625,7 @@ void TFormUtilitiesFileViewer::ButtonLoadClick()
     {
         TTextsett_rec32 settings{};
         GetTextSettings(&settings);
-        ui.TextStringGridVirtual1->setLanguage(settings.lang);
+        m_languageCodePage = settings.lang.code_page;
     }
     ui.TextStringGridVirtual1->setLayoutDirection(
         ui.ElCheckBoxRightToLeft->isChecked() ? Qt::RightToLeft : Qt::LeftToRight);
@@ -859,7 +860,8 @@ void TFormUtilitiesFileViewer::ElCheckBoxRightToLeftClick()
 
 int TFormUtilitiesFileViewer::textCodePage() const
 {
-    return ui.TextStringGridVirtual1->eightBitCodePage(GetSystemAnsiCodePage());
+    return lx::text::IsSingleByteCodePage(m_languageCodePage) ? m_languageCodePage
+                                                              : GetSystemAnsiCodePage();
 }
 
 void TFormUtilitiesFileViewer::AdvOfficeCheckBoxShowTextTooClick()

@@ -114,7 +114,8 @@ public:
     void RadioButtonDelicacyClick();
     void ElCheckBoxRightToLeftClick();
     void AdvOfficeCheckBoxShowTextTooClick();
-    // The 8-bit code page of the text view: the language part's, else the system's.
+    // The 8-bit code page of texts without a mark that are not UTF-8: the language's (as the
+    // last load found it) when it is a single-byte page we know, else the system's.
     int textCodePage() const;
     void ElSpinEditColumnsChange();
     void ElSpinEditHexColumnsUpClick();
@@ -177,6 +178,8 @@ private:
     bool m_busy = false;
     bool m_closeWhenDone = false;
     bool m_destroying = false;
+    // The code page of the text settings' language at the last load.
+    int m_languageCodePage = 0;
     ThrottledYield m_yield{20};
     // The dump's fonts and widths, set with the fonts.
     QFont m_monoFont;

@@ -265,14 +265,6 @@ QString DecodeTextRow(ViewedFile &file, std::int64_t start, std::int64_t length,
 
 TTextGridView::TTextGridView(QWidget *parent) : TRowScrollView(parent) {}
 
-int TTextGridView::eightBitCodePage(int defaultPage) const
-{
-    const int page = m_language.code_page;
-    if (lx::text::IsSingleByteCodePage(page))
-        return page;
-    return defaultPage;
-}
-
 void TTextGridView::setSource(ViewedFile *file, std::int64_t size, const TextEncoding &encoding)
 {
     m_file = file;

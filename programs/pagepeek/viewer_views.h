@@ -4,7 +4,6 @@
 // top row (a Qt item model's int rows would cap the dump at 4 GiB); a scroll bar's int range
 // is scaled when there are more rows than it can count.
 
-#include "platform/settings_library/records.h"
 #include "platform/text/stream_decoder.h"
 
 #include <QAbstractScrollArea>
@@ -111,11 +110,6 @@ public:
     void setSource(ViewedFile *file, std::int64_t size, const TextEncoding &encoding);
     void clear() { setSource(nullptr, 0, {}); }
     bool hasSource() const { return m_file != nullptr; }
-    // The language part of the text settings: its code page reads 8-bit texts.
-    void setLanguage(const Tfixed_lang_details32 &language) { m_language = language; }
-    // The 8-bit code page of texts without a mark that are not UTF-8: the language's when it is
-    // a single-byte page we know, else the given default (the system's 8-bit page).
-    int eightBitCodePage(int defaultPage) const;
     const TextEncoding &encoding() const { return m_encoding; }
     // Highlights the row holding the byte offset and brings it into view; -1 removes it.
     void setHighlightOffset(std::int64_t offset);
@@ -132,5 +126,4 @@ private:
     std::int64_t m_size = 0;
     TextEncoding m_encoding;
     std::int64_t m_highlight = -1;
-    Tfixed_lang_details32 m_language{};
 };
