@@ -8,6 +8,7 @@
 #include "platform/runtime/text_conversions.h"
 #include "platform/runtime/word_list_transforms.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/text/fixed_field_text.h"
 #include "programs/recaster/file_conversion.h"
 
 #include <QCryptographicHash>
@@ -33,10 +34,7 @@ QString headingMarkerOfTextSettings()
     const TTextSegmentMarker204 &m = rec.segment_markers[18 - 14];
     if (m.auto_process)
         return {};
-    qsizetype n = 0;
-    while (n < qsizetype(std::size(m.text)) && m.text[n] != 0)
-        ++n;
-    const QString marker = QString::fromUtf16(m.text, n);
+    const QString marker = lx::fixedFieldText(m.text);
     return marker == u"auto" ? QString() : marker;
 }
 

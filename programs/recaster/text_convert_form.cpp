@@ -19,6 +19,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/button_images.h"
 #include "platform/styles/styles.h"
+#include "platform/text/text_lines.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
@@ -53,7 +54,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -1273,11 +1273,10 @@ void TFormTextConvert::AdvGlowButtonMWUSpecsClick()
     lx::PlainTextFile list;
     list.SetEightBitCodePage(tc.SystemCodePage);
     if (lx::files::FileExists(file) && list.LoadFromFile(file)) {
-        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-        for (const QString &line : list.Text().split(lineEnd)) {
-            const QString unit = line.trimmed();
+        for (const QStringView line : lx::text::LineViewsOf(list.Text())) {
+            const QStringView unit = line.trimmed();
             if (!unit.isEmpty())
-                tc.MWU_List.append(unit);
+                tc.MWU_List.append(unit.toString());
         }
     }
     if (tc.MWU_List.isEmpty()) {

@@ -318,8 +318,6 @@ void TFormChooseLangs::DoCreateStuff()
     PostToShellWindow(lxmsg::MainFormCreated);
     SetUpToolFromSettings();
     AddToLogFile(QStringLiteral("creating language chooser form .."));
-    font_info.clear();
-    lowers.clear();
     ui.Open1->setEnabled(QFileInfo::exists(GetFavouriteLanguagesFilename()));
     AddToLogFile(QStringLiteral("Current Language name= ") + NameOf(TextSettingsLanguage()));
 
@@ -386,13 +384,6 @@ void TFormChooseLangs::OtherWindowMessage(std::uint32_t msg, std::uint32_t wPara
         asked == kHelpForm || asked == kHelpNewLanguage ? asked : HelpContext;
     if (auto *dm = TDataModuleLantrovex::instance())
         (void)dm->HandleAHelpFileChoice(dm->GetTheBestHelpContext(context));
-}
-
-void TFormChooseLangs::DoDestroyStuff()
-{
-    font_info.clear();
-    lowers.clear();
-    TUtilitiesBaseRepositoryForm::DoDestroyStuff();
 }
 
 QStringList TFormChooseLangs::ListViewChosenLanguagesData(int row) const

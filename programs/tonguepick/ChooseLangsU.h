@@ -135,7 +135,6 @@ protected:
     void DoShowStuff() override;
     void LinkStatusBarToForm() override;
     void StatusPanelClick(int panel) override;
-    void DoDestroyStuff() override;
     void OtherWindowMessage(std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -154,8 +153,5 @@ private:
 
     TChosenLanguagesModel *m_chosenModel = nullptr;
     QMenu *m_languagesMenu = nullptr;
-    QStringList font_info;
-    QStringList lowers;
-    bool m_closing = false;
     bool m_closePosted = false;
 };

@@ -159,6 +159,9 @@ int TFontTable::BucketOfCharset(int charset)
 void TFontTable::Build()
 {
     QHash<QString, QRawFont> rawFonts; // Latin families, loaded once for the coverage checks
+    // Whether a family is a font of its own, judged once: the Latin families are listed for
+    // several buckets, and the alias check matches a font each time.
+    QHash<QString, bool> ownFonts;
     for (int i = 0; i < kFontBuckets; ++i) {
         TFontBucket &bucket = m_buckets[static_cast<std::size_t>(i)];
         bucket = TFontBucket{};
@@ -169,9 +172,14 @@ void TFontTable::Build()
         names.sort(Qt::CaseInsensitive);
         names.removeDuplicates();
         for (const QString &name : std::as_const(names)) {
-            // Vertical-writing faces are named with a leading "@".
-            if (name.isEmpty() || name.startsWith(QLatin1Char('@')) ||
-                QFontDatabase::isPrivateFamily(name) || IsAnAlias(name))
+            auto own = ownFonts.find(name);
+            if (own == ownFonts.end()) {
+                // Vertical-writing faces are named with a leading "@".
+                own = ownFonts.insert(name, !name.isEmpty() && !name.startsWith(QLatin1Char('@')) &&
+                                                !QFontDatabase::isPrivateFamily(name) &&
+                                                !IsAnAlias(name));
+            }
+            if (!*own)
                 continue;
             if (codePage) {
                 auto it = rawFonts.find(name);
