@@ -14,6 +14,7 @@
 //
 // Each command prints one "key value" a line.
 
+#include "bench/bench_support.h"
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
 #include "platform/runtime/dialogs.h"
@@ -41,16 +42,7 @@ public:
     int show(const lx::BoxRequest &request) override { return request.defaultResult; }
 };
 
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+using lxbench::peakKiB;
 
 void say(const char *key, double value)
 {
