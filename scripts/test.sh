@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds every target with AddressSanitizer and UndefinedBehaviorSanitizer, runs every
-# test once in a process of its own (ctest), then runs every test executable whole, once, so
-# that state one test leaves behind breaks the tests after it here too.
+# test executable whole, once, so that state one test leaves behind breaks the tests after it,
+# then every test once in a process of its own (ctest).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"

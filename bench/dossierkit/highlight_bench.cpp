@@ -14,6 +14,7 @@
 //
 // Each command prints one "key value" a line.
 
+#include "bench/bench_support.h"
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
 #include "platform/runtime/dialogs.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -41,16 +43,7 @@ public:
     int show(const lx::BoxRequest &request) override { return request.defaultResult; }
 };
 
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+using lxbench::peakKiB;
 
 void say(const char *key, double value)
 {
@@ -131,16 +124,52 @@ int searchOnly(const QString &dir)
     return 0;
 }
 
+// The framework set up for the workbench, with every dialog answered by its default; as the
+// workbench's main form does, yielding processes the events (a Stop click).
+struct Framework
+{
+    Framework()
+    {
+        lx::InitialiseFrameworkUnits(lxtool::dossierkit);
+        lx::SetUserDialogs(std::make_unique<DefaultAnswers>());
+        Global_YieldProcessProc = [] { QCoreApplication::processEvents(); };
+    }
+};
+
+// The viewer created and shown (offscreen) in that framework.
+struct ShownViewer
+{
+    ShownViewer()
+    {
+        viewer.create();
+        viewer.show();
+        QCoreApplication::processEvents();
+    }
+    Framework framework;
+    TDataModuleLantrovex dataModule;
+    dossierkit::TFormOneTextFileShower viewer;
+};
+
+// Clicks Stop `ms` into `work`, which returns false when stopped: the milliseconds from the
+// click until `work` returned, or -1 when it ran to its end.
+double msFromStopToEnd(dossierkit::TFormOneTextFileShower &viewer, int ms,
+                       const std::function<bool()> &work)
+{
+    QElapsedTimer since;
+    bool clicked = false;
+    QTimer::singleShot(ms, &viewer, [&] {
+        since.start();
+        clicked = true;
+        viewer.PanelClick(8);
+    });
+    const bool whole = work();
+    return clicked && !whole ? since.nsecsElapsed() / 1e6 : -1;
+}
+
 int loadOnly(const QString &dir)
 {
-    lx::InitialiseFrameworkUnits(lxtool::dossierkit);
-    TDataModuleLantrovex dataModule;
-    lx::SetUserDialogs(std::make_unique<DefaultAnswers>());
-    Global_YieldProcessProc = [] { QCoreApplication::processEvents(); };
-    dossierkit::TFormOneTextFileShower viewer;
-    viewer.create();
-    viewer.show();
-    QCoreApplication::processEvents();
+    ShownViewer shown;
+    dossierkit::TFormOneTextFileShower &viewer = shown.viewer;
     const QString text = dir + QStringLiteral("/kjv.txt");
     const long before = peakKiB();
     QElapsedTimer t;
@@ -153,16 +182,11 @@ int loadOnly(const QString &dir)
                 peakKiB(), static_cast<long long>(QFile(text).size() / 1024));
     // Stop clicked some way into a second load: how long until the load ends.
     for (const int ms : {50, 300, 1500}) {
-        QElapsedTimer since;
-        bool clicked = false;
-        QTimer::singleShot(ms, &viewer, [&] {
-            since.start();
-            clicked = true;
-            viewer.PanelClick(8);
+        const double answered = msFromStopToEnd(viewer, ms, [&] {
+            return viewer.OpenAndShowAText(text, QString(), QString(), nullptr);
         });
-        const bool whole = viewer.OpenAndShowAText(text, QString(), QString(), nullptr);
-        if (clicked && !whole)
-            std::printf("stop_after_%d_ms_answered_ms %.3f\n", ms, since.nsecsElapsed() / 1e6);
+        if (answered >= 0)
+            std::printf("stop_after_%d_ms_answered_ms %.3f\n", ms, answered);
         else
             std::printf("stop_after_%d_ms_answered_ms none (the load ended first)\n", ms);
         QCoreApplication::processEvents();
@@ -173,20 +197,13 @@ int loadOnly(const QString &dir)
 
 int run(const QString &dir)
 {
-    lx::InitialiseFrameworkUnits(lxtool::dossierkit);
-    TDataModuleLantrovex dataModule;
-    lx::SetUserDialogs(std::make_unique<DefaultAnswers>());
-    // As the workbench's main form does: yielding processes the events (a Stop click).
-    Global_YieldProcessProc = [] { QCoreApplication::processEvents(); };
-    dossierkit::TFormOneTextFileShower viewer;
-    viewer.create();
+    ShownViewer shown;
+    dossierkit::TFormOneTextFileShower &viewer = shown.viewer;
     viewer.confirm_RTF_save = false;
     const QString text = dir + QStringLiteral("/kjv.txt");
     TSearchWordItems words;
     if (!dossierkit::ReadSearchWordsFromFile(dir + QStringLiteral("/words.txt"), words))
         return 1;
-    viewer.show();
-    QCoreApplication::processEvents();
     const long before = peakKiB();
     QElapsedTimer t;
     t.start();
@@ -211,20 +228,13 @@ int run(const QString &dir)
     std::printf("peak_kib %ld\npeak_before_load_kib %ld\ntext_kib %lld\n", peakKiB(), before,
                 static_cast<long long>(QFile(text).size() / 1024));
     // Stop clicked 50 ms into a highlighting run: how long until the run ends.
-    {
-        QElapsedTimer since;
-        bool clicked = false;
-        QTimer::singleShot(50, &viewer, [&] {
-            since.start();
-            clicked = true;
-            viewer.PanelClick(8);
-        });
-        const bool whole = viewer.ui.SourceTextRich->HighlightAll([](int) { return true; });
-        if (clicked && !whole)
-            say("stop_answered_ms", since.nsecsElapsed() / 1e6);
-        else
-            std::printf("stop_answered_ms none (the run ended first)\n");
-    }
+    const double answered = msFromStopToEnd(viewer, 50, [&] {
+        return viewer.ui.SourceTextRich->HighlightAll([](int) { return true; });
+    });
+    if (answered >= 0)
+        say("stop_answered_ms", answered);
+    else
+        std::printf("stop_answered_ms none (the run ended first)\n");
     say("grep_c_utf8_s", grepSeconds(dir, QStringLiteral("C.UTF-8")));
     say("grep_c_s", grepSeconds(dir, QStringLiteral("C")));
     viewer.close();

@@ -9,6 +9,7 @@
 //   zip_members_bench read ZIP     (used by "large") reads the members of ZIP and prints the
 //                                  peak memory before and after
 
+#include "bench/bench_support.h"
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/zip/zip_archive.h"
 #include "programs/dossierkit/text_reading.h"
@@ -24,19 +25,7 @@
 #include <cstdlib>
 
 namespace {
-
-// The process's peak resident memory (VmHWM: unlike ru_maxrss, not carried over from the
-// parent across exec).
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
+using lxbench::peakKiB;
 
 void say(const QString &line)
 {

@@ -4,6 +4,7 @@
 //
 //   glyphcensus_bench [--data DIR] [--repeat N] [--block BYTES] [--no-oracle]
 
+#include "bench/bench_support.h"
 #include "programs/glyphcensus/char_census.h"
 
 #include <QByteArray>
@@ -29,24 +30,7 @@ namespace {
 constexpr qint64 kFr100Bytes = 105'000'000;
 constexpr qint64 kPrefixBytes = 10'000'000;
 
-// A fixed, portable generator (splitmix64): the data is the same on every machine.
-class Rng
-{
-public:
-    explicit Rng(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
-    int below(int n) { return int(next() % std::uint64_t(n)); }
-
-private:
-    std::uint64_t m_state;
-};
+using lxbench::Rng;
 
 // fr100: words of the French word list drawn with Zipf frequencies (in a shuffled order) into
 // sentences with commas, end marks, numbers, «guillemets» and paragraph breaks.

@@ -5,6 +5,7 @@
 //
 //   pagepeek_bench [--data DIR] [--repeat N]
 
+#include "bench/bench_support.h"
 #include "platform/runtime/search/search_syntax.h"
 #include "programs/pagepeek/dump_rows.h"
 #include "programs/pagepeek/viewed_file.h"
@@ -31,22 +32,7 @@ constexpr qint64 kPageOffset = 150'000'000;
 constexpr int kPage = 4096;
 constexpr int kColumns = 16;
 
-class Rng
-{
-public:
-    explicit Rng(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return int(next() % std::uint64_t(n)); }
-
-private:
-    std::uint64_t m_state;
-};
+using lxbench::Rng;
 
 QList<QByteArray> frenchWords()
 {

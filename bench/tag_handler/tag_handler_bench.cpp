@@ -7,6 +7,7 @@
 //
 //   tag_handler_bench [--mb N] [--words FILE]
 
+#include "bench/bench_support.h"
 #include "framework/tag_handling_general.h"
 #include "platform/runtime/section_starts.h"
 #include "platform/text/char_types.h"
@@ -23,23 +24,7 @@
 #include <vector>
 
 namespace {
-
-class Rng
-{
-public:
-    explicit Rng(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-
-private:
-    std::uint64_t m_state;
-};
+using lxbench::Rng;
 
 QStringList loadWords(const QString &file)
 {

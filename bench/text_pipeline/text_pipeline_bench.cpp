@@ -13,6 +13,7 @@
 // often, about 5 bytes a token with its gap), in UTF-8, Windows-1252, UTF-16 LE and BE with a
 // byte-order mark, and the UTF-8 text zipped.
 
+#include "bench/bench_support.h"
 #include "framework/chosenfilesbase_types.h"
 #include "framework/tag_handling_general.h"
 #include "model/conc_assembly.h"
@@ -79,17 +80,7 @@ public:
     qint64 characters = 0;
 };
 
-long peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
+using lxbench::peakKiB;
 
 void bindToOneCore()
 {

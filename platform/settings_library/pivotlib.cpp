@@ -769,26 +769,43 @@ LX_VALUE_PAIR(std::int32_t, GetIgnoreTagsSpan, SetIgnoreTagsSpan, ignoreTagsSpan
 LX_VALUE_PAIR(bool, GetTextSelectingWithin, SetTextSelectingWithin, textSelectingWithin)
 LX_VALUE_PAIR(std::int32_t, GetCutStartOfTextLine, SetCutStartOfTextLine, cutStartOfTextLine)
 
-void GetTextSelectWithinContext(int n, Ttext_select_W_WITHIN *rec)
+// One of the settings' arrays of select contexts.
+template <std::size_t N>
+using SelectContexts = std::array<Ttext_select_W_WITHIN, N> PersistentSettings::*;
+
+// Context n (from 1) of such an array; a zeroed record for another n, which is not stored.
+template <std::size_t N>
+void getSelectContext(SelectContexts<N> contexts, int n, Ttext_select_W_WITHIN *rec)
 {
     if (!rec)
         return;
-    if (n < 1 || n > kSelectWithinContexts) {
+    if (n < 1 || n > int(N)) {
         *rec = Ttext_select_W_WITHIN{};
         return;
     }
-    getRecord(rec, [n](const PersistentSettings &s) -> const Ttext_select_W_WITHIN & {
-        return s.selectWithinContexts[n - 1];
+    getRecord(rec, [&](const PersistentSettings &s) -> const Ttext_select_W_WITHIN & {
+        return (s.*contexts)[n - 1];
     });
+}
+
+template <std::size_t N>
+void setSelectContext(SelectContexts<N> contexts, int n, const Ttext_select_W_WITHIN &rec)
+{
+    if (n < 1 || n > int(N))
+        return;
+    setRecord(rec, [&](PersistentSettings &s) -> Ttext_select_W_WITHIN & {
+        return (s.*contexts)[n - 1];
+    });
+}
+
+void GetTextSelectWithinContext(int n, Ttext_select_W_WITHIN *rec)
+{
+    getSelectContext(&PersistentSettings::selectWithinContexts, n, rec);
 }
 
 void SetTextSelectWithinContext(int n, const Ttext_select_W_WITHIN &rec)
 {
-    if (n < 1 || n > kSelectWithinContexts)
-        return;
-    setRecord(rec, [n](PersistentSettings &s) -> Ttext_select_W_WITHIN & {
-        return s.selectWithinContexts[n - 1];
-    });
+    setSelectContext(&PersistentSettings::selectWithinContexts, n, rec);
 }
 LX_VALUE_PAIR(std::int32_t, GetTimesEndOfTextHeaderCut, SetTimesEndOfTextHeaderCut,
               timesEndOfTextHeaderCut)
@@ -808,24 +825,12 @@ LX_VALUE_PAIR(std::uint8_t, GetConvertTextFileOptions, SetConvertTextFileOptions
 
 void GetTextSelectBetweenContext(int n, Ttext_select_W_WITHIN *rec)
 {
-    if (!rec)
-        return;
-    if (n < 1 || n > kSelectBetweenCriteria) {
-        *rec = Ttext_select_W_WITHIN{};
-        return;
-    }
-    getRecord(rec, [n](const PersistentSettings &s) -> const Ttext_select_W_WITHIN & {
-        return s.selectBetweenCriteria[n - 1];
-    });
+    getSelectContext(&PersistentSettings::selectBetweenCriteria, n, rec);
 }
 
 void SetTextSelectBetweenContext(int n, const Ttext_select_W_WITHIN &rec)
 {
-    if (n < 1 || n > kSelectBetweenCriteria)
-        return;
-    setRecord(rec, [n](PersistentSettings &s) -> Ttext_select_W_WITHIN & {
-        return s.selectBetweenCriteria[n - 1];
-    });
+    setSelectContext(&PersistentSettings::selectBetweenCriteria, n, rec);
 }
 LX_VALUE_PAIR(bool, GetShouldColourPercentages, SetShouldColourPercentages, colourPercentages)
 LX_VALUE_PAIR(bool, GetFastMinimalProcessing, SetFastMinimalProcessing, fastMinimalProcessing)
