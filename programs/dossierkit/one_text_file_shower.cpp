@@ -25,7 +25,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QSet>
 #include <QSplitter>
 #include <QTextBlock>
@@ -111,6 +110,41 @@ constexpr qsizetype kDocumentPiece = qsizetype(1) << 19;
 constexpr qint64 kReadPiece = qint64(8) << 20;
 } // namespace
 
+// Progress and Stop for one pass that yields: each call yields now and then, turns a raised
+// panic state (the main form's Stop panel) or a progress callback's "no" into a stop request,
+// and shows the share done when the figure moves. False once a stop is requested.
+class TSourceTextRichEdit::PassProgress
+{
+public:
+    PassProgress(TSourceTextRichEdit &edit, const TProgress &progress)
+        : m_edit(edit), m_progress(progress), m_panic(global_panic_state)
+    {
+    }
+    bool operator()(std::int64_t position, std::int64_t total)
+    {
+        m_yield();
+        if (global_panic_state != m_panic)
+            m_edit.m_stopRequested = true;
+        if (m_progress) {
+            // The progress callback yields each time: it is called only when the figure moves.
+            const int percent = PercentOf(position, total);
+            if (percent != m_shown) {
+                m_shown = percent;
+                if (!m_progress(percent))
+                    m_edit.m_stopRequested = true;
+            }
+        }
+        return !m_edit.m_stopRequested;
+    }
+
+private:
+    TSourceTextRichEdit &m_edit;
+    const TProgress &m_progress;
+    ThrottledYield m_yield;
+    const std::uint8_t m_panic;
+    int m_shown = -1;
+};
+
 bool TSourceTextRichEdit::LoadFromFile(const QString &fileName, const TProgress &progress,
                                        bool *stopped)
 {
@@ -123,16 +157,10 @@ bool TSourceTextRichEdit::LoadFromFile(const QString &fileName, const TProgress 
         return false;
     m_loading = true;
     m_stopRequested = false;
-    ThrottledYield yield;
-    const std::uint8_t panic = global_panic_state;
-    int shown = -1;
+    PassProgress passProgress(*this, progress);
     // Reading, decoding and building the document take about 10, 20 and 70 parts of a hundred.
     const auto goOn = [&](std::int64_t part, std::int64_t whole, int from, int span) {
-        yield();
-        if (global_panic_state != panic)
-            m_stopRequested = true;
-        return yieldAndGoOn(progress, std::int64_t(from) * whole + part * span,
-                            std::int64_t(100) * whole, &shown);
+        return passProgress(std::int64_t(from) * whole + part * span, std::int64_t(100) * whole);
     };
     // A stopped load leaves the view empty, never part of a text.
     const auto fail = [&](bool byStop) {
@@ -268,21 +296,6 @@ void TSourceTextRichEdit::SetHighlightColours(const QColor &text, const QColor &
     rehighlight();
 }
 
-bool TSourceTextRichEdit::yieldAndGoOn(const TProgress &progress, std::int64_t position,
-                                       std::int64_t total, int *shown)
-{
-    if (progress) {
-        // The progress callback yields each time: it is called only when the figure moves.
-        const int percent = PercentOf(position, total);
-        if (percent != *shown) {
-            *shown = percent;
-            if (!progress(percent))
-                m_stopRequested = true;
-        }
-    }
-    return !m_stopRequested;
-}
-
 bool TSourceTextRichEdit::GreyOutAnyMarkup(const TProgress &progress)
 {
     // The text must not change under a pass that yields: none while a load runs, and a load
@@ -290,19 +303,11 @@ bool TSourceTextRichEdit::GreyOutAnyMarkup(const TProgress &progress)
     if (m_loading)
         return false;
     const auto pass = beginPass();
-    ThrottledYield yield;
-    const std::uint8_t panic = global_panic_state;
-    int shown = -1;
+    PassProgress passProgress(*this, progress);
     bool stopped = false;
     m_markup = FindMarkup(
         m_text, m_markupPairs, m_markupSpan,
-        [&](qsizetype position) {
-            yield();
-            if (global_panic_state != panic)
-                m_stopRequested = true;
-            return yieldAndGoOn(progress, position, m_text.size(), &shown);
-        },
-        &stopped);
+        [&](qsizetype position) { return passProgress(position, m_text.size()); }, &stopped);
     m_greyed = true;
     rehighlight();
     if (progress)
@@ -398,17 +403,9 @@ bool TSourceTextRichEdit::highlightHits(int word, const TProgress &progress)
     if (m_loading)
         return false;
     const auto pass = beginPass();
-    ThrottledYield yield;
+    PassProgress passProgress(*this, progress);
     bool stopped = false;
-    // The main form's Stop panel raises the panic state.
-    const std::uint8_t panic = global_panic_state;
-    int shown = -1;
-    const auto goOn = [&](int percent) {
-        yield();
-        if (global_panic_state != panic)
-            m_stopRequested = true;
-        return yieldAndGoOn(progress, percent, 100, &shown);
-    };
+    const auto goOn = [&](int percent) { return passProgress(percent, 100); };
     const qsizetype from = searchStart();
     const QStringView searched = QStringView(m_text).mid(from);
     m_hits = word < 0 ? FindAllHits(searched, m_words, goOn, &stopped)

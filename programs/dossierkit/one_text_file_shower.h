@@ -123,8 +123,8 @@ private:
     // The hits of every word (word -1) or of one, from the search start on, with progress and
     // the Stop panel.
     bool highlightHits(int word, const TProgress &progress);
-    bool yieldAndGoOn(const TProgress &progress, std::int64_t position, std::int64_t total,
-                      int *shown);
+    // Progress and Stop for one yielding pass (see the source).
+    class PassProgress;
 
     QString m_text;
     TSearchWordItems m_words;
