@@ -5,6 +5,7 @@
 #include "platform/runtime/paths.h"
 #include "platform/settings_library/session_map.h"
 #include "platform/settings_library/settings_file.h"
+#include "platform/text/fixed_field_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1131,25 +1132,10 @@ bool GetSettingsAlteredByTool(tool_type tool)
 
 namespace {
 
-template <std::size_t N> QString fieldText(const char16_t (&field)[N])
-{
-    std::size_t n = 0;
-    while (n < N && field[n])
-        ++n;
-    return QString::fromUtf16(field, static_cast<qsizetype>(n));
-}
-
-template <std::size_t N> void putField(char16_t (&field)[N], const QString &text)
-{
-    std::memset(field, 0, sizeof field);
-    const auto n = std::min<std::size_t>(static_cast<std::size_t>(text.size()), N - 1);
-    std::memcpy(field, text.utf16(), n * sizeof(char16_t));
-}
-
 int indexOfName(const QList<Tfixed_lang_details32> &list, const QString &name)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (fieldText(list[i].name) == name)
+        if (lx::fixedFieldText(list[i].name) == name)
             return static_cast<int>(i);
     }
     return -1;
@@ -1252,7 +1238,7 @@ bool AddAFavouriteLanguage(const Tfixed_lang_details32 &rec)
     copy.name[50] = 0;
     copy.mid_word_chars[10] = 0;
     copy.font.name[100] = 0;
-    const QString name = fieldText(copy.name);
+    const QString name = lx::fixedFieldText(copy.name);
     if (name.isEmpty())
         return false;
     bool added = false;
@@ -1296,7 +1282,8 @@ void SetAFavouriteLanguageAllowAtRight(const QString &name, bool allow)
 
 void SetAFavouriteLanguageMidWordChars(const QString &name, const QString &chars)
 {
-    changeLanguage(name, [&](Tfixed_lang_details32 &l) { putField(l.mid_word_chars, chars); });
+    changeLanguage(
+        name, [&](Tfixed_lang_details32 &l) { lx::setFixedFieldText(l.mid_word_chars, chars); });
 }
 
 void SetAFavouriteLanguageHyphenBreaks(const QString &name, bool breaks)
@@ -1306,7 +1293,8 @@ void SetAFavouriteLanguageHyphenBreaks(const QString &name, bool breaks)
 
 void SetAFavouriteLanguageFontname(const QString &name, const QString &fontName)
 {
-    changeLanguage(name, [&](Tfixed_lang_details32 &l) { putField(l.font.name, fontName); });
+    changeLanguage(name,
+                   [&](Tfixed_lang_details32 &l) { lx::setFixedFieldText(l.font.name, fontName); });
 }
 
 void SetAFavouriteLanguageFontSize(const QString &name, int size)
@@ -1323,7 +1311,7 @@ void SetFavouriteLanguageDetails(const Tfixed_lang_details32 &rec)
     copy.name[50] = 0;
     copy.mid_word_chars[10] = 0;
     copy.font.name[100] = 0;
-    changeLanguage(fieldText(copy.name), [&](Tfixed_lang_details32 &l) { l = copy; });
+    changeLanguage(lx::fixedFieldText(copy.name), [&](Tfixed_lang_details32 &l) { l = copy; });
 }
 
 bool SavedFavouriteLanguages()

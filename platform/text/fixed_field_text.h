@@ -19,4 +19,12 @@ template <std::size_t N> QString fixedFieldText(const char16_t (&field)[N])
     return QString::fromUtf16(field, end - std::begin(field));
 }
 
+// Stores the text in the field, cut to leave room for the ending zero, the rest zero-filled.
+template <std::size_t N> void setFixedFieldText(char16_t (&field)[N], const QString &text)
+{
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(text.size()), N - 1);
+    std::copy_n(text.utf16(), n, field);
+    std::fill(field + n, field + N, u'\0');
+}
+
 } // namespace lx

@@ -5,6 +5,8 @@
 // blue, 0), their defaults, and the ".colours" file that keeps them: both tables, foreground
 // first, each value 32-bit little-endian, 524,288 bytes, no header.
 
+#include "platform/styles/styles.h"
+
 #include <QColor>
 #include <QString>
 
@@ -35,6 +37,5 @@ inline QColor ColorFromWin(std::uint32_t c)
 }
 inline std::uint32_t WinFromColor(const QColor &c)
 {
-    return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) |
-           (std::uint32_t(c.blue()) << 16);
+    return std::uint32_t(ColourAsBGR(c));
 }

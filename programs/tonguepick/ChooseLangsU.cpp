@@ -44,20 +44,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 #include <unicode/uloc.h>
 
 namespace {
 
 constexpr std::uint32_t kHelpRequest = lx::WM_USER + 144;
 constexpr std::uint16_t kLanguagesChosen = 560;
-
-template <std::size_t N> void PutField(char16_t (&field)[N], const QString &text)
-{
-    std::memset(field, 0, sizeof field);
-    const auto n = std::min<std::size_t>(static_cast<std::size_t>(text.size()), N - 1);
-    std::memcpy(field, text.utf16(), n * sizeof(char16_t));
-}
 
 QString NameOf(const Tfixed_lang_details32 &rec)
 {
@@ -514,7 +506,7 @@ void TFormChooseLangs::ApplyDetails()
         const QString font = ui.ElFontComboBox->currentText();
         if (font != lx::fixedFieldText(current_lang.font.name)) {
             ++changes;
-            PutField(current_lang.font.name, font.left(100));
+            lx::setFixedFieldText(current_lang.font.name, font.left(100));
         }
         sample.setFamilies({font});
         ui.LabelSample->setText(font);
@@ -531,7 +523,7 @@ void TFormChooseLangs::ApplyDetails()
     const QString mid = LXFormattedReadableStringToWorkString(ui.EditMidWord->text()).left(10);
     if (mid != lx::fixedFieldText(current_lang.mid_word_chars)) {
         ++changes;
-        PutField(current_lang.mid_word_chars, mid);
+        lx::setFixedFieldText(current_lang.mid_word_chars, mid);
     }
     modificado = changes > 0;
     if (changes > 0) {
@@ -591,7 +583,7 @@ void TFormChooseLangs::AddSelectedLanguages()
         if (IsFavourite(name))
             continue;
         const auto lcid = static_cast<std::uint32_t>(item->data(Qt::UserRole).toULongLong());
-        PutField(new_lang.name, name);
+        lx::setFixedFieldText(new_lang.name, name);
         new_lang.lcid = static_cast<std::int32_t>(lcid);
         new_lang.code_page =
             static_cast<std::uint16_t>(lx::text::LCIDToCodePage(lcid, GetSystemAnsiCodePage()));
@@ -639,7 +631,7 @@ void TFormChooseLangs::ButtonNewLanguageOKClick()
                      kHelpNewLanguage))
         return;
     new_lang.preference = 2;
-    PutField(new_lang.name, name.left(50));
+    lx::setFixedFieldText(new_lang.name, name.left(50));
     if (AddAFavouriteLanguage(new_lang))
         current_lang = new_lang;
     SetChosenRowCount();
