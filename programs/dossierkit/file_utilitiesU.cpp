@@ -1680,6 +1680,8 @@ void TFormFileUtilities::ButtonCopyBigFileClick()
 {
     if (m_running)
         return;
+    // A click's status is its own: a failure leaves no earlier success standing.
+    SetStatusPanelText(QString());
     const QString file = ui.ElFileNameEditFileToChunk->text().trimmed();
     const QString folder =
         lx::files::WithoutTrailingSlash(ui.ElFolderNameEditCopyChunks->text().trimmed());
@@ -1716,6 +1718,7 @@ void TFormFileUtilities::ButtonRestoreBigFileClick()
 {
     if (m_running)
         return;
+    SetStatusPanelText(QString());
     const QString first = ui.ElFileNameEditRestoreFirstChunk->text().trimmed();
     const QString folder =
         lx::files::WithoutTrailingSlash(ui.ElFolderNameEditRestoreChunks->text().trimmed());

@@ -669,6 +669,8 @@ TEST_F(DossierPagesTest, ChunkerBoundaryProblemsAndRoundTrip)
     form->ui.ButtonRestoreBigFile->click();
     ASSERT_EQ(dialogs->boxes.size(), 3);
     EXPECT_TRUE(dialogs->boxes[2].text.contains(QStringLiteral("not found")));
+    // The failed run leaves no earlier success in the status.
+    EXPECT_EQ(status(), QString());
 }
 
 } // namespace
