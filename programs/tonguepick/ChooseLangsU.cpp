@@ -63,6 +63,21 @@ Tfixed_lang_details32 TextSettingsLanguage()
     return ts.lang;
 }
 
+// Gives a language being added an installed font for it: the one fontconfig matches best for
+// its locale, or with keepInstalled its own font when its bucket holds that. A bucket without
+// fonts leaves the font as it is.
+void SetStartingFont(Tfixed_lang_details32 &rec, bool keepInstalled)
+{
+    const auto lcid = static_cast<std::uint32_t>(rec.lcid);
+    if (keepInstalled && FontTable()
+                             .BucketForCharset(CharsetOfLCID(lcid))
+                             .names.contains(lx::fixedFieldText(rec.font.name)))
+        return;
+    const QString font = FontTable().StartingFontOfLocale(lcid);
+    if (!font.isEmpty())
+        lx::setFixedFieldText(rec.font.name, font.left(100));
+}
+
 } // namespace
 
 QString LocaleDisplayName(std::uint32_t lcid)
@@ -588,6 +603,7 @@ void TFormChooseLangs::AddSelectedLanguages()
         new_lang.code_page =
             static_cast<std::uint16_t>(lx::text::LCIDToCodePage(lcid, GetSystemAnsiCodePage()));
         new_lang.preference = 2;
+        SetStartingFont(new_lang, false);
         ResetDetailControls();
         if (AddAFavouriteLanguage(new_lang)) {
             added = true;
@@ -632,6 +648,7 @@ void TFormChooseLangs::ButtonNewLanguageOKClick()
         return;
     new_lang.preference = 2;
     lx::setFixedFieldText(new_lang.name, name.left(50));
+    SetStartingFont(new_lang, true);
     if (AddAFavouriteLanguage(new_lang))
         current_lang = new_lang;
     SetChosenRowCount();
