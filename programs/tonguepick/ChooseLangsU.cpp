@@ -500,6 +500,8 @@ void TFormChooseLangs::ShowDetails()
     ui.ListBoxFontInfo->addItem(lx::FormatRes(u"_LXLanguageFonts", {name, current_lang.lcid}));
     const TFontBucket &bucket = FontTable().BucketForCharset(current_lang.font.charset);
     ui.ListBoxFontInfo->addItems(bucket.names);
+    // Only a chosen language's details can be changed.
+    ui.GroupBoxLanguage->setEnabled(IsFavourite(name));
     Resetting = false;
 }
 
@@ -715,6 +717,16 @@ void TFormChooseLangs::Delete1Click()
     modificado = true;
     ClearAFavouriteLanguage(name);
     SetChosenRowCount();
+    // The details move to the main language, else the first; with none left they show the
+    // text settings' language, which cannot be edited here.
+    const int preferred = GetFavouriteLanguageIndexOfPreferred();
+    const int next = preferred >= 0 ? preferred : GetFavouriteLanguageCount() > 0 ? 0 : -1;
+    if (next >= 0) {
+        ui.ListViewChosenLanguages->selectRow(next);
+    } else {
+        current_lang = TextSettingsLanguage();
+        ShowDetails();
+    }
 }
 
 void TFormChooseLangs::Save1Click()

@@ -58,8 +58,7 @@ const char *LanguageOfCharset(int charset)
     }
 }
 
-template <typename T, void (*Free)(T *)>
-struct FcFree
+template <typename T, void (*Free)(T *)> struct FcFree
 {
     void operator()(T *p) const { Free(p); }
 };

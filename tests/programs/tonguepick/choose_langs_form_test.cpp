@@ -325,14 +325,59 @@ TEST_F(ChooseLangsFormTest, AddedLanguagesGetTheFontFontconfigMatchesBest)
         if (held) {
             ++checked;
             EXPECT_TRUE(best.contains(lxtest::BareFamily(font)))
-                << lang << ": " << font.toStdString() << ", fc-match: "
-                << best.join(QLatin1Char(',')).toStdString();
+                << lang << ": " << font.toStdString()
+                << ", fc-match: " << best.join(QLatin1Char(',')).toStdString();
             EXPECT_TRUE(fonts.contains(font)) << lang << ": " << font.toStdString();
         } else if (!fonts.isEmpty()) {
             EXPECT_TRUE(fonts.contains(font)) << lang << ": " << font.toStdString();
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// After Delete the details show the main language, else the first one left; with none left
+// they show the text settings' language, which cannot be edited.
+TEST_F(ChooseLangsFormTest, DeleteMovesTheDetailsOffTheDeletedLanguage)
+{
+    openForm();
+    selectLocale({1036, 1027, 1040});
+    form->ButtonSplitter1ButtonPressed();
+    const QString french = LocaleDisplayName(1036);
+    const QString catalan = LocaleDisplayName(1027);
+    const QString italian = LocaleDisplayName(1040);
+    selectChosen(catalan);
+    form->SetasDefaultLanguageClick();
+    const auto deleteShown = [this](const QString &shown) {
+        form->ui.ListViewChosenLanguages->clearSelection();
+        selectChosen(shown);
+        ASSERT_EQ(lx::fixedFieldText(form->current_lang.name), shown);
+        dialogs->answers = {lx::mrOk};
+        form->Delete1Click();
+        EXPECT_LT(GetIndexOfFavouriteLanguageName(shown), 0);
+    };
+    const auto expectShown = [this](const QString &name) {
+        EXPECT_EQ(lx::fixedFieldText(form->current_lang.name), name);
+        if (form->ui.ElFontComboBox->currentIndex() >= 0) {
+            EXPECT_EQ(form->ui.GroupBoxLanguage->title(), name);
+        }
+    };
+
+    deleteShown(french); // the main language is shown next
+    expectShown(catalan);
+    EXPECT_TRUE(form->ui.GroupBoxLanguage->isEnabled());
+    form->ui.CheckBoxAllowAtEnd->setChecked(!form->ui.CheckBoxAllowAtEnd->isChecked());
+    EXPECT_EQ(favourite(catalan).allow_at_end != 0, form->ui.CheckBoxAllowAtEnd->isChecked());
+
+    deleteShown(catalan); // no main language: the first one left
+    expectShown(italian);
+    EXPECT_TRUE(form->ui.GroupBoxLanguage->isEnabled());
+
+    deleteShown(italian);
+    EXPECT_EQ(GetFavouriteLanguageCount(), 0);
+    TTextsett_rec32 ts{};
+    GetTextSettings(&ts);
+    expectShown(lx::fixedFieldText(ts.lang.name));
+    EXPECT_FALSE(form->ui.GroupBoxLanguage->isEnabled());
 }
 
 // Deleting the main language and closing asks to select one; Cancel keeps the form, No closes

@@ -32,8 +32,9 @@ inline QStringList FontconfigToolLines(const QString &tool, const QStringList &a
 inline QSet<QString> FcListFamilies(const QString &lang)
 {
     QSet<QString> names;
-    for (const QString &line : FontconfigToolLines(
-             QStringLiteral("fc-list"), {QStringLiteral(":lang=") + lang, QStringLiteral("family")})) {
+    for (const QString &line :
+         FontconfigToolLines(QStringLiteral("fc-list"),
+                             {QStringLiteral(":lang=") + lang, QStringLiteral("family")})) {
         for (const QString &name : line.split(QLatin1Char(',')))
             names.insert(name.trimmed());
     }
