@@ -41,6 +41,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
@@ -450,10 +451,36 @@ void TFormUtilitiesFileViewer::DoShowStuff()
         ui.LMDFontSizeComboBox1->setCurrentText(QStringLiteral("10"));
     ApplyFonts();
     const int total = ui.ElSpinEditDummyTotalWidth->value();
-    if (total > ui.ElSpinEditDummyLeftPane->value())
+    const int leftPane = ui.ElSpinEditDummyLeftPane->value();
+    if (total > leftPane)
         resize(std::max(width(), total), height());
-    ui.PanelSplitter->setSizes({ui.ElSpinEditDummyLeftPane->value(),
-                                std::max(50, width() - ui.ElSpinEditDummyLeftPane->value())});
+    FitToScreen();
+    // A window narrowed to its screen keeps the panes' shares.
+    const int left =
+        width() < total ? static_cast<int>(std::int64_t(leftPane) * width() / total) : leftPane;
+    ui.PanelSplitter->setSizes({left, std::max(50, width() - left)});
+}
+
+void TFormUtilitiesFileViewer::FitToScreen()
+{
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    // The frame is known once the window has been shown; before, it counts as none.
+    const int frameWidth = frameGeometry().width() - width();
+    const int frameHeight = frameGeometry().height() - height();
+    const QSize fitted(std::min(width(), area.width() - frameWidth),
+                       std::min(height(), area.height() - frameHeight));
+    if (fitted != size())
+        resize(fitted);
+    const QRect frame = frameGeometry();
+    const QPoint at(std::clamp(frame.left(), area.left(),
+                               std::max(area.left(), area.right() + 1 - frame.width())),
+                    std::clamp(frame.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft())
+        move(at);
 }
 
 void TFormUtilitiesFileViewer::DoActivateStuff()

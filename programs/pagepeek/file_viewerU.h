@@ -166,6 +166,9 @@ private:
     void setupSettingsPage();
     void StyleTextGridColours();
     void ApplyFonts();
+    // Shrinks the window to its screen's free area and moves it onto it, so that no control is
+    // out of reach.
+    void FitToScreen();
     void SetDumpRows();
     void ShowScanOutcome(const AnomalyScan &scan);
     void SelectDumpRowOnTop(std::int64_t row);

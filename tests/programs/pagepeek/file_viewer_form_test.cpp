@@ -19,13 +19,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -265,6 +269,33 @@ TEST_F(FileViewerFormTest, ColumnsStayEvenByTheArrowsAndTypedOddValuesStay)
     spin->setValue(13);
     spin->stepBy(-1);
     EXPECT_EQ(spin->value(), 12);
+}
+
+// The window fits its screen, also with a width kept from a wider screen, so the top panel's
+// right-hand controls (the byte-mode choice) are on it, and both panes show.
+TEST_F(FileViewerFormTest, TheWindowFitsItsScreen)
+{
+    const auto expectOnScreen = [this] {
+        const QRect area = form->screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(form->frameGeometry()))
+            << form->frameGeometry().width() << " wide on " << area.width();
+        QWidget *choice = form->ui.ElRadioGroup1;
+        EXPECT_TRUE(area.contains(QRect(choice->mapToGlobal(QPoint(0, 0)), choice->size())));
+        EXPECT_GT(form->ui.PanelLeft->width(), 0);
+        EXPECT_GT(form->ui.TextStringGridVirtual1->width(), 0);
+    };
+    expectOnScreen();
+
+    const QString ini = form->TheIniName();
+    form.reset();
+    {
+        QSettings kept(ini, QSettings::IniFormat);
+        kept.beginGroup(QStringLiteral("FormUtilitiesFileViewer"));
+        kept.setValue(QStringLiteral("ElSpinEditDummyTotalWidth"), 9000);
+        kept.setValue(QStringLiteral("ElSpinEditDummyLeftPane"), 6000);
+    }
+    makeForm();
+    expectOnScreen();
 }
 
 TEST_F(FileViewerFormTest, SynchMapsByteOffsetsBothWays)
