@@ -638,6 +638,7 @@ void TFormUtilitiesFileViewer::ApplyFonts()
     m_userFont = font;
     m_userM = QFontMetrics(font).horizontalAdvance(u'M');
     std::fill(m_noWidth.begin(), m_noWidth.end(), std::int8_t(-1));
+    SetDumpContentWidth();
     QCoreApplication::processEvents();
 }
 
@@ -729,6 +730,7 @@ void TFormUtilitiesFileViewer::SetDumpRows()
 
 void TFormUtilitiesFileViewer::RefreshViews()
 {
+    SetDumpContentWidth();
     ui.ListBoxLeft->refresh();
     ui.TextStringGridVirtual1->refresh();
 }
@@ -791,9 +793,9 @@ void TFormUtilitiesFileViewer::ListBoxLeftDrawItem(QPainter &p, std::int64_t row
     // The offset, right-aligned in ten places (more when it needs them).
     char16_t digits16[32];
     const int offsetLength = FormatRowOffset(start, ui.ElCheckBoxMarginHex->isChecked(), digits16);
-    const int offsetWidth = wX * std::max(10, offsetLength);
+    const DumpRowLayout layout = RowLayout(offsetLength);
     p.setPen(text);
-    p.drawText(QRect(rect.left(), rect.top(), offsetWidth, rect.height()),
+    p.drawText(QRect(rect.left(), rect.top(), layout.offsetWidth, rect.height()),
                int(Qt::AlignRight | Qt::AlignVCenter), QString::fromUtf16(digits16, offsetLength));
 
     // The units in hexadecimal, each in its own colours.
@@ -801,8 +803,8 @@ void TFormUtilitiesFileViewer::ListBoxLeftDrawItem(QPainter &p, std::int64_t row
     std::uint8_t bytes[18];
     file.read(start, bytes, hex_columns + 1);
     const int step = UnitBytes(delicacy);
-    const int digits = 2 * step;
-    int x = rect.left() + std::max(20 * wX, offsetWidth + 2 * wX);
+    const int digits = layout.digits;
+    int x = rect.left() + layout.hexStart;
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     for (int i = 0; i < hex_columns; i += step) {
         const QRect cell(x, rect.top(), wX * digits, rect.height());
@@ -823,7 +825,8 @@ void TFormUtilitiesFileViewer::ListBoxLeftDrawItem(QPainter &p, std::int64_t row
     p.setFont(m_userFont);
     const int wM = m_userM;
     const int count = int(std::min<std::int64_t>(hex_columns, text_size - start));
-    const QRect textArea(x, rect.top(), wM * ((hex_columns + step - 1) / step) + 4, rect.height());
+    x = rect.left() + layout.textStart;
+    const QRect textArea(x, rect.top(), layout.textWidth, rect.height());
     p.fillRect(textArea, pal.color(QPalette::AlternateBase));
     p.setPen(pal.color(QPalette::Text));
     x += 2;
@@ -834,6 +837,34 @@ void TFormUtilitiesFileViewer::ListBoxLeftDrawItem(QPainter &p, std::int64_t row
                        int(Qt::AlignLeft | Qt::AlignVCenter), QString(QChar(ShownUnit(c))));
         x += wM;
     }
+}
+
+TFormUtilitiesFileViewer::DumpRowLayout TFormUtilitiesFileViewer::RowLayout(int offsetLength) const
+{
+    DumpRowLayout layout{};
+    const int wX = m_monoX;
+    const int step = UnitBytes(delicacy);
+    layout.offsetWidth = wX * std::max(10, offsetLength);
+    layout.hexStart = std::max(20 * wX, layout.offsetWidth + 2 * wX);
+    layout.units = (hex_columns + step - 1) / step;
+    layout.digits = 2 * step;
+    layout.textStart = layout.hexStart + layout.units * wX * (layout.digits + 1);
+    layout.textWidth = m_userM * layout.units + 4;
+    return layout;
+}
+
+void TFormUtilitiesFileViewer::SetDumpContentWidth()
+{
+    const std::int64_t rows = ui.ListBoxLeft->rowCount();
+    if (rows == 0 || hex_columns <= 0) {
+        ui.ListBoxLeft->setContentWidth(0);
+        return;
+    }
+    // The offset's text only grows down the rows: the last row's is the widest.
+    char16_t digits[32];
+    const int offsetLength =
+        FormatRowOffset((rows - 1) * hex_columns, ui.ElCheckBoxMarginHex->isChecked(), digits);
+    ui.ListBoxLeft->setContentWidth(RowLayout(offsetLength).width());
 }
 
 char16_t TFormUtilitiesFileViewer::ShownUnit(char16_t c)
