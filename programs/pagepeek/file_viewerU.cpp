@@ -41,6 +41,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
@@ -450,10 +451,36 @@ void TFormUtilitiesFileViewer::DoShowStuff()
         ui.LMDFontSizeComboBox1->setCurrentText(QStringLiteral("10"));
     ApplyFonts();
     const int total = ui.ElSpinEditDummyTotalWidth->value();
-    if (total > ui.ElSpinEditDummyLeftPane->value())
+    const int leftPane = ui.ElSpinEditDummyLeftPane->value();
+    if (total > leftPane)
         resize(std::max(width(), total), height());
-    ui.PanelSplitter->setSizes({ui.ElSpinEditDummyLeftPane->value(),
-                                std::max(50, width() - ui.ElSpinEditDummyLeftPane->value())});
+    FitToScreen();
+    // A window narrowed to its screen keeps the panes' shares.
+    const int left =
+        width() < total ? static_cast<int>(std::int64_t(leftPane) * width() / total) : leftPane;
+    ui.PanelSplitter->setSizes({left, std::max(50, width() - left)});
+}
+
+void TFormUtilitiesFileViewer::FitToScreen()
+{
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    // The frame is known once the window has been shown; before, it counts as none.
+    const int frameWidth = frameGeometry().width() - width();
+    const int frameHeight = frameGeometry().height() - height();
+    const QSize fitted(std::min(width(), area.width() - frameWidth),
+                       std::min(height(), area.height() - frameHeight));
+    if (fitted != size())
+        resize(fitted);
+    const QRect frame = frameGeometry();
+    const QPoint at(std::clamp(frame.left(), area.left(),
+                               std::max(area.left(), area.right() + 1 - frame.width())),
+                    std::clamp(frame.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft())
+        move(at);
 }
 
 void TFormUtilitiesFileViewer::DoActivateStuff()
@@ -611,6 +638,7 @@ void TFormUtilitiesFileViewer::ApplyFonts()
     m_userFont = font;
     m_userM = QFontMetrics(font).horizontalAdvance(u'M');
     std::fill(m_noWidth.begin(), m_noWidth.end(), std::int8_t(-1));
+    SetDumpContentWidth();
     QCoreApplication::processEvents();
 }
 
@@ -702,6 +730,7 @@ void TFormUtilitiesFileViewer::SetDumpRows()
 
 void TFormUtilitiesFileViewer::RefreshViews()
 {
+    SetDumpContentWidth();
     ui.ListBoxLeft->refresh();
     ui.TextStringGridVirtual1->refresh();
 }
@@ -764,9 +793,9 @@ void TFormUtilitiesFileViewer::ListBoxLeftDrawItem(QPainter &p, std::int64_t row
     // The offset, right-aligned in ten places (more when it needs them).
     char16_t digits16[32];
     const int offsetLength = FormatRowOffset(start, ui.ElCheckBoxMarginHex->isChecked(), digits16);
-    const int offsetWidth = wX * std::max(10, offsetLength);
+    const DumpRowLayout layout = RowLayout(offsetLength);
     p.setPen(text);
-    p.drawText(QRect(rect.left(), rect.top(), offsetWidth, rect.height()),
+    p.drawText(QRect(rect.left(), rect.top(), layout.offsetWidth, rect.height()),
                int(Qt::AlignRight | Qt::AlignVCenter), QString::fromUtf16(digits16, offsetLength));
 
     // The units in hexadecimal, each in its own colours.
@@ -774,8 +803,8 @@ void TFormUtilitiesFileViewer::ListBoxLeftDrawItem(QPainter &p, std::int64_t row
     std::uint8_t bytes[18];
     file.read(start, bytes, hex_columns + 1);
     const int step = UnitBytes(delicacy);
-    const int digits = 2 * step;
-    int x = rect.left() + std::max(20 * wX, offsetWidth + 2 * wX);
+    const int digits = layout.digits;
+    int x = rect.left() + layout.hexStart;
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     for (int i = 0; i < hex_columns; i += step) {
         const QRect cell(x, rect.top(), wX * digits, rect.height());
@@ -796,7 +825,8 @@ void TFormUtilitiesFileViewer::ListBoxLeftDrawItem(QPainter &p, std::int64_t row
     p.setFont(m_userFont);
     const int wM = m_userM;
     const int count = int(std::min<std::int64_t>(hex_columns, text_size - start));
-    const QRect textArea(x, rect.top(), wM * ((hex_columns + step - 1) / step) + 4, rect.height());
+    x = rect.left() + layout.textStart;
+    const QRect textArea(x, rect.top(), layout.textWidth, rect.height());
     p.fillRect(textArea, pal.color(QPalette::AlternateBase));
     p.setPen(pal.color(QPalette::Text));
     x += 2;
@@ -807,6 +837,34 @@ void TFormUtilitiesFileViewer::ListBoxLeftDrawItem(QPainter &p, std::int64_t row
                        int(Qt::AlignLeft | Qt::AlignVCenter), QString(QChar(ShownUnit(c))));
         x += wM;
     }
+}
+
+TFormUtilitiesFileViewer::DumpRowLayout TFormUtilitiesFileViewer::RowLayout(int offsetLength) const
+{
+    DumpRowLayout layout{};
+    const int wX = m_monoX;
+    const int step = UnitBytes(delicacy);
+    layout.offsetWidth = wX * std::max(10, offsetLength);
+    layout.hexStart = std::max(20 * wX, layout.offsetWidth + 2 * wX);
+    layout.units = (hex_columns + step - 1) / step;
+    layout.digits = 2 * step;
+    layout.textStart = layout.hexStart + layout.units * wX * (layout.digits + 1);
+    layout.textWidth = m_userM * layout.units + 4;
+    return layout;
+}
+
+void TFormUtilitiesFileViewer::SetDumpContentWidth()
+{
+    const std::int64_t rows = ui.ListBoxLeft->rowCount();
+    if (rows == 0 || hex_columns <= 0) {
+        ui.ListBoxLeft->setContentWidth(0);
+        return;
+    }
+    // The offset's text only grows down the rows: the last row's is the widest.
+    char16_t digits[32];
+    const int offsetLength =
+        FormatRowOffset((rows - 1) * hex_columns, ui.ElCheckBoxMarginHex->isChecked(), digits);
+    ui.ListBoxLeft->setContentWidth(RowLayout(offsetLength).width());
 }
 
 char16_t TFormUtilitiesFileViewer::ShownUnit(char16_t c)

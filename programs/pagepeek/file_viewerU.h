@@ -166,7 +166,24 @@ private:
     void setupSettingsPage();
     void StyleTextGridColours();
     void ApplyFonts();
+    // Shrinks the window to its screen's free area and moves it onto it, so that no control is
+    // out of reach.
+    void FitToScreen();
     void SetDumpRows();
+    // Where the parts of a dump row lie, in pixels from the row's left edge.
+    struct DumpRowLayout
+    {
+        int offsetWidth; // the offset, right-aligned
+        int hexStart;    // the first unit's hexadecimal cell
+        int units;       // cells in a row
+        int digits;      // hexadecimal digits a cell
+        int textStart;   // the characters' background
+        int textWidth;
+        int width() const { return textStart + textWidth; }
+    };
+    DumpRowLayout RowLayout(int offsetLength) const;
+    // Gives the dump the width of its widest row, so that a row wider than the pane scrolls.
+    void SetDumpContentWidth();
     void ShowScanOutcome(const AnomalyScan &scan);
     void SelectDumpRowOnTop(std::int64_t row);
     bool keepGoing(std::int64_t offset);

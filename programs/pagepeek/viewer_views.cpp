@@ -23,7 +23,7 @@ constexpr std::int64_t kBarSteps = 1 << 30;
 TRowScrollView::TRowScrollView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(true);
 }
 
@@ -51,6 +51,16 @@ void TRowScrollView::setRowHeight(int height)
 {
     m_rowHeight = std::max(1, height);
     m_top = std::min(m_top, maxTop());
+    updateScrollBar();
+    viewport()->update();
+}
+
+void TRowScrollView::setContentWidth(int width)
+{
+    width = std::max(0, width);
+    if (width == m_contentWidth)
+        return;
+    m_contentWidth = width;
     updateScrollBar();
     viewport()->update();
 }
@@ -103,12 +113,19 @@ void TRowScrollView::updateScrollBar()
     const std::int64_t value =
         top <= kBarSteps ? m_top : std::int64_t((long double)m_top * steps / top);
     bar->setValue(int(value));
+    QScrollBar *across = horizontalScrollBar();
+    across->setRange(0, std::max(0, m_contentWidth - viewport()->width()));
+    across->setPageStep(std::max(1, viewport()->width()));
+    across->setSingleStep(std::max(1, m_rowHeight));
     m_settingBar = false;
 }
 
-void TRowScrollView::scrollContentsBy(int, int)
+void TRowScrollView::scrollContentsBy(int dx, int dy)
 {
-    if (m_settingBar)
+    if (dx != 0)
+        viewport()->update();
+    // Only the vertical bar moves the top row: read back from a scaled bar, it is less exact.
+    if (m_settingBar || dy == 0)
         return;
     const std::int64_t top = maxTop();
     const std::int64_t value = verticalScrollBar()->value();
@@ -126,9 +143,11 @@ void TRowScrollView::paintEvent(QPaintEvent *)
     const QRect area = viewport()->rect();
     p.fillRect(area, palette().color(QPalette::Base));
     const std::int64_t shown = visibleRows() + 1;
+    const int left = -horizontalScrollBar()->value();
+    const int width = std::max(area.width(), m_contentWidth);
     for (std::int64_t i = 0; i < shown && m_top + i < m_rows; ++i) {
         const std::int64_t row = m_top + i;
-        const QRect rect(0, int(i) * m_rowHeight, area.width(), m_rowHeight);
+        const QRect rect(left, int(i) * m_rowHeight, width, m_rowHeight);
         p.save();
         drawRow(p, row, rect, row == m_current, row == m_current && hasFocus());
         p.restore();
@@ -188,6 +207,11 @@ void TRowScrollView::keyReleaseEvent(QKeyEvent *event)
 
 void TRowScrollView::wheelEvent(QWheelEvent *event)
 {
+    if (event->angleDelta().y() == 0) {
+        // A sideways wheel moves the horizontal bar.
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
     const int steps = event->angleDelta().y() / 40;
     setTopRow(m_top - steps);
     event->accept();

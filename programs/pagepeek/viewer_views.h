@@ -13,7 +13,8 @@
 
 class ViewedFile;
 
-// A scroll area of rows of one height, from a 64-bit top row, with a current row.
+// A scroll area of rows of one height, from a 64-bit top row, with a current row. Rows wider
+// than the viewport (a content width set) scroll sideways.
 class TRowScrollView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
     std::int64_t rowCount() const { return m_rows; }
     void setRowHeight(int height);
     int rowHeight() const { return m_rowHeight; }
+    // The width rows are drawn in; the viewport's width when that is larger (0: always it).
+    void setContentWidth(int width);
+    int contentWidth() const { return m_contentWidth; }
     // The first row shown (kept within the rows).
     std::int64_t topRow() const { return m_top; }
     void setTopRow(std::int64_t row);
@@ -61,6 +65,7 @@ private:
     std::int64_t m_top = 0;
     std::int64_t m_current = -1;
     int m_rowHeight = 16;
+    int m_contentWidth = 0;
     bool m_settingBar = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QUrl>
 
 QString TeacherLinkAddress(const QString &linkText)
@@ -52,6 +53,9 @@ void TFormTeacher::FormCreate()
     if (!read.ok)
         AddToLogFile(notes + QStringLiteral(": ") + read.problem);
     lx::documents::FindAndSelectMailtos(ui.RichEditWithLinks1->document());
+    // Text inserted at the view's cursor carries it to the end, and the view scrolls to keep
+    // it in sight: the notes open at their start.
+    ui.RichEditWithLinks1->moveCursor(QTextCursor::Start);
 }
 
 void TFormTeacher::RichEditWithLinks1HyperlinkClicked(const QString &linkText)

@@ -63,6 +63,21 @@ Tfixed_lang_details32 TextSettingsLanguage()
     return ts.lang;
 }
 
+// Gives a language being added an installed font for it: the one fontconfig matches best for
+// its locale, or with keepInstalled its own font when its bucket holds that. A bucket without
+// fonts leaves the font as it is.
+void SetStartingFont(Tfixed_lang_details32 &rec, bool keepInstalled)
+{
+    const auto lcid = static_cast<std::uint32_t>(rec.lcid);
+    if (keepInstalled && FontTable()
+                             .BucketForCharset(CharsetOfLCID(lcid))
+                             .names.contains(lx::fixedFieldText(rec.font.name)))
+        return;
+    const QString font = FontTable().StartingFontOfLocale(lcid);
+    if (!font.isEmpty())
+        lx::setFixedFieldText(rec.font.name, font.left(100));
+}
+
 } // namespace
 
 QString LocaleDisplayName(std::uint32_t lcid)
@@ -485,6 +500,8 @@ void TFormChooseLangs::ShowDetails()
     ui.ListBoxFontInfo->addItem(lx::FormatRes(u"_LXLanguageFonts", {name, current_lang.lcid}));
     const TFontBucket &bucket = FontTable().BucketForCharset(current_lang.font.charset);
     ui.ListBoxFontInfo->addItems(bucket.names);
+    // Only a chosen language's details can be changed.
+    ui.GroupBoxLanguage->setEnabled(IsFavourite(name));
     Resetting = false;
 }
 
@@ -588,6 +605,7 @@ void TFormChooseLangs::AddSelectedLanguages()
         new_lang.code_page =
             static_cast<std::uint16_t>(lx::text::LCIDToCodePage(lcid, GetSystemAnsiCodePage()));
         new_lang.preference = 2;
+        SetStartingFont(new_lang, false);
         ResetDetailControls();
         if (AddAFavouriteLanguage(new_lang)) {
             added = true;
@@ -632,6 +650,7 @@ void TFormChooseLangs::ButtonNewLanguageOKClick()
         return;
     new_lang.preference = 2;
     lx::setFixedFieldText(new_lang.name, name.left(50));
+    SetStartingFont(new_lang, true);
     if (AddAFavouriteLanguage(new_lang))
         current_lang = new_lang;
     SetChosenRowCount();
@@ -698,6 +717,16 @@ void TFormChooseLangs::Delete1Click()
     modificado = true;
     ClearAFavouriteLanguage(name);
     SetChosenRowCount();
+    // The details move to the main language, else the first; with none left they show the
+    // text settings' language, which cannot be edited here.
+    const int preferred = GetFavouriteLanguageIndexOfPreferred();
+    const int next = preferred >= 0 ? preferred : GetFavouriteLanguageCount() > 0 ? 0 : -1;
+    if (next >= 0) {
+        ui.ListViewChosenLanguages->selectRow(next);
+    } else {
+        current_lang = TextSettingsLanguage();
+        ShowDetails();
+    }
 }
 
 void TFormChooseLangs::Save1Click()

@@ -2,10 +2,11 @@
 
 // The installed fonts by character set, built once when tonguepick starts: 15 buckets, each a
 // sorted list of family names with the character set it stands for. Linux fonts carry no
-// Windows character set: a bucket takes the families Qt lists for the matching writing system;
-// Qt's Latin does not tell Central-European, Baltic and Turkish apart, so those buckets take
-// the Latin families that have every letter of windows-1250, 1257 or 1254. Family names are
-// kept whole (a cut name selects no font).
+// Windows character set: a bucket takes the families (as Qt names them) that fontconfig's own
+// coverage lists for a language of the character set ("ja", "zh-cn", "ru", "en" for the rest),
+// the same answer as "fc-list :lang=ja". The Central-European, Baltic and Turkish buckets
+// further keep only the families that have every letter of windows-1250, 1257 or 1254. Family
+// names are kept whole (a cut name selects no font).
 
 #include <QList>
 #include <QStringList>
@@ -44,6 +45,11 @@ public:
     }
     // The character set of each bucket, in order.
     static const std::array<std::uint8_t, kFontBuckets> &Charsets();
+    // The font a language of this locale starts with: of its bucket's fonts, the one that
+    // fontconfig matches best for the locale's language (as "fc-match :lang=fr" does); when
+    // the bucket holds none of that font's names, "Tahoma" when it holds that, else its first
+    // font. Empty when the bucket has no fonts.
+    QString StartingFontOfLocale(std::uint32_t lcid) const;
 
 private:
     std::array<TFontBucket, kFontBuckets> m_buckets;

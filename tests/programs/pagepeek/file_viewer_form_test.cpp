@@ -19,13 +19,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -265,6 +272,77 @@ TEST_F(FileViewerFormTest, ColumnsStayEvenByTheArrowsAndTypedOddValuesStay)
     spin->setValue(13);
     spin->stepBy(-1);
     EXPECT_EQ(spin->value(), 12);
+}
+
+// With 15 or 16 columns in the byte mode a row of the dump is wider than a narrow pane: a
+// horizontal scroll bar reaches the end of its characters.
+TEST_F(FileViewerFormTest, ADumpRowWiderThanItsPaneScrollsToItsEnd)
+{
+    load(writeFile(QStringLiteral("wide.txt"), QByteArray(100, 'M')));
+    form->ui.PanelSplitter->setSizes({250, 500});
+    QCoreApplication::processEvents();
+    TDumpListView *dump = form->ui.ListBoxLeft;
+    const QPalette &pal = dump->palette();
+    for (int columns : {15, 16}) {
+        form->ui.ElSpinEditHexColumns->setValue(columns);
+        QCoreApplication::processEvents();
+        // Row 0 drawn whole: how far it reaches, past the list's own background.
+        QImage whole(4000, dump->rowHeight(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&whole);
+            form->ListBoxLeftDrawItem(p, 0, whole.rect(), false, false);
+        }
+        const QRgb base = pal.color(QPalette::Base).rgb();
+        const int y = whole.height() / 2;
+        int reach = 0;
+        for (int x = 0; x < whole.width(); ++x) {
+            for (int row = 0; row < whole.height(); ++row) {
+                if (whole.pixel(x, row) != base)
+                    reach = x + 1;
+            }
+        }
+        const int shown = dump->viewport()->width();
+        ASSERT_GT(reach, shown) << columns; // the row is wider than the pane
+        QScrollBar *bar = dump->horizontalScrollBar();
+        EXPECT_GE(bar->maximum() + shown, reach) << columns;
+        EXPECT_TRUE(bar->isVisible()) << columns;
+
+        // Scrolled to its end, the row shows its last pixels inside the pane.
+        bar->setValue(bar->maximum());
+        const QImage seen = dump->viewport()->grab().toImage();
+        const int at = reach - 1 - bar->maximum();
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at, seen.width());
+        EXPECT_EQ(seen.pixel(at, y), whole.pixel(reach - 1, y)) << columns;
+        bar->setValue(0);
+    }
+}
+
+// The window fits its screen, also with a width kept from a wider screen, so the top panel's
+// right-hand controls (the byte-mode choice) are on it, and both panes show.
+TEST_F(FileViewerFormTest, TheWindowFitsItsScreen)
+{
+    const auto expectOnScreen = [this] {
+        const QRect area = form->screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(form->frameGeometry()))
+            << form->frameGeometry().width() << " wide on " << area.width();
+        QWidget *choice = form->ui.ElRadioGroup1;
+        EXPECT_TRUE(area.contains(QRect(choice->mapToGlobal(QPoint(0, 0)), choice->size())));
+        EXPECT_GT(form->ui.PanelLeft->width(), 0);
+        EXPECT_GT(form->ui.TextStringGridVirtual1->width(), 0);
+    };
+    expectOnScreen();
+
+    const QString ini = form->TheIniName();
+    form.reset();
+    {
+        QSettings kept(ini, QSettings::IniFormat);
+        kept.beginGroup(QStringLiteral("FormUtilitiesFileViewer"));
+        kept.setValue(QStringLiteral("ElSpinEditDummyTotalWidth"), 9000);
+        kept.setValue(QStringLiteral("ElSpinEditDummyLeftPane"), 6000);
+    }
+    makeForm();
+    expectOnScreen();
 }
 
 TEST_F(FileViewerFormTest, SynchMapsByteOffsetsBothWays)

@@ -24,6 +24,12 @@ TEST(RowScrollView, ScalesTheScrollBarBeyondIntRows)
     EXPECT_NEAR(double(view.topRow()) / double(last), 0.5, 1e-6);
     bar->setValue(0);
     EXPECT_EQ(view.topRow(), 0);
+    // Scrolling sideways leaves the top row exactly where it was, scaled bar or not.
+    view.setContentWidth(1000);
+    view.setTopRow(last - 7);
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+    EXPECT_GT(view.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(view.topRow(), last - 7);
     view.setCurrentRow(rows - 1);
     EXPECT_EQ(view.currentRow(), rows - 1);
     EXPECT_EQ(view.topRow(), last);

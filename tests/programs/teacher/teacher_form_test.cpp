@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -159,6 +160,29 @@ TEST_F(TeacherFormTest, ClickedLinksInTheNotesOpen)
     EXPECT_EQ(opened, (QStringList{QStringLiteral("https://example.org/notes"),
                                    QStringLiteral("mailto:someone.else@example.org")}));
     EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
+// Notes longer than the window open at their top, the title in view, with the text cursor
+// at the start, whatever the links and their marking left behind.
+TEST_F(TeacherFormTest, LongNotesOpenAtTheirTitle)
+{
+    QByteArray rtf = "{\\rtf1\\ansi {\\b Notes for teachers}\\par ";
+    for (int i = 0; i < 200; ++i)
+        rtf += "Line " + QByteArray::number(i) + " of the notes, ask ann@example.org.\\par ";
+    rtf += "{\\field{\\*\\fldinst HYPERLINK \"https://example.org/end\"}{\\fldrslt the end}}}";
+    writeNotes(rtf);
+    TFormTeacher form;
+    form.FormCreate();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    QTextBrowser *view = form.ui.RichEditWithLinks1;
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0); // the notes are longer than the view
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->textCursor().position(), 0);
+    const QTextCursor title = view->document()->find(QStringLiteral("Notes for teachers"));
+    ASSERT_FALSE(title.isNull());
+    EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect(title)));
 }
 
 // The notes the build ships are read whole, and their links are web and mail addresses.

@@ -13,6 +13,7 @@
 #include "platform/windows_services/windows_services.h"
 #include "programs/tonguepick/ChooseLangsU.h"
 #include "programs/tonguepick/font_stuff.h"
+#include "tests/programs/tonguepick/fontconfig_answers.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -279,8 +280,104 @@ TEST_F(ChooseLangsFormTest, NewLanguagesNeedAFreeNameAndAYes)
     dialogs->answers = {lx::mrYes};
     form->ButtonNewLanguageOKClick();
     ASSERT_EQ(GetFavouriteLanguageCount(), 2);
-    EXPECT_EQ(favourite(QStringLiteral("Classroom French")).preference, 2);
+    const Tfixed_lang_details32 added = favourite(QStringLiteral("Classroom French"));
+    EXPECT_EQ(added.preference, 2);
     EXPECT_TRUE(form->modificado);
+
+    // It keeps the text settings' font where that is installed for its language, else it gets
+    // the one fontconfig matches best (when the language's fonts hold it).
+    TTextsett_rec32 ts{};
+    GetTextSettings(&ts);
+    ASSERT_EQ(ts.lang.lcid, 1033);
+    const QString font = lx::fixedFieldText(added.font.name);
+    const QStringList &english = FontTable().BucketForCharset(CharsetOfLCID(1033)).names;
+    const QStringList best = lxtest::FcMatchFamilies(QStringLiteral("en"));
+    if (english.contains(lx::fixedFieldText(ts.lang.font.name))) {
+        EXPECT_EQ(font, lx::fixedFieldText(ts.lang.font.name));
+    } else if (lxtest::FontconfigToolsInstalled() &&
+               std::any_of(english.begin(), english.end(), [&](const QString &name) {
+                   return best.contains(lxtest::BareFamily(name));
+               })) {
+        EXPECT_TRUE(best.contains(lxtest::BareFamily(font))) << font.toStdString();
+    }
+}
+
+// Languages added at once each get an installed font for their language: the one fontconfig
+// matches best, where their bucket holds it; before, the one shown got its bucket's first font
+// and the others the text settings' font, installed or not.
+TEST_F(ChooseLangsFormTest, AddedLanguagesGetTheFontFontconfigMatchesBest)
+{
+    if (!lxtest::FontconfigToolsInstalled())
+        GTEST_SKIP() << "fontconfig's tools are not installed";
+    const std::pair<std::uint32_t, const char *> languages[] = {
+        {1036, "fr"}, {1027, "ca"}, {1049, "ru"}, {1041, "ja"}, {1037, "he"}};
+    openForm();
+    selectLocale({1036, 1027, 1049, 1041, 1037});
+    form->ButtonSplitter1ButtonPressed();
+    int checked = 0;
+    for (const auto &[lcid, lang] : languages) {
+        const QString font = lx::fixedFieldText(favourite(LocaleDisplayName(lcid)).font.name);
+        const QStringList &fonts = FontTable().BucketForCharset(CharsetOfLCID(lcid)).names;
+        const QStringList best = lxtest::FcMatchFamilies(QString::fromLatin1(lang));
+        const bool held = std::any_of(fonts.begin(), fonts.end(), [&](const QString &name) {
+            return best.contains(lxtest::BareFamily(name));
+        });
+        if (held) {
+            ++checked;
+            EXPECT_TRUE(best.contains(lxtest::BareFamily(font)))
+                << lang << ": " << font.toStdString()
+                << ", fc-match: " << best.join(QLatin1Char(',')).toStdString();
+            EXPECT_TRUE(fonts.contains(font)) << lang << ": " << font.toStdString();
+        } else if (!fonts.isEmpty()) {
+            EXPECT_TRUE(fonts.contains(font)) << lang << ": " << font.toStdString();
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// After Delete the details show the main language, else the first one left; with none left
+// they show the text settings' language, which cannot be edited.
+TEST_F(ChooseLangsFormTest, DeleteMovesTheDetailsOffTheDeletedLanguage)
+{
+    openForm();
+    selectLocale({1036, 1027, 1040});
+    form->ButtonSplitter1ButtonPressed();
+    const QString french = LocaleDisplayName(1036);
+    const QString catalan = LocaleDisplayName(1027);
+    const QString italian = LocaleDisplayName(1040);
+    selectChosen(catalan);
+    form->SetasDefaultLanguageClick();
+    const auto deleteShown = [this](const QString &shown) {
+        form->ui.ListViewChosenLanguages->clearSelection();
+        selectChosen(shown);
+        ASSERT_EQ(lx::fixedFieldText(form->current_lang.name), shown);
+        dialogs->answers = {lx::mrOk};
+        form->Delete1Click();
+        EXPECT_LT(GetIndexOfFavouriteLanguageName(shown), 0);
+    };
+    const auto expectShown = [this](const QString &name) {
+        EXPECT_EQ(lx::fixedFieldText(form->current_lang.name), name);
+        if (form->ui.ElFontComboBox->currentIndex() >= 0) {
+            EXPECT_EQ(form->ui.GroupBoxLanguage->title(), name);
+        }
+    };
+
+    deleteShown(french); // the main language is shown next
+    expectShown(catalan);
+    EXPECT_TRUE(form->ui.GroupBoxLanguage->isEnabled());
+    form->ui.CheckBoxAllowAtEnd->setChecked(!form->ui.CheckBoxAllowAtEnd->isChecked());
+    EXPECT_EQ(favourite(catalan).allow_at_end != 0, form->ui.CheckBoxAllowAtEnd->isChecked());
+
+    deleteShown(catalan); // no main language: the first one left
+    expectShown(italian);
+    EXPECT_TRUE(form->ui.GroupBoxLanguage->isEnabled());
+
+    deleteShown(italian);
+    EXPECT_EQ(GetFavouriteLanguageCount(), 0);
+    TTextsett_rec32 ts{};
+    GetTextSettings(&ts);
+    expectShown(lx::fixedFieldText(ts.lang.name));
+    EXPECT_FALSE(form->ui.GroupBoxLanguage->isEnabled());
 }
 
 // Deleting the main language and closing asks to select one; Cancel keeps the form, No closes

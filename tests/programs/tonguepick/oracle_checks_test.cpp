@@ -1,5 +1,6 @@
-// Checks against outside references: fontconfig's language coverage for the font table, and
-// CLDR's exemplar characters for the word characters of the languages tonguepick adds.
+// Checks against outside references: fontconfig's language coverage for the font table (both
+// ways), and CLDR's exemplar characters for the word characters of the languages tonguepick
+// adds.
 
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/char_types.h"
@@ -7,15 +8,14 @@
 #include "platform/text/locales.h"
 #include "platform/text/word_chars.h"
 #include "programs/tonguepick/font_stuff.h"
+#include "tests/programs/tonguepick/fontconfig_answers.h"
 #include "tests/support/suite_home.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -27,34 +27,10 @@
 
 namespace {
 
-// The family names fontconfig lists for a language.
-QSet<QString> FcFamilies(const QString &lang)
-{
-    QProcess fc;
-    fc.start(QStringLiteral("fc-list"),
-             {QStringLiteral(":lang=") + lang, QStringLiteral("family")});
-    fc.waitForFinished(20000);
-    QSet<QString> names;
-    const QStringList lines =
-        QString::fromUtf8(fc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        for (const QString &name : line.split(QLatin1Char(',')))
-            names.insert(name.trimmed());
-    }
-    return names;
-}
-
-// Qt names a family found at several foundries "Family [Foundry]".
-QString BareFamily(QString name)
-{
-    static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
-    return name.remove(foundry);
-}
-
 TEST(FontTableOracle, EveryFontOfABucketCoversItsLanguage)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("fc-list")).isEmpty())
-        GTEST_SKIP() << "fc-list is not installed";
+    if (!lxtest::FontconfigToolsInstalled())
+        GTEST_SKIP() << "fontconfig's tools are not installed";
     const std::pair<int, const char *> languages[] = {
         {163, "vi"}, {130, "ko"}, {129, "ko"}, {136, "zh-tw"}, {134, "zh-cn"},
         {128, "ja"}, {178, "ar"}, {161, "el"}, {204, "ru"},    {238, "pl"},
@@ -63,15 +39,29 @@ TEST(FontTableOracle, EveryFontOfABucketCoversItsLanguage)
     fcTime.start();
     std::map<int, QSet<QString>> covered;
     for (const auto &[charset, lang] : languages)
-        covered[charset] = FcFamilies(QString::fromLatin1(lang));
+        covered[charset] = lxtest::FcListFamilies(QString::fromLatin1(lang));
     const qint64 fcMs = fcTime.elapsed();
 
     const TFontTable &table = FontTable();
+    QSet<QString> fonts; // every family the table holds: fonts of their own
+    for (int i = 0; i < kFontBuckets; ++i) {
+        for (const QString &name : table.Bucket(i).names)
+            fonts.insert(name);
+    }
     for (const auto &[charset, lang] : languages) {
         const TFontBucket &bucket = table.BucketForCharset(charset);
         for (const QString &name : bucket.names)
-            EXPECT_TRUE(covered[charset].contains(BareFamily(name)))
+            EXPECT_TRUE(covered[charset].contains(lxtest::BareFamily(name)))
                 << name.toStdString() << " is not listed for " << lang;
+        // The other way round, where no code page's letters narrow the bucket further.
+        if (charset == 238 || charset == 186 || charset == 162)
+            continue;
+        for (const QString &name : std::as_const(fonts)) {
+            if (covered[charset].contains(lxtest::BareFamily(name))) {
+                EXPECT_TRUE(bucket.names.contains(name))
+                    << name.toStdString() << " is listed for " << lang << " but not in its bucket";
+            }
+        }
     }
     QElapsedTimer buildTime;
     buildTime.start();
