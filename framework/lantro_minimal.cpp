@@ -1,5 +1,6 @@
 #include "framework/lantro_minimal.h"
 
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/logging.h"
@@ -58,7 +59,7 @@ void SetUpLoggingFromSettings()
 {
     const QString logFile = GetTheLogFilename();
     SetLogFilename(logFile);
-    global_keeping_log = GetLogging() && !logFile.isEmpty() && QFileInfo(logFile).isFile();
+    global_keeping_log = GetLogging() && lx::files::FileExists(logFile);
 }
 
 QString HelpPageURL(int helpContext)

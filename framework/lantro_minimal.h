@@ -25,6 +25,9 @@ extern TBugRec global_bug_rec;
 
 // Whether list kind (0 lemma, 1 match, 2 stop) is switched on for the tool.
 bool ListKindWanted(tool_type tool, std::uint8_t listKind);
+// The log file becomes the settings' log file name (also an empty one), and logging is on
+// exactly when the settings ask for it and that name is an existing regular file: an empty
+// name or a folder keeps it off. Every set-up of logging from the settings goes through here.
 void SetUpLoggingFromSettings();
 // The help web page of a context: "<help url>index.html?contextid=<n>".
 QString HelpPageURL(int helpContext);

@@ -10,8 +10,6 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/codepages.h"
 
-#include <QFileInfo>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -776,10 +774,6 @@ void ReloadTagListsFromSettings(TTextTagHandler *handler, TTagsToTranslateList *
 
 void RefreshTagHandlerFromSettings(TTextTagHandler *handler, TTagsToTranslateList *entities)
 {
-    const QString logFile = GetTheLogFilename();
-    if (!logFile.isEmpty()) {
-        SetLogFilename(logFile);
-        global_keeping_log = GetLogging() && QFileInfo::exists(logFile);
-    }
+    SetUpLoggingFromSettings();
     ReloadTagListsFromSettings(handler, entities);
 }

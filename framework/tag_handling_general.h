@@ -267,8 +267,9 @@ public:
 // markers, and the tags to exclude, keep and translate that the settings say changed (loaded
 // from their exchange files when wanted, emptied when not).
 void ReloadTagListsFromSettings(TTextTagHandler *handler, TTagsToTranslateList *entities);
-// Brings a handler and its entity list up to date with the settings library: logging, the text
-// markers and unwanted tags, and the tag lists the settings say changed.
+// Brings a handler and its entity list up to date with the settings library: logging (through
+// SetUpLoggingFromSettings), the text markers and unwanted tags, and the tag lists the settings
+// say changed.
 void RefreshTagHandlerFromSettings(TTextTagHandler *handler, TTagsToTranslateList *entities);
 
 // The position a select-within context finds from pos in text[0, n) with its kinds, or -1:

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +88,18 @@ QString nameOf(const QString &path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+// Opens the chunk file of that suite name for reading; false when it is no readable regular file.
+bool openChunk(QFile &file, const QString &name)
+{
+    const int fd =
+        lx::files::OpenRegularFileForReading(name, std::numeric_limits<qint64>::max(), nullptr);
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    if (fd >= 0)
+        ::close(fd);
+    return false;
+}
+
 } // namespace
 
 QString TFileChunker::ChunkName(const QString &firstChunk, int index)
@@ -141,7 +154,7 @@ int TFileChunker::MakeChunkFiles(const QString &fileName, const QString &folder)
         h.index = quint32(index);
         h.count = quint32(count);
         h.pieceSize = quint64(piece);
-        h.name = nameOf(fileName).toUtf8();
+        h.name = lx::files::NativeFromName(nameOf(fileName));
         const QString chunkName = ChunkName(first, index);
         QString error;
         // A chunk is written whole or not at all. It is not synced to disk: the file it comes
@@ -217,7 +230,7 @@ int TFileChunker::MakeChunkFiles(const QString &fileName, const QString &folder)
     ::close(fd);
     if (!ok) {
         for (const QString &name : std::as_const(written))
-            QFile::remove(name);
+            ::unlink(lx::files::NativeFromName(name).constData());
         return 0;
     }
     m_firstChunk = first;
@@ -228,15 +241,15 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, const QString &fo
 {
     m_error.clear();
     m_restoredFile.clear();
-    QFile in(firstChunk);
+    QFile in;
     ChunkHeader first;
-    if (!in.open(QIODevice::ReadOnly) || !first.read(in) || first.index != 1 || first.count == 0) {
+    if (!openChunk(in, firstChunk) || !first.read(in) || first.index != 1 || first.count == 0) {
         m_error = lx::files::DisplayName(firstChunk) + QStringLiteral(": no first chunk");
         return false;
     }
     in.close();
     // The header's name is outside input: only its last part, inside the restore folder.
-    QString name = QString::fromUtf8(first.name);
+    QString name = lx::files::NameFromNative(first.name);
     name = name.mid(name.lastIndexOf(u'/') + 1);
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(QChar(0))) {
         m_error = lx::files::DisplayName(firstChunk) + QStringLiteral(": no file name");
@@ -255,9 +268,9 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, const QString &fo
             std::uint64_t restored = 0;
             for (quint32 index = 1; index <= first.count; ++index) {
                 const QString chunkName = ChunkName(firstChunk, int(index));
-                QFile chunk(chunkName);
+                QFile chunk;
                 ChunkHeader h;
-                if (!chunk.open(QIODevice::ReadOnly) || !h.read(chunk) || h.index != index ||
+                if (!openChunk(chunk, chunkName) || !h.read(chunk) || h.index != index ||
                     h.count != first.count || h.fileId != first.fileId ||
                     h.totalSize != first.totalSize || h.flags != first.flags ||
                     quint64(chunk.size() - chunk.pos()) != h.payloadSize) {
@@ -328,6 +341,6 @@ bool TFileChunker::RestoreAllChunks(const QString &firstChunk, const QString &fo
     }
     if (DeleteChunksAfterRestoring)
         for (quint32 index = 1; index <= first.count; ++index)
-            QFile::remove(ChunkName(firstChunk, int(index)));
+            ::unlink(lx::files::NativeFromName(ChunkName(firstChunk, int(index))).constData());
     return true;
 }

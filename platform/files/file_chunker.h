@@ -7,7 +7,7 @@
 //   file id (u64, random per cutting, so chunks of two cuttings never mix) ·
 //   total size of the file (u64) · chunk index from 1 (u32) · chunk count (u32) ·
 //   piece size before compression (u64) · payload size (u64) · CRC-32 of the piece (u32) ·
-//   name length (u16) · the file's base name (UTF-8)
+//   name length (u16) · the file's base name (its bytes on disk: UTF-8 when the name is)
 // followed by the payload. Sizes are 64-bit, so files and chunks beyond 4 GiB are fine.
 // A chunk is written whole under its name or not at all; it is not synced to disk (the file it
 // comes from stays, and a damaged chunk fails its CRC). A restored file is written to a

@@ -2,11 +2,13 @@
 
 #include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/safe_save.h"
 
 #include <QDateTime>
-#include <QFile>
 
+#include <fcntl.h>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 QString &logName()
@@ -30,13 +32,15 @@ void AddToLogFile(const QString &line, bool flush)
 {
     if (!global_keeping_log || logName().isEmpty())
         return;
-    QFile f(logName());
-    if (!f.open(QIODevice::Append | QIODevice::WriteOnly))
+    const int fd = ::open(lx::files::NativeFromName(logName()).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
         return;
-    f.write(line.toUtf8());
-    f.write("\n", 1);
-    if (flush)
-        f.flush();
+    // Each line goes to the file at once, unbuffered, so a closing line (flush) needs nothing
+    // more.
+    (void)flush;
+    (void)lx::StreamingWriter(fd, false).write(line.toUtf8() + '\n');
+    ::close(fd);
 }
 
 void StartNewLogSection()

@@ -1,13 +1,17 @@
 #include "platform/runtime/safe_save.h"
 
+#include "platform/files/native_names.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace lx {
@@ -63,16 +67,30 @@ bool StreamingWriter::write(QByteArrayView bytes)
 
 QString ResolvedWriteTarget(const QString &fileName)
 {
-    QString path = QFileInfo(fileName).absoluteFilePath();
+    // Names keep their bytes (see platform/files/native_names.h): the path is made absolute
+    // and cleaned as a string, and links are read through their native names.
+    QString path = fileName;
+    if (!path.startsWith(u'/')) {
+        std::error_code ec;
+        path = files::NameFromPath(std::filesystem::current_path(ec)) + u'/' + path;
+    }
+    path = QDir::cleanPath(path);
     // Follow a chain of links by hand so that a dangling final target is still found.
     for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo fi(path);
-        if (!fi.isSymLink())
+        const QByteArray native = files::NativeFromName(path);
+        struct stat st
+        {
+        };
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             return path;
-        QString target = QFile::symLinkTarget(path);
-        if (target.isEmpty())
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink(native.constData(), target.data(), std::size_t(target.size()));
+        if (n <= 0 || n >= target.size())
             return path;
-        path = QFileInfo(target).absoluteFilePath();
+        QString next = files::NameFromNative(QByteArrayView(target.constData(), n));
+        if (!next.startsWith(u'/'))
+            next = path.left(path.lastIndexOf(u'/') + 1) + next;
+        path = QDir::cleanPath(next);
     }
     return path;
 }
@@ -100,25 +118,27 @@ bool AtomicFileWriter::Open(const QString &fileName, QString *error)
     Cancel();
     m_err = 0;
     m_target = ResolvedWriteTarget(fileName);
-    m_targetBytes = QFile::encodeName(m_target);
+    m_targetBytes = files::NativeFromName(m_target);
     struct stat old
     {
     };
     m_exists = ::stat(m_targetBytes.constData(), &old) == 0;
     if (m_exists && S_ISDIR(old.st_mode)) {
-        setError(error, QStringLiteral("%1 is a folder").arg(m_target));
+        setError(error, QStringLiteral("%1 is a folder").arg(files::DisplayName(m_target)));
         return false;
     }
     m_oldMode = old.st_mode & 07777;
     m_oldUid = old.st_uid;
     m_oldGid = old.st_gid;
-    const QFileInfo fi(m_target);
-    m_tmpName = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
-                                  QStringLiteral(".lxtmp-XXXXXX"));
+    // The target is absolute: its folder is everything before the last "/".
+    const qsizetype slash = m_targetBytes.lastIndexOf('/');
+    m_tmpName = m_targetBytes.left(slash) + "/." + m_targetBytes.mid(slash + 1) + ".lxtmp-XXXXXX";
     m_fd = ::mkstemp(m_tmpName.data());
     if (m_fd < 0) {
+        const int err = errno;
+        const QString folder = m_target.left(std::max<qsizetype>(m_target.lastIndexOf(u'/'), 1));
         setError(error, QStringLiteral("cannot create a file in %1: %2")
-                            .arg(fi.absolutePath(), errnoText(errno)));
+                            .arg(files::DisplayName(folder), errnoText(err)));
         return false;
     }
     // A file that replaces one is synced before it takes the name.
@@ -154,7 +174,8 @@ void AtomicFileWriter::Cancel()
 bool AtomicFileWriter::Commit(QString *error)
 {
     if (m_fd < 0) {
-        setError(error, QStringLiteral("cannot write %1: not open").arg(m_target));
+        setError(error,
+                 QStringLiteral("cannot write %1: not open").arg(files::DisplayName(m_target)));
         return false;
     }
     int err = m_err;
@@ -187,7 +208,8 @@ bool AtomicFileWriter::Commit(QString *error)
     }
     if (!ok) {
         ::unlink(m_tmpName.constData());
-        setError(error, QStringLiteral("cannot write %1: %2").arg(m_target, errnoText(err)));
+        setError(error, QStringLiteral("cannot write %1: %2")
+                            .arg(files::DisplayName(m_target), errnoText(err)));
         return false;
     }
     return true;
@@ -207,13 +229,14 @@ bool SaveFileAtomically(const QString &fileName,
 bool SaveNewFileOrReplace(const QString &fileName, const QList<QByteArrayView> &parts,
                           QString *error)
 {
-    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray name = files::NativeFromName(fileName);
     // O_EXCL never follows a link and never opens an existing file: those go the atomic way.
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST)
             return SaveFileAtomically(fileName, parts, error);
-        setError(error, QStringLiteral("cannot write %1: %2").arg(fileName, errnoText(errno)));
+        setError(error, QStringLiteral("cannot write %1: %2")
+                            .arg(files::DisplayName(fileName), errnoText(errno)));
         return false;
     }
     int err = 0;
@@ -231,7 +254,8 @@ bool SaveNewFileOrReplace(const QString &fileName, const QList<QByteArrayView> &
     }
     if (!ok) {
         ::unlink(name.constData());
-        setError(error, QStringLiteral("cannot write %1: %2").arg(fileName, errnoText(err)));
+        setError(error, QStringLiteral("cannot write %1: %2")
+                            .arg(files::DisplayName(fileName), errnoText(err)));
     }
     return ok;
 }

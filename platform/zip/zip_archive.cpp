@@ -2,6 +2,7 @@
 
 #include "platform/files/native_names.h"
 #include "platform/zip/crc32.h"
+#include "platform/zip/member_layout.h"
 
 #include <QList>
 #include <QStringList>
@@ -9,9 +10,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -53,23 +57,63 @@ bool ZipArchive::fail(const QString &what) const
     return false;
 }
 
+namespace {
+
+QString openErrorText(int code)
+{
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    QString text = QString::fromUtf8(zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return text;
+}
+
+} // namespace
+
 bool ZipArchive::open(const QString &fileName, Mode mode)
 {
     discard();
     m_error.clear();
-    int flags = ZIP_RDONLY;
-    if (mode == Mode::Create)
-        flags = ZIP_CREATE | ZIP_TRUNCATE;
-    else if (mode == Mode::Update)
-        flags = ZIP_CREATE;
     int code = 0;
-    const QByteArray native = lx::files::NativeFromName(fileName);
-    m_zip = zip_open(native.constData(), flags, &code);
+    // The archive's layout is checked on the very file libzip reads: a read-only archive is
+    // opened here and handed to libzip by descriptor.
+    const int fd = mode == Mode::Create
+                       ? -1
+                       : lx::files::OpenRegularFileForReading(
+                             fileName, std::numeric_limits<qint64>::max(), nullptr);
+    if (mode == Mode::Read) {
+        if (fd < 0) {
+            m_error = openErrorText(
+                lx::files::FileExists(fileName) || lx::files::DirExists(fileName) ? ZIP_ER_OPEN
+                                                                                  : ZIP_ER_NOENT);
+            return false;
+        }
+        const int handed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        m_zip = handed < 0 ? nullptr : zip_fdopen(handed, ZIP_RDONLY, &code);
+        if (!m_zip && handed >= 0)
+            ::close(handed);
+        if (handed < 0)
+            code = ZIP_ER_OPEN;
+    } else {
+        const QByteArray native = lx::files::NativeFromName(fileName);
+        m_zip = zip_open(native.constData(),
+                         mode == Mode::Create ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE, &code);
+    }
     if (!m_zip) {
-        zip_error_t err;
-        zip_error_init_with_code(&err, code);
-        m_error = QString::fromUtf8(zip_error_strerror(&err));
-        zip_error_fini(&err);
+        if (fd >= 0)
+            ::close(fd);
+        m_error = openErrorText(code);
+        return false;
+    }
+    // Update rewrites the members it keeps: overlapping ones would be copied once per entry.
+    const QString problem = mode == Mode::Create || entryCount() == 0 ? QString()
+                            : fd < 0 ? QStringLiteral("cannot read the archive")
+                                     : MemberLayoutProblem(fd, m_zip);
+    if (fd >= 0)
+        ::close(fd);
+    if (!problem.isEmpty()) {
+        discard();
+        m_error = problem;
         return false;
     }
     return true;

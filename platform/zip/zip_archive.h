@@ -45,7 +45,9 @@ public:
     ZipArchive &operator=(const ZipArchive &) = delete;
 
     // Read opens an existing archive; Create starts a new one (replacing any file at close);
-    // Update opens an existing archive for adding, or starts one. False with errorString() set.
+    // Update opens an existing archive for adding, or starts one. False with errorString() set,
+    // also when an existing archive's members overlap in the file: the size and ratio caps hold
+    // per member, so many entries over one member's bytes would inflate them once per entry.
     [[nodiscard]] bool open(const QString &fileName, Mode mode = Mode::Read);
     // Writes the changes of Create and Update; false when that failed (the archive is closed
     // either way). A closed or read-only archive just closes.

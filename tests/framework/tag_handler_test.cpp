@@ -3,12 +3,15 @@
 
 #include "framework/tag_handling_general.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/logging.h"
 #include "platform/runtime/section_starts.h"
 #include "platform/settings_library/pivotlib.h"
 #include "tests/support/suite_home.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include <random>
@@ -609,6 +612,50 @@ TEST(TagHandlerLoading, RefreshFromSettings)
     EXPECT_EQ(h.Count(), 0);
     EXPECT_TRUE(h.TagfileTags().isEmpty());
     my_temp_path = oldTemp;
+}
+
+// A run start sets logging up as the tools do: the log file is the settings' name and logging
+// is on only when that name is an existing file, whatever was in force before the run.
+TEST(TagHandlerLoading, RefreshSetsUpLoggingFromTheSettings)
+{
+    lxtest::SuiteHome home;
+    // A runtime folder that others may enter is not used, so the settings name no log file
+    // when none is set (the default log lives in that folder).
+    const QString run = home.file(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(run));
+    ASSERT_TRUE(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther));
+    const QString log = home.file(QStringLiteral("LXlog.txt"));
+    QFile touched(log);
+    ASSERT_TRUE(touched.open(QIODevice::WriteOnly));
+    touched.close();
+    const QString folder = home.file(QStringLiteral("logs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct
+    {
+        const char *name;
+        QString settingsName;
+        bool keeping;
+    } rows[] = {
+        {"existing_file", log, true},
+        {"empty_name", QString(), false},
+        {"folder_as_log_file", folder, false},
+    };
+    TTextTagHandler h(0x409, 1252);
+    TTagsToTranslateList entities(0x409, 1252);
+    SetLogging(true);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SetLogFilename(log); // a log in force before the run starts
+        global_keeping_log = true;
+        SetTheLogFilename(row.settingsName);
+        ASSERT_EQ(GetTheLogFilename(), row.settingsName);
+        RefreshTagHandlerFromSettings(&h, &entities);
+        EXPECT_EQ(global_keeping_log, row.keeping);
+        EXPECT_EQ(GetLogFilename().toStdString(), row.settingsName.toStdString());
+    }
+    global_keeping_log = false;
+    SetLogFilename(QString());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "platform/zip/zip_archive.h"
 
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,8 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
 
 using lx::zip::ZipArchive;
 
@@ -400,6 +404,364 @@ TEST_F(ZipFixture, KeptArchiveFollowsTheFileOnDisk)
     EXPECT_FALSE(why.isEmpty());
     lx::zip::CloseKeptArchive();
 }
+
+// Little-endian fields of a zip record.
+QByteArray zipLe16(quint64 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian<quint16>(quint16(v), b.data());
+    return b;
+}
+QByteArray zipLe32(quint64 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<quint32>(quint32(v), b.data());
+    return b;
+}
+QByteArray zipLe64(quint64 v)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian<quint64>(v, b.data());
+    return b;
+}
+
+QByteArray rawDeflated(const QByteArray &data)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// The content of a member named name in the layout tests: empty for folders and for files
+// named "empty…", else the name repeated.
+QByteArray memberText(const QByteArray &name)
+{
+    const QByteArray leaf = name.mid(name.lastIndexOf('/') + 1);
+    return leaf.isEmpty() || leaf.startsWith("empty") ? QByteArray() : name.repeated(300);
+}
+
+quint32 zipCrc(const QByteArray &data)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+}
+
+// An archive written byte by byte, for the shapes of writers other than libzip (data
+// descriptors, local extra fields unlike the directory's, zip64 records) and for entries that
+// share bytes, which no writer makes.
+class RawZip
+{
+public:
+    enum class Descriptor { None, Unsigned, Signed };
+    // One central directory record.
+    struct Entry
+    {
+        QByteArray name;
+        quint16 flags = 0;
+        quint16 method = 0;
+        quint32 crc = 0;
+        quint64 storedSize = 0;
+        quint64 size = 0;
+        quint64 offset = 0;
+        QByteArray extra;
+    };
+
+    // Appends a member holding memberText(name); gives its directory record.
+    Entry add(const QByteArray &name, bool deflate = false,
+              Descriptor descriptor = Descriptor::None, const QByteArray &localExtra = {},
+              const QByteArray &centralExtra = {})
+    {
+        return addBytes(name, memberText(name), deflate, descriptor, localExtra, centralExtra);
+    }
+
+    // Appends a member's local header, stored bytes and descriptor.
+    Entry addBytes(const QByteArray &name, const QByteArray &data, bool deflate = false,
+                   Descriptor descriptor = Descriptor::None, const QByteArray &localExtra = {},
+                   const QByteArray &centralExtra = {})
+    {
+        const QByteArray stored = deflate ? rawDeflated(data) : data;
+        Entry e;
+        e.name = name;
+        e.flags = descriptor == Descriptor::None ? 0 : 0x0008;
+        e.method = deflate ? 8 : 0;
+        e.crc = zipCrc(data);
+        e.storedSize = quint64(stored.size());
+        e.size = quint64(data.size());
+        e.offset = quint64(bytes.size());
+        e.extra = centralExtra;
+        const bool later = descriptor != Descriptor::None; // the values follow the data
+        bytes += zipLe32(0x04034b50) + zipLe16(20) + zipLe16(e.flags) + zipLe16(e.method) +
+                 zipLe32(0) + zipLe32(later ? 0 : e.crc) + zipLe32(later ? 0 : e.storedSize) +
+                 zipLe32(later ? 0 : e.size) + zipLe16(name.size()) + zipLe16(localExtra.size()) +
+                 name + localExtra + stored;
+        if (descriptor == Descriptor::Signed)
+            bytes += zipLe32(0x08074b50);
+        if (later)
+            bytes += zipLe32(e.crc) + zipLe32(e.storedSize) + zipLe32(e.size);
+        return e;
+    }
+
+    // The members written so far, then a directory of entries and its end record; with zip64,
+    // every offset is in a zip64 field and a zip64 end record with its locator comes first.
+    QByteArray finish(const QList<Entry> &entries, bool zip64 = false) const
+    {
+        QByteArray out = bytes;
+        const qint64 directoryAt = out.size();
+        for (const Entry &e : entries) {
+            const QByteArray extra =
+                zip64 ? zipLe16(0x0001) + zipLe16(8) + zipLe64(e.offset) + e.extra : e.extra;
+            out += zipLe32(0x02014b50) + zipLe16(0x031E) + zipLe16(zip64 ? 45 : 20) +
+                   zipLe16(e.flags) + zipLe16(e.method) + zipLe32(0) + zipLe32(e.crc) +
+                   zipLe32(e.storedSize) + zipLe32(e.size) + zipLe16(e.name.size()) +
+                   zipLe16(extra.size()) + zipLe16(0) + zipLe16(0) + zipLe16(0) + zipLe32(0) +
+                   zipLe32(zip64 ? 0xFFFFFFFF : e.offset) + e.name + extra;
+        }
+        const qint64 directorySize = out.size() - directoryAt;
+        const quint64 n = quint64(entries.size());
+        if (zip64) {
+            const qint64 end64At = out.size();
+            out += zipLe32(0x06064b50) + zipLe64(44) + zipLe16(45) + zipLe16(45) + zipLe32(0) +
+                   zipLe32(0) + zipLe64(n) + zipLe64(n) + zipLe64(directorySize) +
+                   zipLe64(directoryAt);
+            out += zipLe32(0x07064b50) + zipLe32(0) + zipLe64(end64At) + zipLe32(1);
+        }
+        out += zipLe32(0x06054b50) + zipLe16(0) + zipLe16(0) + zipLe16(zip64 ? 0xFFFF : n) +
+               zipLe16(zip64 ? 0xFFFF : n) + zipLe32(zip64 ? 0xFFFFFFFF : directorySize) +
+               zipLe32(zip64 ? 0xFFFFFFFF : directoryAt) + zipLe16(0);
+        return out;
+    }
+
+    QByteArray bytes;
+};
+
+// Folders, empty files and files as libzip writes them.
+QByteArray libzipLayout(const QString &path)
+{
+    const QList<QByteArray> names{"d/", "d/a.txt", "empty.txt", "d/e/", "b.txt"};
+    QList<QByteArray> texts; // libzip reads them at close
+    for (const QByteArray &name : names)
+        texts.append(memberText(name));
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z)
+        return {};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].endsWith('/')) {
+            zip_dir_add(z, names[i].constData(), ZIP_FL_ENC_RAW);
+            continue;
+        }
+        zip_source_t *src =
+            zip_source_buffer(z, texts[i].constData(), zip_uint64_t(texts[i].size()), 0);
+        zip_file_add(z, names[i].constData(), src, ZIP_FL_ENC_RAW);
+    }
+    zip_close(z);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Stored folders and empty files with the longer local extra fields of Info-ZIP's zip (times
+// and owner in the local header, fewer in the directory).
+QByteArray infoZipLayout(const QString &)
+{
+    const QByteArray owner = QByteArray::fromHex("75780b000104e803000004e8030000");
+    const QByteArray localExtra = QByteArray::fromHex("5554090003a1b2c3d4a1b2c3d4") + owner;
+    const QByteArray centralExtra = QByteArray::fromHex("5554050003a1b2c3d4") + owner;
+    RawZip z;
+    QList<RawZip::Entry> entries;
+    for (const QByteArray name :
+         {"top/", "top/sub/", "top/sub/a.txt", "top/empty.txt", "top/b.txt"})
+        entries.append(z.add(name, !memberText(name).isEmpty(), RawZip::Descriptor::None,
+                             localExtra, centralExtra));
+    return z.finish(entries);
+}
+
+// Deflated members followed by data descriptors, folders included (as office suites and
+// Java's jar write them); signed or not.
+QByteArray descriptorLayout(RawZip::Descriptor kind)
+{
+    RawZip z;
+    QList<RawZip::Entry> entries;
+    for (const QByteArray name : {"META-INF/", "META-INF/MANIFEST.MF", "empty.txt", "word/doc.xml"})
+        entries.append(z.add(name, true, kind));
+    return z.finish(entries);
+}
+
+// Entries that store nothing may share one header: they inflate to nothing.
+QByteArray sharedEmptyHeaderLayout(const QString &)
+{
+    RawZip z;
+    const RawZip::Entry a = z.add("a.txt");
+    const RawZip::Entry folder = z.add("x/");
+    RawZip::Entry other = folder;
+    other.name = "y/";
+    RawZip::Entry empty = folder;
+    empty.name = "empty.txt";
+    const RawZip::Entry b = z.add("b.txt", true);
+    return z.finish({a, folder, other, empty, b});
+}
+
+QByteArray zip64Layout(const QString &)
+{
+    RawZip z;
+    QList<RawZip::Entry> entries;
+    for (const QByteArray name : {"d/", "d/one.txt", "two.txt"})
+        entries.append(z.add(name, true, RawZip::Descriptor::Signed));
+    return z.finish(entries, true);
+}
+
+struct LayoutRow
+{
+    const char *name;
+    QByteArray (*build)(const QString &path);
+};
+
+const LayoutRow kSoundLayouts[] = {
+    {"libzip_folders_and_files", libzipLayout},
+    {"info_zip_stored_folders_longer_local_extras", infoZipLayout},
+    {"signed_data_descriptors",
+     [](const QString &) { return descriptorLayout(RawZip::Descriptor::Signed); }},
+    {"unsigned_data_descriptors",
+     [](const QString &) { return descriptorLayout(RawZip::Descriptor::Unsigned); }},
+    {"empty_entries_share_a_header", sharedEmptyHeaderLayout},
+    {"zip64_records", zip64Layout},
+};
+
+// Archives whose members share bytes; libzip opens each of them.
+const LayoutRow kOverlappingLayouts[] = {
+    {"many_entries_over_one_member",
+     [](const QString &) {
+         // 20,000 entries over one deflated member of 1 MiB would inflate 20 GB.
+         RawZip z;
+         const RawZip::Entry big = z.addBytes("big.txt", QByteArray(1 << 20, 'x'), true);
+         QList<RawZip::Entry> entries(20000, big);
+         for (qsizetype i = 0; i < entries.size(); ++i)
+             entries[i].name = "copy" + QByteArray::number(i) + ".txt";
+         return z.finish(entries);
+     }},
+    {"member_inside_another",
+     [](const QString &) {
+         // The outer member stores the inner one whole: its header and its bytes.
+         RawZip inner;
+         RawZip::Entry nested = inner.add("inner.txt", true);
+         RawZip z;
+         const RawZip::Entry outer = z.addBytes("outer.bin", inner.bytes);
+         nested.offset = outer.offset + 30 + quint64(outer.name.size());
+         return z.finish({outer, nested});
+     }},
+    {"data_runs_into_next_header",
+     [](const QString &) {
+         RawZip z;
+         RawZip::Entry a = z.add("a.txt");
+         const RawZip::Entry b = z.add("b.txt");
+         a.storedSize += 1;
+         a.size += 1;
+         return z.finish({a, b});
+     }},
+    {"descriptor_runs_into_next_header",
+     [](const QString &) {
+         RawZip z;
+         const RawZip::Entry a = z.add("a.txt", true, RawZip::Descriptor::Signed);
+         z.bytes.chop(4); // the next header starts on the descriptor's last field
+         const RawZip::Entry b = z.add("b.txt", true);
+         return z.finish({a, b});
+     }},
+    {"local_extra_pushes_data_into_next",
+     [](const QString &) {
+         // By the directory's lengths (no extra field) a.txt would end where b.txt starts; the
+         // local header's extra field moves its bytes 8 further.
+         RawZip z;
+         const RawZip::Entry a = z.add("a.txt", false, RawZip::Descriptor::None,
+                                       QByteArray::fromHex("9999040061626364"));
+         RawZip::Entry b = z.add("b.txt");
+         b.offset = a.offset + 30 + quint64(a.name.size()) + a.storedSize;
+         return z.finish({a, b});
+     }},
+    {"zip64_entries_over_one_member",
+     [](const QString &) {
+         RawZip z;
+         const RawZip::Entry a = z.add("a.txt", true);
+         RawZip::Entry again = a;
+         again.name = "again.txt";
+         return z.finish({a, again}, true);
+     }},
+};
+
+class ZipLayout : public ZipFixture, public ::testing::WithParamInterface<LayoutRow>
+{
+protected:
+    QString write()
+    {
+        const QString name = file("layout.zip");
+        const QByteArray bytes = GetParam().build(name);
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        return name;
+    }
+};
+
+class SoundZipLayout : public ZipLayout
+{
+};
+
+TEST_P(SoundZipLayout, OpensAndEveryMemberReadsBack)
+{
+    const QString name = write();
+    ZipArchive z;
+    ASSERT_TRUE(z.open(name)) << z.errorString().toStdString();
+    ASSERT_GT(z.entryCount(), 2);
+    for (qint64 i = 0; i < z.entryCount(); ++i) {
+        SCOPED_TRACE(z.entryName(i).toStdString());
+        QByteArray bytes;
+        EXPECT_TRUE(z.extract(i, bytes)) << z.errorString().toStdString();
+        EXPECT_EQ(bytes, memberText(z.entryName(i).toUtf8()));
+    }
+    z.discard();
+    ASSERT_TRUE(z.open(name, ZipArchive::Mode::Update)) << z.errorString().toStdString();
+    z.discard();
+}
+
+INSTANTIATE_TEST_SUITE_P(Zip, SoundZipLayout, ::testing::ValuesIn(kSoundLayouts),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+class OverlappingZipLayout : public ZipLayout
+{
+};
+
+// The caps hold per member: members that share bytes would inflate them once per entry, so
+// such an archive is refused whole when it is opened, for reading and for updating.
+TEST_P(OverlappingZipLayout, IsRefusedAtOpen)
+{
+    const QString name = write();
+    int error = 0;
+    zip_t *plain = zip_open(QFile::encodeName(name).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(plain, nullptr) << "libzip itself reads the archive";
+    EXPECT_GE(zip_get_num_entries(plain, 0), 2);
+    zip_discard(plain);
+
+    ZipArchive z;
+    EXPECT_FALSE(z.open(name));
+    EXPECT_FALSE(z.isOpen());
+    EXPECT_TRUE(z.errorString().contains(QStringLiteral("overlap")))
+        << z.errorString().toStdString();
+    EXPECT_FALSE(z.open(name, ZipArchive::Mode::Update));
+    QByteArray bytes;
+    QString why;
+    EXPECT_FALSE(lx::zip::ExtractEntryOf(name, 1, bytes, lx::zip::kDefaultMaxEntrySize, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("overlap"))) << why.toStdString();
+    lx::zip::CloseKeptArchive();
+}
+
+INSTANTIATE_TEST_SUITE_P(Zip, OverlappingZipLayout, ::testing::ValuesIn(kOverlappingLayouts),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(ZipFixture, OpeningAMissingArchiveFails)
 {

@@ -11,10 +11,13 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 using namespace std::literals;
@@ -329,7 +332,13 @@ TEST_F(ConvertingAFileSpecial, ReadsANameThatIsNotUtf8)
                                   0x0409, true, true),
               tcr_looksOK);
     ASSERT_EQ(conv.resultsfilenames.size(), 1);
-    EXPECT_EQ(filesUnder(QStringLiteral("D")).size(), 1);
+    // The converted copy carries the source's bytes for a name (a listing through QDir would
+    // not see it).
+    std::vector<std::string> written;
+    for (const auto &entry : std::filesystem::directory_iterator(
+             QFile::encodeName(path(QStringLiteral("D"))).toStdString()))
+        written.push_back(entry.path().filename().native());
+    EXPECT_EQ(written, std::vector<std::string>{"caf\xE9.txt"});
 }
 
 // An output name that is a link leading outside the target folder is never written through.
