@@ -4,6 +4,7 @@
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/file_moving.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/safe_save.h"
 #include "platform/runtime/shuffled_numbers.h"
@@ -653,11 +654,15 @@ bool TSharedChosenFilesClass::TempFilewithZipOpened(int index, QString &fileName
                    : target.absolutePath() + u'/' + target.completeBaseName() +
                          QStringLiteral(" (%1)").arg(n) +
                          (target.suffix().isEmpty() ? QString() : u'.' + target.suffix());
-        QFile f(candidate);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (lx::files::FileExists(candidate) || lx::files::DirExists(candidate))
             continue;
-        if (f.write(bytes) != bytes.size() || !f.flush()) {
-            f.remove();
+        // The member can be extracted again, so the copy need not reach the disk first.
+        if (!lx::WriteNewFileNoReplace(
+                candidate, [&bytes](const lx::NewFileSink &sink) { return sink(bytes); },
+                nullptr, false)) {
+            // Another file took the name meanwhile: try the next one.
+            if (lx::files::FileExists(candidate))
+                continue;
             return false;
         }
         fileName = candidate;

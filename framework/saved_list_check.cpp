@@ -1,24 +1,17 @@
 #include "framework/multi_tool_base.h"
 #include "platform/runtime/signatures.h"
-
-#include <QFile>
-
-#include <zip.h>
+#include "platform/zip/zip_archive.h"
 
 namespace {
 // A batch zip of the suite: a zip archive whose comment is "Lantro Batch file " and the
 // results' extension. Gives that extension and the number of entries; false otherwise.
 bool readBatchZip(const QString &fileName, QString *ext, qint64 *entries)
 {
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &err);
-    if (!za)
+    lx::zip::ZipArchive archive;
+    if (!archive.open(fileName))
         return false;
-    int len = 0;
-    const char *comment = zip_get_archive_comment(za, &len, ZIP_FL_ENC_GUESS);
-    const QString text = comment ? QString::fromUtf8(comment, len) : QString();
-    *entries = zip_get_num_entries(za, 0);
-    zip_close(za);
+    const QString text = archive.comment();
+    *entries = archive.entryCount();
     const QString prefix = QStringLiteral("Lantro Batch file ");
     if (!text.startsWith(prefix))
         return false;

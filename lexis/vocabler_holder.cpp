@@ -4,12 +4,12 @@
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
+#include "platform/runtime/safe_save.h"
 #include "platform/runtime/streams.h"
 #include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/fixed_field_text.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cmath>
@@ -214,14 +214,9 @@ bool T_WholeVocablerHolder::SaveToFile(const QString &fname, std::int32_t cheigh
 {
     try {
         if (!HasIndexHandler() && ListType() == lxlist::KeyWords) {
-            QSaveFile f(fname);
-            if (!f.open(QIODevice::WriteOnly))
-                return false;
-            const bool ok =
-                StartSaveToFile(f, fname, cheight, cwidth, pixels) && SaveToStream(f) && f.commit();
-            if (!ok)
-                f.cancelWriting();
-            return ok;
+            return lx::SaveFileAtomically(fname, [&](QIODevice &f) {
+                return StartSaveToFile(f, fname, cheight, cwidth, pixels) && SaveToStream(f);
+            });
         }
         return TLantrovexholder::SaveToFile(fname, cheight, cwidth, pixels);
     } catch (const std::bad_alloc &) {

@@ -7,6 +7,7 @@
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styles/styles.h"
+#include "platform/zip/zip_archive.h"
 
 #include <QColor>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <limits>
 #include <new>
-#include <zip.h>
 
 TLXBaseLemmaMatchCapableList::TLXBaseLemmaMatchCapableList(TLXBaseHolder *holder,
                                                            TLXEntryClass entryClass,
@@ -235,16 +235,13 @@ int TLXYoungerSister_W_Overall::Converted_Freq_Overall(int frequency, TGrid_alte
 
 int ZipMemberCount(const QString &fileName)
 {
-    if (!QFile::exists(fileName))
-        return 0;
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error);
+    lx::zip::ZipArchive archive;
+    const bool opened = archive.open(fileName);
     MyYieldProcess();
-    if (!archive)
+    if (!opened)
         return 0;
-    const zip_int64_t n = zip_get_num_entries(archive, 0);
-    zip_discard(archive);
-    return n > 0 ? int(std::min<zip_int64_t>(n, std::numeric_limits<int>::max())) : 0;
+    const qint64 n = archive.entryCount();
+    return n > 0 ? int(std::min<qint64>(n, std::numeric_limits<int>::max())) : 0;
 }
 
 void ReportAssertionFailure(const QString &message, const char *unit, int line)

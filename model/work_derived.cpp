@@ -11,6 +11,7 @@
 #include "platform/runtime/logging.h"
 #include "platform/runtime/search/search_syntax.h"
 #include "platform/runtime/streams.h"
+#include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/fixed_field_text.h"
 #include "platform/text/locales.h"
@@ -563,19 +564,8 @@ TLantrovexholder::CopyFilenamesInfoToNotepad(const QList<std::pair<QString, bool
         lines.append(missing);
     }
     const QString name = FileInfoFilename();
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!lx::SaveLinesAsUtf16(name, lines))
         return {};
-    const QString text = lines.join(QStringLiteral("\r\n"));
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        bytes.append(char(u & 0xFF));
-        bytes.append(char(u >> 8));
-    }
-    if (f.write(bytes) != bytes.size())
-        return {};
-    f.close();
     if (lx::modelHooks().tryToEdit)
         lx::modelHooks().tryToEdit(name, GetDefaultFolder(current_tool_var));
     return name;

@@ -5,12 +5,12 @@
 #include "model/work_derived.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/safe_save.h"
 #include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 #include <new>
@@ -156,17 +156,10 @@ bool TLantrovexholder::SaveToFile(const QString &fname, std::int32_t cheight, st
     if (QFileInfo(name).suffix().isEmpty())
         name += DefaultExtFromListType(MainFile.list_type);
 
-    bool ok = false;
-    {
-        QSaveFile f(name);
-        if (f.open(QIODevice::WriteOnly)) {
-            ok = StartSaveToFile(f, name, cheight, cwidth, pixels) && SaveToStream(f);
-            // The earlier file is replaced only now, when everything was written.
-            ok = ok && f.commit();
-            if (!ok)
-                f.cancelWriting();
-        }
-    }
+    // The earlier file is replaced only when everything was written.
+    const bool ok = lx::SaveFileAtomically(name, [&](QIODevice &f) {
+        return StartSaveToFile(f, name, cheight, cwidth, pixels) && SaveToStream(f);
+    });
     if (!Global_batch_mode)
         lx::modelShortMessage(QString());
     return ok;

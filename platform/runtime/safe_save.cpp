@@ -226,6 +226,23 @@ bool SaveFileAtomically(const QString &fileName,
     return file.Commit(error);
 }
 
+bool SaveFileAtomically(const QString &fileName, const std::function<bool(QIODevice &)> &write,
+                        QString *error)
+{
+    AtomicFileWriter file;
+    if (!file.Open(fileName, error))
+        return false;
+    QFile device;
+    const bool written =
+        device.open(file.Handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
+        write(device) && device.flush();
+    const bool deviceFailed = device.error() != QFileDevice::NoError;
+    device.close();
+    if (!written || deviceFailed)
+        file.Fail(deviceFailed ? EIO : ECANCELED);
+    return file.Commit(error);
+}
+
 bool SaveNewFileOrReplace(const QString &fileName, const QList<QByteArrayView> &parts,
                           QString *error)
 {

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QIODevice;
+
 namespace lx {
 
 // Writes the parts one after another as the whole new content of fileName. False (with a
@@ -26,6 +28,13 @@ using ChunkSink = std::function<bool(QByteArrayView)>;
 // guarantees. When produce returns false the write is abandoned (the old file stays).
 [[nodiscard]] bool SaveFileAtomically(const QString &fileName,
                                       const std::function<bool(const ChunkSink &)> &produce,
+                                      QString *error = nullptr);
+
+// Hands write a seekable device over the new file (for writers that go back to fill in a
+// header), with the same guarantees: the target takes the new content only when write returns
+// true and every byte reached the file.
+[[nodiscard]] bool SaveFileAtomically(const QString &fileName,
+                                      const std::function<bool(QIODevice &)> &write,
                                       QString *error = nullptr);
 
 // Writes a file front to back through its descriptor. With startWriteback (for a file that is

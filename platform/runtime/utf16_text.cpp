@@ -1,6 +1,7 @@
 #include "platform/runtime/utf16_text.h"
 
-#include <QSaveFile>
+#include "platform/runtime/safe_save.h"
+
 #include <QtEndian>
 
 namespace lx {
@@ -29,14 +30,7 @@ QByteArray Utf16LinesWithBom(const QStringList &lines)
 bool SaveLinesAsUtf16(const QString &fileName, const QStringList &lines)
 {
     const QByteArray bytes = Utf16LinesWithBom(lines);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return lx::SaveFileAtomically(fileName, {QByteArrayView(bytes)});
 }
 
 } // namespace lx

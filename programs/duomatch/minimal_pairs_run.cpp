@@ -4,6 +4,7 @@
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
+#include "platform/runtime/safe_save.h"
 #include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/text_lines.h"
@@ -14,7 +15,6 @@
 #include <QCollator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QtEndian>
 
@@ -396,9 +396,8 @@ TMinimalPairsRun::Outcome TMinimalPairsRun::Compute(const MinimalPairsSettings &
     output.append(kClosingLine);
 
     // Written beside the target and renamed over it, so a failed save leaves no partial file.
-    QSaveFile file(output_name);
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && file.write(EncodeOutput(output)) >= 0 && file.commit();
+    const QByteArray encoded = EncodeOutput(output);
+    const bool saved = lx::SaveFileAtomically(output_name, {QByteArrayView(encoded)});
     m_work.current_rule = rule_none;
     computing = false;
     if (hooks.reset_progress)

@@ -230,8 +230,10 @@ TEST_F(HolderServices, FileInfoTextListsFoundThenMissingNames)
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     const QString text = QString::fromUtf16(
         reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    // Every line ends with CR LF, as in the suite's other reports.
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 5);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines.last().isEmpty());
     EXPECT_EQ(lines[1], QStringLiteral("1\tx.txt"));
     EXPECT_EQ(lines[2], QStringLiteral("3\tz.txt"));
     EXPECT_EQ(lines[4], QStringLiteral("2\ty.txt"));

@@ -110,6 +110,16 @@ const WriterRow kWriterRows[] = {
                 S_ISLNK(st.st_mode);
      },
      {"t\xE9.txt"}},
+    {"save_through_a_device_over_a_file",
+     [](const QString &, const QString &target) {
+         // The header is filled in last, as the saved lists do.
+         return writeNative(target, "old") &&
+                lx::SaveFileAtomically(target, [](QIODevice &d) {
+                    return d.write("....") == 4 && d.write(kWritten.mid(4)) > 0 && d.seek(0) &&
+                           d.write(kWritten.left(4)) == 4;
+                });
+     },
+     {}},
     {"save_new_file",
      [](const QString &, const QString &target) {
          return lx::SaveNewFileOrReplace(target, {QByteArrayView(kWritten)});

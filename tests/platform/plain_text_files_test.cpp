@@ -4,6 +4,7 @@
 #include "platform/runtime/safe_save.h"
 #include "platform/runtime/text_conversions.h"
 #include "platform/text/file_format.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,29 @@ TEST(AtomicSave, KeepsModeReplacesLinkTargetAndLeavesNoTemporaryFile)
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("target.txt")), dangling));
     ASSERT_TRUE(lx::SaveFileAtomically(dangling, {QByteArrayView("t")}));
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("target.txt"))), QByteArray("t"));
+}
+
+// A device writer that gives up, or whose file cannot take the bytes, leaves the old file.
+TEST(AtomicSave, ADeviceWriterThatFailsLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("list.dat"));
+    ASSERT_TRUE(lx::SaveFileAtomically(name, {QByteArrayView("old")}));
+    EXPECT_FALSE(lx::SaveFileAtomically(name, [](QIODevice &d) {
+        return d.write("partly new") == 10 && false;
+    }));
+    EXPECT_EQ(readAll(name), QByteArray("old"));
+    {
+        // The bytes may reach the file only at the flush, where the write then fails.
+        lxtest::FileSizeLimit limit(50);
+        ASSERT_TRUE(limit.Set());
+        QString error;
+        EXPECT_FALSE(lx::SaveFileAtomically(
+            name, [](QIODevice &d) { return d.write(QByteArray(100, 'x')) == 100; }, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(readAll(name), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
 }
 
 // A new file is written straight under its name (with the umask's mode); an existing file, a
