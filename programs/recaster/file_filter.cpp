@@ -133,9 +133,9 @@ bool TTextConverter::FilteredAFile(const QString &fullname, const QString &alter
         const QString &text = plain.Text();
         if (text.isEmpty())
             return false;
+        // Without "try all" the typed text is the string looked for, whatever the list holds.
         QStringView region;
-        if (!search_strings.isEmpty() &&
-            regionOf(text, place, before_string, between1_string, between2_string, &region)) {
+        if (regionOf(text, place, before_string, between1_string, between2_string, &region)) {
             if (try_all_search_strings) {
                 for (const QString &s : search_strings) {
                     if (!s.isEmpty() && region.contains(s)) {

@@ -1463,6 +1463,16 @@ bool TFormTextConvert::CheckStep()
         lx::FormNotFilled(this, joinedFolderMessage());
         return false;
     }
+    // A filter needs a string to look for: the typed one, or the list's items when the text
+    // asks for any of them.
+    if (filter_action != TFno_filtering) {
+        const QString containing = ui.ElComboBoxContaining->currentText();
+        const bool anyInList = containing.contains(lx::Res(u"_LXANYINTHISLIST"));
+        if (anyInList ? ui.ElComboBoxContaining->count() == 0 : containing.isEmpty()) {
+            lx::FormNotFilled(this, ui.GroupBoxIfContaining->title());
+            return false;
+        }
+    }
     // 6.
     TSetOfTFileConvertType &acts = tc.conversion_actions;
     if (converting) {

@@ -272,6 +272,15 @@ TEST_F(RecasterFormTest, EachFailedCheckShowsItsMessageAndWritesNothing)
          notFilled +
              lx::FormatRes(u"_LXNounToVerbTo", {lx::Res(u"_LXFolder"),
                                                 lx::Res(u"_LXCopy") + u'/' + lx::Res(u"_LXMove")})},
+        {"filter without a string to look for",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             f.ui.MyOpenFolderDialogSource->setText(t.source);
+             f.ui.CheckBoxFilter->setChecked(true);
+             f.CheckBoxFilterClick();
+             f.ui.RadioButtonDelete->setChecked(true);
+             f.ui.ElComboBoxContaining->setEditText(QString());
+         },
+         notFilled + QStringLiteral("if containing")},
         {"entity file missing",
          [](RecasterFormTest &t, TFormTextConvert &f) {
              t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
@@ -633,6 +642,38 @@ TEST_F(RecasterFormTest, FilterRowsAndFailures)
     EXPECT_EQ(f->CellText(0, 3), QStringLiteral("1 successfully processed out of 2"));
     EXPECT_EQ(readBytes(target + QStringLiteral("/x.txt")), QByteArray("1 foo"));
     EXPECT_EQ(readBytes(source + QStringLiteral("/two/x.txt")), QByteArray("2 foo"));
+}
+
+// A word typed into "if containing" is what the filter looks for, with no list loaded or with
+// a list that lacks it; files in UTF-8 and in the 8-bit code page alike.
+TEST_F(RecasterFormTest, FilterLooksForTheTypedWord)
+{
+    writeBytes(source + QStringLiteral("/utf8.txt"), "un caf\xC3\xA9 noir");
+    writeBytes(source + QStringLiteral("/eight.txt"), "un caf\xE9 cr\xE8me");
+    writeBytes(source + QStringLiteral("/other.txt"), "un cafe");
+    const QString folder = GetUserReadWriteFolder() + u'/';
+    for (const bool withList : {false, true}) {
+        SCOPED_TRACE(withList);
+        QDir(target).removeRecursively();
+        if (withList)
+            writeBytes(folder + QStringLiteral("BNC World categories.txt"), "alpha\r\nbeta\r\n");
+        auto f = makeForm();
+        ASSERT_EQ(f->ui.ElComboBoxContaining->count(), withList ? 2 : 0);
+        f->ui.MyOpenFolderDialogSource->setText(source);
+        f->ui.CheckBoxFilter->setChecked(true);
+        f->CheckBoxFilterClick();
+        f->ui.RadioButtonCopyTo->setChecked(true);
+        f->ui.ElFolderNameEditCopyOrMove->setText(target);
+        f->ui.ElComboBoxContaining->setEditText(QString());
+        // Typed: the test's key clicks take ASCII only.
+        QTest::keyClicks(f->ui.ElComboBoxContaining, QStringLiteral("caf"));
+        f->ui.ElComboBoxContaining->lineEdit()->insert(QString::fromUtf16(u"\u00e9"));
+        f->ButtonGoClick();
+        EXPECT_EQ(filesUnder(target),
+                  (QStringList{QStringLiteral("eight.txt"), QStringLiteral("utf8.txt")}));
+        ASSERT_FALSE(f->ResultsList.isEmpty());
+        EXPECT_EQ(f->ResultsList.last().name, QStringLiteral("2 successfully processed out of 3"));
+    }
 }
 
 TEST_F(RecasterFormTest, SwitchingTheSourceModeKeepsTheFilter)
