@@ -2155,6 +2155,10 @@ void TFormTextConvert::keyReleaseEvent(QKeyEvent *event)
 
 void TFormTextConvert::EscapeKey()
 {
+    // Esc stops a run only. Out of one it is what closes a menu or cancels a question, and its
+    // release still reaches the form.
+    if (!m_running)
+        return;
     const bool hourglass = QApplication::overrideCursor() != nullptr;
     if (hourglass)
         QApplication::restoreOverrideCursor();

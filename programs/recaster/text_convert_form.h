@@ -268,7 +268,7 @@ public:
     void LXSimpleVirtualGridResults_DoubleClickedCell(int column, int gridRow);
     // Cell text of a column and entry, as the grid shows it.
     QString CellText(int column, int entry) const;
-    // The Esc key.
+    // The Esc key: during a run, asks whether to stop it or end the program; otherwise nothing.
     void EscapeKey();
 
     // While files are processed, the message loop runs at most this often (ms); 0: at every

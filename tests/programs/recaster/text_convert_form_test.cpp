@@ -722,24 +722,46 @@ TEST_F(RecasterFormTest, NoOtherChangesClearsTheOtherAlternatives)
     EXPECT_TRUE(f->TextConverter->conversion_actions.isEmpty());
 }
 
-TEST_F(RecasterFormTest, EscAsksTwiceAndStopsOrEnds)
+// Esc out of a run (the release of the key that closed a menu or cancelled a question) asks
+// nothing; during a run it asks twice: yes and yes stop the run and keep the program open, no
+// goes on.
+TEST_F(RecasterFormTest, EscAsksOnlyDuringARun)
 {
+    for (int i = 0; i < 3; ++i)
+        writeBytes(source + QStringLiteral("/f%1.txt").arg(i), "x a");
     auto f = makeForm();
-    dialogs->answers = {lx::mrYes, lx::mrYes};
     f->EscapeKey();
-    EXPECT_EQ(global_panic_state, 1);
-    EXPECT_EQ(terminated, 0);
-    EXPECT_EQ(dialogs->boxes.size(), 2);
-
-    global_panic_state = 0;
-    dialogs->answers = {lx::mrNo};
-    f->EscapeKey();
+    QTest::keyClick(f.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
     EXPECT_EQ(global_panic_state, 0);
+    EXPECT_EQ(terminated, 0);
 
-    dialogs->answers = {lx::mrYes, lx::mrNo};
-    f->EscapeKey();
-    EXPECT_EQ(global_panic_state, 3);
-    EXPECT_EQ(terminated, 1);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        QDir(target).removeRecursively();
+        f->PageControlMainChange();
+        setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+        dialogs->boxes.clear();
+        int pressed = 0;
+        Global_YieldProcessProc = [&] {
+            // Once the first file is written: no further file starts.
+            if (f->Running() && QFileInfo::exists(target + QStringLiteral("/f0.txt")) &&
+                pressed++ == 0) {
+                dialogs->answers =
+                    stop ? std::deque<int>{lx::mrYes, lx::mrYes} : std::deque<int>{lx::mrNo};
+                f->EscapeKey();
+            }
+        };
+        dialogs->answers = {lx::mrYesToAll};
+        f->ButtonGoClick();
+        Global_YieldProcessProc = nullptr;
+        // The summary, then one or two questions.
+        EXPECT_EQ(dialogs->boxes.size(), stop ? 3 : 2);
+        EXPECT_EQ(filesUnder(target).size(), stop ? 1 : 3);
+        EXPECT_EQ(global_panic_state, stop ? 1 : 0);
+        EXPECT_EQ(terminated, 0);
+        EXPECT_FALSE(f->Running());
+    }
 }
 
 TEST_F(RecasterFormTest, EscDuringARunLetsNoFurtherFileStart)
