@@ -386,7 +386,6 @@ QWidget *TFormTextConvert::setupFilesPage()
             [this] { myAdvFilterCombo1Change(); });
     connect(ui.myAdvFilterCombo1->lineEdit(), &QLineEdit::textEdited, this,
             [this] { myAdvFilterCombo1Change(); });
-    m_kept.append(ui.MyOpenFolderDialogSource);
     return p;
 }
 
@@ -433,7 +432,6 @@ QWidget *TFormTextConvert::setupConversionPage()
             [this] { CheckBoxTextConvertClick(); });
     connect(ui.AdvOfficeCheckBoxCopyUNconverted, &QCheckBox::clicked, this,
             [this] { CheckBoxTextConvertClick(); });
-    m_kept.append(ui.ElFolderNameEditTarget);
     return p;
 }
 
@@ -474,6 +472,7 @@ QWidget *TFormTextConvert::setupWithinFilesPage()
         named<QCheckBox>(b, QStringLiteral("ElCheckBoxCutSpaces"), tr("cut redundant spaces"));
     ui.CheckBoxRemoveHeader =
         named<QCheckBox>(b, QStringLiteral("CheckBoxRemoveHeader"), tr("cut header up to here:"));
+    ui.CheckBoxRemoveHeader->setChecked(true);
     ui.ElComboBoxHeader = editableCombo(b, QStringLiteral("ElComboBoxHeader"));
     ui.ElListBox1 = named<QListWidget>(b, QStringLiteral("ElListBox1"));
     ui.ElListBox1->addItems({QStringLiteral("<Enter>"), QStringLiteral("<Enter><Enter>"),
@@ -563,6 +562,7 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
         ui.RadioButtonToUnicode->setChecked(true);
         ui.ElCheckBoxCurlies =
             named<QCheckBox>(b, QStringLiteral("ElCheckBoxCurlies"), tr("curly quotes etc."));
+        ui.ElCheckBoxCurlies->setChecked(true);
         ui.ElCheckBoxTXT =
             named<QCheckBox>(b, QStringLiteral("ElCheckBoxTXT"), tr(".TXT file-extensions"));
         ui.ElCheckBoxTXT->setChecked(true);
@@ -964,7 +964,8 @@ void TFormTextConvert::DoCreateStuff()
 
     TextConverter->SystemCodePage = GetSystemAnsiCodePage();
 
-    // The inputs of the last session replace the initial values.
+    // The inputs of the last session replace the initial values; the source and the target
+    // are not among them, so each start begins with no source and the default target.
     for (QWidget *w : std::as_const(m_kept)) {
         const auto it = m_savedInputs.constFind(w->objectName());
         if (it == m_savedInputs.cend())

@@ -194,7 +194,12 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
     EXPECT_EQ(f->ui.ElFolderNameEditTarget->text(),
               QDir(GetUserReadWriteFolder()).filePath(QStringLiteral("temp")));
     EXPECT_EQ(f->ui.ElFolderNameEditCopyOrMove->text(), f->ui.ElFolderNameEditTarget->text());
+    EXPECT_TRUE(f->ui.MyOpenFolderDialogSource->text().isEmpty());
     EXPECT_TRUE(f->ui.RadioButtonConvertCopy->isChecked());
+    EXPECT_TRUE(f->ui.CheckBoxRemoveHeader->isChecked());
+    EXPECT_TRUE(f->ui.ElCheckBoxCurlies->isChecked());
+    EXPECT_TRUE(f->ui.ElCheckBoxTXT->isChecked());
+    EXPECT_FALSE(f->ui.ElCheckBoxRemoveLineBreaks->isChecked());
     EXPECT_TRUE(f->ui.AdvOfficeRadioButtonNoOtherChanges->isChecked());
     EXPECT_EQ(f->ui.ElSpinEditMarkupSpan->value(), 250);
     EXPECT_EQ(f->ui.ElSpinEditMarkupSpan->minimum(), 10);
@@ -405,7 +410,8 @@ TEST_F(RecasterFormTest, SummaryNamesTheChoicesInOrder)
         f->ButtonGoClick();
         EXPECT_EQ(lastBoxText(),
                   QStringLiteral("2 files to process (including 1 in sub-folders)\r-- Filters: none"
-                                 "\rConversion: Code-page change (Unicode),Into Unicode\r"
+                                 "\rConversion: Code-page change (Unicode),Into Unicode,"
+                                 "Straightening curly quotes and dashes\r"
                                  "*** Conversion in place ***?"));
         EXPECT_EQ(f->TextConverter->WinCodepageConvert(), 1251);
     }
@@ -808,11 +814,18 @@ TEST_F(RecasterFormTest, DroppedMarkersGoInAsReadableText)
     EXPECT_EQ(f->ui.ElComboBoxHeader->currentText(), QString());
 }
 
-TEST_F(RecasterFormTest, TheKeptValuesNeverHoldTheScramblingString)
+// Typed inputs come back at the next start, but never the scrambling string; the source and
+// the target start afresh every time (no source, the default target).
+TEST_F(RecasterFormTest, TheKeptValuesNeverHoldTheScramblingStringSourceOrTarget)
 {
+    const QString rules = work.path() + QStringLiteral("/rules.txt");
+    QString defaultTarget;
     {
         auto f = makeForm();
+        defaultTarget = f->ui.ElFolderNameEditTarget->text();
         f->ui.ElEditEncrypt->setText(QStringLiteral("secret-scramble"));
+        f->ui.ElFileNameEditConversionFile->setText(rules);
+        f->ui.MyOpenFolderDialogSource->setText(source);
         f->ui.ElFolderNameEditTarget->setText(target);
         f->shutdown();
     }
@@ -821,10 +834,12 @@ TEST_F(RecasterFormTest, TheKeptValuesNeverHoldTheScramblingString)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << iniName.toStdString();
     const QByteArray bytes = kept.readAll();
     EXPECT_FALSE(bytes.contains("secret-scramble"));
-    EXPECT_TRUE(bytes.contains(target.toUtf8()));
+    EXPECT_TRUE(bytes.contains(rules.toUtf8()));
     auto f = makeForm();
-    EXPECT_EQ(f->ui.ElFolderNameEditTarget->text(), target);
+    EXPECT_EQ(f->ui.ElFileNameEditConversionFile->text(), rules);
     EXPECT_TRUE(f->ui.ElEditEncrypt->text().isEmpty());
+    EXPECT_TRUE(f->ui.MyOpenFolderDialogSource->text().isEmpty());
+    EXPECT_EQ(f->ui.ElFolderNameEditTarget->text(), defaultTarget);
 }
 
 TEST_F(RecasterFormTest, GoDuringARunStartsNoSecondRun)
