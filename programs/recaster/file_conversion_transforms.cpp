@@ -167,11 +167,16 @@ std::int32_t TTextConverter::Lemmatise()
 
 TTextConversionResult TTextConverter::ExtractChunks()
 {
+    // The chunks go one a line, in the text's own line end.
     bool failed = false;
-    QString chunks = ExtractedChunks(plain.Text(), ExtractBegin, ExtractContains, ExtractEnd,
-                                     ExtractChunkMarker, &failed);
-    if (!chunks.isEmpty())
-        plain.SetText(std::move(chunks));
+    QString text = plain.TakeText();
+    WithCRLFLineEnds(text, [&](QString &t) {
+        QString chunks = ExtractedChunks(t, ExtractBegin, ExtractContains, ExtractEnd,
+                                         ExtractChunkMarker, &failed);
+        if (!chunks.isEmpty())
+            t = std::move(chunks);
+    });
+    plain.SetText(std::move(text));
     return failed ? tcr_failed : tcr_looksOK;
 }
 

@@ -782,8 +782,9 @@ TEST(WholeTextTransformsInAConversion, LemmaProgressCountsEntries)
     EXPECT_EQ(shown, (std::pair<std::int32_t, std::int32_t>{2, 3}));
 }
 
-// Every whole-text step, on a text whose line ends are LF or CR, writes what it writes for the
-// same text with CR LF line ends, in the text's own line end. Rows give the CR LF form.
+// Every whole-text step (and extraction), on a text whose line ends are LF or CR, writes what it
+// writes for the same text with CR LF line ends, in the text's own line end. Rows give the CR LF
+// form.
 struct LineEndStep
 {
     const char *name;
@@ -874,6 +875,15 @@ const LineEndStep kLineEndSteps[] = {
          };
      },
      u"a       \r\n       b"},
+    {"extract_chunks", u"x {a} y\r\n{b\r\nkey} z\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_extracting};
+         c.ExtractBegin = QStringLiteral("{");
+         c.ExtractEnd = QStringLiteral("}");
+         c.ExtractContains = QStringLiteral("key");
+         c.ExtractChunkMarker = QStringLiteral("<c>");
+     },
+     u"<c 1>{a}</c>\r\n<c 2>{b\r\nkey}</c>"},
 };
 
 class EveryLineEndStyle : public testing::TestWithParam<std::tuple<LineEndStep, LineEndStyle>>
