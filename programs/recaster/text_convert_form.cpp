@@ -757,7 +757,7 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
 QWidget *TFormTextConvert::setupExtractPage()
 {
     auto *p = named<QWidget>(ui.PageControlConversion, QStringLiteral("TabSheetExtract"));
-    const int index = ui.PageControlConversion->addTab(p, tr("Extract from files"));
+    ui.PageControlConversion->addTab(p, tr("Extract from files"));
     auto *v = new QVBoxLayout(p);
     ui.GroupBoxExtracting =
         named<QGroupBox>(p, QStringLiteral("GroupBoxExtracting"), tr("Extracting"));
@@ -775,10 +775,6 @@ QWidget *TFormTextConvert::setupExtractPage()
     v->addWidget(ui.GroupBoxExtracting);
     v->addStretch(1);
     setHelpContext(p, 4910);
-    // Extraction is still to come: the page cannot be chosen.
-    markUnbuilt(ui.GroupBoxExtracting);
-    ui.PageControlConversion->setTabEnabled(index, false);
-    ui.PageControlConversion->setTabToolTip(index, tr("Not available in this version yet"));
     return p;
 }
 

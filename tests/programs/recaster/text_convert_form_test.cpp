@@ -236,8 +236,10 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
     EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->isEnabled());
     EXPECT_TRUE(f->ui.ElEditEncrypt->isEnabled());
     EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(0)->isEnabled());
-    EXPECT_FALSE(f->ui.PageControlConversion->isTabEnabled(
+    EXPECT_TRUE(f->ui.PageControlConversion->isTabEnabled(
         f->ui.PageControlConversion->indexOf(f->ui.TabSheetExtract)));
+    EXPECT_TRUE(f->ui.ElEditExtractBegin->isEnabled());
+    EXPECT_TRUE(f->ui.ElEditExtractChunkMarker->isEnabled());
 }
 
 TEST_F(RecasterFormTest, EachFailedCheckShowsItsMessageAndWritesNothing)
@@ -286,6 +288,13 @@ TEST_F(RecasterFormTest, EachFailedCheckShowsItsMessageAndWritesNothing)
              f.ui.ElComboBoxContaining->setEditText(QString());
          },
          notFilled + QStringLiteral("if containing")},
+        {"extraction without its end, other pages filled in",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetExtract);
+             f.ui.ElEditExtractBegin->setText(QStringLiteral("{"));
+         },
+         notFilled + lx::Res(u"_LXExtractionStringNotSpecified")},
         {"entity file missing",
          [](RecasterFormTest &t, TFormTextConvert &f) {
              t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
@@ -612,6 +621,32 @@ TEST_F(RecasterFormTest, ConvertsEachKindOfDocumentIntoATextInTheTarget)
     // Nothing outside the target, and the sources as they were.
     expected.sort();
     EXPECT_EQ(filesUnder(work.path()), expected);
+}
+
+// The Extract page: each file keeps its marked chunks, numbered, one a line in the file's own
+// line end; a file without a whole chunk fails.
+TEST_F(RecasterFormTest, ExtractsTheMarkedChunks)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "x {a} y\n{b\nkey} z\n");
+    writeBytes(source + QStringLiteral("/b.txt"), "x {open only\n");
+    auto f = makeForm();
+    f->ui.MyOpenFolderDialogSource->setText(source);
+    f->ui.CheckBoxTextConvert->setChecked(true);
+    f->CheckBoxTextConvertClick();
+    f->ui.ElFolderNameEditTarget->setText(target);
+    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetExtract);
+    QTest::keyClicks(f->ui.ElEditExtractBegin, QStringLiteral("{"));
+    QTest::keyClicks(f->ui.ElEditExtractEnd, QStringLiteral("}"));
+    QTest::keyClicks(f->ui.ElEditExtractContains, QStringLiteral("key"));
+    QTest::keyClicks(f->ui.ElEditExtractChunkMarker, QStringLiteral("<c>"));
+    f->ButtonGoClick();
+    EXPECT_TRUE(dialogs->boxes.first().text.contains(QStringLiteral("Conversion: Extracting\r")));
+    EXPECT_EQ(filesUnder(target), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")),
+              QByteArray("<c 1>{a}</c>\n<c 2>{b\nkey}</c>"));
+    ASSERT_EQ(f->ResultsList.size(), 4);
+    EXPECT_EQ(f->CellText(1, 1), QStringLiteral("FAILED"));
+    EXPECT_EQ(f->CellText(0, 3), QStringLiteral("1 successfully processed out of 2"));
 }
 
 TEST_F(RecasterFormTest, TheRowsStartAgainAfterAThousand)
