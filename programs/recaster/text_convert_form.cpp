@@ -1173,16 +1173,33 @@ void TFormTextConvert::AdvOfficeRadioGroupWholeFolderClick()
         // One file: its name becomes the mask.
         ui.CheckBoxIncludeSubFolders->setChecked(false);
         ui.CheckBoxIncludeSubFolders->setEnabled(false);
-        const QString name = QFileInfo(source).fileName();
-        if (ui.myAdvFilterCombo1->currentText() != name)
-            previous_filter = ui.myAdvFilterCombo1->currentText();
-        ui.myAdvFilterCombo1->SetCurrentMask(name);
-        ui.myAdvFilterCombo1->setEditText(name);
+        showSourceNameAsMask(QFileInfo(source).fileName());
     } else {
-        if (!ui.CheckBoxIncludeSubFolders->isEnabled())
-            ui.myAdvFilterCombo1->setEditText(previous_filter);
+        if (maskShowsSourceName()) {
+            const int index = ui.myAdvFilterCombo1->findText(previous_filter);
+            if (index >= 0)
+                ui.myAdvFilterCombo1->setCurrentIndex(index);
+            else
+                ui.myAdvFilterCombo1->setEditText(previous_filter);
+        }
+        m_maskFromSource = QString();
         ui.CheckBoxIncludeSubFolders->setEnabled(true);
     }
+}
+
+bool TFormTextConvert::maskShowsSourceName() const
+{
+    return !m_maskFromSource.isNull() && ui.myAdvFilterCombo1->currentText() == m_maskFromSource;
+}
+
+void TFormTextConvert::showSourceNameAsMask(const QString &name)
+{
+    // The filter a file's name replaces is kept once, however many files are named after it.
+    if (!maskShowsSourceName())
+        previous_filter = ui.myAdvFilterCombo1->currentText();
+    ui.myAdvFilterCombo1->SetCurrentMask(name);
+    ui.myAdvFilterCombo1->setEditText(name);
+    m_maskFromSource = name;
 }
 
 void TFormTextConvert::ElComboBoxDOStoANSIChange()
@@ -1934,7 +1951,7 @@ void TFormTextConvert::ButtonGoClick()
         return;
     }
     if (mask != ui.myAdvFilterCombo1->currentText())
-        ui.myAdvFilterCombo1->setEditText(mask);
+        showSourceNameAsMask(mask);
     // 8.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FileAndDirIterator1.SubFolders = ui.CheckBoxIncludeSubFolders->isChecked();

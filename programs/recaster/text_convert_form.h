@@ -305,6 +305,10 @@ private:
     void setChildrenEnabled(QWidget *parent, bool on);
     void fillCodePageList();
     void loadStartUpList(const QString &fileName, QComboBox *box, bool chooseLast);
+    // Whether the mask box still shows the file name that the source put there.
+    bool maskShowsSourceName() const;
+    // Puts a source file's name into the mask box, keeping the filter it replaces.
+    void showSourceNameAsMask(const QString &name);
     bool CheckStep();
     void ProcessingAFile(const TFileAndDirSearchRec &rec);
     void addRow(const QString &name, const QString &output, std::int32_t n);
@@ -315,6 +319,8 @@ private:
     QList<QWidget *> m_unbuilt;
     QList<QWidget *> m_kept;
     QVariantMap m_savedInputs;
+    // The file name a source put into the mask box (null when none).
+    QString m_maskFromSource;
     QButtonGroup *m_alternatives = nullptr;
     QButtonGroup *m_withinFileRules = nullptr;
     bool m_running = false;

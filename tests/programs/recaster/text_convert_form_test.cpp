@@ -741,6 +741,34 @@ TEST_F(RecasterFormTest, SwitchingTheSourceModeKeepsTheFilter)
     EXPECT_EQ(f->ui.myAdvFilterCombo1->currentText(), QStringLiteral("Text files (*.txt)"));
 }
 
+// Paths typed one after another that name no folder (missing ones, or files), then a folder:
+// the filter in the mask box before the first of them comes back, and the run finds the files.
+TEST_F(RecasterFormTest, NamesThatAreNoFolderLeaveNoMaskBehind)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "x a");
+    writeBytes(source + QStringLiteral("/b.txt"), "x a");
+    auto f = makeForm();
+    QLineEdit *edit = f->ui.MyOpenFolderDialogSource->lineEdit();
+    const auto type = [&](const QString &path) {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    type(work.path() + QStringLiteral("/missing"));
+    EXPECT_EQ(f->ui.myAdvFilterCombo1->currentText(), QStringLiteral("missing"));
+    f->ui.AdvOfficeRadioGroupWholeFolder->Button(1)->click();
+    type(work.path() + QStringLiteral("/missing.txt"));
+    type(source + QStringLiteral("/b.txt"));
+    f->ui.AdvOfficeRadioGroupWholeFolder->Button(0)->click();
+    type(source);
+    EXPECT_EQ(f->ui.myAdvFilterCombo1->currentText(), QStringLiteral("All files (*.*)"));
+    EXPECT_TRUE(f->ui.CheckBoxIncludeSubFolders->isEnabled());
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    f->ButtonGoClick();
+    EXPECT_EQ(filesUnder(target), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+}
+
 TEST_F(RecasterFormTest, NoOtherChangesClearsTheOtherAlternatives)
 {
     auto f = makeForm();
