@@ -308,6 +308,9 @@ TFormTextConvert::TFormTextConvert(QWidget *parent) : TUtilitiesBaseRepositoryFo
 TFormTextConvert::~TFormTextConvert()
 {
     shutdown();
+    // The source box ends its editing when it loses the focus as the children go, by then no
+    // longer inside this form: its handler must not run.
+    ui.MyOpenFolderDialogSource->lineEdit()->disconnect(this);
 }
 
 void TFormTextConvert::markUnbuilt(QWidget *control)

@@ -769,6 +769,19 @@ TEST_F(RecasterFormTest, NamesThatAreNoFolderLeaveNoMaskBehind)
     EXPECT_EQ(filesUnder(target), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 }
 
+// Closing the program with the cursor in the source box runs no handler on the form as it goes
+// (the sanitizer build would stop on it).
+TEST_F(RecasterFormTest, ClosingWithTheCursorInTheSourceBoxIsQuiet)
+{
+    auto f = makeForm();
+    f->activateWindow();
+    f->ui.MyOpenFolderDialogSource->lineEdit()->setFocus();
+    QTest::keyClicks(f->ui.MyOpenFolderDialogSource->lineEdit(), source + QStringLiteral("/a"));
+    ASSERT_TRUE(f->ui.MyOpenFolderDialogSource->lineEdit()->hasFocus());
+    f.reset();
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
 TEST_F(RecasterFormTest, NoOtherChangesClearsTheOtherAlternatives)
 {
     auto f = makeForm();
