@@ -813,6 +813,10 @@ QWidget *TFormTextConvert::setupResultsPage()
     ui.LXSimpleVirtualGridResults->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.LXSimpleVirtualGridResults, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) {
+                // A command offers itself only for a row whose cell names a file.
+                const int entry = ui.LXSimpleVirtualGridResults->SelectedGridRow() - 1;
+                ui.ViewSource1->setEnabled(!FileInCell(0, entry).isEmpty());
+                ui.Viewconvertedfile1->setEnabled(!FileInCell(1, entry).isEmpty());
                 ui.PopupMenuConversionResults->popup(
                     ui.LXSimpleVirtualGridResults->viewport()->mapToGlobal(at));
             });
@@ -2077,27 +2081,34 @@ void TFormTextConvert::openInEditor(const QString &fileName)
     (void)TryToEdit(this, fileName);
 }
 
-void TFormTextConvert::LXSimpleVirtualGridResults_DoubleClickedCell(int column, int gridRow)
+QString TFormTextConvert::FileInCell(int column, int entry) const
 {
-    const int entry = gridRow - 1;
-    if (entry < 0 || entry >= ResultsList.size() || (column != 0 && column != 1))
-        return;
+    if (column != 0 && column != 1)
+        return {};
     const QString name = CellText(column, entry);
     std::error_code ec;
-    if (!name.isEmpty() && std::filesystem::is_regular_file(lx::files::PathFromName(name), ec))
+    if (name.isEmpty() || !std::filesystem::is_regular_file(lx::files::PathFromName(name), ec))
+        return {};
+    return name;
+}
+
+void TFormTextConvert::LXSimpleVirtualGridResults_DoubleClickedCell(int column, int gridRow)
+{
+    const QString name = FileInCell(column, gridRow - 1);
+    if (!name.isEmpty())
         openInEditor(name);
 }
 
 void TFormTextConvert::ViewSource1Click()
 {
-    const QString name = CellText(0, ui.LXSimpleVirtualGridResults->SelectedGridRow() - 1);
+    const QString name = FileInCell(0, ui.LXSimpleVirtualGridResults->SelectedGridRow() - 1);
     if (!name.isEmpty())
         openInEditor(name);
 }
 
 void TFormTextConvert::Viewconvertedfile1Click()
 {
-    const QString name = CellText(1, ui.LXSimpleVirtualGridResults->SelectedGridRow() - 1);
+    const QString name = FileInCell(1, ui.LXSimpleVirtualGridResults->SelectedGridRow() - 1);
     if (!name.isEmpty())
         openInEditor(name);
 }

@@ -268,6 +268,9 @@ public:
     void LXSimpleVirtualGridResults_DoubleClickedCell(int column, int gridRow);
     // Cell text of a column and entry, as the grid shows it.
     QString CellText(int column, int entry) const;
+    // The cell's text when it names an existing file (a source or an output); empty for status
+    // words, summary rows and the alterations.
+    QString FileInCell(int column, int entry) const;
     // The Esc key: during a run, asks whether to stop it or end the program; otherwise nothing.
     void EscapeKey();
 

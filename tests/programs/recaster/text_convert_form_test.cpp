@@ -954,6 +954,25 @@ TEST_F(RecasterFormTest, TheViewCommandsAndEditOpenTheNamedFiles)
     EXPECT_TRUE(opened[0].endsWith(source + QStringLiteral("/a.txt")));
     EXPECT_TRUE(opened[1].endsWith(target + QStringLiteral("/a.txt")));
     EXPECT_TRUE(opened[2].endsWith(work.path() + QStringLiteral("/rules.txt")));
+
+    // The pop-up menu offers its commands for a row of files only; a summary row names none,
+    // and its text never reaches the editor.
+    lx::VirtualGrid *grid = f->ui.LXSimpleVirtualGridResults;
+    const auto popUpOn = [&](int gridRow) {
+        grid->SetCurrentGridRow(gridRow);
+        Q_EMIT grid->customContextMenuRequested(QPoint(1, 1));
+        const bool offered =
+            f->ui.ViewSource1->isEnabled() && f->ui.Viewconvertedfile1->isEnabled();
+        EXPECT_EQ(f->ui.ViewSource1->isEnabled(), f->ui.Viewconvertedfile1->isEnabled());
+        f->ui.PopupMenuConversionResults->close();
+        return offered;
+    };
+    EXPECT_TRUE(popUpOn(1));
+    EXPECT_FALSE(popUpOn(3));
+    EXPECT_EQ(f->CellText(0, 2), QStringLiteral("1 successfully processed out of 1"));
+    f->ViewSource1Click();
+    f->Viewconvertedfile1Click();
+    EXPECT_EQ(opened.size(), 3);
 }
 
 TEST_F(RecasterFormTest, StartUpListsLoadAsTextOnly)
