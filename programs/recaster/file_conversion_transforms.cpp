@@ -165,19 +165,40 @@ std::int32_t TTextConverter::Lemmatise()
     return handled;
 }
 
-TTextConversionResult TTextConverter::ExtractChunks()
+void TTextConverter::logLine(const QString &line)
+{
+    recaster::logLine(line);
+    if (FailureReason.isEmpty() && line.startsWith(u"FAILED "))
+        FailureReason = line.mid(7);
+}
+
+TTextConversionResult TTextConverter::ExtractChunks(const QString &fullname)
 {
     // The chunks go one a line, in the text's own line end.
     bool failed = false;
+    bool kept = false;
     QString text = plain.TakeText();
     WithCRLFLineEnds(text, [&](QString &t) {
         QString chunks = ExtractedChunks(t, ExtractBegin, ExtractContains, ExtractEnd,
                                          ExtractChunkMarker, &failed);
-        if (!chunks.isEmpty())
+        kept = !chunks.isEmpty();
+        if (kept)
             t = std::move(chunks);
     });
     plain.SetText(std::move(text));
-    return failed ? tcr_failed : tcr_looksOK;
+    if (!failed)
+        return tcr_looksOK;
+    if (kept)
+        logLine(QStringLiteral("FAILED %1: a chunk is not followed by every word of \"%2\"")
+                    .arg(fullname, ExtractContains));
+    else if (ExtractContains.isEmpty())
+        logLine(QStringLiteral("FAILED %1: no chunk from \"%2\" to \"%3\"")
+                    .arg(fullname, ExtractBegin, ExtractEnd));
+    else
+        logLine(QStringLiteral("FAILED %1: no chunk from \"%2\" to \"%3\" followed by every word "
+                               "of \"%4\"")
+                    .arg(fullname, ExtractBegin, ExtractEnd, ExtractContains));
+    return tcr_failed;
 }
 
 void TTextConverter::ColumnTaggedText()

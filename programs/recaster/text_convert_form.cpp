@@ -983,8 +983,10 @@ void TFormTextConvert::DoCreateStuff()
     CheckBoxTextConvertClick();
     CheckBoxFilterClick();
 
-    ui.LXSimpleVirtualGridResults->DefineHeaders(
-        {lx::Res(u"_LXFilenames"), lx::Res(u"_LXConverted"), lx::Res(u"_LXAlterations")});
+    // A fourth column says why a file failed.
+    ui.LXSimpleVirtualGridResults->DefineHeaders({lx::Res(u"_LXFilenames"),
+                                                  lx::Res(u"_LXConverted"),
+                                                  lx::Res(u"_LXAlterations"), tr("Reason")});
     ui.LXSimpleVirtualGridResults->Refresh();
 
     ui.AdvOfficePagerWholeFileAlternatives->setCurrentIndex(0);
@@ -1809,7 +1811,18 @@ bool TFormTextConvert::CheckStep()
 
 void TFormTextConvert::addRow(const QString &name, const QString &output, std::int32_t n)
 {
-    ResultsList.append(TResultsRow{name, output, n});
+    ResultsList.append(TResultsRow{name, output, n, QString()});
+}
+
+void TFormTextConvert::addFailedRow(const QString &name)
+{
+    // The row names the file already: a reason about that file leaves out its name; one about
+    // another file (an output) keeps it.
+    QString reason = TextConverter->FailureReason;
+    const QString own = name + QStringLiteral(": ");
+    if (reason.startsWith(own))
+        reason.remove(0, own.size());
+    ResultsList.append(TResultsRow{name, QStringLiteral("FAILED"), 0, reason});
 }
 
 QString TFormTextConvert::shortened(const QString &fileName) const
@@ -1826,6 +1839,7 @@ void TFormTextConvert::ProcessingAFile(const TFileAndDirSearchRec &rec)
     TTextConverter &tc = *TextConverter;
     tc.resultsfilenames.clear();
     tc.alterations_made = 0;
+    tc.FailureReason.clear();
     tc.fOnThisProgress = [this](std::int32_t n, std::int32_t outOf) {
         (void)SetStatusProgressBar3(outOf > 0 ? n * 100 / outOf : 0);
     };
@@ -1868,9 +1882,10 @@ void TFormTextConvert::ProcessingAFile(const TFileAndDirSearchRec &rec)
             return;
         }
         if (tc.FilterFailed) {
-            addRow(name, QStringLiteral("FAILED"), 0);
+            addFailedRow(name);
             return;
         }
+        tc.FailureReason.clear();
     }
     if (conversion_wanted && !tc.conversion_actions.isEmpty() && global_panic_state == 0) {
         if (showFile)
@@ -1882,7 +1897,7 @@ void TFormTextConvert::ProcessingAFile(const TFileAndDirSearchRec &rec)
                                   ui.ElFolderNameEditTarget->text().trimmed(), tag_span,
                                   conversion_LCID, noConfirm, ConvertToOtherDir)) {
         case tcr_failed:
-            addRow(name, QStringLiteral("FAILED"), 0);
+            addFailedRow(name);
             break;
         case tcr_unsure:
             addRow(name, QStringLiteral("????"), 0);
@@ -2071,6 +2086,8 @@ QString TFormTextConvert::CellText(int column, int entry) const
         return r.output;
     case 2:
         return lx::Format(QStringLiteral("%d"), {r.alterations});
+    case 3:
+        return r.reason;
     default:
         return {};
     }

@@ -49,12 +49,13 @@ class VirtualGrid;
 } // namespace lx
 
 // One row of results: the source name (or a summary text), the output name or a status word,
-// and the alterations.
+// the alterations, and why a file failed.
 struct TResultsRow
 {
     QString name;
     QString output;
     std::int32_t alterations = 0;
+    QString reason;
 };
 
 class TFormTextConvert : public TUtilitiesBaseRepositoryForm
@@ -315,6 +316,8 @@ private:
     bool CheckStep();
     void ProcessingAFile(const TFileAndDirSearchRec &rec);
     void addRow(const QString &name, const QString &output, std::int32_t n);
+    // The row of a file that failed, with the converter's reason.
+    void addFailedRow(const QString &name);
     void openInEditor(const QString &fileName);
     QString shortened(const QString &fileName) const;
     void terminate();

@@ -646,7 +646,52 @@ TEST_F(RecasterFormTest, ExtractsTheMarkedChunks)
               QByteArray("<c 1>{a}</c>\n<c 2>{b\nkey}</c>"));
     ASSERT_EQ(f->ResultsList.size(), 4);
     EXPECT_EQ(f->CellText(1, 1), QStringLiteral("FAILED"));
+    EXPECT_EQ(f->CellText(3, 1),
+              QStringLiteral("no chunk from \"{\" to \"}\" followed by every word of \"key\""));
     EXPECT_EQ(f->CellText(0, 3), QStringLiteral("1 successfully processed out of 2"));
+}
+
+// Documents whose texts would all be sample.txt: the first is written, each other one is a
+// FAILED row that says why, with the log off; so does a document that cannot be read.
+TEST_F(RecasterFormTest, AFailedRowSaysWhy)
+{
+    for (const char *name : {"sample.docx", "sample.pdf", "sample.rtf"})
+        writeBytes(source + u'/' + QLatin1String(name),
+                   readBytes(QStringLiteral(LX_SOURCE_DIR "/tests/data/documents/") +
+                             QLatin1String(name)));
+    writeBytes(source + QStringLiteral("/fake.docx"), "plain text named as a document");
+    ASSERT_FALSE(global_keeping_log);
+    auto f = makeForm();
+    setUpWholeFileRun(*f, f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX, QStringLiteral("*.*"));
+    f->ui.RadioFromWordOrExcel->setChecked(true);
+    f->ButtonGoClick();
+    ASSERT_EQ(f->ResultsList.size(), 6);
+    EXPECT_EQ(f->ui.LXSimpleVirtualGridResults->Model()->columnCount(), 4);
+    const QString taken = target + QStringLiteral("/sample.txt: written already in this run from "
+                                                  "another file, not overwritten");
+    const struct
+    {
+        const char *source, *output;
+        QString reason;
+    } rows[] = {
+        {"fake.docx", "FAILED", QString()},
+        {"sample.docx", "sample.txt", QString()},
+        {"sample.pdf", "FAILED", taken},
+        {"sample.rtf", "FAILED", taken},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].source);
+        EXPECT_EQ(f->CellText(0, i), source + u'/' + QLatin1String(rows[i].source));
+        const QString output = QLatin1String(rows[i].output);
+        EXPECT_EQ(f->CellText(1, i), output == u"FAILED" ? output : target + u'/' + output);
+        if (i == 0) {
+            // The reader's own reason, without the name the row shows already.
+            EXPECT_FALSE(f->CellText(3, i).isEmpty());
+            EXPECT_FALSE(f->CellText(3, i).contains(source));
+        } else {
+            EXPECT_EQ(f->CellText(3, i), rows[i].reason);
+        }
+    }
 }
 
 TEST_F(RecasterFormTest, TheRowsStartAgainAfterAThousand)
@@ -680,6 +725,8 @@ TEST_F(RecasterFormTest, FilterRowsAndFailures)
     EXPECT_EQ(f->CellText(0, 0),
               QStringLiteral("\"") + source + QStringLiteral("/one/x.txt\" filtered"));
     EXPECT_EQ(f->CellText(1, 1), QStringLiteral("FAILED"));
+    EXPECT_EQ(f->CellText(3, 1), target + QStringLiteral("/x.txt was already written in this run"));
+    EXPECT_EQ(f->CellText(3, 0), QString());
     EXPECT_EQ(f->CellText(0, 3), QStringLiteral("1 successfully processed out of 2"));
     EXPECT_EQ(readBytes(target + QStringLiteral("/x.txt")), QByteArray("1 foo"));
     EXPECT_EQ(readBytes(source + QStringLiteral("/two/x.txt")), QByteArray("2 foo"));
