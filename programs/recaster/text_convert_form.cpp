@@ -47,6 +47,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -308,9 +309,11 @@ TFormTextConvert::TFormTextConvert(QWidget *parent) : TUtilitiesBaseRepositoryFo
 TFormTextConvert::~TFormTextConvert()
 {
     shutdown();
-    // The source box ends its editing when it loses the focus as the children go, by then no
-    // longer inside this form: its handler must not run.
-    ui.MyOpenFolderDialogSource->lineEdit()->disconnect(this);
+    // The children go after this part of the form, and some signal on their way (the source
+    // box ends its editing as it loses the focus, the grid's header resizes as it is hidden):
+    // no handler of this form may run then.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 void TFormTextConvert::markUnbuilt(QWidget *control)
@@ -810,6 +813,13 @@ QWidget *TFormTextConvert::setupResultsPage()
     connect(ui.ViewSource1, &QAction::triggered, this, [this] { ViewSource1Click(); });
     connect(ui.Viewconvertedfile1, &QAction::triggered, this,
             [this] { Viewconvertedfile1Click(); });
+    // The file names get the room; the user's own widths stay from one run to the next.
+    ui.LXSimpleVirtualGridResults->viewport()->installEventFilter(this);
+    connect(ui.LXSimpleVirtualGridResults->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column) {
+                if (!m_sizingColumns && column < 3)
+                    m_userSizedColumns = true;
+            });
     ui.LXSimpleVirtualGridResults->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.LXSimpleVirtualGridResults, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) {
@@ -2056,6 +2066,7 @@ void TFormTextConvert::ButtonGoClick()
     }
     // 15.
     ui.LXSimpleVirtualGridResults->Refresh();
+    sizeResultColumns();
     if (!ResultsList.isEmpty())
         ui.LXSimpleVirtualGridResults->SetCurrentGridRow(std::max(1, int(ResultsList.size()) - 5));
     // 16. The grid is on the Results page: it shows there after any run with rows.
@@ -2164,8 +2175,31 @@ void TFormTextConvert::ElComboBoxDragDrop(QComboBox *target, const QListWidget *
     target->lineEdit()->insert(text);
 }
 
+void TFormTextConvert::sizeResultColumns()
+{
+    lx::VirtualGrid *grid = ui.LXSimpleVirtualGridResults;
+    QHeaderView *header = grid->horizontalHeader();
+    if (m_userSizedColumns || header->count() < 4)
+        return;
+    // The alterations as wide as they need, the reason a fifth of the room at least (it takes
+    // what is left), and the source and output names the rest, half each.
+    const int room = grid->viewport()->width();
+    const int numbers =
+        std::max(header->sectionSizeHint(2),
+                 grid->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
+    const int reason = std::max(header->sectionSizeHint(3), room / 5);
+    const int names = std::max(header->sectionSizeHint(0), (room - numbers - reason) / 2);
+    m_sizingColumns = true;
+    header->resizeSection(0, names);
+    header->resizeSection(1, names);
+    header->resizeSection(2, numbers);
+    m_sizingColumns = false;
+}
+
 bool TFormTextConvert::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui.LXSimpleVirtualGridResults->viewport() && event->type() == QEvent::Resize)
+        sizeResultColumns();
     QComboBox *combo = nullptr;
     for (QComboBox *c : {ui.ElComboBoxAntes, ui.ElComboBoxDepois})
         if (watched == c || watched == c->lineEdit())

@@ -319,6 +319,8 @@ private:
     // The row of a file that failed, with the converter's reason.
     void addFailedRow(const QString &name);
     void openInEditor(const QString &fileName);
+    // Gives the results grid's names the room, unless the user has sized its columns.
+    void sizeResultColumns();
     QString shortened(const QString &fileName) const;
     void terminate();
 
@@ -329,6 +331,8 @@ private:
     QString m_maskFromSource;
     QButtonGroup *m_alternatives = nullptr;
     QButtonGroup *m_withinFileRules = nullptr;
+    bool m_sizingColumns = false;
+    bool m_userSizedColumns = false;
     bool m_running = false;
     bool m_closeWhenDone = false;
     // The per-file step's display: the label at most every 100 ms, the bar on a change.

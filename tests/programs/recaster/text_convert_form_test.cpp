@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -692,6 +693,35 @@ TEST_F(RecasterFormTest, AFailedRowSaysWhy)
             EXPECT_EQ(f->CellText(3, i), rows[i].reason);
         }
     }
+}
+
+// The results give the source and output names the room and the alterations what they need;
+// widths the user sets stay for the next run.
+TEST_F(RecasterFormTest, TheResultsGiveTheNamesTheRoom)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "x a");
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    f->ButtonGoClick();
+    QCoreApplication::processEvents();
+    lx::VirtualGrid *grid = f->ui.LXSimpleVirtualGridResults;
+    QHeaderView *header = grid->horizontalHeader();
+    const int room = grid->viewport()->width();
+    ASSERT_GT(room, 400);
+    EXPECT_EQ(header->sectionSize(0), header->sectionSize(1));
+    EXPECT_GE(header->sectionSize(0), room / 4);
+    EXPECT_LT(header->sectionSize(2), header->sectionSize(0));
+    EXPECT_LE(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2) +
+                  header->sectionSize(3),
+              room);
+
+    header->resizeSection(0, 150);
+    f->PageControlMainChange();
+    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWithinFiles);
+    f->ButtonGoClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->ResultsList.size(), 3);
+    EXPECT_EQ(header->sectionSize(0), 150);
 }
 
 TEST_F(RecasterFormTest, TheRowsStartAgainAfterAThousand)
