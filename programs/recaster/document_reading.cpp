@@ -35,8 +35,7 @@ QString TTextConverter::ReadDocumentText(const QString &fullname, const QString 
         error = QStringLiteral("not a document this converter reads");
     }
     if (!ok) {
-        if (global_keeping_log)
-            AddToLogFile(QStringLiteral("%1: %2").arg(fullname, error));
+        logLine(QStringLiteral("FAILED %1: %2").arg(fullname, error));
         return {};
     }
     return text;

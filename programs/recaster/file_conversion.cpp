@@ -347,7 +347,7 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         }
     }
     if (acts.contains(TC_extracting))
-        result = ExtractChunks();
+        result = ExtractChunks(fullname);
     if (acts.contains(TC_from_columned_text)) {
         ColumnTaggedText();
         ++alterations_made;

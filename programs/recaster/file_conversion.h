@@ -62,6 +62,10 @@ public:
                        bool filterintoUnicode);
     // Set by FilteredAFile when a file it took could not be deleted, copied or moved.
     bool FilterFailed = false;
+    // Why the file in hand failed, kept whether or not the log is: its first "FAILED" line
+    // without that word (the name of the file concerned, ": " and the reason). The form empties
+    // it before each file.
+    QString FailureReason;
     // The destinations the filter wrote in this run (absolute names); never over-written
     // within a run. The form empties it when a run starts.
     QSet<QString> FilterDestinationsFilled;
@@ -159,6 +163,10 @@ public:
     void ApplyWholeTextOptions();
 
 private:
+    // The converter's log line: to the log when it is kept, and a file's first failure into
+    // FailureReason. Inside the converter it hides recaster::logLine, so every member's
+    // failure reaches FailureReason.
+    void logLine(const QString &line);
     bool writeResult(const QString &fileName, QStringView text, QString *written);
     // False when fileName is a link that leads outside m_outputRoot.
     bool writesInside(const QString &fileName) const;
@@ -183,7 +191,7 @@ private:
     TTextConversionResult ConvertTMXFile(const QString &fullname, bool ConvertToOtherDir);
     TTextConversionResult HandleMWUs(bool underscoring);
     std::int32_t Lemmatise();
-    TTextConversionResult ExtractChunks();
+    TTextConversionResult ExtractChunks(const QString &fullname);
     void ColumnTaggedText();
     void RemoveLineBreaks();
     void COCOAForms(TSetOfTFileConvertType actions);

@@ -9,11 +9,15 @@
 #include "platform/runtime/word_list_transforms.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/fixed_field_text.h"
+#include "platform/text/text_lines.h"
+#include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"
 
 #include <QCryptographicHash>
 
 namespace {
+
+using recaster::WithCRLFLineEnds;
 
 // The template with its first "#" replaced by n.
 QString numbered(const QString &templ, int n)
@@ -38,6 +42,37 @@ QString headingMarkerOfTextSettings()
     return marker == u"auto" ? QString() : marker;
 }
 
+// A control character other than tab, LF and CR that does not occur in the text; null when the
+// text holds every one.
+QChar controlCharacterNotIn(QStringView text)
+{
+    bool present[0x20] = {};
+    for (const QChar c : text)
+        if (c.unicode() < 0x20)
+            present[c.unicode()] = true;
+    for (char16_t c = 0x1F; c > 0; --c)
+        if (c != u'\t' && c != u'\n' && c != u'\r' && !present[c])
+            return QChar(c);
+    return {};
+}
+
+// The text with c before each line end (a CR LF counts as one).
+QString withCharBeforeLineEnds(QStringView text, QChar c)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 1);
+    const qsizetype len = text.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const QChar ch = text[i];
+        if (ch == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            out += c;
+        else if (ch == u'\r')
+            out += c;
+        out += ch;
+    }
+    return out;
+}
+
 } // namespace
 
 void TTextConverter::CutHeader()
@@ -59,33 +94,37 @@ void TTextConverter::InsertParaNumbers()
     const QString marker = headingMarkerOfTextSettings();
     const std::int32_t tagSpan = GetIgnoreTagsSpan();
 
-    QStringList lines = plain.Text().split(QStringLiteral("\r\n"));
+    QString text = plain.TakeText();
     int paragraph = 0;
-    for (QString &line : lines) {
-        const QString t = line.trimmed();
-        if (t.isEmpty() || IsAHeading(t, marker) ||
-            (!spec.required_text.isEmpty() && !t.contains(spec.required_text)))
-            continue;
-        const QStringList sentences = SentencesFromParagraph(t, marker, tagSpan);
-        if (sentences.size() < spec.min_sentences || t.size() < spec.min_characters)
-            continue;
-        ++paragraph;
-        ++alterations_made;
-        QString rebuilt;
-        if (spec.at_para_start) {
-            rebuilt = numbered(paraTemplate, paragraph);
-            for (int j = 0; j < sentences.size(); ++j)
-                rebuilt += numbered(sentenceTemplate, j + 1) + sentences.at(j);
-        } else {
-            // At the end: each sentence followed by its number, the paragraph's number last.
-            for (int j = 0; j < sentences.size(); ++j)
-                rebuilt += sentences.at(j) + numbered(sentenceTemplate, j + 1);
-            rebuilt += numbered(paraTemplate, paragraph);
+    WithCRLFLineEnds(text, [&](QString &whole) {
+        QStringList lines = whole.split(QStringLiteral("\r\n"));
+        for (QString &line : lines) {
+            const QString t = line.trimmed();
+            if (t.isEmpty() || IsAHeading(t, marker) ||
+                (!spec.required_text.isEmpty() && !t.contains(spec.required_text)))
+                continue;
+            const QStringList sentences = SentencesFromParagraph(t, marker, tagSpan);
+            if (sentences.size() < spec.min_sentences || t.size() < spec.min_characters)
+                continue;
+            ++paragraph;
+            ++alterations_made;
+            QString rebuilt;
+            if (spec.at_para_start) {
+                rebuilt = numbered(paraTemplate, paragraph);
+                for (int j = 0; j < sentences.size(); ++j)
+                    rebuilt += numbered(sentenceTemplate, j + 1) + sentences.at(j);
+            } else {
+                // At the end: each sentence followed by its number, the paragraph's number last.
+                for (int j = 0; j < sentences.size(); ++j)
+                    rebuilt += sentences.at(j) + numbered(sentenceTemplate, j + 1);
+                rebuilt += numbered(paraTemplate, paragraph);
+            }
+            line = rebuilt;
         }
-        line = rebuilt;
-    }
-    if (paragraph > 0)
-        plain.SetText(lines.join(QStringLiteral("\r\n")));
+        if (paragraph > 0)
+            whole = lines.join(QStringLiteral("\r\n"));
+    });
+    plain.SetText(std::move(text));
 }
 
 TTextConversionResult TTextConverter::HandleMWUs(bool underscoring)
@@ -126,14 +165,40 @@ std::int32_t TTextConverter::Lemmatise()
     return handled;
 }
 
-TTextConversionResult TTextConverter::ExtractChunks()
+void TTextConverter::logLine(const QString &line)
 {
+    recaster::logLine(line);
+    if (FailureReason.isEmpty() && line.startsWith(u"FAILED "))
+        FailureReason = line.mid(7);
+}
+
+TTextConversionResult TTextConverter::ExtractChunks(const QString &fullname)
+{
+    // The chunks go one a line, in the text's own line end.
     bool failed = false;
-    QString chunks = ExtractedChunks(plain.Text(), ExtractBegin, ExtractContains, ExtractEnd,
-                                     ExtractChunkMarker, &failed);
-    if (!chunks.isEmpty())
-        plain.SetText(std::move(chunks));
-    return failed ? tcr_failed : tcr_looksOK;
+    bool kept = false;
+    QString text = plain.TakeText();
+    WithCRLFLineEnds(text, [&](QString &t) {
+        QString chunks = ExtractedChunks(t, ExtractBegin, ExtractContains, ExtractEnd,
+                                         ExtractChunkMarker, &failed);
+        kept = !chunks.isEmpty();
+        if (kept)
+            t = std::move(chunks);
+    });
+    plain.SetText(std::move(text));
+    if (!failed)
+        return tcr_looksOK;
+    if (kept)
+        logLine(QStringLiteral("FAILED %1: a chunk is not followed by every word of \"%2\"")
+                    .arg(fullname, ExtractContains));
+    else if (ExtractContains.isEmpty())
+        logLine(QStringLiteral("FAILED %1: no chunk from \"%2\" to \"%3\"")
+                    .arg(fullname, ExtractBegin, ExtractEnd));
+    else
+        logLine(QStringLiteral("FAILED %1: no chunk from \"%2\" to \"%3\" followed by every word "
+                               "of \"%4\"")
+                    .arg(fullname, ExtractBegin, ExtractEnd, ExtractContains));
+    return tcr_failed;
 }
 
 void TTextConverter::ColumnTaggedText()
@@ -141,18 +206,15 @@ void TTextConverter::ColumnTaggedText()
     // Each line's columns go through the templates in turn; the output is one running text,
     // broken at about every 80 characters.
     constexpr qsizetype kWidth = 80;
+    // Lines end at CR LF, LF or CR; the breaks made are the text's own line end.
     const QString &text = plain.Text();
+    const QString lineEnd = recaster::LineEndOf(text);
     QString result;
     result.reserve(text.size());
     qsizetype total = 0;
     qsizetype lastRow = 0;
     ThrottledYield yield;
-    for (qsizetype i = 0, len = text.size(); i < len;) {
-        qsizetype e = text.indexOf(QStringLiteral("\r\n"), i);
-        if (e < 0)
-            e = len;
-        const QStringView line = QStringView(text).mid(i, e - i);
-        i = e + 2;
+    for (const QStringView line : lx::text::LineViewsOf(text)) {
         if (line.isEmpty())
             continue;
         yield();
@@ -175,7 +237,7 @@ void TTextConverter::ColumnTaggedText()
         out += u' ';
         total += out.size();
         if (total / kWidth > lastRow)
-            result += QStringLiteral("\r\n");
+            result += lineEnd;
         lastRow = total / kWidth;
         result += out;
     }
@@ -184,9 +246,12 @@ void TTextConverter::ColumnTaggedText()
 
 void TTextConverter::RemoveLineBreaks()
 {
+    // The marker holds its line ends as CR LF, as the form encodes them.
     QString text = plain.TakeText();
-    if (LineBreaksRemovedAtMarker(text, ParaGraphMarker))
-        ++alterations_made;
+    WithCRLFLineEnds(text, [this](QString &t) {
+        if (LineBreaksRemovedAtMarker(t, ParaGraphMarker))
+            ++alterations_made;
+    });
     plain.SetText(std::move(text));
 }
 
@@ -210,8 +275,20 @@ void TTextConverter::COCOAForms(TSetOfTFileConvertType actions)
 
 void TTextConverter::AngleBracketWords()
 {
+    // The rewrite turns the white space that ends a word into its ">": a word at the end of a
+    // line would take the first character of the line end with it. A control character the text
+    // does not hold goes before each line end, to be taken instead, and what is left of them
+    // goes afterwards, so every line end (CR LF, LF or CR) stays whole.
+    const QString &text = plain.Text();
+    const QChar stand = controlCharacterNotIn(text);
     qsizetype changed = 0;
-    plain.SetText(AngleBracketWordsOf(plain.Text(), &changed));
+    if (stand.isNull()) {
+        plain.SetText(AngleBracketWordsOf(text, &changed));
+    } else {
+        QString out = AngleBracketWordsOf(withCharBeforeLineEnds(text, stand), &changed);
+        out.remove(stand);
+        plain.SetText(std::move(out));
+    }
     alterations_made += static_cast<std::int32_t>(changed);
 }
 
@@ -266,10 +343,12 @@ void TTextConverter::CutLineBreaksInsideSentences()
 {
     // Only deletions: the text changed exactly when it got shorter.
     QString text = plain.TakeText();
-    const qsizetype before = text.size();
-    LineBreaksInsideSentencesCutInPlace(text);
-    if (text.size() != before)
-        ++alterations_made;
+    WithCRLFLineEnds(text, [this](QString &t) {
+        const qsizetype before = t.size();
+        LineBreaksInsideSentencesCutInPlace(t);
+        if (t.size() != before)
+            ++alterations_made;
+    });
     plain.SetText(std::move(text));
 }
 

@@ -18,12 +18,6 @@
 
 namespace {
 
-void logFilter(const QString &line)
-{
-    if (global_keeping_log)
-        AddToLogFile(line);
-}
-
 QString withSlash(const QString &folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
@@ -123,19 +117,19 @@ bool TTextConverter::FilteredAFile(const QString &fullname, const QString &alter
         QString reason;
         QByteArray bytes;
         if (!lx::files::ReadFileBytes(fullname, bytes, lx::PlainTextFile::kMaxFileBytes)) {
-            logFilter(QStringLiteral("FAILED %1: cannot be read (or over 256 MiB)").arg(fullname));
+            logLine(QStringLiteral("FAILED %1: cannot be read (or over 256 MiB)").arg(fullname));
             return false;
         }
         if (!plain.LoadFromBytes(bytes, &reason)) {
-            logFilter(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
+            logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
             return false;
         }
         const QString &text = plain.Text();
         if (text.isEmpty())
             return false;
+        // Without "try all" the typed text is the string looked for, whatever the list holds.
         QStringView region;
-        if (!search_strings.isEmpty() &&
-            regionOf(text, place, before_string, between1_string, between2_string, &region)) {
+        if (regionOf(text, place, before_string, between1_string, between2_string, &region)) {
             if (try_all_search_strings) {
                 for (const QString &s : search_strings) {
                     if (!s.isEmpty() && region.contains(s)) {
@@ -157,7 +151,7 @@ bool TTextConverter::FilteredAFile(const QString &fullname, const QString &alter
         if (!HandleMissing)
             return false;
         if (!makeFolder(PutMissingTo)) {
-            logFilter(
+            logLine(
                 QStringLiteral("FAILED %1: cannot make the folder %2").arg(fullname, PutMissingTo));
             FilterFailed = true;
             return false;
@@ -173,8 +167,8 @@ bool TTextConverter::FilteredAFile(const QString &fullname, const QString &alter
         if (!name.isEmpty()) {
             Subdir = name + u'/';
             if (!makeFolder(withSlash(alternate_dir_) + Subdir)) {
-                logFilter(QStringLiteral("FAILED %1: cannot make the folder %2")
-                              .arg(fullname, withSlash(alternate_dir_) + Subdir));
+                logLine(QStringLiteral("FAILED %1: cannot make the folder %2")
+                            .arg(fullname, withSlash(alternate_dir_) + Subdir));
                 FilterFailed = true;
                 return false;
             }
@@ -199,7 +193,7 @@ bool TTextConverter::FilteredAFile(const QString &fullname, const QString &alter
         if (missing)
             break;
         if (!deleteFile(fullname, &reason)) {
-            logFilter(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
+            logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
             FilterFailed = true;
             return false;
         }
@@ -215,7 +209,7 @@ bool TTextConverter::FilteredAFile(const QString &fullname, const QString &alter
         return found;
     const QString destKey = QFileInfo(dest).absoluteFilePath();
     if (FilterDestinationsFilled.contains(destKey)) {
-        logFilter(
+        logLine(
             QStringLiteral("FAILED %1: %2 was already written in this run").arg(fullname, dest));
         FilterFailed = true;
         return false;
@@ -229,13 +223,13 @@ bool TTextConverter::FilteredAFile(const QString &fullname, const QString &alter
     }
     if (!done) {
         if (!copyFile(fullname, dest, &reason)) {
-            logFilter(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
+            logLine(QStringLiteral("FAILED %1: %2").arg(fullname, reason));
             FilterFailed = true;
             return false;
         }
         if (moving && !deleteFile(fullname, &reason)) {
-            logFilter(QStringLiteral("FAILED %1: copied to %2, but the source was not deleted: %3")
-                          .arg(fullname, dest, reason));
+            logLine(QStringLiteral("FAILED %1: copied to %2, but the source was not deleted: %3")
+                        .arg(fullname, dest, reason));
             FilterDestinationsFilled.insert(QFileInfo(dest).absoluteFilePath());
             FilterFailed = true;
             return false;

@@ -17,22 +17,10 @@
 
 namespace {
 
+using recaster::LineEndOf;
 using recaster::logLine;
 
 constexpr std::u16string_view kStart = u"<start=";
-
-// The first line end of the text; CR LF when it has none.
-QString lineEndOf(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n')
-            return QStringLiteral("\n");
-        if (text[i] == u'\r')
-            return i + 1 < text.size() && text[i + 1] == u'\n' ? QStringLiteral("\r\n")
-                                                               : QStringLiteral("\r");
-    }
-    return QStringLiteral("\r\n");
-}
 
 // Every so many elements of a hot loop, the throttled yield (which reads the clock).
 constexpr qsizetype kYieldEvery = 1024;
@@ -179,7 +167,7 @@ struct StartLines
 
 std::int32_t recaster::TranscribeSubtitles(QString &text, std::int32_t secondsToAdd)
 {
-    const QString lineEnd = lineEndOf(text);
+    const QString lineEnd = LineEndOf(text);
     bool endsWithBreak = false;
     const std::vector<QStringView> lines = lx::text::LineViewsOf(text, &endsWithBreak);
     QString out;
@@ -289,7 +277,7 @@ QString recaster::LinedUpTranslation(QStringView masterText, const QString &tran
     if (inserts.empty())
         return translationText;
 
-    const QString lineEnd = lineEndOf(translationText);
+    const QString lineEnd = LineEndOf(translationText);
     static const QString kMissing = QStringLiteral("<***>");
     QString out;
     out.reserve(translationText.size() +

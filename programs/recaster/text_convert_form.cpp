@@ -47,6 +47,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -308,6 +309,11 @@ TFormTextConvert::TFormTextConvert(QWidget *parent) : TUtilitiesBaseRepositoryFo
 TFormTextConvert::~TFormTextConvert()
 {
     shutdown();
+    // The children go after this part of the form, and some signal on their way (the source
+    // box ends its editing as it loses the focus, the grid's header resizes as it is hidden):
+    // no handler of this form may run then.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 void TFormTextConvert::markUnbuilt(QWidget *control)
@@ -386,7 +392,6 @@ QWidget *TFormTextConvert::setupFilesPage()
             [this] { myAdvFilterCombo1Change(); });
     connect(ui.myAdvFilterCombo1->lineEdit(), &QLineEdit::textEdited, this,
             [this] { myAdvFilterCombo1Change(); });
-    m_kept.append(ui.MyOpenFolderDialogSource);
     return p;
 }
 
@@ -433,7 +438,6 @@ QWidget *TFormTextConvert::setupConversionPage()
             [this] { CheckBoxTextConvertClick(); });
     connect(ui.AdvOfficeCheckBoxCopyUNconverted, &QCheckBox::clicked, this,
             [this] { CheckBoxTextConvertClick(); });
-    m_kept.append(ui.ElFolderNameEditTarget);
     return p;
 }
 
@@ -474,6 +478,7 @@ QWidget *TFormTextConvert::setupWithinFilesPage()
         named<QCheckBox>(b, QStringLiteral("ElCheckBoxCutSpaces"), tr("cut redundant spaces"));
     ui.CheckBoxRemoveHeader =
         named<QCheckBox>(b, QStringLiteral("CheckBoxRemoveHeader"), tr("cut header up to here:"));
+    ui.CheckBoxRemoveHeader->setChecked(true);
     ui.ElComboBoxHeader = editableCombo(b, QStringLiteral("ElComboBoxHeader"));
     ui.ElListBox1 = named<QListWidget>(b, QStringLiteral("ElListBox1"));
     ui.ElListBox1->addItems({QStringLiteral("<Enter>"), QStringLiteral("<Enter><Enter>"),
@@ -563,6 +568,7 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
         ui.RadioButtonToUnicode->setChecked(true);
         ui.ElCheckBoxCurlies =
             named<QCheckBox>(b, QStringLiteral("ElCheckBoxCurlies"), tr("curly quotes etc."));
+        ui.ElCheckBoxCurlies->setChecked(true);
         ui.ElCheckBoxTXT =
             named<QCheckBox>(b, QStringLiteral("ElCheckBoxTXT"), tr(".TXT file-extensions"));
         ui.ElCheckBoxTXT->setChecked(true);
@@ -757,7 +763,7 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
 QWidget *TFormTextConvert::setupExtractPage()
 {
     auto *p = named<QWidget>(ui.PageControlConversion, QStringLiteral("TabSheetExtract"));
-    const int index = ui.PageControlConversion->addTab(p, tr("Extract from files"));
+    ui.PageControlConversion->addTab(p, tr("Extract from files"));
     auto *v = new QVBoxLayout(p);
     ui.GroupBoxExtracting =
         named<QGroupBox>(p, QStringLiteral("GroupBoxExtracting"), tr("Extracting"));
@@ -775,10 +781,6 @@ QWidget *TFormTextConvert::setupExtractPage()
     v->addWidget(ui.GroupBoxExtracting);
     v->addStretch(1);
     setHelpContext(p, 4910);
-    // Extraction is still to come: the page cannot be chosen.
-    markUnbuilt(ui.GroupBoxExtracting);
-    ui.PageControlConversion->setTabEnabled(index, false);
-    ui.PageControlConversion->setTabToolTip(index, tr("Not available in this version yet"));
     return p;
 }
 
@@ -811,9 +813,20 @@ QWidget *TFormTextConvert::setupResultsPage()
     connect(ui.ViewSource1, &QAction::triggered, this, [this] { ViewSource1Click(); });
     connect(ui.Viewconvertedfile1, &QAction::triggered, this,
             [this] { Viewconvertedfile1Click(); });
+    // The file names get the room; the user's own widths stay from one run to the next.
+    ui.LXSimpleVirtualGridResults->viewport()->installEventFilter(this);
+    connect(ui.LXSimpleVirtualGridResults->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column) {
+                if (!m_sizingColumns && column < 3)
+                    m_userSizedColumns = true;
+            });
     ui.LXSimpleVirtualGridResults->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui.LXSimpleVirtualGridResults, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) {
+                // A command offers itself only for a row whose cell names a file.
+                const int entry = ui.LXSimpleVirtualGridResults->SelectedGridRow() - 1;
+                ui.ViewSource1->setEnabled(!FileInCell(0, entry).isEmpty());
+                ui.Viewconvertedfile1->setEnabled(!FileInCell(1, entry).isEmpty());
                 ui.PopupMenuConversionResults->popup(
                     ui.LXSimpleVirtualGridResults->viewport()->mapToGlobal(at));
             });
@@ -964,7 +977,8 @@ void TFormTextConvert::DoCreateStuff()
 
     TextConverter->SystemCodePage = GetSystemAnsiCodePage();
 
-    // The inputs of the last session replace the initial values.
+    // The inputs of the last session replace the initial values; the source and the target
+    // are not among them, so each start begins with no source and the default target.
     for (QWidget *w : std::as_const(m_kept)) {
         const auto it = m_savedInputs.constFind(w->objectName());
         if (it == m_savedInputs.cend())
@@ -979,8 +993,10 @@ void TFormTextConvert::DoCreateStuff()
     CheckBoxTextConvertClick();
     CheckBoxFilterClick();
 
-    ui.LXSimpleVirtualGridResults->DefineHeaders(
-        {lx::Res(u"_LXFilenames"), lx::Res(u"_LXConverted"), lx::Res(u"_LXAlterations")});
+    // A fourth column says why a file failed.
+    ui.LXSimpleVirtualGridResults->DefineHeaders({lx::Res(u"_LXFilenames"),
+                                                  lx::Res(u"_LXConverted"),
+                                                  lx::Res(u"_LXAlterations"), tr("Reason")});
     ui.LXSimpleVirtualGridResults->Refresh();
 
     ui.AdvOfficePagerWholeFileAlternatives->setCurrentIndex(0);
@@ -1176,16 +1192,33 @@ void TFormTextConvert::AdvOfficeRadioGroupWholeFolderClick()
         // One file: its name becomes the mask.
         ui.CheckBoxIncludeSubFolders->setChecked(false);
         ui.CheckBoxIncludeSubFolders->setEnabled(false);
-        const QString name = QFileInfo(source).fileName();
-        if (ui.myAdvFilterCombo1->currentText() != name)
-            previous_filter = ui.myAdvFilterCombo1->currentText();
-        ui.myAdvFilterCombo1->SetCurrentMask(name);
-        ui.myAdvFilterCombo1->setEditText(name);
+        showSourceNameAsMask(QFileInfo(source).fileName());
     } else {
-        if (!ui.CheckBoxIncludeSubFolders->isEnabled())
-            ui.myAdvFilterCombo1->setEditText(previous_filter);
+        if (maskShowsSourceName()) {
+            const int index = ui.myAdvFilterCombo1->findText(previous_filter);
+            if (index >= 0)
+                ui.myAdvFilterCombo1->setCurrentIndex(index);
+            else
+                ui.myAdvFilterCombo1->setEditText(previous_filter);
+        }
+        m_maskFromSource = QString();
         ui.CheckBoxIncludeSubFolders->setEnabled(true);
     }
+}
+
+bool TFormTextConvert::maskShowsSourceName() const
+{
+    return !m_maskFromSource.isNull() && ui.myAdvFilterCombo1->currentText() == m_maskFromSource;
+}
+
+void TFormTextConvert::showSourceNameAsMask(const QString &name)
+{
+    // The filter a file's name replaces is kept once, however many files are named after it.
+    if (!maskShowsSourceName())
+        previous_filter = ui.myAdvFilterCombo1->currentText();
+    ui.myAdvFilterCombo1->SetCurrentMask(name);
+    ui.myAdvFilterCombo1->setEditText(name);
+    m_maskFromSource = name;
 }
 
 void TFormTextConvert::ElComboBoxDOStoANSIChange()
@@ -1462,6 +1495,16 @@ bool TFormTextConvert::CheckStep()
         !folderExistsOrMade(ui.ElFolderNameEditMissingFromFilter->text())) {
         lx::FormNotFilled(this, joinedFolderMessage());
         return false;
+    }
+    // A filter needs a string to look for: the typed one, or the list's items when the text
+    // asks for any of them.
+    if (filter_action != TFno_filtering) {
+        const QString containing = ui.ElComboBoxContaining->currentText();
+        const bool anyInList = containing.contains(lx::Res(u"_LXANYINTHISLIST"));
+        if (anyInList ? ui.ElComboBoxContaining->count() == 0 : containing.isEmpty()) {
+            lx::FormNotFilled(this, ui.GroupBoxIfContaining->title());
+            return false;
+        }
     }
     // 6.
     TSetOfTFileConvertType &acts = tc.conversion_actions;
@@ -1778,7 +1821,18 @@ bool TFormTextConvert::CheckStep()
 
 void TFormTextConvert::addRow(const QString &name, const QString &output, std::int32_t n)
 {
-    ResultsList.append(TResultsRow{name, output, n});
+    ResultsList.append(TResultsRow{name, output, n, QString()});
+}
+
+void TFormTextConvert::addFailedRow(const QString &name)
+{
+    // The row names the file already: a reason about that file leaves out its name; one about
+    // another file (an output) keeps it.
+    QString reason = TextConverter->FailureReason;
+    const QString own = name + QStringLiteral(": ");
+    if (reason.startsWith(own))
+        reason.remove(0, own.size());
+    ResultsList.append(TResultsRow{name, QStringLiteral("FAILED"), 0, reason});
 }
 
 QString TFormTextConvert::shortened(const QString &fileName) const
@@ -1795,6 +1849,7 @@ void TFormTextConvert::ProcessingAFile(const TFileAndDirSearchRec &rec)
     TTextConverter &tc = *TextConverter;
     tc.resultsfilenames.clear();
     tc.alterations_made = 0;
+    tc.FailureReason.clear();
     tc.fOnThisProgress = [this](std::int32_t n, std::int32_t outOf) {
         (void)SetStatusProgressBar3(outOf > 0 ? n * 100 / outOf : 0);
     };
@@ -1837,9 +1892,10 @@ void TFormTextConvert::ProcessingAFile(const TFileAndDirSearchRec &rec)
             return;
         }
         if (tc.FilterFailed) {
-            addRow(name, QStringLiteral("FAILED"), 0);
+            addFailedRow(name);
             return;
         }
+        tc.FailureReason.clear();
     }
     if (conversion_wanted && !tc.conversion_actions.isEmpty() && global_panic_state == 0) {
         if (showFile)
@@ -1851,7 +1907,7 @@ void TFormTextConvert::ProcessingAFile(const TFileAndDirSearchRec &rec)
                                   ui.ElFolderNameEditTarget->text().trimmed(), tag_span,
                                   conversion_LCID, noConfirm, ConvertToOtherDir)) {
         case tcr_failed:
-            addRow(name, QStringLiteral("FAILED"), 0);
+            addFailedRow(name);
             break;
         case tcr_unsure:
             addRow(name, QStringLiteral("????"), 0);
@@ -1927,7 +1983,7 @@ void TFormTextConvert::ButtonGoClick()
         return;
     }
     if (mask != ui.myAdvFilterCombo1->currentText())
-        ui.myAdvFilterCombo1->setEditText(mask);
+        showSourceNameAsMask(mask);
     // 8.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FileAndDirIterator1.SubFolders = ui.CheckBoxIncludeSubFolders->isChecked();
@@ -2010,6 +2066,7 @@ void TFormTextConvert::ButtonGoClick()
     }
     // 15.
     ui.LXSimpleVirtualGridResults->Refresh();
+    sizeResultColumns();
     if (!ResultsList.isEmpty())
         ui.LXSimpleVirtualGridResults->SetCurrentGridRow(std::max(1, int(ResultsList.size()) - 5));
     // 16. The grid is on the Results page: it shows there after any run with rows.
@@ -2040,6 +2097,8 @@ QString TFormTextConvert::CellText(int column, int entry) const
         return r.output;
     case 2:
         return lx::Format(QStringLiteral("%d"), {r.alterations});
+    case 3:
+        return r.reason;
     default:
         return {};
     }
@@ -2050,27 +2109,34 @@ void TFormTextConvert::openInEditor(const QString &fileName)
     (void)TryToEdit(this, fileName);
 }
 
-void TFormTextConvert::LXSimpleVirtualGridResults_DoubleClickedCell(int column, int gridRow)
+QString TFormTextConvert::FileInCell(int column, int entry) const
 {
-    const int entry = gridRow - 1;
-    if (entry < 0 || entry >= ResultsList.size() || (column != 0 && column != 1))
-        return;
+    if (column != 0 && column != 1)
+        return {};
     const QString name = CellText(column, entry);
     std::error_code ec;
-    if (!name.isEmpty() && std::filesystem::is_regular_file(lx::files::PathFromName(name), ec))
+    if (name.isEmpty() || !std::filesystem::is_regular_file(lx::files::PathFromName(name), ec))
+        return {};
+    return name;
+}
+
+void TFormTextConvert::LXSimpleVirtualGridResults_DoubleClickedCell(int column, int gridRow)
+{
+    const QString name = FileInCell(column, gridRow - 1);
+    if (!name.isEmpty())
         openInEditor(name);
 }
 
 void TFormTextConvert::ViewSource1Click()
 {
-    const QString name = CellText(0, ui.LXSimpleVirtualGridResults->SelectedGridRow() - 1);
+    const QString name = FileInCell(0, ui.LXSimpleVirtualGridResults->SelectedGridRow() - 1);
     if (!name.isEmpty())
         openInEditor(name);
 }
 
 void TFormTextConvert::Viewconvertedfile1Click()
 {
-    const QString name = CellText(1, ui.LXSimpleVirtualGridResults->SelectedGridRow() - 1);
+    const QString name = FileInCell(1, ui.LXSimpleVirtualGridResults->SelectedGridRow() - 1);
     if (!name.isEmpty())
         openInEditor(name);
 }
@@ -2109,8 +2175,31 @@ void TFormTextConvert::ElComboBoxDragDrop(QComboBox *target, const QListWidget *
     target->lineEdit()->insert(text);
 }
 
+void TFormTextConvert::sizeResultColumns()
+{
+    lx::VirtualGrid *grid = ui.LXSimpleVirtualGridResults;
+    QHeaderView *header = grid->horizontalHeader();
+    if (m_userSizedColumns || header->count() < 4)
+        return;
+    // The alterations as wide as they need, the reason a fifth of the room at least (it takes
+    // what is left), and the source and output names the rest, half each.
+    const int room = grid->viewport()->width();
+    const int numbers =
+        std::max(header->sectionSizeHint(2),
+                 grid->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
+    const int reason = std::max(header->sectionSizeHint(3), room / 5);
+    const int names = std::max(header->sectionSizeHint(0), (room - numbers - reason) / 2);
+    m_sizingColumns = true;
+    header->resizeSection(0, names);
+    header->resizeSection(1, names);
+    header->resizeSection(2, numbers);
+    m_sizingColumns = false;
+}
+
 bool TFormTextConvert::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui.LXSimpleVirtualGridResults->viewport() && event->type() == QEvent::Resize)
+        sizeResultColumns();
     QComboBox *combo = nullptr;
     for (QComboBox *c : {ui.ElComboBoxAntes, ui.ElComboBoxDepois})
         if (watched == c || watched == c->lineEdit())
@@ -2145,6 +2234,10 @@ void TFormTextConvert::keyReleaseEvent(QKeyEvent *event)
 
 void TFormTextConvert::EscapeKey()
 {
+    // Esc stops a run only. Out of one it is what closes a menu or cancels a question, and its
+    // release still reaches the form.
+    if (!m_running)
+        return;
     const bool hourglass = QApplication::overrideCursor() != nullptr;
     if (hourglass)
         QApplication::restoreOverrideCursor();

@@ -49,12 +49,13 @@ class VirtualGrid;
 } // namespace lx
 
 // One row of results: the source name (or a summary text), the output name or a status word,
-// and the alterations.
+// the alterations, and why a file failed.
 struct TResultsRow
 {
     QString name;
     QString output;
     std::int32_t alterations = 0;
+    QString reason;
 };
 
 class TFormTextConvert : public TUtilitiesBaseRepositoryForm
@@ -268,7 +269,10 @@ public:
     void LXSimpleVirtualGridResults_DoubleClickedCell(int column, int gridRow);
     // Cell text of a column and entry, as the grid shows it.
     QString CellText(int column, int entry) const;
-    // The Esc key.
+    // The cell's text when it names an existing file (a source or an output); empty for status
+    // words, summary rows and the alterations.
+    QString FileInCell(int column, int entry) const;
+    // The Esc key: during a run, asks whether to stop it or end the program; otherwise nothing.
     void EscapeKey();
 
     // While files are processed, the message loop runs at most this often (ms); 0: at every
@@ -305,18 +309,30 @@ private:
     void setChildrenEnabled(QWidget *parent, bool on);
     void fillCodePageList();
     void loadStartUpList(const QString &fileName, QComboBox *box, bool chooseLast);
+    // Whether the mask box still shows the file name that the source put there.
+    bool maskShowsSourceName() const;
+    // Puts a source file's name into the mask box, keeping the filter it replaces.
+    void showSourceNameAsMask(const QString &name);
     bool CheckStep();
     void ProcessingAFile(const TFileAndDirSearchRec &rec);
     void addRow(const QString &name, const QString &output, std::int32_t n);
+    // The row of a file that failed, with the converter's reason.
+    void addFailedRow(const QString &name);
     void openInEditor(const QString &fileName);
+    // Gives the results grid's names the room, unless the user has sized its columns.
+    void sizeResultColumns();
     QString shortened(const QString &fileName) const;
     void terminate();
 
     QList<QWidget *> m_unbuilt;
     QList<QWidget *> m_kept;
     QVariantMap m_savedInputs;
+    // The file name a source put into the mask box (null when none).
+    QString m_maskFromSource;
     QButtonGroup *m_alternatives = nullptr;
     QButtonGroup *m_withinFileRules = nullptr;
+    bool m_sizingColumns = false;
+    bool m_userSizedColumns = false;
     bool m_running = false;
     bool m_closeWhenDone = false;
     // The per-file step's display: the label at most every 100 ms, the bar on a change.

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -194,7 +195,12 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
     EXPECT_EQ(f->ui.ElFolderNameEditTarget->text(),
               QDir(GetUserReadWriteFolder()).filePath(QStringLiteral("temp")));
     EXPECT_EQ(f->ui.ElFolderNameEditCopyOrMove->text(), f->ui.ElFolderNameEditTarget->text());
+    EXPECT_TRUE(f->ui.MyOpenFolderDialogSource->text().isEmpty());
     EXPECT_TRUE(f->ui.RadioButtonConvertCopy->isChecked());
+    EXPECT_TRUE(f->ui.CheckBoxRemoveHeader->isChecked());
+    EXPECT_TRUE(f->ui.ElCheckBoxCurlies->isChecked());
+    EXPECT_TRUE(f->ui.ElCheckBoxTXT->isChecked());
+    EXPECT_FALSE(f->ui.ElCheckBoxRemoveLineBreaks->isChecked());
     EXPECT_TRUE(f->ui.AdvOfficeRadioButtonNoOtherChanges->isChecked());
     EXPECT_EQ(f->ui.ElSpinEditMarkupSpan->value(), 250);
     EXPECT_EQ(f->ui.ElSpinEditMarkupSpan->minimum(), 10);
@@ -231,8 +237,10 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
     EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->isEnabled());
     EXPECT_TRUE(f->ui.ElEditEncrypt->isEnabled());
     EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(0)->isEnabled());
-    EXPECT_FALSE(f->ui.PageControlConversion->isTabEnabled(
+    EXPECT_TRUE(f->ui.PageControlConversion->isTabEnabled(
         f->ui.PageControlConversion->indexOf(f->ui.TabSheetExtract)));
+    EXPECT_TRUE(f->ui.ElEditExtractBegin->isEnabled());
+    EXPECT_TRUE(f->ui.ElEditExtractChunkMarker->isEnabled());
 }
 
 TEST_F(RecasterFormTest, EachFailedCheckShowsItsMessageAndWritesNothing)
@@ -272,6 +280,22 @@ TEST_F(RecasterFormTest, EachFailedCheckShowsItsMessageAndWritesNothing)
          notFilled +
              lx::FormatRes(u"_LXNounToVerbTo", {lx::Res(u"_LXFolder"),
                                                 lx::Res(u"_LXCopy") + u'/' + lx::Res(u"_LXMove")})},
+        {"filter without a string to look for",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             f.ui.MyOpenFolderDialogSource->setText(t.source);
+             f.ui.CheckBoxFilter->setChecked(true);
+             f.CheckBoxFilterClick();
+             f.ui.RadioButtonDelete->setChecked(true);
+             f.ui.ElComboBoxContaining->setEditText(QString());
+         },
+         notFilled + QStringLiteral("if containing")},
+        {"extraction without its end, other pages filled in",
+         [](RecasterFormTest &t, TFormTextConvert &f) {
+             t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
+             f.ui.PageControlConversion->setCurrentWidget(f.ui.TabSheetExtract);
+             f.ui.ElEditExtractBegin->setText(QStringLiteral("{"));
+         },
+         notFilled + lx::Res(u"_LXExtractionStringNotSpecified")},
         {"entity file missing",
          [](RecasterFormTest &t, TFormTextConvert &f) {
              t.setUpOneChange(f, QStringLiteral("a"), QStringLiteral("b"));
@@ -396,7 +420,8 @@ TEST_F(RecasterFormTest, SummaryNamesTheChoicesInOrder)
         f->ButtonGoClick();
         EXPECT_EQ(lastBoxText(),
                   QStringLiteral("2 files to process (including 1 in sub-folders)\r-- Filters: none"
-                                 "\rConversion: Code-page change (Unicode),Into Unicode\r"
+                                 "\rConversion: Code-page change (Unicode),Into Unicode,"
+                                 "Straightening curly quotes and dashes\r"
                                  "*** Conversion in place ***?"));
         EXPECT_EQ(f->TextConverter->WinCodepageConvert(), 1251);
     }
@@ -599,6 +624,106 @@ TEST_F(RecasterFormTest, ConvertsEachKindOfDocumentIntoATextInTheTarget)
     EXPECT_EQ(filesUnder(work.path()), expected);
 }
 
+// The Extract page: each file keeps its marked chunks, numbered, one a line in the file's own
+// line end; a file without a whole chunk fails.
+TEST_F(RecasterFormTest, ExtractsTheMarkedChunks)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "x {a} y\n{b\nkey} z\n");
+    writeBytes(source + QStringLiteral("/b.txt"), "x {open only\n");
+    auto f = makeForm();
+    f->ui.MyOpenFolderDialogSource->setText(source);
+    f->ui.CheckBoxTextConvert->setChecked(true);
+    f->CheckBoxTextConvertClick();
+    f->ui.ElFolderNameEditTarget->setText(target);
+    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetExtract);
+    QTest::keyClicks(f->ui.ElEditExtractBegin, QStringLiteral("{"));
+    QTest::keyClicks(f->ui.ElEditExtractEnd, QStringLiteral("}"));
+    QTest::keyClicks(f->ui.ElEditExtractContains, QStringLiteral("key"));
+    QTest::keyClicks(f->ui.ElEditExtractChunkMarker, QStringLiteral("<c>"));
+    f->ButtonGoClick();
+    EXPECT_TRUE(dialogs->boxes.first().text.contains(QStringLiteral("Conversion: Extracting\r")));
+    EXPECT_EQ(filesUnder(target), QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")),
+              QByteArray("<c 1>{a}</c>\n<c 2>{b\nkey}</c>"));
+    ASSERT_EQ(f->ResultsList.size(), 4);
+    EXPECT_EQ(f->CellText(1, 1), QStringLiteral("FAILED"));
+    EXPECT_EQ(f->CellText(3, 1),
+              QStringLiteral("no chunk from \"{\" to \"}\" followed by every word of \"key\""));
+    EXPECT_EQ(f->CellText(0, 3), QStringLiteral("1 successfully processed out of 2"));
+}
+
+// Documents whose texts would all be sample.txt: the first is written, each other one is a
+// FAILED row that says why, with the log off; so does a document that cannot be read.
+TEST_F(RecasterFormTest, AFailedRowSaysWhy)
+{
+    for (const char *name : {"sample.docx", "sample.pdf", "sample.rtf"})
+        writeBytes(source + u'/' + QLatin1String(name),
+                   readBytes(QStringLiteral(LX_SOURCE_DIR "/tests/data/documents/") +
+                             QLatin1String(name)));
+    writeBytes(source + QStringLiteral("/fake.docx"), "plain text named as a document");
+    ASSERT_FALSE(global_keeping_log);
+    auto f = makeForm();
+    setUpWholeFileRun(*f, f->ui.AdvOfficePageWord_Excel_PDF_RTF_TMX, QStringLiteral("*.*"));
+    f->ui.RadioFromWordOrExcel->setChecked(true);
+    f->ButtonGoClick();
+    ASSERT_EQ(f->ResultsList.size(), 6);
+    EXPECT_EQ(f->ui.LXSimpleVirtualGridResults->Model()->columnCount(), 4);
+    const QString taken = target + QStringLiteral("/sample.txt: written already in this run from "
+                                                  "another file, not overwritten");
+    const struct
+    {
+        const char *source, *output;
+        QString reason;
+    } rows[] = {
+        {"fake.docx", "FAILED", QString()},
+        {"sample.docx", "sample.txt", QString()},
+        {"sample.pdf", "FAILED", taken},
+        {"sample.rtf", "FAILED", taken},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].source);
+        EXPECT_EQ(f->CellText(0, i), source + u'/' + QLatin1String(rows[i].source));
+        const QString output = QLatin1String(rows[i].output);
+        EXPECT_EQ(f->CellText(1, i), output == u"FAILED" ? output : target + u'/' + output);
+        if (i == 0) {
+            // The reader's own reason, without the name the row shows already.
+            EXPECT_FALSE(f->CellText(3, i).isEmpty());
+            EXPECT_FALSE(f->CellText(3, i).contains(source));
+        } else {
+            EXPECT_EQ(f->CellText(3, i), rows[i].reason);
+        }
+    }
+}
+
+// The results give the source and output names the room and the alterations what they need;
+// widths the user sets stay for the next run.
+TEST_F(RecasterFormTest, TheResultsGiveTheNamesTheRoom)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "x a");
+    auto f = makeForm();
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    f->ButtonGoClick();
+    QCoreApplication::processEvents();
+    lx::VirtualGrid *grid = f->ui.LXSimpleVirtualGridResults;
+    QHeaderView *header = grid->horizontalHeader();
+    const int room = grid->viewport()->width();
+    ASSERT_GT(room, 400);
+    EXPECT_EQ(header->sectionSize(0), header->sectionSize(1));
+    EXPECT_GE(header->sectionSize(0), room / 4);
+    EXPECT_LT(header->sectionSize(2), header->sectionSize(0));
+    EXPECT_LE(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2) +
+                  header->sectionSize(3),
+              room);
+
+    header->resizeSection(0, 150);
+    f->PageControlMainChange();
+    f->ui.PageControlConversion->setCurrentWidget(f->ui.TabSheetWithinFiles);
+    f->ButtonGoClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->ResultsList.size(), 3);
+    EXPECT_EQ(header->sectionSize(0), 150);
+}
+
 TEST_F(RecasterFormTest, TheRowsStartAgainAfterAThousand)
 {
     for (int i = 0; i < 1003; ++i)
@@ -630,9 +755,43 @@ TEST_F(RecasterFormTest, FilterRowsAndFailures)
     EXPECT_EQ(f->CellText(0, 0),
               QStringLiteral("\"") + source + QStringLiteral("/one/x.txt\" filtered"));
     EXPECT_EQ(f->CellText(1, 1), QStringLiteral("FAILED"));
+    EXPECT_EQ(f->CellText(3, 1), target + QStringLiteral("/x.txt was already written in this run"));
+    EXPECT_EQ(f->CellText(3, 0), QString());
     EXPECT_EQ(f->CellText(0, 3), QStringLiteral("1 successfully processed out of 2"));
     EXPECT_EQ(readBytes(target + QStringLiteral("/x.txt")), QByteArray("1 foo"));
     EXPECT_EQ(readBytes(source + QStringLiteral("/two/x.txt")), QByteArray("2 foo"));
+}
+
+// A word typed into "if containing" is what the filter looks for, with no list loaded or with
+// a list that lacks it; files in UTF-8 and in the 8-bit code page alike.
+TEST_F(RecasterFormTest, FilterLooksForTheTypedWord)
+{
+    writeBytes(source + QStringLiteral("/utf8.txt"), "un caf\xC3\xA9 noir");
+    writeBytes(source + QStringLiteral("/eight.txt"), "un caf\xE9 cr\xE8me");
+    writeBytes(source + QStringLiteral("/other.txt"), "un cafe");
+    const QString folder = GetUserReadWriteFolder() + u'/';
+    for (const bool withList : {false, true}) {
+        SCOPED_TRACE(withList);
+        QDir(target).removeRecursively();
+        if (withList)
+            writeBytes(folder + QStringLiteral("BNC World categories.txt"), "alpha\r\nbeta\r\n");
+        auto f = makeForm();
+        ASSERT_EQ(f->ui.ElComboBoxContaining->count(), withList ? 2 : 0);
+        f->ui.MyOpenFolderDialogSource->setText(source);
+        f->ui.CheckBoxFilter->setChecked(true);
+        f->CheckBoxFilterClick();
+        f->ui.RadioButtonCopyTo->setChecked(true);
+        f->ui.ElFolderNameEditCopyOrMove->setText(target);
+        f->ui.ElComboBoxContaining->setEditText(QString());
+        // Typed: the test's key clicks take ASCII only.
+        QTest::keyClicks(f->ui.ElComboBoxContaining, QStringLiteral("caf"));
+        f->ui.ElComboBoxContaining->lineEdit()->insert(QString::fromUtf16(u"\u00e9"));
+        f->ButtonGoClick();
+        EXPECT_EQ(filesUnder(target),
+                  (QStringList{QStringLiteral("eight.txt"), QStringLiteral("utf8.txt")}));
+        ASSERT_FALSE(f->ResultsList.isEmpty());
+        EXPECT_EQ(f->ResultsList.last().name, QStringLiteral("2 successfully processed out of 3"));
+    }
 }
 
 TEST_F(RecasterFormTest, SwitchingTheSourceModeKeepsTheFilter)
@@ -659,6 +818,47 @@ TEST_F(RecasterFormTest, SwitchingTheSourceModeKeepsTheFilter)
     EXPECT_EQ(f->ui.myAdvFilterCombo1->currentText(), QStringLiteral("Text files (*.txt)"));
 }
 
+// Paths typed one after another that name no folder (missing ones, or files), then a folder:
+// the filter in the mask box before the first of them comes back, and the run finds the files.
+TEST_F(RecasterFormTest, NamesThatAreNoFolderLeaveNoMaskBehind)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "x a");
+    writeBytes(source + QStringLiteral("/b.txt"), "x a");
+    auto f = makeForm();
+    QLineEdit *edit = f->ui.MyOpenFolderDialogSource->lineEdit();
+    const auto type = [&](const QString &path) {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    type(work.path() + QStringLiteral("/missing"));
+    EXPECT_EQ(f->ui.myAdvFilterCombo1->currentText(), QStringLiteral("missing"));
+    f->ui.AdvOfficeRadioGroupWholeFolder->Button(1)->click();
+    type(work.path() + QStringLiteral("/missing.txt"));
+    type(source + QStringLiteral("/b.txt"));
+    f->ui.AdvOfficeRadioGroupWholeFolder->Button(0)->click();
+    type(source);
+    EXPECT_EQ(f->ui.myAdvFilterCombo1->currentText(), QStringLiteral("All files (*.*)"));
+    EXPECT_TRUE(f->ui.CheckBoxIncludeSubFolders->isEnabled());
+    setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+    f->ButtonGoClick();
+    EXPECT_EQ(filesUnder(target), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+}
+
+// Closing the program with the cursor in the source box runs no handler on the form as it goes
+// (the sanitizer build would stop on it).
+TEST_F(RecasterFormTest, ClosingWithTheCursorInTheSourceBoxIsQuiet)
+{
+    auto f = makeForm();
+    f->activateWindow();
+    f->ui.MyOpenFolderDialogSource->lineEdit()->setFocus();
+    QTest::keyClicks(f->ui.MyOpenFolderDialogSource->lineEdit(), source + QStringLiteral("/a"));
+    ASSERT_TRUE(f->ui.MyOpenFolderDialogSource->lineEdit()->hasFocus());
+    f.reset();
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
 TEST_F(RecasterFormTest, NoOtherChangesClearsTheOtherAlternatives)
 {
     auto f = makeForm();
@@ -681,24 +881,46 @@ TEST_F(RecasterFormTest, NoOtherChangesClearsTheOtherAlternatives)
     EXPECT_TRUE(f->TextConverter->conversion_actions.isEmpty());
 }
 
-TEST_F(RecasterFormTest, EscAsksTwiceAndStopsOrEnds)
+// Esc out of a run (the release of the key that closed a menu or cancelled a question) asks
+// nothing; during a run it asks twice: yes and yes stop the run and keep the program open, no
+// goes on.
+TEST_F(RecasterFormTest, EscAsksOnlyDuringARun)
 {
+    for (int i = 0; i < 3; ++i)
+        writeBytes(source + QStringLiteral("/f%1.txt").arg(i), "x a");
     auto f = makeForm();
-    dialogs->answers = {lx::mrYes, lx::mrYes};
     f->EscapeKey();
-    EXPECT_EQ(global_panic_state, 1);
-    EXPECT_EQ(terminated, 0);
-    EXPECT_EQ(dialogs->boxes.size(), 2);
-
-    global_panic_state = 0;
-    dialogs->answers = {lx::mrNo};
-    f->EscapeKey();
+    QTest::keyClick(f.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
     EXPECT_EQ(global_panic_state, 0);
+    EXPECT_EQ(terminated, 0);
 
-    dialogs->answers = {lx::mrYes, lx::mrNo};
-    f->EscapeKey();
-    EXPECT_EQ(global_panic_state, 3);
-    EXPECT_EQ(terminated, 1);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        QDir(target).removeRecursively();
+        f->PageControlMainChange();
+        setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+        dialogs->boxes.clear();
+        int pressed = 0;
+        Global_YieldProcessProc = [&] {
+            // Once the first file is written: no further file starts.
+            if (f->Running() && QFileInfo::exists(target + QStringLiteral("/f0.txt")) &&
+                pressed++ == 0) {
+                dialogs->answers =
+                    stop ? std::deque<int>{lx::mrYes, lx::mrYes} : std::deque<int>{lx::mrNo};
+                f->EscapeKey();
+            }
+        };
+        dialogs->answers = {lx::mrYesToAll};
+        f->ButtonGoClick();
+        Global_YieldProcessProc = nullptr;
+        // The summary, then one or two questions.
+        EXPECT_EQ(dialogs->boxes.size(), stop ? 3 : 2);
+        EXPECT_EQ(filesUnder(target).size(), stop ? 1 : 3);
+        EXPECT_EQ(global_panic_state, stop ? 1 : 0);
+        EXPECT_EQ(terminated, 0);
+        EXPECT_FALSE(f->Running());
+    }
 }
 
 TEST_F(RecasterFormTest, EscDuringARunLetsNoFurtherFileStart)
@@ -745,11 +967,18 @@ TEST_F(RecasterFormTest, DroppedMarkersGoInAsReadableText)
     EXPECT_EQ(f->ui.ElComboBoxHeader->currentText(), QString());
 }
 
-TEST_F(RecasterFormTest, TheKeptValuesNeverHoldTheScramblingString)
+// Typed inputs come back at the next start, but never the scrambling string; the source and
+// the target start afresh every time (no source, the default target).
+TEST_F(RecasterFormTest, TheKeptValuesNeverHoldTheScramblingStringSourceOrTarget)
 {
+    const QString rules = work.path() + QStringLiteral("/rules.txt");
+    QString defaultTarget;
     {
         auto f = makeForm();
+        defaultTarget = f->ui.ElFolderNameEditTarget->text();
         f->ui.ElEditEncrypt->setText(QStringLiteral("secret-scramble"));
+        f->ui.ElFileNameEditConversionFile->setText(rules);
+        f->ui.MyOpenFolderDialogSource->setText(source);
         f->ui.ElFolderNameEditTarget->setText(target);
         f->shutdown();
     }
@@ -758,10 +987,12 @@ TEST_F(RecasterFormTest, TheKeptValuesNeverHoldTheScramblingString)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << iniName.toStdString();
     const QByteArray bytes = kept.readAll();
     EXPECT_FALSE(bytes.contains("secret-scramble"));
-    EXPECT_TRUE(bytes.contains(target.toUtf8()));
+    EXPECT_TRUE(bytes.contains(rules.toUtf8()));
     auto f = makeForm();
-    EXPECT_EQ(f->ui.ElFolderNameEditTarget->text(), target);
+    EXPECT_EQ(f->ui.ElFileNameEditConversionFile->text(), rules);
     EXPECT_TRUE(f->ui.ElEditEncrypt->text().isEmpty());
+    EXPECT_TRUE(f->ui.MyOpenFolderDialogSource->text().isEmpty());
+    EXPECT_EQ(f->ui.ElFolderNameEditTarget->text(), defaultTarget);
 }
 
 TEST_F(RecasterFormTest, GoDuringARunStartsNoSecondRun)
@@ -800,6 +1031,25 @@ TEST_F(RecasterFormTest, TheViewCommandsAndEditOpenTheNamedFiles)
     EXPECT_TRUE(opened[0].endsWith(source + QStringLiteral("/a.txt")));
     EXPECT_TRUE(opened[1].endsWith(target + QStringLiteral("/a.txt")));
     EXPECT_TRUE(opened[2].endsWith(work.path() + QStringLiteral("/rules.txt")));
+
+    // The pop-up menu offers its commands for a row of files only; a summary row names none,
+    // and its text never reaches the editor.
+    lx::VirtualGrid *grid = f->ui.LXSimpleVirtualGridResults;
+    const auto popUpOn = [&](int gridRow) {
+        grid->SetCurrentGridRow(gridRow);
+        Q_EMIT grid->customContextMenuRequested(QPoint(1, 1));
+        const bool offered =
+            f->ui.ViewSource1->isEnabled() && f->ui.Viewconvertedfile1->isEnabled();
+        EXPECT_EQ(f->ui.ViewSource1->isEnabled(), f->ui.Viewconvertedfile1->isEnabled());
+        f->ui.PopupMenuConversionResults->close();
+        return offered;
+    };
+    EXPECT_TRUE(popUpOn(1));
+    EXPECT_FALSE(popUpOn(3));
+    EXPECT_EQ(f->CellText(0, 2), QStringLiteral("1 successfully processed out of 1"));
+    f->ViewSource1Click();
+    f->Viewconvertedfile1Click();
+    EXPECT_EQ(opened.size(), 3);
 }
 
 TEST_F(RecasterFormTest, StartUpListsLoadAsTextOnly)

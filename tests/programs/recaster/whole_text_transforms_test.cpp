@@ -12,7 +12,9 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -779,6 +781,134 @@ TEST(WholeTextTransformsInAConversion, LemmaProgressCountsEntries)
     });
     EXPECT_EQ(shown, (std::pair<std::int32_t, std::int32_t>{2, 3}));
 }
+
+// Every whole-text step (and extraction), on a text whose line ends are LF or CR, writes what it
+// writes for the same text with CR LF line ends, in the text's own line end. Rows give the CR LF
+// form.
+struct LineEndStep
+{
+    const char *name;
+    std::u16string source;
+    std::function<void(TTextConverter &)> set;
+    std::u16string written; // the writer drops white space at the end
+};
+
+struct LineEndStyle
+{
+    const char *name;
+    const char16_t *lineEnd;
+};
+
+const LineEndStyle kLineEndStyles[] = {{"CRLF", u"\r\n"}, {"LF", u"\n"}, {"CR", u"\r"}};
+
+const LineEndStep kLineEndSteps[] = {
+    {"cut_header", u"junk\r\nSTART here\r\nbody\r\nend\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_Cut_Header};
+         c.HeaderToCut = QStringLiteral("START");
+     },
+     u"here\r\nbody\r\nend"},
+    {"numbering", u"First. Second.\r\nShort\r\n\r\nTwo. Three.\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_InsertingParaNumbers};
+         c.numbering_specs.template_ = QStringLiteral("<p #>,<s #>");
+         c.numbering_specs.at_para_start = true;
+         c.numbering_specs.min_sentences = 2;
+     },
+     u"<p 1><s 1>First.<s 2>Second.\r\nShort\r\n\r\n<p 2><s 1>Two.<s 2>Three."},
+    {"removing_line_breaks", u"one\r\ntwo\r\n\r\nthree\r\nfour\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_RemovingLineBreaks};
+         c.ParaGraphMarker = QStringLiteral("\r\n\r\n"); // "<Enter><Enter>" as the form encodes it
+     },
+     u"one two\r\nthree four"},
+    {"cut_line_breaks_in_sentences", u"One\r\nline. Two\r\n\r\n\r\n\r\nmore.\r\n",
+     [](TTextConverter &c) { c.fcut_double_crlf = true; }, u"Oneline. Two\r\n\r\nmore."},
+    {"cut_spaces", u"  a  , b\r\n  c  d\r\n", [](TTextConverter &c) { c.fcut_space = true; },
+     u"a, b\r\nc d"},
+    {"column_tagged",
+     u"went\tVVD\tgo\r\ndogs\tNN2\tdog\r\n\r\n" + std::u16string(90, u'x') + u"\tT\r\nend\tE",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_from_columned_text};
+         c.ColumnTaggedTemplate = {{q16(u"\x0001"), 1}, {q16(u"<\x0001>"), 2}};
+     },
+     u"went<VVD> dogs<NN2> \r\n" + std::u16string(90, u'x') + u"<T> end<E>"},
+    {"word_tag", u"the/AT0 dog/NN1\r\nran/VVD\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_COCOA_To_Word_Tag};
+         c.COCOA_divider = u'/';
+     },
+     u"the<AT0> dog<NN1>\r\nran<VVD>"},
+    {"tag_word", u"the_AT0 dog_NN1\r\nran_VVD\r\n",
+     [](TTextConverter &c) { c.conversion_actions = TSetOfTFileConvertType{TC_COCOA_To_Tag_Word}; },
+     u"<AT0>the <NN1>dog\r\n<VVD>ran"},
+    {"angle_bracket_words", u"<AT0>the <NN1>dog\r\n<VVD>ran\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_angle_bracket_words};
+     },
+     u"AT0<the> NN1<dog>\r\n VVD<ran>"},
+    {"swap_tag_and_word", u"dog<NN1> cat<NN1>\r\nran<VVD>\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_swapping_tag_and_word};
+     },
+     u"<NN1>dog <NN1>cat\r\n<VVD>ran"},
+    {"curly_quotes", u"\u201Chi\u201D\r\n\u2014 x\u2026\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_curlies_and_dashes};
+     },
+     u"\"hi\"\r\n- x..."},
+    {"replace_characters", u"a-b\r\nc-d\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_Replace_chars};
+         c.CharsToReplace = QStringLiteral("-");
+         c.ReplacementChar = u'+';
+     },
+     u"a+b\r\nc+d"},
+    {"blank_match_words", u"a secret\r\nsecret b\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_Replace_words};
+         auto lists = std::make_shared<FakeLists>();
+         lists->words = {QStringLiteral("secret")};
+         c.lemholder = lists;
+         c.MatchListLoader = [](TTextConverter &t) {
+             return std::int32_t(t.lemholder->MatchListWords().size());
+         };
+     },
+     u"a       \r\n       b"},
+    {"extract_chunks", u"x {a} y\r\n{b\r\nkey} z\r\n",
+     [](TTextConverter &c) {
+         c.conversion_actions = TSetOfTFileConvertType{TC_extracting};
+         c.ExtractBegin = QStringLiteral("{");
+         c.ExtractEnd = QStringLiteral("}");
+         c.ExtractContains = QStringLiteral("key");
+         c.ExtractChunkMarker = QStringLiteral("<c>");
+     },
+     u"<c 1>{a}</c>\r\n<c 2>{b\r\nkey}</c>"},
+};
+
+class EveryLineEndStyle : public testing::TestWithParam<std::tuple<LineEndStep, LineEndStyle>>
+{
+};
+
+TEST_P(EveryLineEndStyle, WritesWhatCRLFGivesInTheTextsOwnLineEnd)
+{
+    const auto &[step, style] = GetParam();
+    const auto inStyle = [&](const std::u16string &crlf) {
+        return QString::fromStdU16String(crlf).replace(QStringLiteral("\r\n"), q16(style.lineEnd));
+    };
+    const Converted got = convertOne(QStringLiteral("a.txt"), inStyle(step.source).toUtf8(),
+                                     QStringLiteral("a.txt"), step.set);
+    EXPECT_EQ(got.result, tcr_looksOK);
+    EXPECT_EQ(got.written, inStyle(step.written).toUtf8().toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, EveryLineEndStyle,
+                         testing::Combine(testing::ValuesIn(kLineEndSteps),
+                                          testing::ValuesIn(kLineEndStyles)),
+                         [](const auto &row) {
+                             return std::string(std::get<0>(row.param).name) + '_' +
+                                    std::get<1>(row.param).name;
+                         });
 
 // Scrambling a UTF-16 text and unscrambling the result gives the original file back byte for
 // byte, under the name without ".LXencrypted".
