@@ -18,7 +18,8 @@ namespace lx::documents {
 // The text of a main part held in memory (the XML of word/document.xml). With dropProperties
 // the property elements (of paragraphs, runs, tables, sections), which hold no text, are cut
 // out of the bytes before they are parsed, which is faster; false parses every element and is
-// the reference the faster way is tested against.
+// the reference the faster way is tested against. Both give the same answer on any bytes,
+// broken ones included.
 [[nodiscard]] bool DOCXDocumentXmlText(const QByteArray &xml, QString &text, QString &error,
                                        bool dropProperties = true);
 
