@@ -375,6 +375,10 @@ bool ParsedDocumentXml(const QByteArray &xmlBytes, QString &text, QString &error
     QXmlStreamReader xml(xmlBytes);
     xml.setEntityExpansionLimit(kEntityExpansionLimit);
     int cellDepth = 0;
+    // Open fields, true while in their code; text shows only outside every field's code, so
+    // the result of a field nested in another's code is left out as that code is.
+    std::vector<bool> fields;
+    int codeLevels = 0;
     ThrottledYield yield;
     int countdown = 0;
     while (!xml.atEnd()) {
@@ -394,14 +398,40 @@ bool ParsedDocumentXml(const QByteArray &xmlBytes, QString &text, QString &error
             if (!IsWordNamespace(xml.namespaceUri()))
                 continue;
             const QStringView name = xml.name();
+            const bool shown = codeLevels == 0;
             if (name == u"t") {
-                text += xml.readElementText(QXmlStreamReader::SkipChildElements);
+                if (shown)
+                    text += xml.readElementText(QXmlStreamReader::SkipChildElements);
+                else
+                    xml.skipCurrentElement();
             } else if (name == u"tab" || name == u"ptab") {
-                text += QLatin1Char('\t');
+                if (shown)
+                    text += QLatin1Char('\t');
             } else if (name == u"br" || name == u"cr") {
-                text += QLatin1String("\r\n");
+                if (shown)
+                    text += QLatin1String("\r\n");
             } else if (name == u"noBreakHyphen") {
-                text += QLatin1Char('-');
+                if (shown)
+                    text += QLatin1Char('-');
+            } else if (name == u"fldChar") {
+                QStringView type;
+                for (const QXmlStreamAttribute &a : xml.attributes()) {
+                    if (a.name() == u"fldCharType" && IsWordNamespace(a.namespaceUri()))
+                        type = a.value();
+                }
+                if (type == u"begin") {
+                    fields.push_back(true);
+                    ++codeLevels;
+                } else if (type == u"separate") {
+                    if (!fields.empty() && fields.back()) {
+                        fields.back() = false;
+                        --codeLevels;
+                    }
+                } else if (type == u"end" && !fields.empty()) {
+                    if (fields.back())
+                        --codeLevels;
+                    fields.pop_back();
+                }
             } else if (name == u"tc") {
                 ++cellDepth;
             }
@@ -409,7 +439,10 @@ bool ParsedDocumentXml(const QByteArray &xmlBytes, QString &text, QString &error
             if (!IsWordNamespace(xml.namespaceUri()))
                 continue;
             const QStringView name = xml.name();
-            if (name == u"p") {
+            if (codeLevels > 0) {
+                if (name == u"tc" && cellDepth > 0)
+                    --cellDepth;
+            } else if (name == u"p") {
                 // Paragraphs of a cell stay on the row's line.
                 text += cellDepth > 0 ? QStringLiteral(" ") : QStringLiteral("\r\n");
             } else if (name == u"tc") {

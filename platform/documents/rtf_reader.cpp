@@ -374,11 +374,21 @@ private:
         if (m_state.dest == Dest::Skip)
             return;
         if (w == "fldinst") {
+            // The code of a field nested in another's code is no text and no part of the outer
+            // instruction.
+            if (m_state.dest == Dest::FieldInstruction) {
+                m_state.dest = Dest::Skip;
+                return;
+            }
             m_state.dest = Dest::FieldInstruction;
             m_fieldInstruction.clear();
             return;
         }
         if (w == "fldrslt") {
+            // The result of a field nested in another's code belongs to that code: only the
+            // outermost result is text.
+            if (m_state.dest == Dest::FieldInstruction)
+                return;
             m_state.dest = Dest::Text;
             m_state.format.href = HyperlinkTarget(m_fieldInstruction);
             m_formatDirty = true;

@@ -68,6 +68,27 @@ TEST(DOCXText, RunsBreaksCellsAndDeletions)
         {"other_namespaces_ignored",
          "<w:p><x:t xmlns:x=\"urn:other\">no</x:t><w:r><w:t>yes</w:t></w:r></w:p>",
          QStringLiteral("yes\r\n")},
+        // IF { MERGEFIELD name } = "x" "yes" "no": the inner field's result is part of the
+        // outer field's code.
+        {"nested_field_result_in_code_left_out",
+         "<w:p><w:r><w:t xml:space=\"preserve\">Nested </w:t></w:r><w:r><w:fldChar "
+         "w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> IF "
+         "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>"
+         "MERGEFIELD name</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+         "<w:r><w:t>INNERRES</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r>"
+         "<w:instrText xml:space=\"preserve\"> = \"x\" \"yes\" \"no\" </w:instrText></w:r>"
+         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>OUTERRES</w:t></w:r><w:r>"
+         "<w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t xml:space=\"preserve\"> tail."
+         "</w:t></w:r></w:p>",
+         QStringLiteral("Nested OUTERRES tail.\r\n")},
+        {"fields_in_a_result_kept_in_a_code_not",
+         "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText>HYPERLINK x</w:instrText>"
+         "<w:fldSimple w:instr=\"REF a\"><w:r><w:t>hidden</w:t></w:r></w:fldSimple><w:tab/>"
+         "<w:fldChar w:fldCharType=\"separate\"/><w:t xml:space=\"preserve\">see </w:t>"
+         "<w:fldChar w:fldCharType=\"begin\"/><w:instrText>PAGEREF a</w:instrText><w:fldChar "
+         "w:fldCharType=\"separate\"/><w:t>4</w:t><w:fldChar w:fldCharType=\"end\"/><w:fldChar "
+         "w:fldCharType=\"end\"/><w:t>.</w:t></w:r></w:p>",
+         QStringLiteral("see 4.\r\n")},
     };
     for (const Case &c : cases) {
         for (const bool drop : {true, false}) {
