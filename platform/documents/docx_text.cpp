@@ -30,15 +30,15 @@ bool IsWordNamespace(QStringView uri)
 }
 
 // Elements whose contents are no text of the document: deleted and moved-away runs, field
-// codes, property groups, and the fallback copy of content given twice.
+// codes, property groups (other than those of paragraphs and rows, which are read for their
+// deletion marks), and the fallback copy of content given twice.
 bool IsSkippedElement(const QXmlStreamReader &xml)
 {
     const QStringView name = xml.name();
     if (IsWordNamespace(xml.namespaceUri()))
         return name == u"del" || name == u"moveFrom" || name == u"delText" ||
                name == u"instrText" || name == u"delInstrText" || name == u"rPr" ||
-               name == u"pPr" || name == u"tblPr" || name == u"trPr" || name == u"tcPr" ||
-               name == u"sectPr";
+               name == u"tblPr" || name == u"tcPr" || name == u"sectPr";
     return name == u"Fallback" &&
            xml.namespaceUri() == u"http://schemas.openxmlformats.org/markup-compatibility/2006";
 }
@@ -246,9 +246,10 @@ bool ReadPlainTag(std::string_view xml, std::size_t lt, const RootPrefixes &pref
 // included, so only what the XML reader surely takes is dropped: false (out unusable) when a
 // dropped element holds anything else (a character XML does not allow, an undeclared prefix,
 // an attribute given twice, text, comments), when it is not inside the root element or has
-// text before it, and when dropping is not safe: a document type declaration, a namespace declared
-// below the root, quotes, comments or sections left open, a "<" in an attribute value, or tags that
-// do not nest inside a dropped element. The caller then parses the bytes as they are.
+// text before it, when it holds a deletion mark (which the full parse reads), and when
+// dropping is not safe: a document type declaration, a namespace declared below the root,
+// quotes, comments or sections left open, a "<" in an attribute value, or tags that do not
+// nest inside a dropped element. The caller then parses the bytes as they are.
 bool DropPropertyElements(const QByteArray &xmlBytes, const RootPrefixes &prefixes, QByteArray &out)
 {
     const std::string_view xml(xmlBytes.constData(), static_cast<std::size_t>(xmlBytes.size()));
@@ -299,6 +300,9 @@ bool DropPropertyElements(const QByteArray &xmlBytes, const RootPrefixes &prefix
         } else if (!dropping.empty()) {
             PlainTag tag;
             if (!ReadPlainTag(xml, lt, prefixes, attributeNames, tag))
+                return false;
+            const std::string_view local = localOf(tag.name);
+            if (local == "del" || local == "moveFrom")
                 return false;
             end = tag.end;
             if (tag.endTag) {
@@ -366,6 +370,36 @@ bool DropPropertyElements(const QByteArray &xmlBytes, const RootPrefixes &prefix
     return true;
 }
 
+// Reads a paragraph's or a table row's properties to their end. True when they mark the
+// paragraph's mark or the row as deleted or moved away: a del or moveFrom element in the
+// properties of the paragraph mark's run, or in the row's own properties.
+bool MarksDeletion(QXmlStreamReader &xml, bool paragraph)
+{
+    int depth = 0;
+    bool markProperties = false; // inside the paragraph mark's run properties
+    bool deleted = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (!IsWordNamespace(xml.namespaceUri()))
+                continue;
+            const QStringView name = xml.name();
+            if (paragraph && depth == 1 && name == u"rPr")
+                markProperties = true;
+            else if ((name == u"del" || name == u"moveFrom") &&
+                     (paragraph ? depth == 2 && markProperties : depth == 1))
+                deleted = true;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 0)
+                break;
+            if (--depth == 0)
+                markProperties = false;
+        }
+    }
+    return deleted;
+}
+
 // Reads the text of the main part's XML as it is.
 bool ParsedDocumentXml(const QByteArray &xmlBytes, QString &text, QString &error)
 {
@@ -379,6 +413,13 @@ bool ParsedDocumentXml(const QByteArray &xmlBytes, QString &text, QString &error
     // the result of a field nested in another's code is left out as that code is.
     std::vector<bool> fields;
     int codeLevels = 0;
+    std::vector<bool> paragraphs; // open paragraphs, true when their mark is deleted
+    struct Row
+    {
+        qsizetype textStart;
+        bool deleted;
+    };
+    std::vector<Row> rows; // open table rows
     ThrottledYield yield;
     int countdown = 0;
     while (!xml.atEnd()) {
@@ -432,6 +473,16 @@ bool ParsedDocumentXml(const QByteArray &xmlBytes, QString &text, QString &error
                         --codeLevels;
                     fields.pop_back();
                 }
+            } else if (name == u"p") {
+                paragraphs.push_back(false);
+            } else if (name == u"pPr") {
+                if (MarksDeletion(xml, true) && !paragraphs.empty())
+                    paragraphs.back() = true;
+            } else if (name == u"tr") {
+                rows.push_back({text.size(), false});
+            } else if (name == u"trPr") {
+                if (MarksDeletion(xml, false) && !rows.empty())
+                    rows.back().deleted = true;
             } else if (name == u"tc") {
                 ++cellDepth;
             }
@@ -439,22 +490,35 @@ bool ParsedDocumentXml(const QByteArray &xmlBytes, QString &text, QString &error
             if (!IsWordNamespace(xml.namespaceUri()))
                 continue;
             const QStringView name = xml.name();
-            if (codeLevels > 0) {
-                if (name == u"tc" && cellDepth > 0)
-                    --cellDepth;
-            } else if (name == u"p") {
-                // Paragraphs of a cell stay on the row's line.
-                text += cellDepth > 0 ? QStringLiteral(" ") : QStringLiteral("\r\n");
+            const bool shown = codeLevels == 0;
+            if (name == u"p") {
+                const bool markDeleted = !paragraphs.empty() && paragraphs.back();
+                if (!paragraphs.empty())
+                    paragraphs.pop_back();
+                // Paragraphs of a cell stay on the row's line; a deleted mark joins the
+                // paragraph to the next.
+                if (shown && !markDeleted)
+                    text += cellDepth > 0 ? QStringLiteral(" ") : QStringLiteral("\r\n");
             } else if (name == u"tc") {
                 if (cellDepth > 0)
                     --cellDepth;
-                if (text.endsWith(QLatin1Char(' ')))
-                    text.chop(1);
-                text += QLatin1Char('\t');
+                if (shown) {
+                    if (text.endsWith(QLatin1Char(' ')))
+                        text.chop(1);
+                    text += QLatin1Char('\t');
+                }
             } else if (name == u"tr") {
-                if (text.endsWith(QLatin1Char('\t')))
-                    text.chop(1);
-                text += cellDepth > 0 ? QStringLiteral(" ") : QStringLiteral("\r\n");
+                if (shown) {
+                    if (text.endsWith(QLatin1Char('\t')))
+                        text.chop(1);
+                    text += cellDepth > 0 ? QStringLiteral(" ") : QStringLiteral("\r\n");
+                }
+                // A deleted row leaves nothing, its cells' tabs and its line end included.
+                if (!rows.empty()) {
+                    if (rows.back().deleted)
+                        text.truncate(rows.back().textStart);
+                    rows.pop_back();
+                }
             }
         }
     }

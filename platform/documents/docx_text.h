@@ -3,8 +3,8 @@
 // The plain text of a Word 2007 and later document (".docx"): the main part,
 // word/document.xml, read from the zip archive with a streaming XML reader. Runs of text,
 // tabs and breaks are kept, each paragraph is a line, table cells are joined by tabs and each
-// row is a line; deleted text and field codes are left out. Field results are kept, but not
-// those of fields nested in another field's code.
+// row is a line; deleted text (runs, paragraph marks, table rows) and field codes are left out.
+// Field results are kept, but not those of fields nested in another field's code.
 
 #include <QByteArray>
 #include <QString>

@@ -68,6 +68,21 @@ TEST(DOCXText, RunsBreaksCellsAndDeletions)
         {"other_namespaces_ignored",
          "<w:p><x:t xmlns:x=\"urn:other\">no</x:t><w:r><w:t>yes</w:t></w:r></w:p>",
          QStringLiteral("yes\r\n")},
+        {"deleted_paragraph_marks_join_paragraphs",
+         "<w:p><w:pPr><w:jc w:val=\"left\"/><w:rPr><w:del w:id=\"1\" w:author=\"a\"/></w:rPr>"
+         "</w:pPr><w:r><w:t>one</w:t></w:r></w:p><w:p><w:pPr><w:rPr><w:moveFrom w:id=\"2\"/>"
+         "</w:rPr></w:pPr><w:r><w:t>two</w:t></w:r></w:p><w:p><w:pPr><w:pPrChange><w:pPr>"
+         "<w:rPr><w:del/></w:rPr></w:pPr></w:pPrChange></w:pPr><w:r><w:t>three</w:t></w:r>"
+         "</w:p>",
+         QStringLiteral("onetwothree\r\n")},
+        {"deleted_rows_left_out",
+         "<w:tbl><w:tr><w:trPr><w:del w:id=\"1\"/></w:trPr><w:tc><w:p><w:pPr><w:rPr><w:del/>"
+         "</w:rPr></w:pPr><w:del><w:r><w:delText>x</w:delText></w:r></w:del></w:p></w:tc>"
+         "<w:tc><w:p/></w:tc></w:tr><w:tr><w:trPr><w:cantSplit/></w:trPr><w:tc><w:p><w:r>"
+         "<w:t>kept</w:t></w:r></w:p></w:tc><w:tc><w:tbl><w:tr><w:trPr><w:del/></w:trPr><w:tc>"
+         "<w:p/></w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>inner</w:t></w:r></w:p></w:tc></w:tr>"
+         "</w:tbl></w:tc></w:tr></w:tbl>",
+         QStringLiteral("kept\tinner\r\n")},
         // IF { MERGEFIELD name } = "x" "yes" "no": the inner field's result is part of the
         // outer field's code.
         {"nested_field_result_in_code_left_out",

@@ -104,6 +104,8 @@ TEST(RtfReader, CharactersByCodePageAndUnicode)
         // Escapes and symbols.
         {"{\\rtf1 \\{a\\}\\\\b\\~c\\emdash\\lquote q\\rquote}",
          QStringLiteral("{a}\\b\u00a0c\u2014\u2018q\u2019")},
+        // A non-breaking hyphen stays one in rich text; tracked deletions are left out.
+        {"{\\rtf1 a\\_b{\\deleted gone\\par}c}", QStringLiteral("a\u2011bc")},
         // Skipped destinations, marked or known, with nested groups and \bin.
         {"{\\rtf1 a{\\*\\foo {b}{\\bin3 }}}c}d}", QStringLiteral("a")},
         {"{\\rtf1 a{\\*\\foo {b}\\bin2 }}}c}", QStringLiteral("ac")},
@@ -280,6 +282,17 @@ TEST(RtfText, PlainTextOfConstructs)
          QStringLiteral("xy")},
         {"unicode_with_fallback", "{\\rtf1\\uc1 \\u20320?\\u22909?}", true,
          QStringLiteral("\u4f60\u597d")},
+        {"non_breaking_hyphen", "{\\rtf1 non\\_breaking}", true, QStringLiteral("non-breaking")},
+        {"deleted_text_left_out",
+         "{\\rtf1 kept {\\deleted gone\\par\\tab\\u937?}{\\deleted\\i x\\deleted0 back}"
+         "{\\deleted1 y\\plain  z}\\par}",
+         true, QStringLiteral("kept back z\r\n")},
+        {"deleted_cells_and_row_left_out",
+         "{\\rtf1\\intbl a\\cell b\\cell\\row{\\deleted\\intbl c\\cell d\\cell\\row}e}", true,
+         QStringLiteral("a\tb\r\ne")},
+        {"deleted_field_left_out",
+         "{\\rtf1 a{\\deleted{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}b}", true,
+         QStringLiteral("ab")},
         // IF { MERGEFIELD name } = "x" "yes" "no": only the outer field's result is text.
         {"nested_field_result_in_code_left_out",
          "{\\rtf1 Nested {\\field{\\*\\fldinst { IF }{\\field{\\*\\fldinst { MERGEFIELD name }}"
