@@ -9,6 +9,7 @@
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input.h>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -130,20 +131,49 @@ int OperandSize(const Stream &s, std::int64_t at, std::int64_t end, std::uint16_
     return 1 + cb;
 }
 
+// Calls found(sprm, operandAt) for each property modifier of the group in [at, end) of the
+// stream, until it returns true or the group ends; a modifier whose operand does not fit ends
+// the walk. True when found did.
+template <typename Found>
+bool FindSprm(const Stream &s, std::int64_t at, std::int64_t end, Found found)
+{
+    while (at + 2 <= end) {
+        const std::uint16_t sprm = s.u16(at);
+        at += 2;
+        const int size = OperandSize(s, at, end, sprm);
+        if (size < 0 || at + size > end)
+            return false;
+        if (found(sprm, at))
+            return true;
+        at += size;
+    }
+    return false;
+}
+
+// A run of a formatted disk page (512 bytes of the WordDocument stream) that holds a byte:
+// the page, the word offset of the run's properties in it (0: none), and the offsets
+// [from, to) around the byte where the same answer holds.
+struct FkpRun
+{
+    std::int64_t page = 0;
+    int wordOffset = 0;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
 class DocReader
 {
 public:
     DocReader(Stream word, Stream table) : m_word(std::move(word)), m_table(std::move(table)) {}
 
     bool read(std::uint32_t ccpText, std::uint32_t fcClx, std::uint32_t lcbClx,
-              std::uint32_t fcBtePapx, std::uint32_t lcbBtePapx, QString &text, QString &error)
+              std::uint32_t fcBtePapx, std::uint32_t lcbBtePapx, std::uint32_t fcBteChpx,
+              std::uint32_t lcbBteChpx, QString &text, QString &error)
     {
         if (!readPieces(fcClx, lcbClx, ccpText, error))
             return false;
-        if (lcbBtePapx >= 4 && m_table.fits(fcBtePapx, lcbBtePapx) && (lcbBtePapx - 4) % 8 == 0) {
-            m_papxAt = fcBtePapx;
-            m_papxCount = static_cast<std::int64_t>((lcbBtePapx - 4) / 8);
-        }
+        useBinTable(fcBtePapx, lcbBtePapx, m_papxAt, m_papxCount);
+        useBinTable(fcBteChpx, lcbBteChpx, m_chpxAt, m_chpxCount);
         text.clear();
         text.reserve(static_cast<qsizetype>(std::min<std::int64_t>(ccpText, m_word.size())) + 64);
         ThrottledYield yield;
@@ -163,6 +193,16 @@ public:
     }
 
 private:
+    // A bin table of formatted disk pages (count + 1 stream offsets, then count page numbers)
+    // when it lies inside the table stream; otherwise none (count 0).
+    void useBinTable(std::uint32_t fc, std::uint32_t lcb, std::int64_t &at, std::int64_t &count)
+    {
+        if (lcb >= 4 && m_table.fits(fc, lcb) && (lcb - 4) % 8 == 0) {
+            at = fc;
+            count = static_cast<std::int64_t>((lcb - 4) / 8);
+        }
+    }
+
     bool readPieces(std::uint32_t fcClx, std::uint32_t lcbClx, std::uint32_t ccpText,
                     QString &error)
     {
@@ -225,6 +265,9 @@ private:
         const std::int64_t n = std::int64_t(to) - p.cpStart;
         const std::uint8_t *bytes = m_word.data(p.byteStart);
         for (std::int64_t i = from - p.cpStart; i < n; ++i) {
+            // Deleted characters are left out whole, field marks and paragraph marks included.
+            if (isDeleted(p.byteStart + (p.eightBit ? i : 2 * i)))
+                continue;
             char16_t c;
             if (p.eightBit) {
                 c = bytes[i];
@@ -294,45 +337,96 @@ private:
         }
     }
 
-    // Whether the paragraph holding the character at this offset of the WordDocument stream
-    // ends a table row: its paragraph properties in the formatted disk pages say so.
-    bool isRowEnd(std::int64_t byteOffset) const
+    // Finds the run that holds the byte at byteOffset of the WordDocument stream in the
+    // formatted disk pages of a bin table (at binAt, binCount pages). entrySize is the size of
+    // each run's entry after the page's offsets (1 in character pages, 13 in paragraph pages).
+    // False when no page or run holds the byte; run.from and run.to are set either way.
+    bool findRun(std::int64_t binAt, std::int64_t binCount, int entrySize, std::int64_t byteOffset,
+                 FkpRun &run) const
     {
-        if (m_papxCount <= 0)
-            return false;
-        // The bin table: count + 1 offsets, then count page numbers.
+        run = FkpRun{0, 0, 0, std::numeric_limits<std::int64_t>::max()};
         std::int64_t lo = 0;
-        std::int64_t hi = m_papxCount;
+        std::int64_t hi = binCount;
         while (lo < hi) {
             const std::int64_t mid = (lo + hi) / 2;
-            if (m_table.u32(m_papxAt + 4 * (mid + 1)) <= byteOffset)
+            if (m_table.u32(binAt + 4 * (mid + 1)) <= byteOffset)
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        if (lo >= m_papxCount || m_table.u32(m_papxAt + 4 * lo) > byteOffset)
+        if (lo >= binCount) {
+            run.from = byteOffset;
             return false;
+        }
+        run.from = m_table.u32(binAt + 4 * lo);
+        run.to = m_table.u32(binAt + 4 * (lo + 1));
+        if (run.from > byteOffset) {
+            run.to = run.from;
+            run.from = byteOffset;
+            return false;
+        }
         const std::int64_t page =
-            std::int64_t(m_table.u32(m_papxAt + 4 * (m_papxCount + 1) + 4 * lo) & 0x3FFFFFu) * 512;
+            std::int64_t(m_table.u32(binAt + 4 * (binCount + 1) + 4 * lo) & 0x3FFFFFu) * 512;
         if (!m_word.fits(page, 512))
             return false;
         const int runs = m_word.u8(page + 511);
-        if (runs < 1 || 4 * (runs + 1) + 13 * runs > 511)
+        if (runs < 1 || 4 * (runs + 1) + entrySize * runs > 511)
             return false;
-        int run = -1;
         for (int i = 0; i < runs; ++i) {
-            if (m_word.u32(page + 4 * i) <= byteOffset &&
-                byteOffset < m_word.u32(page + 4 * (i + 1))) {
-                run = i;
-                break;
+            const std::int64_t start = m_word.u32(page + 4 * i);
+            const std::int64_t end = m_word.u32(page + 4 * (i + 1));
+            if (start <= byteOffset && byteOffset < end) {
+                run.from = std::max(run.from, start);
+                run.to = std::min(run.to, end);
+                run.page = page;
+                run.wordOffset = m_word.u8(page + 4 * (runs + 1) + entrySize * i);
+                return true;
+            }
+            // No run found: the answer holds in the gap between runs around the byte.
+            if (start > byteOffset)
+                run.to = std::min(run.to, start);
+            else if (end <= byteOffset)
+                run.from = std::max(run.from, end);
+        }
+        return false;
+    }
+
+    // Whether the character at this offset of the WordDocument stream is deleted text (a
+    // tracked deletion): its run's character properties set the deletion mark
+    // (sprmCFRMarkDel, 1 or 0x81: on, or the opposite of the style's off). The answer is kept
+    // for the run, so the pages are searched once per run.
+    bool isDeleted(std::int64_t byteOffset)
+    {
+        if (byteOffset >= m_deletedFrom && byteOffset < m_deletedTo)
+            return m_deleted;
+        FkpRun run;
+        m_deleted = false;
+        if (findRun(m_chpxAt, m_chpxCount, 1, byteOffset, run) && run.wordOffset != 0) {
+            // The run's properties: a count byte, then that many bytes of modifiers.
+            const std::int64_t at = run.page + 2 * std::int64_t(run.wordOffset);
+            if (at < run.page + 511) {
+                const std::int64_t end = std::min(at + 1 + m_word.u8(at), run.page + 511);
+                FindSprm(m_word, at + 1, end, [&](std::uint16_t sprm, std::int64_t operand) {
+                    if (sprm == 0x0800)
+                        m_deleted = m_word.u8(operand) == 0x01 || m_word.u8(operand) == 0x81;
+                    return false;
+                });
             }
         }
-        if (run < 0)
+        m_deletedFrom = run.from;
+        m_deletedTo = run.to;
+        return m_deleted;
+    }
+
+    // Whether the paragraph holding the character at this offset of the WordDocument stream
+    // ends a table row: its paragraph properties in the formatted disk pages say so.
+    bool isRowEnd(std::int64_t byteOffset) const
+    {
+        FkpRun run;
+        if (!findRun(m_papxAt, m_papxCount, 13, byteOffset, run) || run.wordOffset == 0)
             return false;
-        const int wordOffset = m_word.u8(page + 4 * (runs + 1) + 13 * run);
-        if (wordOffset == 0)
-            return false;
-        std::int64_t at = page + 2 * wordOffset;
+        const std::int64_t page = run.page;
+        std::int64_t at = page + 2 * std::int64_t(run.wordOffset);
         if (at >= page + 511)
             return false;
         std::int64_t length;
@@ -347,19 +441,10 @@ private:
             at += 1;
         }
         const std::int64_t end = std::min(at + length, page + 511);
-        at += 2; // the style index
-        while (at + 2 <= end) {
-            const std::uint16_t sprm = m_word.u16(at);
-            at += 2;
-            const int size = OperandSize(m_word, at, end, sprm);
-            if (size < 0 || at + size > end)
-                return false;
-            // The row-end flags of outer and nested tables.
-            if ((sprm == 0x2417 || sprm == 0x244C) && m_word.u8(at) != 0)
-                return true;
-            at += size;
-        }
-        return false;
+        // After the style index: the row-end flags of outer and nested tables.
+        return FindSprm(m_word, at + 2, end, [&](std::uint16_t sprm, std::int64_t operand) {
+            return (sprm == 0x2417 || sprm == 0x244C) && m_word.u8(operand) != 0;
+        });
     }
 
     Stream m_word;
@@ -367,6 +452,12 @@ private:
     std::vector<Piece> m_pieces;
     std::int64_t m_papxAt = 0;
     std::int64_t m_papxCount = 0;
+    std::int64_t m_chpxAt = 0;
+    std::int64_t m_chpxCount = 0;
+    // The last answer of isDeleted and the stream offsets [from, to) where it holds.
+    bool m_deleted = false;
+    std::int64_t m_deletedFrom = 0;
+    std::int64_t m_deletedTo = 0;
     std::vector<bool> m_fields; // open fields: true while in their code
     int m_codeLevels = 0;
 };
@@ -377,6 +468,7 @@ struct Fib
     std::uint16_t nFib = 0;
     std::uint16_t flags = 0;
     std::uint32_t ccpText = 0;
+    std::uint32_t fcBteChpx = 0, lcbBteChpx = 0;
     std::uint32_t fcBtePapx = 0, lcbBtePapx = 0;
     std::uint32_t fcClx = 0, lcbClx = 0;
 };
@@ -436,6 +528,8 @@ bool ReadFib(const Stream &s, Fib &fib, QString &error)
     if (pairs < 34 || !s.fits(rgFcLcb, 8 * std::int64_t(pairs)))
         return cutShort();
     fib.ccpText = s.u32(rgLw + 4 * 3);
+    fib.fcBteChpx = s.u32(rgFcLcb + 8 * 12);
+    fib.lcbBteChpx = s.u32(rgFcLcb + 8 * 12 + 4);
     fib.fcBtePapx = s.u32(rgFcLcb + 8 * 13);
     fib.lcbBtePapx = s.u32(rgFcLcb + 8 * 13 + 4);
     fib.fcClx = s.u32(rgFcLcb + 8 * 33);
@@ -482,8 +576,8 @@ bool DocText(const QByteArray &document, QString &text, QString &error)
         return false;
     }
     DocReader reader(std::move(word), Stream(std::move(tableBytes)));
-    return reader.read(fib.ccpText, fib.fcClx, fib.lcbClx, fib.fcBtePapx, fib.lcbBtePapx, text,
-                       error);
+    return reader.read(fib.ccpText, fib.fcClx, fib.lcbClx, fib.fcBtePapx, fib.lcbBtePapx,
+                       fib.fcBteChpx, fib.lcbBteChpx, text, error);
 }
 
 bool IsEncryptedOfficePackage(const QByteArray &bytes)

@@ -4,8 +4,10 @@
 // libgsf; the rest is our own reading of the file information block, the table stream it
 // names and the piece table there, with pieces in Windows-1252 or UTF-16. Only the main text
 // is taken: paragraph and line marks become CR LF, table cells are joined by tabs and each
-// row is a line, field codes are dropped and their results kept. Files come from anywhere:
-// every offset and length is checked against its stream.
+// row is a line, field codes are dropped and their results kept (but not those of fields
+// nested in another field's code), and text marked as a tracked deletion in the runs'
+// character properties is left out. Files come from anywhere: every offset and length is
+// checked against its stream.
 
 #include <QByteArray>
 #include <QString>

@@ -23,8 +23,9 @@ namespace lx::documents {
 
 namespace {
 
-// Where the text of a group goes.
-enum class Dest : std::uint8_t { Text, Skip, FontTable, ColourTable, FieldInstruction };
+// Where the text of a group goes. Deleted is text marked as a tracked deletion: like Skip it
+// shows nothing, but formatting words are still read (one may end the deletion).
+enum class Dest : std::uint8_t { Text, Skip, FontTable, ColourTable, FieldInstruction, Deleted };
 
 // The formatting that decides a run's character format.
 struct RunFormat
@@ -352,7 +353,9 @@ private:
             emitChar(QChar(0x00A0));
             break;
         case '_':
-            emitChar(QChar(0x2011));
+            // A non-breaking hyphen: U+2011 in the rich text; "-" in plain text, as the other
+            // word-processor readers give it.
+            emitChar(m_document ? QChar(0x2011) : QChar(u'-'));
             break;
         case '*':
             m_ignorable = true;
@@ -374,11 +377,21 @@ private:
         if (m_state.dest == Dest::Skip)
             return;
         if (w == "fldinst") {
+            // The code of a field nested in another's code, or of a deleted field, is no text
+            // and no part of the outer instruction.
+            if (m_state.dest == Dest::FieldInstruction || m_state.dest == Dest::Deleted) {
+                m_state.dest = Dest::Skip;
+                return;
+            }
             m_state.dest = Dest::FieldInstruction;
             m_fieldInstruction.clear();
             return;
         }
         if (w == "fldrslt") {
+            // The result of a field nested in another's code belongs to that code (only the
+            // outermost result is text); a deleted field's result is deleted too.
+            if (m_state.dest == Dest::FieldInstruction || m_state.dest == Dest::Deleted)
+                return;
             m_state.dest = Dest::Text;
             m_state.format.href = HyperlinkTarget(m_fieldInstruction);
             m_formatDirty = true;
@@ -465,9 +478,17 @@ private:
         } else if (w == "cf") {
             f.colour = std::max(0, param);
             m_formatDirty = true;
+        } else if (w == "deleted") {
+            // Tracked deletions are left out; "\deleted0" or "\plain" end one.
+            if (on && m_state.dest == Dest::Text)
+                m_state.dest = Dest::Deleted;
+            else if (!on && m_state.dest == Dest::Deleted)
+                m_state.dest = Dest::Text;
         } else if (w == "plain") {
             f = RunFormat{m_defaultFont, 0, 24, false, false, false, f.href};
             m_formatDirty = true;
+            if (m_state.dest == Dest::Deleted)
+                m_state.dest = Dest::Text;
         } else if (w == "deff") {
             m_defaultFont = param;
         } else if (w == "ansicpg") {
@@ -552,6 +573,7 @@ private:
                 m_fieldInstruction.append(ch);
             break;
         case Dest::Skip:
+        case Dest::Deleted:
             break;
         }
     }

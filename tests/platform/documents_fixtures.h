@@ -62,6 +62,16 @@ inline QByteArray CompoundFile(const QList<QPair<const char *, QByteArray>> &str
     return out;
 }
 
+// A main part of a ".docx" document (word/document.xml) whose body holds the given XML; its
+// root declares the prefixes w (word processing) and mc (markup compatibility).
+inline QByteArray DocxMainPart(const QByteArray &body)
+{
+    return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+           "main\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+           "<w:body>" +
+           body + "</w:body></w:document>";
+}
+
 // The text of sample.html as a reader gives it: paragraphs on lines, table rows on lines with
 // their cells joined by tabs, the hyperlink's text kept, the blank page an empty line. Checked
 // by hand against the words of antiword, catdoc, docx2txt and pandoc.

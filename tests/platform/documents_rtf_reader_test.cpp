@@ -104,6 +104,8 @@ TEST(RtfReader, CharactersByCodePageAndUnicode)
         // Escapes and symbols.
         {"{\\rtf1 \\{a\\}\\\\b\\~c\\emdash\\lquote q\\rquote}",
          QStringLiteral("{a}\\b\u00a0c\u2014\u2018q\u2019")},
+        // A non-breaking hyphen stays one in rich text; tracked deletions are left out.
+        {"{\\rtf1 a\\_b{\\deleted gone\\par}c}", QStringLiteral("a\u2011bc")},
         // Skipped destinations, marked or known, with nested groups and \bin.
         {"{\\rtf1 a{\\*\\foo {b}{\\bin3 }}}c}d}", QStringLiteral("a")},
         {"{\\rtf1 a{\\*\\foo {b}\\bin2 }}}c}", QStringLiteral("ac")},
@@ -125,15 +127,20 @@ TEST(RtfReader, HyperlinkFieldsBecomeAnchors)
         "{\\rtf1 See {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a\"}}"
         "{\\fldrslt{\\ul the site}}} and "
         "{\\field{\\*\\fldinst HYPERLINK \\\\l \"part2\" }{\\fldrslt part two}}, "
-        "{\\field{\\*\\fldinst PAGE }{\\fldrslt 3}} end.}",
+        "{\\field{\\*\\fldinst PAGE }{\\fldrslt 3}} end, "
+        "{\\field{\\*\\fldinst HYPERLINK {\\field{\\*\\fldinst REF a}{\\fldrslt "
+        "\"https://x.org\"}}}"
+        "{\\fldrslt nested}}.}",
         &doc);
     ASSERT_TRUE(r.ok) << r.problem.toStdString();
-    EXPECT_EQ(plain(doc), QStringLiteral("See the site and part two, 3 end."));
+    EXPECT_EQ(plain(doc), QStringLiteral("See the site and part two, 3 end, nested."));
     const auto links = anchors(doc);
-    ASSERT_EQ(links.size(), 2);
+    ASSERT_EQ(links.size(), 3);
     EXPECT_EQ(links[0],
               qMakePair(QStringLiteral("the site"), QStringLiteral("https://example.org/a")));
     EXPECT_EQ(links[1], qMakePair(QStringLiteral("part two"), QStringLiteral("#part2")));
+    // A field nested in the instruction gives it its result, not its code.
+    EXPECT_EQ(links[2], qMakePair(QStringLiteral("nested"), QStringLiteral("https://x.org")));
 }
 
 // Damaged files: the text up to the damage, an answer that says so, quickly.
@@ -275,6 +282,26 @@ TEST(RtfText, PlainTextOfConstructs)
          QStringLiteral("xy")},
         {"unicode_with_fallback", "{\\rtf1\\uc1 \\u20320?\\u22909?}", true,
          QStringLiteral("\u4f60\u597d")},
+        {"non_breaking_hyphen", "{\\rtf1 non\\_breaking}", true, QStringLiteral("non-breaking")},
+        {"deleted_text_left_out",
+         "{\\rtf1 kept {\\deleted gone\\par\\tab\\u937?}{\\deleted\\i x\\deleted0 back}"
+         "{\\deleted1 y\\plain  z}\\par}",
+         true, QStringLiteral("kept back z\r\n")},
+        {"deleted_cells_and_row_left_out",
+         "{\\rtf1\\intbl a\\cell b\\cell\\row{\\deleted\\intbl c\\cell d\\cell\\row}e}", true,
+         QStringLiteral("a\tb\r\ne")},
+        {"deleted_field_left_out",
+         "{\\rtf1 a{\\deleted{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}b}", true,
+         QStringLiteral("ab")},
+        // IF { MERGEFIELD name } = "x" "yes" "no": only the outer field's result is text.
+        {"nested_field_result_in_code_left_out",
+         "{\\rtf1 Nested {\\field{\\*\\fldinst { IF }{\\field{\\*\\fldinst { MERGEFIELD name }}"
+         "{\\fldrslt {INNERRES}}}{ = \"x\" \"yes\" \"no\" }}{\\fldrslt {OUTERRES}}} tail.}",
+         true, QStringLiteral("Nested OUTERRES tail.")},
+        {"field_in_a_result_kept",
+         "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt see {\\field{\\*\\fldinst "
+         "PAGEREF a}{\\fldrslt 4}}.}}}",
+         true, QStringLiteral("see 4.")},
         {"still_rich_text", "{\\rtf1 \\{\\\\rtf1 inner\\}}", false, QString()},
         {"not_rich_text", "plain words", false, QString()},
         {"truncated", "{\\rtf1 abc{\\b de", false, QString()},
