@@ -95,6 +95,9 @@ public:
     void setPieceBytes(qint64 bytes) { m_pieceBytes = std::max<qint64>(1, bytes); }
     void setChargramMemoryBudget(std::int64_t bytes) { m_budget = bytes; }
     void setLastTextLimit(qsizetype units) { m_lastTextLimit = units; }
+    // The least time between two yields (ThrottledYield); 0 yields at every point where the
+    // work looks at Stop, so that a test can stop it on a counter.
+    void setYieldInterval(int ms) { m_yield = ThrottledYield(ms); }
 
     // Counts per code unit, and per word position (1 to 10) and code unit.
     std::int64_t CharacterCount(char16_t unit) const;

@@ -38,6 +38,7 @@ QByteArray words(qsizetype bytes)
 TEST(CensusRun, StopEndsTheTextAtOnceAndTheRunAfterIt)
 {
     CharCensus census;
+    census.setYieldInterval(0); // every point that looks at Stop yields
     census.PrepareRun();
     // Stop at the first yield once counting has begun.
     YieldHook hook([&] {
