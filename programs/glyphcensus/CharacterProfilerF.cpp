@@ -194,7 +194,7 @@ QVariant TCharactersModel::data(const QModelIndex &index, int role) const
     case 3:
         return CharKindText(rec);
     case 4:
-        return CharPercentText(rec.freq, m_list.total_characters);
+        return CharPercentText(rec.freq, m_list.PercentTotalOf(rec));
     case 5:
         return QString::number(rec.freq);
     default:
@@ -791,10 +791,10 @@ QString TFormCharProfiler::GridClipboardText() const
                     crlf;
     } else {
         text = CharactersColumnHeaders.join(u'\t') + crlf;
-        for (qsizetype i = 0; i < census.CharDataList.Count(); ++i)
-            text += CharDataRowText(census.CharDataList.Row(int(i)),
-                                    census.CharDataList.total_characters, true) +
-                    crlf;
+        for (qsizetype i = 0; i < census.CharDataList.Count(); ++i) {
+            const TCharDataRec &rec = census.CharDataList.Row(int(i));
+            text += CharDataRowText(rec, census.CharDataList.PercentTotalOf(rec), true) + crlf;
+        }
     }
     // A lone surrogate would make the clipboard text ill-formed.
     if (!text.isValidUtf16()) {

@@ -560,8 +560,10 @@ void CharCensus::FillCharacterRows()
     CharDataList.Clear();
     ThrottledYield yield;
     std::int64_t total = 0;
+    std::int64_t all = 0;
     for (std::size_t c = 0; c < kUnits; ++c) {
         const std::int64_t freq = CharacterCount(char16_t(c));
+        all += freq;
         if (c >= 32)
             total += freq;
         if (freq == 0 && c != 9 && c != 13)
@@ -610,6 +612,7 @@ void CharCensus::FillCharacterRows()
         CharDataList.AddRow(rec);
     }
     CharDataList.total_characters = total;
+    CharDataList.total_all_units = all;
 }
 
 qsizetype CharCensus::FillChargramRows()

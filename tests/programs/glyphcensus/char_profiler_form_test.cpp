@@ -494,6 +494,7 @@ TEST_F(CharProfilerFormTest, LargeCountsFitTheCharactersGrid)
         rec.word_positions.fill(987654321);
     }
     rows.total_characters = 9876543210;
+    rows.total_all_units = 9876543210;
     form->CharactersModel()->refresh();
     form->FormResize();
     QCoreApplication::processEvents();
@@ -543,7 +544,8 @@ TEST_F(CharProfilerFormTest, EmptyFileAndUnviewableCharacters)
 }
 
 // Copy puts the headers and the quoted rows of the active page's grid on the clipboard; the
-// Settings page copies the characters grid.
+// Settings page copies the characters grid. A unit below 32 is a share of every unit (5), the
+// others of the units from 32 up (4).
 TEST_F(CharProfilerFormTest, CopyGivesTabSeparatedGrid)
 {
     QFile::remove(folder + QStringLiteral("/more.zip"));
@@ -555,7 +557,7 @@ TEST_F(CharProfilerFormTest, CopyGivesTabSeparatedGrid)
     const QString expected =
         headers + QStringLiteral("\r\n"
                                  "9\t<Tab>\t0.00 %\tControl\t0\t\r\n"
-                                 "13\t<Carriage return>\t25.00 %\tControl\t1\t\r\n"
+                                 "13\t<Carriage return>\t20.00 %\tControl\t1\t\r\n"
                                  "32\t<Space>\t25.00 %\tSpaceSeparator\t1\t\r\n"
                                  "97\t' a '\t25.00 %\tLetter\t1\t\t1\t0\t0\t0\t0\t0\t0\t0\r\n"
                                  "98\t' b '\t50.00 %\tLetter\t2\t\t1\t1\t0\t0\t0\t0\t0\t0\r\n");
