@@ -3,6 +3,7 @@
 #include "framework/multi_tool_base.h"
 #include "framework/ui/general_input_dlg.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/globals.h"
@@ -693,7 +694,7 @@ void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec 
         if (!lx::zip::ExtractEntryOf(rec.ZipArchive, rec.ZipIndex - 1, bytes,
                                      FileAndDirIterator1.MaxZipMemberSize, &why)) {
             AddToLogFile(QStringLiteral("glyphcensus: cannot read %1: %2").arg(rec.FullName, why));
-            lx::FailedToRead(this, rec.FullName);
+            lx::FailedToRead(this, lx::files::DisplayName(rec.FullName));
         } else if (!bytes.isEmpty() && census.AnalyseBuffer(bytes)) {
             ++census.files_processed;
         }
@@ -703,14 +704,15 @@ void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec 
             const int codePage =
                 lx::text::LCIDToCodePage(census.li.lcid, census.fallback_code_page);
             if (!ConvertFile(fileName, ConversionCharDataList, codePage))
-                lx::FailedToSave(this, ConvertedFileName(fileName));
+                lx::FailedToSave(this, lx::files::DisplayName(ConvertedFileName(fileName)));
         }
         switch (census.AnalyseFile(fileName)) {
         case CharCensus::FileOutcome::Empty:
-            lx::InformationMessage(this, QStringLiteral("%1 is empty.").arg(fileName));
+            lx::InformationMessage(
+                this, QStringLiteral("%1 is empty.").arg(lx::files::DisplayName(fileName)));
             break;
         case CharCensus::FileOutcome::FailedToRead:
-            lx::FailedToRead(this, fileName);
+            lx::FailedToRead(this, lx::files::DisplayName(fileName));
             break;
         case CharCensus::FileOutcome::Analysed:
         case CharCensus::FileOutcome::Stopped:

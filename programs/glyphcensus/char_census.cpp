@@ -5,8 +5,6 @@
 #include "platform/text/locales.h"
 #include "platform/text/word_chars.h"
 
-#include <QFileInfo>
-
 #include <cstring>
 #include <unistd.h>
 
@@ -145,8 +143,6 @@ bool CharCensus::AnalyseBuffer(QByteArrayView bytes)
 
 CharCensus::FileOutcome CharCensus::AnalyseFile(const QString &fileName)
 {
-    if (!QFileInfo(fileName).isFile())
-        return FileOutcome::FailedToRead;
     glyphcensus::FileSource source(fileName, &m_readBuffer, [this] {
         yieldNow();
         return !stopping();

@@ -63,6 +63,8 @@ public:
     bool AnalyseBuffer(QByteArrayView bytes);
     // The same for a file, read whole up to the block size and in blocks beyond it; on
     // Analysed, files_processed grows by one. A read error part-way keeps what was counted.
+    // fileName is a suite name (lx::files): one that is not UTF-8 on disk is opened by its
+    // bytes.
     FileOutcome AnalyseFile(const QString &fileName);
 
     // The steps of counting, for the current window of the text (see above): the kinds of its

@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -39,10 +40,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -518,6 +522,42 @@ TEST_F(CharProfilerFormTest, LargeCountsFitTheCharactersGrid)
         }
     }
     EXPECT_EQ(sum, grid->viewport()->width());
+}
+
+// A file whose name is not UTF-8 on disk is counted like any other. Its converted copy cannot
+// take a name spelt from it: none is made, and the box says so with the name shown.
+TEST_F(CharProfilerFormTest, NameThatIsNotUtf8IsCounted)
+{
+    const QByteArray native = QFile::encodeName(folder) + "/caf\xE9.txt";
+    // Qt cannot name the file to remove it with the folder.
+    const auto removeFile = qScopeGuard([&] { ::unlink(native.constData()); });
+    {
+        QFile f;
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write("qqq");
+    }
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.files_processed, 3); // a.txt, caf\xE9.txt, the zip member
+    EXPECT_EQ(form->census.CharacterCount(u'q'), 3);
+    EXPECT_TRUE(dialogs->boxes.isEmpty()) << dialogs->boxes.value(0).text.toStdString();
+
+    const int q = rowOf(u'q');
+    ASSERT_GE(q, 0);
+    form->census.CharDataList.Row(q).replacement = QStringLiteral("Q");
+    dialogs->answers.push_back(lx::mrYes);
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.CharacterCount(u'q'), 3);
+    ASSERT_EQ(dialogs->boxes.size(), 3); // the question, the failed copy, converted texts saved
+    EXPECT_EQ(dialogs->boxes[1].text,
+              lx::FormatRes(u"_LXFailedToSaveX",
+                            {folder + QStringLiteral("/caf\uFFFD.chars_converted.txt")}));
+    const auto files =
+        std::distance(std::filesystem::directory_iterator(QFile::encodeName(folder).toStdString()),
+                      std::filesystem::directory_iterator());
+    EXPECT_EQ(files, 4); // a copy of a.txt only
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.chars_converted.txt")));
 }
 
 // An empty file gets its message and is not counted; characters the grid font cannot show
