@@ -563,6 +563,11 @@ int TFormCharProfiler::PrepareRun()
     m_gramModel->refresh();
     FileAndDirIterator1.Clear();
     const int found = FileAndDirIterator1.IterateFindingFiles();
+    // The finding pass starts afresh: a Stop from before it still ends the run.
+    if (m_stopAsked) {
+        FileAndDirIterator1.Stop();
+        census.RequestStop();
+    }
     ui.LabelResults->setText(QString::number(found));
     ui.PCProgressBar1->setRange(0, std::max(1, found));
     return found;
@@ -629,17 +634,23 @@ void TFormCharProfiler::ButtonAnalyseClick()
                           ? TMyAnalysis::chargrams
                           : TMyAnalysis::characters;
 
-    const int found = PrepareRun();
-    if (found <= 0) {
-        converting = false;
-        NothingCounted(found);
-        return;
-    }
+    // The run starts with the finding pass, which yields too: from here on Stop ends it, and a
+    // stopped run shows what it counted, also when the stop came before any file was found.
     m_running = true;
+    m_stopAsked = false;
     ResetProgressAndStopButton(false);
     // During the run panel 8 is the Stop button again.
     if (ui.AdvOfficeStatusBar1)
         ui.AdvOfficeStatusBar1->setPanelText(lx::spStop, m_stopCaption);
+    const int found = PrepareRun();
+    if (found < 0 || (found == 0 && !m_stopAsked)) {
+        converting = false;
+        NothingCounted(found);
+        m_running = false;
+        if (m_closeWhenDone)
+            QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     (void)FileAndDirIterator1.ProcessAllFilesFound();
     ui.PCProgressBar1->setValue(0);
@@ -703,7 +714,11 @@ void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec 
         if (converting) {
             const int codePage =
                 lx::text::LCIDToCodePage(census.li.lcid, census.fallback_code_page);
-            if (!ConvertFile(fileName, ConversionCharDataList, codePage))
+            // A Stop ends the copy in hand too (no copy is left); the run then ends.
+            if (!ConvertFile(fileName, ConversionCharDataList, codePage,
+                             glyphcensus::kDefaultBlockBytes,
+                             [this] { return !census.StopRequested(); }) &&
+                !census.StopRequested())
                 lx::FailedToSave(this, lx::files::DisplayName(ConvertedFileName(fileName)));
         }
         switch (census.AnalyseFile(fileName)) {
@@ -726,6 +741,8 @@ void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec 
 
 void TFormCharProfiler::ButtonStopClick()
 {
+    if (m_running)
+        m_stopAsked = true;
     FileAndDirIterator1.Stop();
     census.RequestStop();
 }

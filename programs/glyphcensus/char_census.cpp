@@ -184,6 +184,7 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
             mayGuess))
         return m_stop ? SourceResult::Stopped : SourceResult::ReadError;
 
+    qsizetype firm = 0;
     if (encoding.tentative) {
         lx::text::Utf8Checker verify;
         const TextRun run = countText(source, encoding, -1, &verify, 1, -1);
@@ -197,10 +198,13 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
             if (asciiTransparent(codePage))
                 return SourceResult::Counted; // plain ASCII reads the same in the code page
         }
-        // Not UTF-8 after all.
+        // Not UTF-8 after all: the count is taken back and the text counted again in the code
+        // page. What was counted stays counted: a Stop from here on ends the new count only
+        // once it has gone as far as the first one did.
+        const qsizetype counted = run.completed ? -1 : run.pieces;
         m_ignoreStop = true;
-        const TextRun back =
-            countText(source, encoding, -1, nullptr, -1, run.completed ? -1 : run.pieces);
+        const TextRun back = countText(source, encoding, -1, nullptr, -1, counted);
+        firm = counted;
         m_ignoreStop = false;
         if (back.result == SourceResult::ReadError)
             return back.result;
@@ -229,13 +233,14 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
     std::int64_t cutAt = -1;
     if (!header_to_cut.isEmpty() && !findHeader(source, encoding, cutAt))
         return m_stop ? SourceResult::Stopped : SourceResult::ReadError;
-    return countText(source, encoding, cutAt, nullptr, 1, -1).result;
+    return countText(source, encoding, cutAt, nullptr, 1, -1, firm).result;
 }
 
 CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding &encoding,
                                           std::int64_t cutAt, lx::text::Utf8Checker *verify,
-                                          int delta, qsizetype pieces)
+                                          int delta, qsizetype pieces, qsizetype firm)
 {
+    const bool ignoring = m_ignoreStop;
     TextRun run;
     beginText();
     m_delta = delta;
@@ -246,8 +251,9 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
     glyphcensus::TextReader reader(source, encoding, m_blockBytes, m_pieceBytes, verify);
     QString piece;
     bool ended = false;
-    while (!stopping()) {
-        if (pieces >= 0 && run.pieces == pieces)
+    for (;;) {
+        m_ignoreStop = ignoring || firm < 0 || run.pieces < firm;
+        if (stopping() || (pieces >= 0 && run.pieces == pieces))
             break;
         if (m_skipUnits == 0 && !case_insensitive) {
             // Decoded straight into the window.
@@ -280,6 +286,7 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
         if (!stopping())
             CountLastText(true);
     }
+    m_ignoreStop = ignoring;
     m_window.clear();
     m_done = 0;
     m_delta = 1;

@@ -127,10 +127,11 @@ private:
     SourceResult analyseSource(glyphcensus::ByteSource &source);
     // Counts the text once (delta 1) or takes a count back (delta -1): at most pieces decoded
     // pieces (-1: all, and the units held back at the end); with verify, stops at the first
-    // piece whose bytes are not well-formed UTF-8.
+    // piece whose bytes are not well-formed UTF-8. The first firm pieces (-1: all) are counted
+    // whatever Stop says.
     TextRun countText(glyphcensus::ByteSource &source, const glyphcensus::TextEncoding &encoding,
                       std::int64_t cutAt, lx::text::Utf8Checker *verify, int delta,
-                      qsizetype pieces);
+                      qsizetype pieces, qsizetype firm = 0);
     // Whether the code page reads bytes below 0x80 as ASCII.
     bool asciiTransparent(int codePage);
     bool stopping() const { return m_stop && !m_ignoreStop; }
@@ -172,7 +173,7 @@ private:
 
     ThrottledYield m_yield;
     std::int64_t m_delta = 1;  // 1 counting, -1 taking a count back
-    bool m_ignoreStop = false; // taking back must not stop half-way
+    bool m_ignoreStop = false; // a count taken back, or counted again, must not stop half-way
     int m_transparentPage = 0;
     bool m_transparent = true;
     bool m_stop = false;

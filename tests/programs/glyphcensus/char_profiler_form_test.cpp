@@ -308,6 +308,54 @@ TEST_F(CharProfilerFormTest, StopEndsTheWalkAndKeepsTheRows)
     EXPECT_LT(rowOf(u'z'), 0);
 }
 
+// A Stop ends the run wherever it comes: before the finding pass, in it, or part-way through a
+// large text. The run then shows what it counted like any other run (rows, totals, the
+// button's flip) and says nothing of files not found.
+TEST_F(CharProfilerFormTest, StopAnywhereShowsWhatWasCounted)
+{
+    writeFile(folder + QStringLiteral("/big.txt"), QByteArray(1 << 20, 'x'));
+    form->census.setPieceBytes(4096);
+    form->census.setYieldInterval(0);
+    const struct
+    {
+        const char *name;
+        std::function<bool(int yield)> stopNow;
+    } cases[] = {
+        {"before_finding", [](int yield) { return yield == 1; }},
+        {"while_finding", [](int yield) { return yield == 3; }}, // the first name listed
+        {"in_a_large_text", [this](int) { return form->census.CharacterCount(u'x') > 0; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString caption = form->ui.ButtonAnalyse->text();
+        if (caption == lx::Res(u"_LXConvert"))
+            dialogs->answers.push_back(lx::mrNo);
+        dialogs->boxes.clear();
+        int yields = 0;
+        Global_YieldProcessProc = [&] {
+            if (c.stopNow(++yields) && !form->census.StopRequested())
+                form->ui.ButtonStop->click();
+        };
+        form->ButtonAnalyseClick();
+        Global_YieldProcessProc = nullptr;
+        ASSERT_TRUE(form->census.StopRequested());
+        for (const lx::BoxRequest &box : dialogs->boxes)
+            EXPECT_EQ(box.icon, lx::BoxIcon::Question) << box.text.toStdString();
+        EXPECT_NE(form->ui.ButtonAnalyse->text(), caption);
+        EXPECT_EQ(form->ui.LabelTotalCharacters->text(), form->census.CharactersTotalText());
+        const std::int64_t x = form->census.CharacterCount(u'x');
+        if (std::string(c.name) == "in_a_large_text") {
+            EXPECT_GT(x, 0);
+            EXPECT_LT(x, 1 << 20);
+            ASSERT_GE(rowOf(u'x'), 0);
+            EXPECT_EQ(form->census.CharDataList.Row(rowOf(u'x')).freq, x);
+        } else {
+            EXPECT_EQ(form->census.files_processed, 0);
+            EXPECT_EQ(form->ui.StringGridCharacters->model()->rowCount(), 2); // tab and CR
+        }
+    }
+}
+
 // Closing the window during a run stops the run; the window closes once the run has returned.
 TEST_F(CharProfilerFormTest, CloseDuringARunWaitsForIt)
 {
