@@ -1611,26 +1611,44 @@ void TFormFileUtilities::AdvGlowButtonBuildLemmaFileClick()
     SetStatusPanelText(QString());
     dossierkit::LemmaListRun &lemma = LemmaList;
     const QString lemmaFile = ui.AdvFileNameEditLemmaFile->text().trimmed();
-    const bool filled =
-        dossierkit::SplitLemmaContext(ui.AdvEditLemmaMarkupContext->text(), lemma.markup) &&
-        dossierkit::SplitLemmaContext(ui.AdvEditLemmaAttributeContext->text(), lemma.attribute) &&
-        dossierkit::SplitLemmaContext(ui.AdvEditLemmaWordContext->text(), lemma.word) &&
-        !lemmaFile.isEmpty();
+    // The first input that does not do names itself and what it needs.
+    QString problem;
+    const auto needs = [&problem](const QLabel *caption, const QString &what) {
+        if (problem.isEmpty())
+            problem = QStringLiteral("\"%1\" %2.").arg(caption->text(), what);
+    };
+    const auto context = [&](const QLineEdit *edit, const QLabel *caption,
+                             dossierkit::LemmaContext &halves, const char16_t *example) {
+        if (!dossierkit::SplitLemmaContext(edit->text(), halves))
+            needs(caption, QStringLiteral("needs a \"*\" with text on both sides of it, as in %1")
+                               .arg(QString::fromUtf16(example)));
+    };
+    context(ui.AdvEditLemmaMarkupContext, ui.LabelLemmaMarkupContext, lemma.markup, u"<w* </w>");
+    context(ui.AdvEditLemmaAttributeContext, ui.LabelLemmaAttributeContext, lemma.attribute,
+            u"hw=\"*\"");
+    context(ui.AdvEditLemmaWordContext, ui.LabelLemmaWordContext, lemma.word, u">*<");
+    if (lemmaFile.isEmpty())
+        needs(ui.LabelLemmaFilename, QStringLiteral("needs the name of the file to write"));
     LemmaMarkupContextL = lemma.markup.left;
     LemmaMarkupContextR = lemma.markup.right;
     LemmaAttributeContextL = lemma.attribute.left;
     LemmaAttributeContextR = lemma.attribute.right;
     LemmaWordContextL = lemma.word.left;
     LemmaWordContextR = lemma.word.right;
-    if (!filled || (!lx::files::DirExists(ui.ElFolderNameEditLemmaFile->text().trimmed()) &&
-                    !ui.ElFolderNameEditLemmaFile->CheckFileOrFolderExists())) {
-        SetStatusPanelText(lx::Res(u"_LXFormNotFilledInRight"));
-        return;
-    }
+    if (problem.isEmpty() &&
+        !lx::files::DirExists(ui.ElFolderNameEditLemmaFile->text().trimmed()) &&
+        !ui.ElFolderNameEditLemmaFile->CheckFileOrFolderExists())
+        needs(ui.LabelLemmaFolder, QStringLiteral("needs a folder that exists"));
     const QString extra = ui.AdvEditLemmaExtraAttributeContext->text().trimmed();
     lemma.extraAttribute = {};
-    if (!extra.isEmpty() && !dossierkit::SplitLemmaContext(extra, lemma.extraAttribute, true))
+    if (problem.isEmpty() && !extra.isEmpty() &&
+        !dossierkit::SplitLemmaContext(extra, lemma.extraAttribute, true))
+        needs(ui.LabelLemmaExtraAttributeContext,
+              QStringLiteral("needs a \"*\" where the value stands, as in c5=\"*\", or nothing"));
+    if (!problem.isEmpty()) {
+        SetStatusPanelText(lx::Res(u"_LXFormNotFilledInRight") + u' ' + problem);
         return;
+    }
     LemmaExtraAttributeContextL = lemma.extraAttribute.left;
     LemmaExtraAttributeContextR = lemma.extraAttribute.right;
 

@@ -600,7 +600,8 @@ TEST_F(DossierPagesTest, LemmaFileFromTaggedTexts)
     form->ui.AdvFileNameEditLemmaFile->setText(lemmaFile);
     // The initial word context ">*" has no right half.
     form->ui.AdvGlowButtonBuildLemmaFile->click();
-    EXPECT_EQ(status(), QStringLiteral("The form is not filled in correctly."));
+    EXPECT_EQ(status(), QStringLiteral("The form is not filled in correctly. \"word context\" "
+                                       "needs a \"*\" with text on both sides of it, as in >*<."));
     EXPECT_FALSE(QFileInfo::exists(lemmaFile));
 
     form->ui.AdvEditLemmaWordContext->setText(QStringLiteral(">*<"));
@@ -614,6 +615,62 @@ TEST_F(DossierPagesTest, LemmaFileFromTaggedTexts)
     form->ui.AdvEditLemmaExtraAttributeContext->clear();
     form->ui.AdvGlowButtonBuildLemmaFile->click();
     EXPECT_EQ(utf16Lines(lemmaFile), QStringList{QStringLiteral("GO -> WENT")});
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
+// An input of the Lemma page that does not do is named in the status text with what it needs,
+// the first one in the page's order; nothing is written.
+TEST_F(DossierPagesTest, LemmaFileNamesTheInputThatDoesNotDo)
+{
+    write(QStringLiteral("bnc/a.xml"), "<w hw=\"go\">went</w>");
+    const QString lemmaFile = home.file(QStringLiteral("lemmas.txt"));
+    const struct
+    {
+        const char *name;
+        void (*spoil)(TFormFileUtilities &);
+        const char *says;
+    } rows[] = {
+        {"markup_without_star",
+         [](TFormFileUtilities &f) {
+             f.ui.AdvEditLemmaMarkupContext->setText(QStringLiteral("<w"));
+         },
+         "\"mark-up context\" needs a \"*\" with text on both sides of it, as in <w* </w>."},
+        {"attribute_half_empty",
+         [](TFormFileUtilities &f) {
+             f.ui.AdvEditLemmaAttributeContext->setText(QStringLiteral("*\""));
+         },
+         "\"lemma attribute context\" needs a \"*\" with text on both sides of it, as in "
+         "hw=\"*\"."},
+        {"word_and_file_both_wrong_first_named",
+         [](TFormFileUtilities &f) {
+             f.ui.AdvEditLemmaWordContext->setText(QStringLiteral(">*"));
+             f.ui.AdvFileNameEditLemmaFile->setText(QString());
+         },
+         "\"word context\" needs a \"*\" with text on both sides of it, as in >*<."},
+        {"no_lemma_file",
+         [](TFormFileUtilities &f) { f.ui.AdvFileNameEditLemmaFile->setText(QString()); },
+         "\"Lemma filename\" needs the name of the file to write."},
+        {"extra_attribute_without_star",
+         [](TFormFileUtilities &f) {
+             f.ui.AdvEditLemmaExtraAttributeContext->setText(QStringLiteral("c5="));
+         },
+         "\"optional extra attributes\" needs a \"*\" where the value stands, as in c5=\"*\", "
+         "or nothing."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        form->ui.ElFolderNameEditLemmaFile->setText(home.file(QStringLiteral("bnc")));
+        form->ui.AdvFileNameEditLemmaFile->setText(lemmaFile);
+        form->ui.AdvEditLemmaMarkupContext->setText(QStringLiteral("<w* </w>"));
+        form->ui.AdvEditLemmaAttributeContext->setText(QStringLiteral("hw=\"*\""));
+        form->ui.AdvEditLemmaExtraAttributeContext->clear();
+        form->ui.AdvEditLemmaWordContext->setText(QStringLiteral(">*<"));
+        row.spoil(*form);
+        form->ui.AdvGlowButtonBuildLemmaFile->click();
+        EXPECT_EQ(status(), QStringLiteral("The form is not filled in correctly. ") +
+                                QString::fromUtf8(row.says));
+        EXPECT_FALSE(QFileInfo::exists(lemmaFile));
+    }
     EXPECT_TRUE(dialogs->boxes.isEmpty());
 }
 
