@@ -1353,6 +1353,7 @@ void TFormFileUtilities::ButtonJoinClick()
     const QString failedSource = joiner->failed_source;
     const QStringList notEncodable = joiner->not_encodable;
     const QStringList notRead = joiner->not_read;
+    const int codePage = joiner->code_page;
     joiner.reset();
     EndBusy();
 
@@ -1366,13 +1367,14 @@ void TFormFileUtilities::ButtonJoinClick()
     }
     QString report = lx::FormatRes(u"_LXNmanyJoined", {double(joined)});
     if (!notEncodable.isEmpty())
-        report += u'\n' + tr("%1 not joined: the output's code page cannot hold their characters.")
-                              .arg(notEncodable.size());
-    if (!notRead.isEmpty()) {
-        report += u'\n' + lx::FormatRes(u"_LXFailedToReadX", {QString()}).trimmed();
-        for (qsizetype i = 0; i < notRead.size() && i < 20; ++i)
-            report += u'\n' + lx::files::DisplayName(notRead[i]);
-    }
+        report += u'\n' +
+                  tr("%1 not joined: the outputs' code page (%2) cannot hold their characters:")
+                      .arg(notEncodable.size())
+                      .arg(codePage) +
+                  dossierkit::NamedFileLines(notEncodable);
+    if (!notRead.isEmpty())
+        report += u'\n' + lx::FormatRes(u"_LXFailedToReadX", {QString()}).trimmed() +
+                  dossierkit::NamedFileLines(notRead);
     boxWithHelp(lx::BoxIcon::Information, report, kHelp);
 }
 

@@ -1,13 +1,16 @@
 #include "framework/multi_tool_base.h"
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/files/native_names.h"
 #include "platform/runtime/file_dates.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/units.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/office_status_bar.h"
+#include "programs/dossierkit/compare_count_delete.h"
 #include "programs/dossierkit/file_utilitiesU.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
@@ -429,6 +432,37 @@ TEST_F(JoinerPageTest, JoinsAndReportsTheCount)
     QFile out(home.file(QStringLiteral("out/0.txt")));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), QByteArray("<TEXT 1>\r\na\r\n<TEXT 2>\r\nb\r\n"));
+}
+
+// Texts whose characters the outputs' code page cannot hold are named in the report.
+TEST_F(JoinerPageTest, TextsNotJoinedAreNamed)
+{
+    write(QStringLiteral("src/a.txt"), "a");
+    const QString day = write(QStringLiteral("src/day.txt"), "\xE6\x97\xA5"); // U+65E5
+    QDir().mkpath(home.file(QStringLiteral("out")));
+    fill(home.file(QStringLiteral("src")), home.file(QStringLiteral("out")), QStringLiteral("#"));
+    form->ui.ButtonJoin->click();
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("1 files joined\n1 not joined: the outputs' "
+                                                     "code page (%1) cannot hold their "
+                                                     "characters:\n%2")
+                                          .arg(GetSystemAnsiCodePage())
+                                          .arg(day)});
+}
+
+// A report names at most 20 files, then how many more; a name that is not UTF-8 on disk is
+// shown with U+FFFD for its bad bytes.
+TEST(NamedFileLines, AtMostTwentyThenHowManyMore)
+{
+    EXPECT_EQ(dossierkit::NamedFileLines({}), QString());
+    EXPECT_EQ(dossierkit::NamedFileLines({lx::files::NameFromNative("/t/caf\xE9")}),
+              QStringLiteral("\n/t/caf\uFFFD"));
+    QStringList names;
+    for (int i = 1; i <= 22; ++i)
+        names.append(QStringLiteral("/t/%1").arg(i));
+    const QStringList lines = dossierkit::NamedFileLines(names).split(u'\n');
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines[20], QStringLiteral("/t/20"));
+    EXPECT_EQ(lines[21], QStringLiteral("… and 2 more"));
 }
 
 TEST_F(JoinerPageTest, AFailedSaveNamesTheOutputAndTheSource)
