@@ -1687,11 +1687,11 @@ void TFormFileUtilities::AdvGlowButtonBuildLemmaFileClick()
 
 namespace {
 
-// The problems of a chunker page's inputs as one text, each after the first on a new line
-// starting "&& ".
+// The problems of a chunker page's inputs as one text, each after the first on a line of its
+// own starting "& " (a box shows the text as it is: "&" is no mnemonic there).
 QString joinedProblems(const QStringList &problems)
 {
-    return problems.join(QStringLiteral("\r&& "));
+    return problems.join(QStringLiteral("\n& "));
 }
 
 } // namespace

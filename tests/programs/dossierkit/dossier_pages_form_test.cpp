@@ -727,7 +727,7 @@ TEST_F(DossierPagesTest, ChunkerBoundaryProblemsAndRoundTrip)
     form->ui.ElFolderNameEditCopyChunks->setText(home.file(QStringLiteral("missing")));
     form->ui.ButtonCopyBigFile->click();
     ASSERT_EQ(dialogs->boxes.size(), 2);
-    EXPECT_EQ(dialogs->boxes[1].text, QStringLiteral("No file specified.\r&& \"") +
+    EXPECT_EQ(dialogs->boxes[1].text, QStringLiteral("No file specified.\n& \"") +
                                           home.file(QStringLiteral("missing")) +
                                           QStringLiteral("\" is not a folder"));
 
