@@ -225,7 +225,7 @@ bool TSourceTextRichEdit::showTextByPieces(QString text, const std::function<boo
     m_greyed = false;
     m_words.ClearHits();
     m_highlighted = false;
-    m_currentHit = -1;
+    noCurrentHit();
     m_text = std::move(text);
     // A fresh document shown while still empty: giving a view a document lays out every block
     // of it again, each with a layout object of its own (hundreds of bytes a line).
@@ -329,7 +329,7 @@ bool TSourceTextRichEdit::TrimTheText(const TProgress &progress)
     const bool greyed = m_greyed;
     m_hits.clear();
     m_markup.clear();
-    m_currentHit = -1;
+    noCurrentHit();
     showText(std::move(trimmed));
     bool done = true;
     if (greyed)
@@ -384,7 +384,7 @@ void TSourceTextRichEdit::ClearHits()
     m_hits.clear();
     m_words.ClearHits();
     m_highlighted = false;
-    m_currentHit = -1;
+    noCurrentHit();
     rehighlight();
 }
 
@@ -414,7 +414,7 @@ bool TSourceTextRichEdit::highlightHits(int word, const TProgress &progress)
         for (THighlightHit &h : m_hits)
             h.start += from;
     m_highlighted = true;
-    m_currentHit = -1;
+    noCurrentHit();
     m_currentWord = word;
     rehighlight();
     if (progress)
@@ -458,8 +458,22 @@ void TSourceTextRichEdit::ShowHit(int index)
     setTextCursor(c);
     centerCursor();
     const QTextBlock block = document()->findBlock(int(h.start));
-    Q_EMIT lineMessage(index + 1, int(m_hits.size()), block.blockNumber() + 1,
-                       document()->blockCount());
+    Q_EMIT lineMessage(index + 1, int(m_hits.size()), block.blockNumber() + 1, LineCount());
+}
+
+void TSourceTextRichEdit::noCurrentHit()
+{
+    m_currentHit = -1;
+    Q_EMIT lineMessage(0, 0, 0, 0);
+}
+
+int TSourceTextRichEdit::LineCount() const
+{
+    // A line break at the end of the text ends its last line; the empty block after it is no
+    // line of its own.
+    const QTextDocument *doc = document();
+    const int blocks = doc->blockCount();
+    return blocks > 1 && doc->lastBlock().length() == 1 ? blocks - 1 : blocks;
 }
 
 TPlotBar::TPlotBar(QWidget *parent) : QWidget(parent)
@@ -584,8 +598,10 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
             [this](int item, int count, int line, int lines) {
                 ui.AdvOfficeStatusBar1->setPanelText(
                     ui.AdvOfficeStatusBar1->panelCount() - 1,
-                    lx::FormatRes(u"_LXItemNOfNAndLineNofN",
-                                  {double(item), double(count), double(line), double(lines)}));
+                    item == 0
+                        ? QString()
+                        : lx::FormatRes(u"_LXItemNOfNAndLineNofN", {double(item), double(count),
+                                                                    double(line), double(lines)}));
             });
 }
 

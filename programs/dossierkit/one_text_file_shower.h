@@ -62,7 +62,8 @@ public:
     // A load or a pass over the text is running (they yield, so a click may ask for another).
     bool Busy() const { return m_loading || m_passes > 0; }
     const QString &SourceText() const { return m_text; }
-    int LineCount() const { return document()->blockCount(); }
+    // The lines of the text shown (a long line broken for display counts as its pieces).
+    int LineCount() const;
 
     // Mark-up: the pairs of tag characters and the most characters a tag may span.
     void SetMarkup(const QList<TMarkupPair> &pairs, int span);
@@ -107,7 +108,8 @@ public:
     void FormatVisibleBlocks();
 
 Q_SIGNALS:
-    // Item n (from 1) of count, on line l (from 1) of lines.
+    // Item n (from 1) of count, on line l (from 1) of lines; item 0 when no hit is current any
+    // more (a new text, new hits).
     void lineMessage(int item, int count, int line, int lines);
 
 protected:
@@ -115,6 +117,8 @@ protected:
 
 private:
     void rehighlight();
+    // Forgets the current hit and says so (lineMessage with item 0).
+    void noCurrentHit();
     void showText(QString text);
     // Shows text in a new document, putting it in by pieces with goOn called after each with
     // the characters in so far. False, leaving the view empty, when goOn answers false.

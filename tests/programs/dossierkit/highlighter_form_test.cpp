@@ -150,8 +150,9 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     EXPECT_EQ(rich->CurrentHit(), 3);
     viewer.PanelClick(6);
     EXPECT_EQ(rich->CurrentHit(), 2);
+    // The text has three lines (the line break at its end starts no fourth).
     EXPECT_EQ(viewer.ui.AdvOfficeStatusBar1->panelText(10),
-              QStringLiteral("Item 3 of 4, line 2 of 4"));
+              QStringLiteral("Item 3 of 4, line 2 of 3"));
 
     // Choosing "cat" in the list steps through its hits only.
     viewer.ui.StyledListboxSLs->setCurrentRow(0);
@@ -219,6 +220,13 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     EXPECT_EQ(form->FormOneTextFileShower.get(), before);
     EXPECT_EQ(before->windowTitle(), QStringLiteral("second.txt"));
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("dog (1)"), QStringLiteral("fish (1)")}));
+    EXPECT_EQ(before->ui.AdvOfficeStatusBar1->panelText(10),
+              QStringLiteral("Item 1 of 2, line 1 of 1"));
+    // A text without hits: no item is current, and nothing of the last text's is said.
+    load(write(QStringLiteral("third.txt"), "no hits\nhere\n"), words);
+    EXPECT_EQ(before->windowTitle(), QStringLiteral("third.txt"));
+    EXPECT_TRUE(before->ui.AdvOfficeStatusBar1->panelText(10).isEmpty())
+        << before->ui.AdvOfficeStatusBar1->panelText(10).toStdString();
 
     // "Edit" opens the word list.
     form->ui.AdvGlowButtonHighlighterEdit->click();
