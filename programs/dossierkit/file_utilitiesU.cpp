@@ -919,14 +919,15 @@ QList<QPushButton *> TFormFileUtilities::RunButtons() const
 
 void TFormFileUtilities::AdvGlowButtonHighlightClick()
 {
-    dossierkit::HighlighterLoadTextAndWords(
-        ui.AdvFileNameEditHighlighter->text(), ui.AdvFileNameEditHighlightWords->text(),
-        FormOneTextFileShower, TUtilitiesBaseRepositoryForm::ui.AdvOfficeStatusBar1);
+    dossierkit::HighlighterLoadTextAndWords(this, ui.AdvFileNameEditHighlighter->text().trimmed(),
+                                            ui.AdvFileNameEditHighlightWords->text().trimmed(),
+                                            FormOneTextFileShower,
+                                            TUtilitiesBaseRepositoryForm::ui.AdvOfficeStatusBar1);
 }
 
 void TFormFileUtilities::AdvGlowButtonHighlighterEditClick()
 {
-    dossierkit::HighlighterEditWords(this, ui.AdvFileNameEditHighlightWords->text());
+    dossierkit::HighlighterEditWords(this, ui.AdvFileNameEditHighlightWords->text().trimmed());
 }
 
 void TFormFileUtilities::DoCreateStuff()

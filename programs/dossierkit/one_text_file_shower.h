@@ -199,9 +199,11 @@ public:
     ~TFormOneTextFileShower() override;
 
     // Loads and shows a text. The status bar given (the main form's) becomes PaiStatusBar.
-    // False, showing nothing new, when the text cannot be loaded.
+    // False, showing nothing new, when the text cannot be loaded (*stopped set when a Stop
+    // ended the load, which leaves the view empty).
     bool OpenAndShowAText(const QString &fileName, const QString &wordCountText,
-                          const QString &hitTypesText, TAdvOfficeStatusBar *mainStatusBar);
+                          const QString &hitTypesText, TAdvOfficeStatusBar *mainStatusBar,
+                          bool *stopped = nullptr);
     // Replaces the word list (and the list box's rows by the words as typed; the list box is
     // shown exactly when there are words).
     void SetWords(const TSearchWordItems &words);
@@ -274,12 +276,16 @@ private:
     void StyledListboxSLsClick();
 };
 
-// The Highlighter page's "Load text && words": both files must exist and the word list must
-// be readable; the viewer is made on first use and then reused. True when the text was shown.
-bool HighlighterLoadTextAndWords(const QString &sourceFile, const QString &wordsFile,
+// The Highlighter page's "Load text && words": both files must exist and be readable; the
+// viewer is made on first use and then reused. True when the text was shown. Otherwise a box
+// owned by owner says which input is empty, which file is missing or could not be read; a
+// load that was stopped, or a click while a load runs, says nothing.
+bool HighlighterLoadTextAndWords(QObject *owner, const QString &sourceFile,
+                                 const QString &wordsFile,
                                  std::unique_ptr<TFormOneTextFileShower> &viewer,
                                  TAdvOfficeStatusBar *mainStatusBar);
-// The Highlighter page's "Edit": opens the word list in the user's editor.
+// The Highlighter page's "Edit": opens the word list in the user's editor (a box says so when
+// no list is named).
 void HighlighterEditWords(QObject *owner, const QString &wordsFile);
 
 } // namespace dossierkit
