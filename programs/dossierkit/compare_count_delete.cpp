@@ -28,12 +28,18 @@ QString DeletedReport(const lx::DeletedFiles &result)
     QString text = lx::FormatRes(u"_LXNmanyDeleted", {double(result.deleted)});
     if (result.failed.isEmpty())
         return text;
-    text += u'\n' + QStringLiteral("Not deleted (%1):").arg(result.failed.size());
+    return text + u'\n' + QStringLiteral("Not deleted (%1):").arg(result.failed.size()) +
+           NamedFileLines(result.failed);
+}
+
+QString NamedFileLines(const QStringList &names)
+{
     constexpr qsizetype kNamed = 20;
-    for (qsizetype i = 0; i < result.failed.size() && i < kNamed; ++i)
-        text += u'\n' + lx::files::DisplayName(result.failed[i]);
-    if (result.failed.size() > kNamed)
-        text += u'\n' + QStringLiteral("… and %1 more").arg(result.failed.size() - kNamed);
+    QString text;
+    for (qsizetype i = 0; i < names.size() && i < kNamed; ++i)
+        text += u'\n' + lx::files::DisplayName(names[i]);
+    if (names.size() > kNamed)
+        text += u'\n' + QStringLiteral("… and %1 more").arg(names.size() - kNamed);
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The texts and checks of the "Compare 2 Files" and "Count and/or Delete" pages. The comparing
+// The texts and checks of the "Compare 2 Files" and "Count and/or Delete" pages, and the list
+// of file names that every page's report uses. The comparing
 // is TFileComparer's, the listing and deleting the runtime's (platform/runtime/
 // matching_files.h); the page keeps the controls, the cursor and the message boxes.
 
@@ -20,8 +21,12 @@ QString CompareResultLabel(const TFileComparer &comparer);
 QString DeleteQuestionText(const QString &specifications, const QString &root, bool subFolders);
 
 // The report after "Delete now": the number deleted, then the files that could not be deleted
-// (at most 20 named, then how many more).
+// (named as NamedFileLines names them).
 QString DeletedReport(const lx::DeletedFiles &result);
+
+// File names for a page's report, each on a line of its own (a line break before each), as the
+// user reads them (lx::files::DisplayName): at most 20, then a line with how many more.
+QString NamedFileLines(const QStringList &names);
 
 // Whether file `keep` still is a perfect duplicate of `remove` (so that deleting `remove`
 // leaves one copy): both exist, are different files and have equal contents.

@@ -919,14 +919,15 @@ QList<QPushButton *> TFormFileUtilities::RunButtons() const
 
 void TFormFileUtilities::AdvGlowButtonHighlightClick()
 {
-    dossierkit::HighlighterLoadTextAndWords(
-        ui.AdvFileNameEditHighlighter->text(), ui.AdvFileNameEditHighlightWords->text(),
-        FormOneTextFileShower, TUtilitiesBaseRepositoryForm::ui.AdvOfficeStatusBar1);
+    dossierkit::HighlighterLoadTextAndWords(this, ui.AdvFileNameEditHighlighter->text().trimmed(),
+                                            ui.AdvFileNameEditHighlightWords->text().trimmed(),
+                                            FormOneTextFileShower,
+                                            TUtilitiesBaseRepositoryForm::ui.AdvOfficeStatusBar1);
 }
 
 void TFormFileUtilities::AdvGlowButtonHighlighterEditClick()
 {
-    dossierkit::HighlighterEditWords(this, ui.AdvFileNameEditHighlightWords->text());
+    dossierkit::HighlighterEditWords(this, ui.AdvFileNameEditHighlightWords->text().trimmed());
 }
 
 void TFormFileUtilities::DoCreateStuff()
@@ -1353,6 +1354,7 @@ void TFormFileUtilities::ButtonJoinClick()
     const QString failedSource = joiner->failed_source;
     const QStringList notEncodable = joiner->not_encodable;
     const QStringList notRead = joiner->not_read;
+    const int codePage = joiner->code_page;
     joiner.reset();
     EndBusy();
 
@@ -1366,13 +1368,14 @@ void TFormFileUtilities::ButtonJoinClick()
     }
     QString report = lx::FormatRes(u"_LXNmanyJoined", {double(joined)});
     if (!notEncodable.isEmpty())
-        report += u'\n' + tr("%1 not joined: the output's code page cannot hold their characters.")
-                              .arg(notEncodable.size());
-    if (!notRead.isEmpty()) {
-        report += u'\n' + lx::FormatRes(u"_LXFailedToReadX", {QString()}).trimmed();
-        for (qsizetype i = 0; i < notRead.size() && i < 20; ++i)
-            report += u'\n' + lx::files::DisplayName(notRead[i]);
-    }
+        report += u'\n' +
+                  tr("%1 not joined: the outputs' code page (%2) cannot hold their characters:")
+                      .arg(notEncodable.size())
+                      .arg(codePage) +
+                  dossierkit::NamedFileLines(notEncodable);
+    if (!notRead.isEmpty())
+        report += u'\n' + lx::FormatRes(u"_LXFailedToReadX", {QString()}).trimmed() +
+                  dossierkit::NamedFileLines(notRead);
     boxWithHelp(lx::BoxIcon::Information, report, kHelp);
 }
 
@@ -1611,26 +1614,44 @@ void TFormFileUtilities::AdvGlowButtonBuildLemmaFileClick()
     SetStatusPanelText(QString());
     dossierkit::LemmaListRun &lemma = LemmaList;
     const QString lemmaFile = ui.AdvFileNameEditLemmaFile->text().trimmed();
-    const bool filled =
-        dossierkit::SplitLemmaContext(ui.AdvEditLemmaMarkupContext->text(), lemma.markup) &&
-        dossierkit::SplitLemmaContext(ui.AdvEditLemmaAttributeContext->text(), lemma.attribute) &&
-        dossierkit::SplitLemmaContext(ui.AdvEditLemmaWordContext->text(), lemma.word) &&
-        !lemmaFile.isEmpty();
+    // The first input that does not do names itself and what it needs.
+    QString problem;
+    const auto needs = [&problem](const QLabel *caption, const QString &what) {
+        if (problem.isEmpty())
+            problem = QStringLiteral("\"%1\" %2.").arg(caption->text(), what);
+    };
+    const auto context = [&](const QLineEdit *edit, const QLabel *caption,
+                             dossierkit::LemmaContext &halves, const char16_t *example) {
+        if (!dossierkit::SplitLemmaContext(edit->text(), halves))
+            needs(caption, QStringLiteral("needs a \"*\" with text on both sides of it, as in %1")
+                               .arg(QString::fromUtf16(example)));
+    };
+    context(ui.AdvEditLemmaMarkupContext, ui.LabelLemmaMarkupContext, lemma.markup, u"<w* </w>");
+    context(ui.AdvEditLemmaAttributeContext, ui.LabelLemmaAttributeContext, lemma.attribute,
+            u"hw=\"*\"");
+    context(ui.AdvEditLemmaWordContext, ui.LabelLemmaWordContext, lemma.word, u">*<");
+    if (lemmaFile.isEmpty())
+        needs(ui.LabelLemmaFilename, QStringLiteral("needs the name of the file to write"));
     LemmaMarkupContextL = lemma.markup.left;
     LemmaMarkupContextR = lemma.markup.right;
     LemmaAttributeContextL = lemma.attribute.left;
     LemmaAttributeContextR = lemma.attribute.right;
     LemmaWordContextL = lemma.word.left;
     LemmaWordContextR = lemma.word.right;
-    if (!filled || (!lx::files::DirExists(ui.ElFolderNameEditLemmaFile->text().trimmed()) &&
-                    !ui.ElFolderNameEditLemmaFile->CheckFileOrFolderExists())) {
-        SetStatusPanelText(lx::Res(u"_LXFormNotFilledInRight"));
-        return;
-    }
+    if (problem.isEmpty() &&
+        !lx::files::DirExists(ui.ElFolderNameEditLemmaFile->text().trimmed()) &&
+        !ui.ElFolderNameEditLemmaFile->CheckFileOrFolderExists())
+        needs(ui.LabelLemmaFolder, QStringLiteral("needs a folder that exists"));
     const QString extra = ui.AdvEditLemmaExtraAttributeContext->text().trimmed();
     lemma.extraAttribute = {};
-    if (!extra.isEmpty() && !dossierkit::SplitLemmaContext(extra, lemma.extraAttribute, true))
+    if (problem.isEmpty() && !extra.isEmpty() &&
+        !dossierkit::SplitLemmaContext(extra, lemma.extraAttribute, true))
+        needs(ui.LabelLemmaExtraAttributeContext,
+              QStringLiteral("needs a \"*\" where the value stands, as in c5=\"*\", or nothing"));
+    if (!problem.isEmpty()) {
+        SetStatusPanelText(lx::Res(u"_LXFormNotFilledInRight") + u' ' + problem);
         return;
+    }
     LemmaExtraAttributeContextL = lemma.extraAttribute.left;
     LemmaExtraAttributeContextR = lemma.extraAttribute.right;
 
@@ -1667,11 +1688,11 @@ void TFormFileUtilities::AdvGlowButtonBuildLemmaFileClick()
 
 namespace {
 
-// The problems of a chunker page's inputs as one text, each after the first on a new line
-// starting "&& ".
+// The problems of a chunker page's inputs as one text, each after the first on a line of its
+// own starting "& " (a box shows the text as it is: "&" is no mnemonic there).
 QString joinedProblems(const QStringList &problems)
 {
-    return problems.join(QStringLiteral("\r&& "));
+    return problems.join(QStringLiteral("\n& "));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "framework/ui/ini_styleable_form.h"
 #include "platform/documents/rtf_reader.h"
 #include "platform/documents/rtf_writer.h"
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/file_editing.h"
@@ -33,6 +34,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace dossierkit {
 
@@ -152,9 +154,16 @@ bool TSourceTextRichEdit::LoadFromFile(const QString &fileName, const TProgress 
         *stopped = false;
     if (Busy())
         return false;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxTextFileBytes)
+    // Opened by the name's bytes, so a name that is not UTF-8 on disk opens too.
+    qint64 size = 0;
+    const int fd = lx::files::OpenRegularFileForReading(fileName, kMaxTextFileBytes, &size);
+    if (fd < 0)
         return false;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     m_loading = true;
     m_stopRequested = false;
     PassProgress passProgress(*this, progress);
@@ -173,7 +182,6 @@ bool TSourceTextRichEdit::LoadFromFile(const QString &fileName, const TProgress 
             progress(0);
         return false;
     };
-    const qint64 size = f.size();
     QByteArray bytes(size, Qt::Uninitialized);
     for (qint64 done = 0; done < size;) {
         const qint64 got = f.read(bytes.data() + done, std::min(kReadPiece, size - done));
@@ -225,7 +233,7 @@ bool TSourceTextRichEdit::showTextByPieces(QString text, const std::function<boo
     m_greyed = false;
     m_words.ClearHits();
     m_highlighted = false;
-    m_currentHit = -1;
+    noCurrentHit();
     m_text = std::move(text);
     // A fresh document shown while still empty: giving a view a document lays out every block
     // of it again, each with a layout object of its own (hundreds of bytes a line).
@@ -329,7 +337,7 @@ bool TSourceTextRichEdit::TrimTheText(const TProgress &progress)
     const bool greyed = m_greyed;
     m_hits.clear();
     m_markup.clear();
-    m_currentHit = -1;
+    noCurrentHit();
     showText(std::move(trimmed));
     bool done = true;
     if (greyed)
@@ -384,7 +392,7 @@ void TSourceTextRichEdit::ClearHits()
     m_hits.clear();
     m_words.ClearHits();
     m_highlighted = false;
-    m_currentHit = -1;
+    noCurrentHit();
     rehighlight();
 }
 
@@ -414,7 +422,7 @@ bool TSourceTextRichEdit::highlightHits(int word, const TProgress &progress)
         for (THighlightHit &h : m_hits)
             h.start += from;
     m_highlighted = true;
-    m_currentHit = -1;
+    noCurrentHit();
     m_currentWord = word;
     rehighlight();
     if (progress)
@@ -458,8 +466,22 @@ void TSourceTextRichEdit::ShowHit(int index)
     setTextCursor(c);
     centerCursor();
     const QTextBlock block = document()->findBlock(int(h.start));
-    Q_EMIT lineMessage(index + 1, int(m_hits.size()), block.blockNumber() + 1,
-                       document()->blockCount());
+    Q_EMIT lineMessage(index + 1, int(m_hits.size()), block.blockNumber() + 1, LineCount());
+}
+
+void TSourceTextRichEdit::noCurrentHit()
+{
+    m_currentHit = -1;
+    Q_EMIT lineMessage(0, 0, 0, 0);
+}
+
+int TSourceTextRichEdit::LineCount() const
+{
+    // A line break at the end of the text ends its last line; the empty block after it is no
+    // line of its own.
+    const QTextDocument *doc = document();
+    const int blocks = doc->blockCount();
+    return blocks > 1 && doc->lastBlock().length() == 1 ? blocks - 1 : blocks;
 }
 
 TPlotBar::TPlotBar(QWidget *parent) : QWidget(parent)
@@ -584,8 +606,10 @@ TFormOneTextFileShower::TFormOneTextFileShower(QWidget *parent)
             [this](int item, int count, int line, int lines) {
                 ui.AdvOfficeStatusBar1->setPanelText(
                     ui.AdvOfficeStatusBar1->panelCount() - 1,
-                    lx::FormatRes(u"_LXItemNOfNAndLineNofN",
-                                  {double(item), double(count), double(line), double(lines)}));
+                    item == 0
+                        ? QString()
+                        : lx::FormatRes(u"_LXItemNOfNAndLineNofN", {double(item), double(count),
+                                                                    double(line), double(lines)}));
             });
 }
 
@@ -628,8 +652,10 @@ void TFormOneTextFileShower::SetStopPanelsEnabled(bool enabled)
 
 bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QString &wordCountText,
                                               const QString &hitTypesText,
-                                              TAdvOfficeStatusBar *mainStatusBar)
+                                              TAdvOfficeStatusBar *mainStatusBar, bool *stoppedOut)
 {
+    if (stoppedOut)
+        *stoppedOut = false;
     // One load at a time: a second one asked for while the first yields is refused.
     if (ui.SourceTextRich->Busy())
         return false;
@@ -653,6 +679,8 @@ bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QSt
         &stopped);
     SetStopPanelsEnabled(false);
     ui.AdvOfficeStatusBar1->setPanelProgress(lx::spOverallBar, 0);
+    if (stoppedOut)
+        *stoppedOut = stopped;
     if (stopped) {
         // The view is empty: nothing of the earlier text or its hits stays shown either.
         ui.PCPLotBar1->hide();
@@ -668,7 +696,7 @@ bool TFormOneTextFileShower::OpenAndShowAText(const QString &fileName, const QSt
     if (rich->LineCount() < TSourceTextRichEdit::kAutoGreyLineLimit)
         rich->GreyOutAnyMarkup(
             [this](int percent) { return ProgressOnPanel(lx::spOverallBar, percent); });
-    current_short_filename = QFileInfo(fileName).fileName();
+    current_short_filename = lx::files::DisplayName(QFileInfo(fileName).fileName());
     setWindowTitle(current_short_filename);
     TAdvOfficeStatusBar *bar = ui.AdvOfficeStatusBar1;
     bar->setPanelProgress(lx::spTaskBar, 0);
@@ -983,20 +1011,44 @@ void TFormOneTextFileShower::InfoOnScores1Click()
     lx::ShowBox(box);
 }
 
-bool HighlighterLoadTextAndWords(const QString &sourceFile, const QString &wordsFile,
+bool HighlighterLoadTextAndWords(QObject *owner, const QString &sourceFile,
+                                 const QString &wordsFile,
                                  std::unique_ptr<TFormOneTextFileShower> &viewer,
                                  TAdvOfficeStatusBar *mainStatusBar)
 {
-    if (sourceFile.isEmpty() || wordsFile.isEmpty() || !QFileInfo(sourceFile).isFile() ||
-        !QFileInfo(wordsFile).isFile())
+    // A click while a load runs (it yields) is refused without a word: the load goes on.
+    if (viewer && viewer->ui.SourceTextRich->Busy())
         return false;
+    const struct
+    {
+        const QString &name;
+        const char16_t *caption;
+    } inputs[] = {{sourceFile, u"Source text"}, {wordsFile, u"list of highlight words"}};
+    for (const auto &input : inputs) {
+        if (input.name.isEmpty()) {
+            lx::FormNotFilled(
+                owner,
+                QStringLiteral("Name a file in \"%1\".").arg(QString::fromUtf16(input.caption)));
+            return false;
+        }
+        if (!lx::files::FileExists(input.name)) {
+            lx::FailedToFind(owner, lx::files::DisplayName(input.name));
+            return false;
+        }
+    }
     TSearchWordItems words;
-    if (!ReadSearchWordsFromFile(wordsFile, words))
+    if (!ReadSearchWordsFromFile(wordsFile, words)) {
+        lx::FailedToRead(owner, lx::files::DisplayName(wordsFile));
         return false;
+    }
     if (!CreateFormIfUnassigned<TFormOneTextFileShower>(viewer).second)
         return false;
-    if (!viewer->OpenAndShowAText(sourceFile, QString(), QString(), mainStatusBar))
+    bool stopped = false;
+    if (!viewer->OpenAndShowAText(sourceFile, QString(), QString(), mainStatusBar, &stopped)) {
+        if (!stopped)
+            lx::FailedToRead(owner, lx::files::DisplayName(sourceFile));
         return false;
+    }
     viewer->SetWords(words);
     if (words.Count() > 0)
         viewer->HighlightAnySLS();
@@ -1005,7 +1057,9 @@ bool HighlighterLoadTextAndWords(const QString &sourceFile, const QString &words
 
 void HighlighterEditWords(QObject *owner, const QString &wordsFile)
 {
-    if (!wordsFile.isEmpty())
+    if (wordsFile.isEmpty())
+        lx::FormNotFilled(owner, QStringLiteral("Name a file in \"list of highlight words\"."));
+    else
         TryToEdit(owner, wordsFile);
 }
 

@@ -62,7 +62,8 @@ public:
     // A load or a pass over the text is running (they yield, so a click may ask for another).
     bool Busy() const { return m_loading || m_passes > 0; }
     const QString &SourceText() const { return m_text; }
-    int LineCount() const { return document()->blockCount(); }
+    // The lines of the text shown (a long line broken for display counts as its pieces).
+    int LineCount() const;
 
     // Mark-up: the pairs of tag characters and the most characters a tag may span.
     void SetMarkup(const QList<TMarkupPair> &pairs, int span);
@@ -107,7 +108,8 @@ public:
     void FormatVisibleBlocks();
 
 Q_SIGNALS:
-    // Item n (from 1) of count, on line l (from 1) of lines.
+    // Item n (from 1) of count, on line l (from 1) of lines; item 0 when no hit is current any
+    // more (a new text, new hits).
     void lineMessage(int item, int count, int line, int lines);
 
 protected:
@@ -115,6 +117,8 @@ protected:
 
 private:
     void rehighlight();
+    // Forgets the current hit and says so (lineMessage with item 0).
+    void noCurrentHit();
     void showText(QString text);
     // Shows text in a new document, putting it in by pieces with goOn called after each with
     // the characters in so far. False, leaving the view empty, when goOn answers false.
@@ -195,9 +199,11 @@ public:
     ~TFormOneTextFileShower() override;
 
     // Loads and shows a text. The status bar given (the main form's) becomes PaiStatusBar.
-    // False, showing nothing new, when the text cannot be loaded.
+    // False, showing nothing new, when the text cannot be loaded (*stopped set when a Stop
+    // ended the load, which leaves the view empty).
     bool OpenAndShowAText(const QString &fileName, const QString &wordCountText,
-                          const QString &hitTypesText, TAdvOfficeStatusBar *mainStatusBar);
+                          const QString &hitTypesText, TAdvOfficeStatusBar *mainStatusBar,
+                          bool *stopped = nullptr);
     // Replaces the word list (and the list box's rows by the words as typed; the list box is
     // shown exactly when there are words).
     void SetWords(const TSearchWordItems &words);
@@ -270,12 +276,16 @@ private:
     void StyledListboxSLsClick();
 };
 
-// The Highlighter page's "Load text && words": both files must exist and the word list must
-// be readable; the viewer is made on first use and then reused. True when the text was shown.
-bool HighlighterLoadTextAndWords(const QString &sourceFile, const QString &wordsFile,
+// The Highlighter page's "Load text && words": both files must exist and be readable; the
+// viewer is made on first use and then reused. True when the text was shown. Otherwise a box
+// owned by owner says which input is empty, which file is missing or could not be read; a
+// load that was stopped, or a click while a load runs, says nothing.
+bool HighlighterLoadTextAndWords(QObject *owner, const QString &sourceFile,
+                                 const QString &wordsFile,
                                  std::unique_ptr<TFormOneTextFileShower> &viewer,
                                  TAdvOfficeStatusBar *mainStatusBar);
-// The Highlighter page's "Edit": opens the word list in the user's editor.
+// The Highlighter page's "Edit": opens the word list in the user's editor (a box says so when
+// no list is named).
 void HighlighterEditWords(QObject *owner, const QString &wordsFile);
 
 } // namespace dossierkit

@@ -1,9 +1,9 @@
 #include "programs/dossierkit/text_highlighting.h"
 
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "programs/dossierkit/text_reading.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -92,11 +92,8 @@ int AddSearchWordLines(TSearchWordItems &items, QStringView text)
 bool ReadSearchWordsFromFile(const QString &fileName, TSearchWordItems &items, int fallbackCodePage)
 {
     items.Clear();
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxTextFileBytes)
-        return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!lx::files::ReadFileBytes(fileName, bytes, kMaxTextFileBytes))
         return false;
     AddSearchWordLines(items, DecodeTextBytes(bytes, fallbackCodePage));
     return true;

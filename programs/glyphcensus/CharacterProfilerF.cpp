@@ -3,6 +3,7 @@
 #include "framework/multi_tool_base.h"
 #include "framework/ui/general_input_dlg.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/globals.h"
@@ -194,7 +195,7 @@ QVariant TCharactersModel::data(const QModelIndex &index, int role) const
     case 3:
         return CharKindText(rec);
     case 4:
-        return CharPercentText(rec.freq, m_list.total_characters);
+        return CharPercentText(rec.freq, m_list.PercentTotalOf(rec));
     case 5:
         return QString::number(rec.freq);
     default:
@@ -562,6 +563,11 @@ int TFormCharProfiler::PrepareRun()
     m_gramModel->refresh();
     FileAndDirIterator1.Clear();
     const int found = FileAndDirIterator1.IterateFindingFiles();
+    // The finding pass starts afresh: a Stop from before it still ends the run.
+    if (m_stopAsked) {
+        FileAndDirIterator1.Stop();
+        census.RequestStop();
+    }
     ui.LabelResults->setText(QString::number(found));
     ui.PCProgressBar1->setRange(0, std::max(1, found));
     return found;
@@ -628,17 +634,23 @@ void TFormCharProfiler::ButtonAnalyseClick()
                           ? TMyAnalysis::chargrams
                           : TMyAnalysis::characters;
 
-    const int found = PrepareRun();
-    if (found <= 0) {
-        converting = false;
-        NothingCounted(found);
-        return;
-    }
+    // The run starts with the finding pass, which yields too: from here on Stop ends it, and a
+    // stopped run shows what it counted, also when the stop came before any file was found.
     m_running = true;
+    m_stopAsked = false;
     ResetProgressAndStopButton(false);
     // During the run panel 8 is the Stop button again.
     if (ui.AdvOfficeStatusBar1)
         ui.AdvOfficeStatusBar1->setPanelText(lx::spStop, m_stopCaption);
+    const int found = PrepareRun();
+    if (found < 0 || (found == 0 && !m_stopAsked)) {
+        converting = false;
+        NothingCounted(found);
+        m_running = false;
+        if (m_closeWhenDone)
+            QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     (void)FileAndDirIterator1.ProcessAllFilesFound();
     ui.PCProgressBar1->setValue(0);
@@ -693,7 +705,7 @@ void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec 
         if (!lx::zip::ExtractEntryOf(rec.ZipArchive, rec.ZipIndex - 1, bytes,
                                      FileAndDirIterator1.MaxZipMemberSize, &why)) {
             AddToLogFile(QStringLiteral("glyphcensus: cannot read %1: %2").arg(rec.FullName, why));
-            lx::FailedToRead(this, rec.FullName);
+            lx::FailedToRead(this, lx::files::DisplayName(rec.FullName));
         } else if (!bytes.isEmpty() && census.AnalyseBuffer(bytes)) {
             ++census.files_processed;
         }
@@ -702,15 +714,20 @@ void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec 
         if (converting) {
             const int codePage =
                 lx::text::LCIDToCodePage(census.li.lcid, census.fallback_code_page);
-            if (!ConvertFile(fileName, ConversionCharDataList, codePage))
-                lx::FailedToSave(this, ConvertedFileName(fileName));
+            // A Stop ends the copy in hand too (no copy is left); the run then ends.
+            if (!ConvertFile(fileName, ConversionCharDataList, codePage,
+                             glyphcensus::kDefaultBlockBytes,
+                             [this] { return !census.StopRequested(); }) &&
+                !census.StopRequested())
+                lx::FailedToSave(this, lx::files::DisplayName(ConvertedFileName(fileName)));
         }
         switch (census.AnalyseFile(fileName)) {
         case CharCensus::FileOutcome::Empty:
-            lx::InformationMessage(this, QStringLiteral("%1 is empty.").arg(fileName));
+            lx::InformationMessage(
+                this, QStringLiteral("%1 is empty.").arg(lx::files::DisplayName(fileName)));
             break;
         case CharCensus::FileOutcome::FailedToRead:
-            lx::FailedToRead(this, fileName);
+            lx::FailedToRead(this, lx::files::DisplayName(fileName));
             break;
         case CharCensus::FileOutcome::Analysed:
         case CharCensus::FileOutcome::Stopped:
@@ -724,6 +741,8 @@ void TFormCharProfiler::FileAndDirIterator1FoundFile(const TFileAndDirSearchRec 
 
 void TFormCharProfiler::ButtonStopClick()
 {
+    if (m_running)
+        m_stopAsked = true;
     FileAndDirIterator1.Stop();
     census.RequestStop();
 }
@@ -791,10 +810,10 @@ QString TFormCharProfiler::GridClipboardText() const
                     crlf;
     } else {
         text = CharactersColumnHeaders.join(u'\t') + crlf;
-        for (qsizetype i = 0; i < census.CharDataList.Count(); ++i)
-            text += CharDataRowText(census.CharDataList.Row(int(i)),
-                                    census.CharDataList.total_characters, true) +
-                    crlf;
+        for (qsizetype i = 0; i < census.CharDataList.Count(); ++i) {
+            const TCharDataRec &rec = census.CharDataList.Row(int(i));
+            text += CharDataRowText(rec, census.CharDataList.PercentTotalOf(rec), true) + crlf;
+        }
     }
     // A lone surrogate would make the clipboard text ill-formed.
     if (!text.isValidUtf16()) {

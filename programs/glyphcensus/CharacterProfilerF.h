@@ -175,5 +175,6 @@ private:
     QString m_stopCaption; // panel 8's caption while it is the Stop button
     bool m_replaceMode = false;
     bool m_running = false;
+    bool m_stopAsked = false; // Stop was clicked during the run in hand
     bool m_closeWhenDone = false;
 };

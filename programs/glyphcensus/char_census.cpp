@@ -5,8 +5,6 @@
 #include "platform/text/locales.h"
 #include "platform/text/word_chars.h"
 
-#include <QFileInfo>
-
 #include <cstring>
 #include <unistd.h>
 
@@ -145,8 +143,6 @@ bool CharCensus::AnalyseBuffer(QByteArrayView bytes)
 
 CharCensus::FileOutcome CharCensus::AnalyseFile(const QString &fileName)
 {
-    if (!QFileInfo(fileName).isFile())
-        return FileOutcome::FailedToRead;
     glyphcensus::FileSource source(fileName, &m_readBuffer, [this] {
         yieldNow();
         return !stopping();
@@ -188,6 +184,7 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
             mayGuess))
         return m_stop ? SourceResult::Stopped : SourceResult::ReadError;
 
+    qsizetype firm = 0;
     if (encoding.tentative) {
         lx::text::Utf8Checker verify;
         const TextRun run = countText(source, encoding, -1, &verify, 1, -1);
@@ -201,10 +198,13 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
             if (asciiTransparent(codePage))
                 return SourceResult::Counted; // plain ASCII reads the same in the code page
         }
-        // Not UTF-8 after all.
+        // Not UTF-8 after all: the count is taken back and the text counted again in the code
+        // page. What was counted stays counted: a Stop from here on ends the new count only
+        // once it has gone as far as the first one did.
+        const qsizetype counted = run.completed ? -1 : run.pieces;
         m_ignoreStop = true;
-        const TextRun back =
-            countText(source, encoding, -1, nullptr, -1, run.completed ? -1 : run.pieces);
+        const TextRun back = countText(source, encoding, -1, nullptr, -1, counted);
+        firm = counted;
         m_ignoreStop = false;
         if (back.result == SourceResult::ReadError)
             return back.result;
@@ -233,13 +233,14 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
     std::int64_t cutAt = -1;
     if (!header_to_cut.isEmpty() && !findHeader(source, encoding, cutAt))
         return m_stop ? SourceResult::Stopped : SourceResult::ReadError;
-    return countText(source, encoding, cutAt, nullptr, 1, -1).result;
+    return countText(source, encoding, cutAt, nullptr, 1, -1, firm).result;
 }
 
 CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding &encoding,
                                           std::int64_t cutAt, lx::text::Utf8Checker *verify,
-                                          int delta, qsizetype pieces)
+                                          int delta, qsizetype pieces, qsizetype firm)
 {
+    const bool ignoring = m_ignoreStop;
     TextRun run;
     beginText();
     m_delta = delta;
@@ -250,8 +251,9 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
     glyphcensus::TextReader reader(source, encoding, m_blockBytes, m_pieceBytes, verify);
     QString piece;
     bool ended = false;
-    while (!stopping()) {
-        if (pieces >= 0 && run.pieces == pieces)
+    for (;;) {
+        m_ignoreStop = ignoring || firm < 0 || run.pieces < firm;
+        if (stopping() || (pieces >= 0 && run.pieces == pieces))
             break;
         if (m_skipUnits == 0 && !case_insensitive) {
             // Decoded straight into the window.
@@ -284,6 +286,7 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
         if (!stopping())
             CountLastText(true);
     }
+    m_ignoreStop = ignoring;
     m_window.clear();
     m_done = 0;
     m_delta = 1;
@@ -560,8 +563,10 @@ void CharCensus::FillCharacterRows()
     CharDataList.Clear();
     ThrottledYield yield;
     std::int64_t total = 0;
+    std::int64_t all = 0;
     for (std::size_t c = 0; c < kUnits; ++c) {
         const std::int64_t freq = CharacterCount(char16_t(c));
+        all += freq;
         if (c >= 32)
             total += freq;
         if (freq == 0 && c != 9 && c != 13)
@@ -610,6 +615,7 @@ void CharCensus::FillCharacterRows()
         CharDataList.AddRow(rec);
     }
     CharDataList.total_characters = total;
+    CharDataList.total_all_units = all;
 }
 
 qsizetype CharCensus::FillChargramRows()

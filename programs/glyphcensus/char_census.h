@@ -63,6 +63,8 @@ public:
     bool AnalyseBuffer(QByteArrayView bytes);
     // The same for a file, read whole up to the block size and in blocks beyond it; on
     // Analysed, files_processed grows by one. A read error part-way keeps what was counted.
+    // fileName is a suite name (lx::files): one that is not UTF-8 on disk is opened by its
+    // bytes.
     FileOutcome AnalyseFile(const QString &fileName);
 
     // The steps of counting, for the current window of the text (see above): the kinds of its
@@ -95,6 +97,9 @@ public:
     void setPieceBytes(qint64 bytes) { m_pieceBytes = std::max<qint64>(1, bytes); }
     void setChargramMemoryBudget(std::int64_t bytes) { m_budget = bytes; }
     void setLastTextLimit(qsizetype units) { m_lastTextLimit = units; }
+    // The least time between two yields (ThrottledYield); 0 yields at every point where the
+    // work looks at Stop, so that a test can stop it on a counter.
+    void setYieldInterval(int ms) { m_yield = ThrottledYield(ms); }
 
     // Counts per code unit, and per word position (1 to 10) and code unit.
     std::int64_t CharacterCount(char16_t unit) const;
@@ -122,10 +127,11 @@ private:
     SourceResult analyseSource(glyphcensus::ByteSource &source);
     // Counts the text once (delta 1) or takes a count back (delta -1): at most pieces decoded
     // pieces (-1: all, and the units held back at the end); with verify, stops at the first
-    // piece whose bytes are not well-formed UTF-8.
+    // piece whose bytes are not well-formed UTF-8. The first firm pieces (-1: all) are counted
+    // whatever Stop says.
     TextRun countText(glyphcensus::ByteSource &source, const glyphcensus::TextEncoding &encoding,
                       std::int64_t cutAt, lx::text::Utf8Checker *verify, int delta,
-                      qsizetype pieces);
+                      qsizetype pieces, qsizetype firm = 0);
     // Whether the code page reads bytes below 0x80 as ASCII.
     bool asciiTransparent(int codePage);
     bool stopping() const { return m_stop && !m_ignoreStop; }
@@ -167,7 +173,7 @@ private:
 
     ThrottledYield m_yield;
     std::int64_t m_delta = 1;  // 1 counting, -1 taking a count back
-    bool m_ignoreStop = false; // taking back must not stop half-way
+    bool m_ignoreStop = false; // a count taken back, or counted again, must not stop half-way
     int m_transparentPage = 0;
     bool m_transparent = true;
     bool m_stop = false;

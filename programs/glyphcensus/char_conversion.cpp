@@ -1,5 +1,6 @@
 #include "programs/glyphcensus/char_conversion.h"
 
+#include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
 
 #include <QDir>
@@ -34,8 +35,13 @@ QString ConvertedFileName(const QString &fileName)
 }
 
 bool ConvertFile(const QString &fileName, const TCharDataList &conversion, int codePage,
-                 qint64 blockBytes)
+                 qint64 blockBytes, const std::function<bool()> &goOn)
 {
+    // The copy is saved under a name spelt in UTF-8: a name that is not UTF-8 on disk would
+    // give it a name of its own, beside no text.
+    const QString target = ConvertedFileName(fileName);
+    if (lx::files::HasEscapedBytes(target))
+        return false;
     // Replacements by code unit; -1 keeps the unit.
     std::vector<int> map(65536, -1);
     for (int i = 0; i < conversion.Count(); ++i) {
@@ -44,17 +50,19 @@ bool ConvertFile(const QString &fileName, const TCharDataList &conversion, int c
             map[std::size_t(unit)] = int(i);
     }
     ThrottledYield yield;
-    glyphcensus::FileSource source(fileName, nullptr, [&] {
+    const auto goingOn = [&] {
         yield();
-        return true;
-    });
+        return !goOn || goOn();
+    };
+    glyphcensus::FileSource source(fileName, nullptr, goingOn);
     if (!source.open())
         return false;
     glyphcensus::TextEncoding encoding;
-    if (!glyphcensus::DetectTextEncoding(source, blockBytes, codePage, false, encoding))
+    if (!glyphcensus::DetectTextEncoding(source, blockBytes, codePage, false, encoding,
+                                         [&] { return !goingOn(); }))
         return false;
 
-    QSaveFile out(ConvertedFileName(fileName));
+    QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     const char16_t bom = 0xFEFF;
@@ -72,8 +80,8 @@ bool ConvertFile(const QString &fileName, const TCharDataList &conversion, int c
             }
             const qint64 bytes = converted.size() * qint64(sizeof(char16_t));
             ok = ok &&
-                 out.write(reinterpret_cast<const char *>(converted.constData()), bytes) == bytes;
-            yield();
+                 out.write(reinterpret_cast<const char *>(converted.constData()), bytes) == bytes &&
+                 goingOn();
             return ok;
         });
     if (!read || !ok) {

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Clears conversion and copies into it every row whose code_name and replacement differ and
 // are both non-empty. The number of rows copied.
 qsizetype BuildConversionList(const TCharDataList &rows, TCharDataList &conversion);
@@ -21,7 +23,10 @@ QString ConvertedFileName(const QString &fileName);
 // codePage). Each code unit that a row of conversion stands for (its code_number, so the rows
 // of tab, line feed, CR and space work too) is replaced in one pass: a replacement is never
 // replaced again. The copy is written to a temporary file in the same folder and renamed over
-// the old copy only when complete. False when the text cannot be read or the copy cannot be
-// written; the text itself is never changed.
+// the old copy only when complete. It yields as it goes; goOn (when given) answering false
+// stops it, leaving no copy. False when the text cannot be read, the copy cannot be written
+// (also when its name is not UTF-8 on disk: it could not be written under that name) or it
+// was stopped; the text itself is never changed.
 [[nodiscard]] bool ConvertFile(const QString &fileName, const TCharDataList &conversion,
-                               int codePage, qint64 blockBytes = glyphcensus::kDefaultBlockBytes);
+                               int codePage, qint64 blockBytes = glyphcensus::kDefaultBlockBytes,
+                               const std::function<bool()> &goOn = {});

@@ -1,6 +1,7 @@
 #include "programs/glyphcensus/char_profile.h"
 
 #include "platform/resources/resources.h"
+#include "platform/runtime/maths_routines.h"
 #include "platform/runtime/utf16_text.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 void TCharDataList::Clear()
 {
     total_characters = 0;
+    total_all_units = 0;
     T3SortYieldingList::Clear();
 }
 
@@ -23,7 +25,7 @@ bool TCharDataList::SavedToText(const QString &fileName) const
     QStringList lines;
     for (const auto &item : m_items)
         if (item)
-            lines.append(CharDataRowText(item->data, total_characters, false));
+            lines.append(CharDataRowText(item->data, PercentTotalOf(item->data), false));
     if (!lx::SaveLinesAsUtf16(fileName, lines))
         throw std::runtime_error("cannot write " + fileName.toStdString());
     return true;
@@ -112,7 +114,7 @@ int TCharDataList::CompareWithBase(const TCharDataHolder &item, int level) const
 
 double CharPercentValue(std::int64_t freq, std::int64_t total)
 {
-    return total == 0 ? double(freq) * 100.0 : double(freq) * 100.0 / double(total);
+    return total == 0 ? double(freq) * 100.0 : PercentageOfTotal(double(freq), double(total));
 }
 
 QString CharPercentText(std::int64_t freq, std::int64_t total)

@@ -68,7 +68,15 @@ public:
     // The keys of the three sort levels (-1: no level) and their directions.
     std::array<int, 3> currentsort{csCode, -1, -1};
     std::array<bool, 3> descending{false, false, false};
+    // The units from 32 up (the total shown); and every unit, those below 32 too.
     std::int64_t total_characters = 0;
+    std::int64_t total_all_units = 0;
+    // The total a row's percentage is taken of: a unit below 32 is no part of
+    // total_characters, so its share is of the total that holds it.
+    std::int64_t PercentTotalOf(const TCharDataRec &rec) const
+    {
+        return rec.code_number < 32 ? total_all_units : total_characters;
+    }
     int column_value = 0; // 0 freq, 1 to 8 position counts
 
     int SortLevelsInUse() const override;

@@ -1,6 +1,10 @@
 #include "programs/glyphcensus/text_source.h"
 
+#include "platform/files/native_names.h"
+
 #include <cstring>
+#include <limits>
+#include <unistd.h>
 
 namespace glyphcensus {
 
@@ -21,9 +25,17 @@ bool BufferSource::read(qint64 offset, qint64 maxBytes, QByteArrayView &out)
 
 bool FileSource::open()
 {
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    qint64 size = 0;
+    const int fd =
+        lx::files::OpenRegularFileForReading(m_fileName, std::numeric_limits<qint64>::max(), &size);
+    if (fd < 0)
         return false;
-    m_size = m_file.size();
+    if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                     QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    m_size = size;
     return true;
 }
 

@@ -51,16 +51,19 @@ private:
 class FileSource final : public ByteSource
 {
 public:
+    // fileName is a suite name (lx::files): one that is not UTF-8 on disk is opened by its bytes.
     explicit FileSource(const QString &fileName, QByteArray *buffer = nullptr,
                         std::function<bool()> goOn = {})
-        : m_file(fileName), m_buffer(buffer ? buffer : &m_own), m_goOn(std::move(goOn))
+        : m_fileName(fileName), m_buffer(buffer ? buffer : &m_own), m_goOn(std::move(goOn))
     {
     }
+    // False when the name is no regular file or cannot be opened.
     [[nodiscard]] bool open();
     qint64 size() const override { return m_size; }
     bool read(qint64 offset, qint64 maxBytes, QByteArrayView &out) override;
 
 private:
+    QString m_fileName;
     QFile m_file;
     QByteArray m_own;
     QByteArray *m_buffer;

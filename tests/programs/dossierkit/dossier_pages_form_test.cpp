@@ -1,13 +1,16 @@
 #include "framework/multi_tool_base.h"
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/files/native_names.h"
 #include "platform/runtime/file_dates.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/units.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/office_status_bar.h"
+#include "programs/dossierkit/compare_count_delete.h"
 #include "programs/dossierkit/file_utilitiesU.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
@@ -431,6 +434,37 @@ TEST_F(JoinerPageTest, JoinsAndReportsTheCount)
     EXPECT_EQ(out.readAll(), QByteArray("<TEXT 1>\r\na\r\n<TEXT 2>\r\nb\r\n"));
 }
 
+// Texts whose characters the outputs' code page cannot hold are named in the report.
+TEST_F(JoinerPageTest, TextsNotJoinedAreNamed)
+{
+    write(QStringLiteral("src/a.txt"), "a");
+    const QString day = write(QStringLiteral("src/day.txt"), "\xE6\x97\xA5"); // U+65E5
+    QDir().mkpath(home.file(QStringLiteral("out")));
+    fill(home.file(QStringLiteral("src")), home.file(QStringLiteral("out")), QStringLiteral("#"));
+    form->ui.ButtonJoin->click();
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("1 files joined\n1 not joined: the outputs' "
+                                                     "code page (%1) cannot hold their "
+                                                     "characters:\n%2")
+                                          .arg(GetSystemAnsiCodePage())
+                                          .arg(day)});
+}
+
+// A report names at most 20 files, then how many more; a name that is not UTF-8 on disk is
+// shown with U+FFFD for its bad bytes.
+TEST(NamedFileLines, AtMostTwentyThenHowManyMore)
+{
+    EXPECT_EQ(dossierkit::NamedFileLines({}), QString());
+    EXPECT_EQ(dossierkit::NamedFileLines({lx::files::NameFromNative("/t/caf\xE9")}),
+              QStringLiteral("\n/t/caf\uFFFD"));
+    QStringList names;
+    for (int i = 1; i <= 22; ++i)
+        names.append(QStringLiteral("/t/%1").arg(i));
+    const QStringList lines = dossierkit::NamedFileLines(names).split(u'\n');
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines[20], QStringLiteral("/t/20"));
+    EXPECT_EQ(lines[21], QStringLiteral("… and 2 more"));
+}
+
 TEST_F(JoinerPageTest, AFailedSaveNamesTheOutputAndTheSource)
 {
     write(QStringLiteral("src/a.txt"), "a");
@@ -600,7 +634,8 @@ TEST_F(DossierPagesTest, LemmaFileFromTaggedTexts)
     form->ui.AdvFileNameEditLemmaFile->setText(lemmaFile);
     // The initial word context ">*" has no right half.
     form->ui.AdvGlowButtonBuildLemmaFile->click();
-    EXPECT_EQ(status(), QStringLiteral("The form is not filled in correctly."));
+    EXPECT_EQ(status(), QStringLiteral("The form is not filled in correctly. \"word context\" "
+                                       "needs a \"*\" with text on both sides of it, as in >*<."));
     EXPECT_FALSE(QFileInfo::exists(lemmaFile));
 
     form->ui.AdvEditLemmaWordContext->setText(QStringLiteral(">*<"));
@@ -614,6 +649,62 @@ TEST_F(DossierPagesTest, LemmaFileFromTaggedTexts)
     form->ui.AdvEditLemmaExtraAttributeContext->clear();
     form->ui.AdvGlowButtonBuildLemmaFile->click();
     EXPECT_EQ(utf16Lines(lemmaFile), QStringList{QStringLiteral("GO -> WENT")});
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+}
+
+// An input of the Lemma page that does not do is named in the status text with what it needs,
+// the first one in the page's order; nothing is written.
+TEST_F(DossierPagesTest, LemmaFileNamesTheInputThatDoesNotDo)
+{
+    write(QStringLiteral("bnc/a.xml"), "<w hw=\"go\">went</w>");
+    const QString lemmaFile = home.file(QStringLiteral("lemmas.txt"));
+    const struct
+    {
+        const char *name;
+        void (*spoil)(TFormFileUtilities &);
+        const char *says;
+    } rows[] = {
+        {"markup_without_star",
+         [](TFormFileUtilities &f) {
+             f.ui.AdvEditLemmaMarkupContext->setText(QStringLiteral("<w"));
+         },
+         "\"mark-up context\" needs a \"*\" with text on both sides of it, as in <w* </w>."},
+        {"attribute_half_empty",
+         [](TFormFileUtilities &f) {
+             f.ui.AdvEditLemmaAttributeContext->setText(QStringLiteral("*\""));
+         },
+         "\"lemma attribute context\" needs a \"*\" with text on both sides of it, as in "
+         "hw=\"*\"."},
+        {"word_and_file_both_wrong_first_named",
+         [](TFormFileUtilities &f) {
+             f.ui.AdvEditLemmaWordContext->setText(QStringLiteral(">*"));
+             f.ui.AdvFileNameEditLemmaFile->setText(QString());
+         },
+         "\"word context\" needs a \"*\" with text on both sides of it, as in >*<."},
+        {"no_lemma_file",
+         [](TFormFileUtilities &f) { f.ui.AdvFileNameEditLemmaFile->setText(QString()); },
+         "\"Lemma filename\" needs the name of the file to write."},
+        {"extra_attribute_without_star",
+         [](TFormFileUtilities &f) {
+             f.ui.AdvEditLemmaExtraAttributeContext->setText(QStringLiteral("c5="));
+         },
+         "\"optional extra attributes\" needs a \"*\" where the value stands, as in c5=\"*\", "
+         "or nothing."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        form->ui.ElFolderNameEditLemmaFile->setText(home.file(QStringLiteral("bnc")));
+        form->ui.AdvFileNameEditLemmaFile->setText(lemmaFile);
+        form->ui.AdvEditLemmaMarkupContext->setText(QStringLiteral("<w* </w>"));
+        form->ui.AdvEditLemmaAttributeContext->setText(QStringLiteral("hw=\"*\""));
+        form->ui.AdvEditLemmaExtraAttributeContext->clear();
+        form->ui.AdvEditLemmaWordContext->setText(QStringLiteral(">*<"));
+        row.spoil(*form);
+        form->ui.AdvGlowButtonBuildLemmaFile->click();
+        EXPECT_EQ(status(), QStringLiteral("The form is not filled in correctly. ") +
+                                QString::fromUtf8(row.says));
+        EXPECT_FALSE(QFileInfo::exists(lemmaFile));
+    }
     EXPECT_TRUE(dialogs->boxes.isEmpty());
 }
 
@@ -636,7 +727,7 @@ TEST_F(DossierPagesTest, ChunkerBoundaryProblemsAndRoundTrip)
     form->ui.ElFolderNameEditCopyChunks->setText(home.file(QStringLiteral("missing")));
     form->ui.ButtonCopyBigFile->click();
     ASSERT_EQ(dialogs->boxes.size(), 2);
-    EXPECT_EQ(dialogs->boxes[1].text, QStringLiteral("No file specified.\r&& \"") +
+    EXPECT_EQ(dialogs->boxes[1].text, QStringLiteral("No file specified.\n& \"") +
                                           home.file(QStringLiteral("missing")) +
                                           QStringLiteral("\" is not a folder"));
 

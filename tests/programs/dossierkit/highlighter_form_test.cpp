@@ -1,6 +1,7 @@
 #include "framework/multi_tool_base.h"
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/files/native_names.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/units.h"
@@ -18,14 +19,17 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 using dossierkit::TFormOneTextFileShower;
 
@@ -150,8 +154,9 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     EXPECT_EQ(rich->CurrentHit(), 3);
     viewer.PanelClick(6);
     EXPECT_EQ(rich->CurrentHit(), 2);
+    // The text has three lines (the line break at its end starts no fourth).
     EXPECT_EQ(viewer.ui.AdvOfficeStatusBar1->panelText(10),
-              QStringLiteral("Item 3 of 4, line 2 of 4"));
+              QStringLiteral("Item 3 of 4, line 2 of 3"));
 
     // Choosing "cat" in the list steps through its hits only.
     viewer.ui.StyledListboxSLs->setCurrentRow(0);
@@ -219,6 +224,13 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     EXPECT_EQ(form->FormOneTextFileShower.get(), before);
     EXPECT_EQ(before->windowTitle(), QStringLiteral("second.txt"));
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("dog (1)"), QStringLiteral("fish (1)")}));
+    EXPECT_EQ(before->ui.AdvOfficeStatusBar1->panelText(10),
+              QStringLiteral("Item 1 of 2, line 1 of 1"));
+    // A text without hits: no item is current, and nothing of the last text's is said.
+    load(write(QStringLiteral("third.txt"), "no hits\nhere\n"), words);
+    EXPECT_EQ(before->windowTitle(), QStringLiteral("third.txt"));
+    EXPECT_TRUE(before->ui.AdvOfficeStatusBar1->panelText(10).isEmpty())
+        << before->ui.AdvOfficeStatusBar1->panelText(10).toStdString();
 
     // "Edit" opens the word list.
     form->ui.AdvGlowButtonHighlighterEdit->click();
@@ -226,15 +238,75 @@ TEST_F(HighlighterFormTest, LoadShowsHitsListedByCountAndReusesTheWindow)
     EXPECT_TRUE(opened.last().endsWith(QStringLiteral("words.txt")));
 }
 
-TEST_F(HighlighterFormTest, MissingFilesShowNothingAndAnEmptyListHidesTheListBox)
+// Load and Edit say which input is empty and which file is missing; nothing is shown then.
+TEST_F(HighlighterFormTest, EmptyInputsAndMissingFilesAreNamed)
+{
+    const QString text = write(QStringLiteral("t.txt"), "some words\n");
+    const QString words = write(QStringLiteral("w.txt"), "words\n");
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    const QString notFilled = QStringLiteral("The form is not filled in correctly. ");
+    const struct
+    {
+        const char *name;
+        QString text, words;
+        QString says;
+    } rows[] = {
+        {"no_text", QString(), words,
+         notFilled + QStringLiteral("Name a file in \"Source text\".")},
+        {"no_words", text, QStringLiteral("  "),
+         notFilled + QStringLiteral("Name a file in \"list of highlight words\".")},
+        {"missing_text", missing, words, QStringLiteral("Could not find the file ") + missing},
+        {"missing_words", text, missing, QStringLiteral("Could not find the file ") + missing},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs->boxes.clear();
+        load(row.text, row.words);
+        EXPECT_FALSE(form->FormOneTextFileShower);
+        ASSERT_EQ(dialogs->boxes.size(), 1);
+        EXPECT_EQ(dialogs->boxes[0].text, row.says);
+        EXPECT_EQ(dialogs->boxes[0].icon, lx::BoxIcon::Error);
+    }
+    dialogs->boxes.clear();
+    form->ui.AdvFileNameEditHighlightWords->setText(QString());
+    form->ui.AdvGlowButtonHighlighterEdit->click();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_EQ(dialogs->boxes[0].text,
+              notFilled + QStringLiteral("Name a file in \"list of highlight words\"."));
+}
+
+// Files whose names are not UTF-8 on disk load as any other.
+TEST_F(HighlighterFormTest, NamesThatAreNotUtf8Load)
+{
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const auto nativeFile = [&](const QByteArray &name, const QByteArray &content) {
+        const QByteArray path = folder + '/' + name;
+        QFile f;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0);
+        EXPECT_TRUE(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write(content);
+        return path;
+    };
+    const QByteArray text = nativeFile("caf\xE9.txt", "a cat\n");
+    const QByteArray words = nativeFile("mots\xE9.txt", "cat\n");
+    // Qt cannot name the files to remove them with the folder.
+    const auto removeFiles = qScopeGuard([&] {
+        ::unlink(text.constData());
+        ::unlink(words.constData());
+    });
+    load(lx::files::NameFromNative(text), lx::files::NameFromNative(words));
+    EXPECT_TRUE(dialogs->boxes.isEmpty()) << dialogs->boxes.value(0).text.toStdString();
+    ASSERT_TRUE(form->FormOneTextFileShower);
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("cat (1)")});
+}
+
+// An empty word list leaves the list box hidden and highlights nothing.
+TEST_F(HighlighterFormTest, AnEmptyListHidesTheListBox)
 {
     const QString text = write(QStringLiteral("t.txt"), "some words\n");
     const QString empty = write(QStringLiteral("empty.txt"), "\r\n  \r\n");
-    load(text, dir.filePath(QStringLiteral("missing.txt")));
-    EXPECT_FALSE(form->FormOneTextFileShower);
-    load(dir.filePath(QStringLiteral("missing.txt")), empty);
-    EXPECT_FALSE(form->FormOneTextFileShower);
-
     load(text, empty);
     ASSERT_TRUE(form->FormOneTextFileShower);
     EXPECT_FALSE(form->FormOneTextFileShower->ui.StyledListboxSLs->isVisibleTo(

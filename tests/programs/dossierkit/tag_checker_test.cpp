@@ -195,17 +195,17 @@ TEST(TagCheck, StopEndsALongCheck)
     QString text;
     for (int i = 0; i < 100000; ++i)
         text += QStringLiteral("<b>");
+    // Stop (the panic state) is raised at the tenth finding: a counter, not the yield routine,
+    // whose calls come by the clock.
     int findings = 0;
     TTagChecker checker(QString(), 2, [&](const T2StringsAnd2IntegersRec &) {
-        ++findings;
+        if (++findings == 10)
+            global_panic_state = 1;
         return false;
     });
-    Global_YieldProcessProc = [] { global_panic_state = 1; };
     checker.CheckWholeText(text, u"<", u">");
-    Global_YieldProcessProc = nullptr;
     global_panic_state = 0;
-    EXPECT_GT(findings, 0);
-    EXPECT_LT(findings, 1000);
+    EXPECT_EQ(findings, 10); // no span after the Stop
 }
 
 TEST(TagReport, GoldenBytes)

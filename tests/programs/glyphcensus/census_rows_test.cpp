@@ -73,6 +73,25 @@ TEST_F(CensusRows, KindsReplacementsAndTotal)
     EXPECT_EQ(lone->wd_class, QStringLiteral("Surrogate"));
     // Units below 32 are not in the total.
     EXPECT_EQ(census.CharDataList.total_characters, 7);
+    EXPECT_EQ(census.CharDataList.total_all_units, 8);
+}
+
+// A unit below 32 is no part of the total shown, so its percentage is its share of every unit
+// counted: a text of mostly zero bytes never shows a NUL row above 100 %.
+TEST_F(CensusRows, PercentagesOfUnitsBelow32)
+{
+    analyse(QByteArray("ab") + QByteArray(6, '\0'));
+    const TCharDataList &rows = census.CharDataList;
+    EXPECT_EQ(rows.total_characters, 2);
+    const TCharDataRec *nul = rowOf(census, 0);
+    ASSERT_TRUE(nul);
+    EXPECT_EQ(nul->freq, 6);
+    EXPECT_EQ(rows.PercentTotalOf(*nul), 8);
+    // NUL: 6 of the 8 units, 75 %; "a": 1 of the 2 units from 32 up, 50 %.
+    EXPECT_EQ(CharDataRowText(*nul, rows.PercentTotalOf(*nul), false).section(u'\t', 2, 2),
+              CharPercentText(6, 8));
+    EXPECT_EQ(rows.PercentTotalOf(*rowOf(census, 'a')), 2);
+    EXPECT_EQ(rows.PercentTotalOf(*rowOf(census, 9)), 8);
 }
 
 // An apostrophe that joins a word counts at its position in the tables, but its row is a

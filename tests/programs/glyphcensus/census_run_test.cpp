@@ -38,6 +38,7 @@ QByteArray words(qsizetype bytes)
 TEST(CensusRun, StopEndsTheTextAtOnceAndTheRunAfterIt)
 {
     CharCensus census;
+    census.setYieldInterval(0); // every point that looks at Stop yields
     census.PrepareRun();
     // Stop at the first yield once counting has begun.
     YieldHook hook([&] {
@@ -54,6 +55,33 @@ TEST(CensusRun, StopEndsTheTextAtOnceAndTheRunAfterIt)
     EXPECT_FALSE(census.AnalyseBuffer(text));
     census.PrepareRun();
     EXPECT_FALSE(census.StopRequested());
+}
+
+// A text taken for UTF-8 on its first block that turns out not to be is counted again in the
+// code page. A Stop while the first count is taken back or the text counted again keeps what
+// had been counted: the new count goes as far as the first one did.
+TEST(CensusRun, StopWhileCountingAgainKeepsWhatWasCounted)
+{
+    const QByteArray text = QByteArray(200, 'a') + "\xE9" + QByteArray(100, 'b');
+    CharCensus census;
+    census.setBlockBytes(64);
+    census.setPieceBytes(16);
+    census.setYieldInterval(0);
+    census.PrepareRun();
+    std::int64_t most = 0;
+    YieldHook hook([&] {
+        const std::int64_t a = census.CharacterCount(u'a');
+        if (a < most) // taking back
+            census.RequestStop();
+        most = std::max(most, a);
+    });
+    EXPECT_TRUE(census.AnalyseBuffer(text));
+    EXPECT_TRUE(census.StopRequested());
+    EXPECT_EQ(most, 200);
+    EXPECT_EQ(census.CharacterCount(u'a'), 200);
+    EXPECT_EQ(census.CharacterCount(u'\u00E9'), 1);
+    EXPECT_EQ(census.CharacterCount(u'\uFFFD'), 0);
+    EXPECT_GT(census.CharacterCount(u'b'), 0);
 }
 
 // The counting yields every few milliseconds, not at every unit, and never lets more than

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ inline std::string unitText(unsigned unit)
     return buf;
 }
 
+// Appends the parts to out, after a blank when out is not empty. (Appending in place: GCC 12
+// at -O3 takes "literal" + std::string for an overflow and fails a -Werror build.)
+inline void appendItem(std::string &out, std::initializer_list<std::string> parts)
+{
+    if (!out.empty())
+        out += ' ';
+    for (const std::string &part : parts)
+        out += part;
+}
+
 // "a=2 b=1" (units by code), " | a@1=1 b@2=1" (positions 1 to 10), " | U R 8" (encodings).
 inline std::string dumpCharacters(const CharCensus &census, bool withEncodings = true)
 {
@@ -29,15 +40,19 @@ inline std::string dumpCharacters(const CharCensus &census, bool withEncodings =
     std::vector<unsigned> counted;
     for (unsigned c = 0; c < 65536; ++c) {
         if (const auto n = census.CharacterCount(char16_t(c))) {
-            units += (units.empty() ? "" : " ") + unitText(c) + "=" + std::to_string(n);
+            appendItem(units, {unitText(c), "=", std::to_string(n)});
             counted.push_back(c);
         }
     }
     for (unsigned c : counted)
         for (int p = 1; p <= 10; ++p)
-            if (const auto n = census.PositionCount(p, char16_t(c)))
-                positions += (positions.empty() ? "" : " ") + unitText(c) + "@" +
-                             std::to_string(p) + (n > 1 ? "=" + std::to_string(n) : "");
+            if (const auto n = census.PositionCount(p, char16_t(c))) {
+                appendItem(positions, {unitText(c), "@", std::to_string(p)});
+                if (n > 1) {
+                    positions += '=';
+                    positions += std::to_string(n);
+                }
+            }
     std::string enc;
     if (withEncodings) {
         if (census.unicode_texts)
@@ -62,8 +77,8 @@ inline std::string dumpChargrams(CharCensus &census)
     std::string out;
     for (int i = 0; i < census.CharGramList.Count(); ++i) {
         const TCharGramRec &r = census.CharGramList.Row(i);
-        out += (out.empty() ? "" : " ") + r.chargram.toStdString() + "/" + "IMF"[r.word_position] +
-               "=" + std::to_string(r.freq);
+        appendItem(out, {r.chargram.toStdString(), "/", std::string(1, "IMF"[r.word_position]), "=",
+                         std::to_string(r.freq)});
     }
     return out;
 }

@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -39,10 +40,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -304,6 +308,54 @@ TEST_F(CharProfilerFormTest, StopEndsTheWalkAndKeepsTheRows)
     EXPECT_LT(rowOf(u'z'), 0);
 }
 
+// A Stop ends the run wherever it comes: before the finding pass, in it, or part-way through a
+// large text. The run then shows what it counted like any other run (rows, totals, the
+// button's flip) and says nothing of files not found.
+TEST_F(CharProfilerFormTest, StopAnywhereShowsWhatWasCounted)
+{
+    writeFile(folder + QStringLiteral("/big.txt"), QByteArray(1 << 20, 'x'));
+    form->census.setPieceBytes(4096);
+    form->census.setYieldInterval(0);
+    const struct
+    {
+        const char *name;
+        std::function<bool(int yield)> stopNow;
+    } cases[] = {
+        {"before_finding", [](int yield) { return yield == 1; }},
+        {"while_finding", [](int yield) { return yield == 3; }}, // the first name listed
+        {"in_a_large_text", [this](int) { return form->census.CharacterCount(u'x') > 0; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString caption = form->ui.ButtonAnalyse->text();
+        if (caption == lx::Res(u"_LXConvert"))
+            dialogs->answers.push_back(lx::mrNo);
+        dialogs->boxes.clear();
+        int yields = 0;
+        Global_YieldProcessProc = [&] {
+            if (c.stopNow(++yields) && !form->census.StopRequested())
+                form->ui.ButtonStop->click();
+        };
+        form->ButtonAnalyseClick();
+        Global_YieldProcessProc = nullptr;
+        ASSERT_TRUE(form->census.StopRequested());
+        for (const lx::BoxRequest &box : dialogs->boxes)
+            EXPECT_EQ(box.icon, lx::BoxIcon::Question) << box.text.toStdString();
+        EXPECT_NE(form->ui.ButtonAnalyse->text(), caption);
+        EXPECT_EQ(form->ui.LabelTotalCharacters->text(), form->census.CharactersTotalText());
+        const std::int64_t x = form->census.CharacterCount(u'x');
+        if (std::string(c.name) == "in_a_large_text") {
+            EXPECT_GT(x, 0);
+            EXPECT_LT(x, 1 << 20);
+            ASSERT_GE(rowOf(u'x'), 0);
+            EXPECT_EQ(form->census.CharDataList.Row(rowOf(u'x')).freq, x);
+        } else {
+            EXPECT_EQ(form->census.files_processed, 0);
+            EXPECT_EQ(form->ui.StringGridCharacters->model()->rowCount(), 2); // tab and CR
+        }
+    }
+}
+
 // Closing the window during a run stops the run; the window closes once the run has returned.
 TEST_F(CharProfilerFormTest, CloseDuringARunWaitsForIt)
 {
@@ -494,6 +546,7 @@ TEST_F(CharProfilerFormTest, LargeCountsFitTheCharactersGrid)
         rec.word_positions.fill(987654321);
     }
     rows.total_characters = 9876543210;
+    rows.total_all_units = 9876543210;
     form->CharactersModel()->refresh();
     form->FormResize();
     QCoreApplication::processEvents();
@@ -517,6 +570,42 @@ TEST_F(CharProfilerFormTest, LargeCountsFitTheCharactersGrid)
         }
     }
     EXPECT_EQ(sum, grid->viewport()->width());
+}
+
+// A file whose name is not UTF-8 on disk is counted like any other. Its converted copy cannot
+// take a name spelt from it: none is made, and the box says so with the name shown.
+TEST_F(CharProfilerFormTest, NameThatIsNotUtf8IsCounted)
+{
+    const QByteArray native = QFile::encodeName(folder) + "/caf\xE9.txt";
+    // Qt cannot name the file to remove it with the folder.
+    const auto removeFile = qScopeGuard([&] { ::unlink(native.constData()); });
+    {
+        QFile f;
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write("qqq");
+    }
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.files_processed, 3); // a.txt, caf\xE9.txt, the zip member
+    EXPECT_EQ(form->census.CharacterCount(u'q'), 3);
+    EXPECT_TRUE(dialogs->boxes.isEmpty()) << dialogs->boxes.value(0).text.toStdString();
+
+    const int q = rowOf(u'q');
+    ASSERT_GE(q, 0);
+    form->census.CharDataList.Row(q).replacement = QStringLiteral("Q");
+    dialogs->answers.push_back(lx::mrYes);
+    form->ButtonAnalyseClick();
+    EXPECT_EQ(form->census.CharacterCount(u'q'), 3);
+    ASSERT_EQ(dialogs->boxes.size(), 3); // the question, the failed copy, converted texts saved
+    EXPECT_EQ(dialogs->boxes[1].text,
+              lx::FormatRes(u"_LXFailedToSaveX",
+                            {folder + QStringLiteral("/caf\uFFFD.chars_converted.txt")}));
+    const auto files =
+        std::distance(std::filesystem::directory_iterator(QFile::encodeName(folder).toStdString()),
+                      std::filesystem::directory_iterator());
+    EXPECT_EQ(files, 4); // a copy of a.txt only
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.chars_converted.txt")));
 }
 
 // An empty file gets its message and is not counted; characters the grid font cannot show
@@ -543,7 +632,8 @@ TEST_F(CharProfilerFormTest, EmptyFileAndUnviewableCharacters)
 }
 
 // Copy puts the headers and the quoted rows of the active page's grid on the clipboard; the
-// Settings page copies the characters grid.
+// Settings page copies the characters grid. A unit below 32 is a share of every unit (5), the
+// others of the units from 32 up (4).
 TEST_F(CharProfilerFormTest, CopyGivesTabSeparatedGrid)
 {
     QFile::remove(folder + QStringLiteral("/more.zip"));
@@ -555,7 +645,7 @@ TEST_F(CharProfilerFormTest, CopyGivesTabSeparatedGrid)
     const QString expected =
         headers + QStringLiteral("\r\n"
                                  "9\t<Tab>\t0.00 %\tControl\t0\t\r\n"
-                                 "13\t<Carriage return>\t25.00 %\tControl\t1\t\r\n"
+                                 "13\t<Carriage return>\t20.00 %\tControl\t1\t\r\n"
                                  "32\t<Space>\t25.00 %\tSpaceSeparator\t1\t\r\n"
                                  "97\t' a '\t25.00 %\tLetter\t1\t\t1\t0\t0\t0\t0\t0\t0\t0\r\n"
                                  "98\t' b '\t50.00 %\tLetter\t2\t\t1\t1\t0\t0\t0\t0\t0\t0\r\n");

@@ -133,6 +133,14 @@ TEST(Conversion, FailuresLeaveEverythingAsItWas)
     EXPECT_FALSE(ConvertFile(blocked, conversion, 1252));
     EXPECT_EQ(readAll(blocked), QByteArray("abc"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("b.txt")});
+
+    // Stopped part-way (answering no the third time it asks): no copy.
+    QDir(dir.path()).rmdir(ConvertedFileName(blocked));
+    writeFile(blocked, QByteArray(100, 'a'));
+    int asked = 0;
+    EXPECT_FALSE(ConvertFile(blocked, conversion, 1252, 10, [&] { return ++asked < 3; }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("b.txt")});
 }
 
 TEST(Conversion, UnwritableFolderLeavesTheSource)
