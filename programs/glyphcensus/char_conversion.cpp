@@ -2,10 +2,10 @@
 
 #include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
+#include "platform/runtime/safe_save.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -37,11 +37,7 @@ QString ConvertedFileName(const QString &fileName)
 bool ConvertFile(const QString &fileName, const TCharDataList &conversion, int codePage,
                  qint64 blockBytes, const std::function<bool()> &goOn)
 {
-    // The copy is saved under a name spelt in UTF-8: a name that is not UTF-8 on disk would
-    // give it a name of its own, beside no text.
     const QString target = ConvertedFileName(fileName);
-    if (lx::files::HasEscapedBytes(target))
-        return false;
     // Replacements by code unit; -1 keeps the unit.
     std::vector<int> map(65536, -1);
     for (int i = 0; i < conversion.Count(); ++i) {
@@ -62,11 +58,11 @@ bool ConvertFile(const QString &fileName, const TCharDataList &conversion, int c
                                          [&] { return !goingOn(); }))
         return false;
 
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    lx::AtomicFileWriter out;
+    if (!out.Open(target))
         return false;
     const char16_t bom = 0xFEFF;
-    bool ok = out.write(reinterpret_cast<const char *>(&bom), sizeof bom) == sizeof bom;
+    bool ok = out.Write(QByteArrayView(reinterpret_cast<const char *>(&bom), sizeof bom));
     QString converted;
     const bool read = glyphcensus::DecodeText(
         source, encoding, blockBytes, glyphcensus::kDefaultPieceBytes, [&](QStringView units) {
@@ -80,13 +76,14 @@ bool ConvertFile(const QString &fileName, const TCharDataList &conversion, int c
             }
             const qint64 bytes = converted.size() * qint64(sizeof(char16_t));
             ok = ok &&
-                 out.write(reinterpret_cast<const char *>(converted.constData()), bytes) == bytes &&
+                 out.Write(QByteArrayView(reinterpret_cast<const char *>(converted.constData()),
+                                          bytes)) &&
                  goingOn();
             return ok;
         });
     if (!read || !ok) {
-        out.cancelWriting();
+        out.Cancel();
         return false;
     }
-    return out.commit();
+    return out.Commit();
 }

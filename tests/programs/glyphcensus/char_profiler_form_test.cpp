@@ -2,6 +2,7 @@
 #include "framework/tool_startup.h"
 #include "framework/ui/general_input_dlg.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/status_panels.h"
@@ -572,13 +573,17 @@ TEST_F(CharProfilerFormTest, LargeCountsFitTheCharactersGrid)
     EXPECT_EQ(sum, grid->viewport()->width());
 }
 
-// A file whose name is not UTF-8 on disk is counted like any other. Its converted copy cannot
-// take a name spelt from it: none is made, and the box says so with the name shown.
+// A file whose name is not UTF-8 on disk is counted like any other, and its converted copy
+// takes a name of the same bytes.
 TEST_F(CharProfilerFormTest, NameThatIsNotUtf8IsCounted)
 {
     const QByteArray native = QFile::encodeName(folder) + "/caf\xE9.txt";
-    // Qt cannot name the file to remove it with the folder.
-    const auto removeFile = qScopeGuard([&] { ::unlink(native.constData()); });
+    const QByteArray nativeCopy = QFile::encodeName(folder) + "/caf\xE9.chars_converted.txt";
+    // Qt cannot name the files to remove them with the folder.
+    const auto removeFile = qScopeGuard([&] {
+        ::unlink(native.constData());
+        ::unlink(nativeCopy.constData());
+    });
     {
         QFile f;
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -597,15 +602,15 @@ TEST_F(CharProfilerFormTest, NameThatIsNotUtf8IsCounted)
     dialogs->answers.push_back(lx::mrYes);
     form->ButtonAnalyseClick();
     EXPECT_EQ(form->census.CharacterCount(u'q'), 3);
-    ASSERT_EQ(dialogs->boxes.size(), 3); // the question, the failed copy, converted texts saved
-    EXPECT_EQ(dialogs->boxes[1].text,
-              lx::FormatRes(u"_LXFailedToSaveX",
-                            {folder + QStringLiteral("/caf\uFFFD.chars_converted.txt")}));
+    ASSERT_EQ(dialogs->boxes.size(), 2) << dialogs->boxes.value(1).text.toStdString();
     const auto files =
         std::distance(std::filesystem::directory_iterator(QFile::encodeName(folder).toStdString()),
                       std::filesystem::directory_iterator());
-    EXPECT_EQ(files, 4); // a copy of a.txt only
+    EXPECT_EQ(files, 5); // the two texts, the zip and a copy of each text
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.chars_converted.txt")));
+    QByteArray copy;
+    ASSERT_TRUE(lx::files::ReadFileBytes(lx::files::NameFromNative(nativeCopy), copy, 1 << 20));
+    EXPECT_EQ(copy, QByteArray("\xFF\xFEQ\0Q\0Q\0", 8));
 }
 
 // An empty file gets its message and is not counted; characters the grid font cannot show
