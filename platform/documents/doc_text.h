@@ -1,7 +1,7 @@
 #pragma once
 
 // The plain text of a Word 97–2003 document (".doc"). The compound file is opened through
-// libgsf; the rest is our own reading of the file information block, the table stream it
+// CompoundFile; the rest is our own reading of the file information block, the table stream it
 // names and the piece table there, with pieces in Windows-1252 or UTF-16. Only the main text
 // is taken: paragraph and line marks become CR LF, table cells are joined by tabs and each
 // row is a line, field codes are dropped and their results kept. Files come from anywhere:
