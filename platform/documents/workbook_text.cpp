@@ -10,12 +10,12 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
-#include <QLocale>
 #include <QTime>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -38,9 +38,70 @@ constexpr int kMaxSheets = 65535;
 // Far columns fill lines with tabs: a small damaged part could make gigabytes of them.
 constexpr qsizetype kMaxSheetCharacters = qsizetype(256) * 1024 * 1024;
 
+// Appends a number as the General format shows it: whole numbers below 10^15 with all their
+// digits, others rounded to 15 significant digits, written plainly from 10^-15 up to 10^15 and
+// with an exponent ("1.5E+20", "1E-16") beyond.
+void appendNumber(QString &out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += QString::number(value);
+        return;
+    }
+    char text[48];
+    char *end = text;
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        end = std::to_chars(text, text + sizeof text, qint64(value)).ptr;
+        out.append(QLatin1StringView(text, end));
+        return;
+    }
+    // "d.dddddddddddddde±x": 15 significant digits and the exponent.
+    char scientific[32];
+    const auto r = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                 std::chars_format::scientific, 14);
+    const char *p = scientific;
+    if (*p == '-')
+        *end++ = *p++;
+    char digits[15];
+    int count = 0;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exponent);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    if (exponent < -15 || exponent > 14) {
+        *end++ = digits[0];
+        if (count > 1) {
+            *end++ = '.';
+            end = std::copy(digits + 1, digits + count, end);
+        }
+        *end++ = 'E';
+        *end++ = exponent < 0 ? '-' : '+';
+        if (std::abs(exponent) < 10)
+            *end++ = '0';
+        end = std::to_chars(end, text + sizeof text, std::abs(exponent)).ptr;
+    } else if (exponent < 0) {
+        *end++ = '0';
+        *end++ = '.';
+        end = std::fill_n(end, -exponent - 1, '0');
+        end = std::copy(digits, digits + count, end);
+    } else {
+        for (int i = 0; i <= exponent; ++i)
+            *end++ = i < count ? digits[i] : '0';
+        if (count > exponent + 1) {
+            *end++ = '.';
+            end = std::copy(digits + exponent + 1, digits + count, end);
+        }
+    }
+    out.append(QLatin1StringView(text, end));
+}
+
 QString numberText(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    QString text;
+    appendNumber(text, value);
+    return text;
 }
 
 // What a date format shows.

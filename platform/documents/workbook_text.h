@@ -2,8 +2,10 @@
 
 // The text of spreadsheet workbooks (.xls, chosen by the file's content, and .xlsx): each row of
 // a sheet is one line, its cells joined with tabs, empty cells kept in their places. Strings,
-// numbers, booleans ("TRUE"/"FALSE"), formula results and dates (by their number format, as
-// yyyy-mm-dd, with the time when the format shows one) are given as text.
+// numbers (as the General format shows them: whole numbers of up to 15 digits in full, others
+// in at most 15 significant digits, with an exponent only past 15 places), booleans
+// ("TRUE"/"FALSE"), formula results and dates (by their number format, as yyyy-mm-dd, with the
+// time when the format shows one) are given as text.
 
 #include <QString>
 #include <QStringList>

@@ -430,4 +430,53 @@ TEST_P(FixtureBook, TruncationsAndByteFlipsEndCleanly)
     }
 }
 
+// Numbers as the General format shows them.
+TEST(Workbook, NumbersAsGeneralShowsThem)
+{
+    struct Number
+    {
+        double value;
+        const char *text;
+    };
+    const Number numbers[] = {
+        {100000, "100000"},
+        {1000000, "1000000"},
+        {120000000, "120000000"},
+        {0.0001, "0.0001"},
+        {123456789012345, "123456789012345"},
+        {-999999999999999, "-999999999999999"},
+        {1e15, "1E+15"},
+        {-2.5, "-2.5"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3, "0.333333333333333"},
+        {2.0 / 3, "0.666666666666667"},
+        {123456.789, "123456.789"},
+        {1234567890.12345678, "1234567890.12346"},
+        {0.000123456789012345678, "0.000123456789012346"},
+        {1e-15, "0.000000000000001"},
+        {1.5e-16, "1.5E-16"},
+        {1.23456789012345678e20, "1.23456789012346E+20"},
+        {9007199254740993.0, "9.00719925474099E+15"},
+        {1e300, "1E+300"},
+        {-0.0, "0"},
+        {0.5, "0.5"},
+    };
+    QByteArray xlsxCells;
+    QStringList expected;
+    for (quint16 i = 0; i < std::size(numbers); ++i) {
+        xlsxCells +=
+            "<row><c><v>" + QByteArray::number(numbers[i].value, 'g', 17) + "</v></c></row>";
+        expected.append(QString::fromLatin1(numbers[i].text));
+    }
+    QString error;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("n.xlsx"));
+    Package p;
+    p.sheets = {xlsxCells};
+    p.bytes(file);
+    QStringList lines;
+    ASSERT_TRUE(SheetText(file, 0, lines, error)) << error.toStdString();
+    EXPECT_EQ(lines, expected);
+}
+
 } // namespace workbook_text_test
