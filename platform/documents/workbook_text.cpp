@@ -339,8 +339,47 @@ bool XlsxWorkbook::readRelationships(const QString &partName, QHash<QString, QSt
     return true;
 }
 
+// Decodes the escapes "_xHHHH_" (a UTF-16 code unit in hex; "_x005F_" is "_" itself) from
+// position from of text on.
+void decodeEscapes(QString &text, qsizetype from)
+{
+    qsizetype read = text.indexOf(QLatin1StringView("_x"), from);
+    if (read < 0)
+        return;
+    const auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= u'0' && u <= u'9'   ? int(u - u'0')
+               : u >= u'a' && u <= u'f' ? int(u - u'a' + 10)
+               : u >= u'A' && u <= u'F' ? int(u - u'A' + 10)
+                                        : -1;
+    };
+    QChar *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype write = read;
+    while (read < size) {
+        if (data[read] == u'_' && read + 6 < size && data[read + 1] == u'x' &&
+            data[read + 6] == u'_') {
+            int value = 0;
+            int i = 2;
+            for (; i < 6; ++i) {
+                const int digit = hex(data[read + i]);
+                if (digit < 0)
+                    break;
+                value = value * 16 + digit;
+            }
+            if (i == 6) {
+                data[write++] = QChar(char16_t(value));
+                read += 7;
+                continue;
+            }
+        }
+        data[write++] = data[read++];
+    }
+    text.truncate(write);
+}
+
 // The text of a string item (<si> or <is>), the scanner on its start: its <t> elements joined,
-// phonetic runs (<rPh>) left out. False when the part is invalid.
+// escapes decoded, phonetic runs (<rPh>) left out. False when the part is invalid.
 bool stringItem(XmlScanner &xml, QString &text)
 {
     const int outer = xml.depth() - 1;
@@ -353,8 +392,10 @@ bool stringItem(XmlScanner &xml, QString &text)
         if (token != XmlScanner::Token::StartElement)
             continue;
         if (xml.name() == "t") {
+            const qsizetype from = text.size();
             if (!xml.appendElementText(text))
                 return false;
+            decodeEscapes(text, from);
         } else if (xml.name() == "rPh") {
             if (!xml.skipElement())
                 return false;

@@ -479,4 +479,44 @@ TEST(Workbook, NumbersAsGeneralShowsThem)
     EXPECT_EQ(lines, expected);
 }
 
+// The escapes of characters that XML cannot hold are decoded in shared and inline strings.
+TEST(XlsxWorkbook, EscapedCharactersAreDecoded)
+{
+    struct Escape
+    {
+        const char *stored;
+        const char16_t *text;
+    };
+    const Escape escapes[] = {
+        {"first_x000D_", u"first\r"},
+        {"a_x005F_x0041_b", u"a_x0041_b"},
+        {"_x0041__x0042_", u"AB"},
+        {"_x00e9_t_x00C9_", u"étÉ"},
+        {"__x0041_", u"_A"},
+        {"_xD83D__xDE00_", u"😀"},
+        {"_x12G4_ and _x0041 stay", u"_x12G4_ and _x0041 stay"},
+        {"_x_x0041_", u"_xA"},
+    };
+    QByteArray shared;
+    QByteArray row;
+    QString line;
+    for (int i = 0; i < int(std::size(escapes)); ++i) {
+        shared += QByteArray("<si><t>") + escapes[i].stored + "</t></si>";
+        row += "<c t=\"s\"><v>" + QByteArray::number(i) + "</v></c>";
+        line += (i ? QStringLiteral("\t") : QString()) + QString::fromUtf16(escapes[i].text);
+    }
+    row += "<c t=\"inlineStr\"><is><t>in_x000A_line</t></is></c>";
+    line += QStringLiteral("\tin\nline");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("e.xlsx"));
+    Package p;
+    p.sheets = {"<row>" + row + "</row>"};
+    p.shared = shared;
+    p.bytes(file);
+    QStringList lines;
+    QString error;
+    ASSERT_TRUE(SheetText(file, 0, lines, error)) << error.toStdString();
+    EXPECT_EQ(lines, QStringList{line});
+}
+
 } // namespace workbook_text_test
