@@ -22,6 +22,8 @@
 #include <fcntl.h>
 #include <freexl.h>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <poll.h>
@@ -35,8 +37,30 @@ namespace {
 // Excel's limits: no real workbook goes past them, and a damaged one is held to them.
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxSheets = 65535;
-// Far columns fill lines with tabs: a small damaged part could make gigabytes of them.
-constexpr qsizetype kMaxSheetCharacters = qsizetype(256) * 1024 * 1024;
+// The characters a read may still place. Every sheet of one read draws on one budget, and
+// characters are counted as cells are placed, before any line is built: a small damaged file
+// (cells naming one long string over and over, far columns) fails before it takes the memory.
+class TextBudget
+{
+public:
+    explicit TextBudget(qsizetype limit) : m_left(limit), m_limit(limit) {}
+
+    // False, with error set, once more than the limit has been asked for.
+    bool spend(qsizetype characters, QString &error)
+    {
+        m_left -= characters;
+        if (m_left >= 0)
+            return true;
+        error =
+            QStringLiteral("the workbook holds too much text (over %1 characters)").arg(m_limit);
+        return false;
+    }
+    qsizetype left() const { return m_left; }
+
+private:
+    qsizetype m_left;
+    qsizetype m_limit;
+};
 
 // Appends a number as the General format shows it: whole numbers below 10^15 with all their
 // digits, others rounded to 15 significant digits, written plainly from 10^-15 up to 10^15 and
@@ -210,12 +234,17 @@ int columnOfReference(QByteArrayView ref)
     return i == 0 ? -1 : column - 1;
 }
 
-// Puts a cell's text at its column of a row, empty cells before it kept as empty fields.
-void placeCell(QStringList &row, int column, QString text)
+// Puts a cell's text at its column of a row, empty cells before it kept as empty fields, and
+// spends its characters and the tabs it adds. False with error set when the budget runs out.
+bool placeCell(QStringList &row, int column, QString text, TextBudget &budget, QString &error)
 {
+    const qsizetype tabs = std::max<qsizetype>(0, column + 1 - std::max<qsizetype>(row.size(), 1));
+    if (!budget.spend(text.size() + tabs, error))
+        return false;
     while (row.size() <= column)
         row.append(QString());
     row[column] = std::move(text);
+    return true;
 }
 
 QString joinedRow(QStringList &row)
@@ -227,15 +256,64 @@ QString joinedRow(QStringList &row)
     return line;
 }
 
+// Takes a sheet's lines one by one. A line may be a buffer that the next line reuses: a sink
+// that keeps it copies it (QString shares, and the buffer then moves to new memory).
+using LineSink = std::function<void(const QString &line)>;
+
 // One open workbook, read sheet by sheet.
 class Workbook
 {
 public:
     virtual ~Workbook() = default;
     virtual int sheetCount() const = 0;
-    // The lines of sheet index (0-based, below sheetCount()); false with error set when the
-    // sheet cannot be read.
-    virtual bool sheetLines(int index, QStringList &lines, QString &error) = 0;
+
+    // Gives the lines of sheet index (0-based, below sheetCount()) to sink, their characters
+    // spent from budget; false with error set when the sheet cannot be read or the budget runs
+    // out. What several sheets name (one part, one sheet's records) is read once, and its lines
+    // are kept for the others.
+    bool sheetLines(int index, const LineSink &sink, TextBudget &budget, QString &error)
+    {
+        if (m_sourceUses.isEmpty())
+            for (int i = 0; i < sheetCount(); ++i)
+                ++m_sourceUses[sourceOf(i)];
+        const QString source = sourceOf(index);
+        if (m_sourceUses.value(source) < 2)
+            return readSheet(index, sink, budget, error);
+        const auto kept = m_kept.constFind(source);
+        if (kept != m_kept.cend()) {
+            if (!budget.spend(kept->characters, error))
+                return false;
+            for (const QString &line : kept->lines)
+                sink(line);
+            return true;
+        }
+        const qsizetype before = budget.left();
+        QStringList lines;
+        const bool read = readSheet(
+            index,
+            [&](const QString &line) {
+                lines.append(line);
+                sink(line);
+            },
+            budget, error);
+        if (read)
+            m_kept.insert(source, {lines, before - budget.left()});
+        return read;
+    }
+
+protected:
+    // What sheet index is read from: sheets with one source have the same lines.
+    virtual QString sourceOf(int index) const = 0;
+    virtual bool readSheet(int index, const LineSink &sink, TextBudget &budget, QString &error) = 0;
+
+private:
+    struct Kept
+    {
+        QStringList lines;
+        qsizetype characters = 0;
+    };
+    QHash<QString, int> m_sourceUses;
+    QHash<QString, Kept> m_kept;
 };
 
 // ---- .xlsx: a zip of XML parts ----
@@ -246,7 +324,10 @@ public:
     // countOnly: only the sheets are listed, their contents left unread.
     bool open(const QString &fileName, QString &error, bool countOnly);
     int sheetCount() const override { return int(m_sheets.size()); }
-    bool sheetLines(int index, QStringList &lines, QString &error) override;
+
+protected:
+    QString sourceOf(int index) const override { return m_sheets[index]; }
+    bool readSheet(int index, const LineSink &sink, TextBudget &budget, QString &error) override;
 
 private:
     // The part's bytes; false with error set when it is missing or damaged.
@@ -534,16 +615,15 @@ bool XlsxWorkbook::open(const QString &fileName, QString &error, bool countOnly)
     return true;
 }
 
-bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
+bool XlsxWorkbook::readSheet(int index, const LineSink &sink, TextBudget &budget, QString &error)
 {
-    const QString name = m_sheets.value(index);
+    const QString &name = m_sheets[index];
     QByteArray bytes;
     if (!part(name, bytes, error))
         return false;
     XmlScanner xml(bytes);
     QStringList row;
     int nextColumn = 0;
-    qsizetype characters = 0;
     ThrottledYield yield;
     const auto invalid = [&] {
         error = scannerProblem(xml, name);
@@ -556,12 +636,10 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
         if (token == XmlScanner::Token::Invalid)
             return invalid();
         if (token == XmlScanner::Token::EndElement && xml.name() == "row") {
-            lines.append(joinedRow(row));
-            characters += lines.last().size();
-            if (characters > kMaxSheetCharacters) {
-                error = QStringLiteral("the sheet %1 holds more text than can be read").arg(name);
+            // The line's end.
+            if (!budget.spend(2, error))
                 return false;
-            }
+            sink(joinedRow(row));
             if (StopAsked(yield, error))
                 return false;
             continue;
@@ -633,8 +711,8 @@ bool XlsxWorkbook::sheetLines(int index, QStringList &lines, QString &error)
             if (text.isEmpty())
                 text = ok ? numberText(number) : value;
         }
-        if (!text.isEmpty())
-            placeCell(row, column, std::move(text));
+        if (!text.isEmpty() && !placeCell(row, column, std::move(text), budget, error))
+            return false;
     }
 }
 
@@ -649,10 +727,16 @@ public:
     // countOnly: the child sends the number of sheets and no rows.
     bool open(const QString &fileName, QString &error, bool countOnly);
     int sheetCount() const override { return int(m_sheets.size()); }
-    bool sheetLines(int index, QStringList &lines, QString &error) override
+
+protected:
+    QString sourceOf(int index) const override { return QString::number(index); }
+    bool readSheet(int index, const LineSink &sink, TextBudget &budget, QString &error) override
     {
-        Q_UNUSED(error);
-        lines = m_sheets[index];
+        for (const QString &line : std::as_const(m_sheets[index])) {
+            if (!budget.spend(line.size() + 2, error))
+                return false;
+            sink(line);
+        }
         return true;
     }
 
@@ -813,8 +897,11 @@ QByteArray readAllSheets(const char *path, const QByteArray &file, bool countOnl
                     text = formulas.value(cellKey(s, r, c));
                     break;
                 }
+                // The parent counts the characters of the lines it is sent.
+                TextBudget unlimited(std::numeric_limits<qsizetype>::max());
+                QString ignored;
                 if (!text.isEmpty())
-                    placeCell(row, c, std::move(text));
+                    placeCell(row, c, std::move(text), unlimited, ignored);
             }
             const QByteArray line = joinedRow(row).toUtf8();
             appendInt(out, qint32(line.size()));
@@ -1027,17 +1114,13 @@ std::unique_ptr<Workbook> openWorkbook(const QString &fileName, QString &error,
     return nullptr;
 }
 
-bool sheetOf(Workbook &book, int index, QStringList &lines, QString &error)
+bool sheetOf(Workbook &book, int index, const LineSink &sink, TextBudget &budget, QString &error)
 {
     if (index < 0 || index >= book.sheetCount()) {
         error = QStringLiteral("the workbook has no sheet %1").arg(index + 1);
         return false;
     }
-    if (!book.sheetLines(index, lines, error)) {
-        lines.clear();
-        return false;
-    }
-    return true;
+    return book.sheetLines(index, sink, budget, error);
 }
 
 } // namespace
@@ -1056,11 +1139,22 @@ int SheetCount(const QString &fileName, QString &error)
 
 bool SheetText(const QString &fileName, int sheetIndex, QStringList &lines, QString &error)
 {
+    return SheetText(fileName, sheetIndex, lines, error, kMaxWorkbookCharacters);
+}
+
+bool SheetText(const QString &fileName, int sheetIndex, QStringList &lines, QString &error,
+               qsizetype maxCharacters)
+{
     lines.clear();
     error.clear();
     try {
         const std::unique_ptr<Workbook> book = openWorkbook(fileName, error);
-        return book && sheetOf(*book, sheetIndex, lines, error);
+        TextBudget budget(maxCharacters);
+        const auto sink = [&lines](const QString &line) { lines.append(line); };
+        if (book && sheetOf(*book, sheetIndex, sink, budget, error))
+            return true;
+        lines.clear();
+        return false;
     } catch (const std::bad_alloc &) {
         lines.clear();
         error = QStringLiteral("not enough memory for the workbook");
@@ -1069,6 +1163,11 @@ bool SheetText(const QString &fileName, int sheetIndex, QStringList &lines, QStr
 }
 
 bool WorkbookText(const QString &fileName, QString &text, QString &error)
+{
+    return WorkbookText(fileName, text, error, kMaxWorkbookCharacters);
+}
+
+bool WorkbookText(const QString &fileName, QString &text, QString &error, qsizetype maxCharacters)
 {
     text.clear();
     error.clear();
@@ -1080,22 +1179,21 @@ bool WorkbookText(const QString &fileName, QString &text, QString &error)
             error = QStringLiteral("the workbook has no sheets");
             return false;
         }
-        QStringList lines;
+        // Every sheet draws on one budget, so the text never grows past it.
+        TextBudget budget(maxCharacters);
+        const auto sink = [&text](const QString &line) {
+            const QStringView kept = QStringView(line).trimmed();
+            if (!kept.isEmpty()) {
+                text += kept;
+                text += QLatin1StringView("\r\n");
+            }
+        };
         ThrottledYield yield;
         for (int i = 0; i < book->sheetCount(); ++i) {
-            if (!StopAsked(yield, error) && sheetOf(*book, i, lines, error)) {
-                for (const QString &line : lines) {
-                    const QString kept = line.trimmed();
-                    if (!kept.isEmpty()) {
-                        text += kept;
-                        text += QStringLiteral("\r\n");
-                    }
-                }
-                lines.clear();
-                continue;
+            if (StopAsked(yield, error) || !sheetOf(*book, i, sink, budget, error)) {
+                text.clear();
+                return false;
             }
-            text.clear();
-            return false;
         }
         return true;
     } catch (const std::bad_alloc &) {

@@ -12,19 +12,30 @@
 
 namespace lx::documents {
 
+// The characters one read may place, over all its sheets (tabs and line ends counted): about
+// 256 MiB of text. A workbook that holds more fails as holding too much text, before the text
+// is built.
+inline constexpr qsizetype kMaxWorkbookCharacters = qsizetype(128) * 1024 * 1024;
+
 // The number of sheets; -1 with error set when the workbook cannot be read. The workbook is
 // closed again either way.
 [[nodiscard]] int SheetCount(const QString &fileName, QString &error);
 
 // The lines of sheet sheetIndex (0-based). False, with lines empty and error set, when the
-// workbook cannot be read or has no such sheet.
+// workbook cannot be read, has no such sheet, or the sheet holds more than maxCharacters
+// (kMaxWorkbookCharacters in the first form).
 [[nodiscard]] bool SheetText(const QString &fileName, int sheetIndex, QStringList &lines,
                              QString &error);
+[[nodiscard]] bool SheetText(const QString &fileName, int sheetIndex, QStringList &lines,
+                             QString &error, qsizetype maxCharacters);
 
 // Every sheet in order, the workbook opened once: each line trimmed, empty lines dropped, each
 // kept line ending in CR LF. False, with text empty and error set, when the workbook cannot be
-// read, has no sheets, or the run is stopped (global_panic_state); a workbook whose cells are
-// all blank gives true and an empty text.
+// read, has no sheets, its sheets together hold more than maxCharacters (kMaxWorkbookCharacters
+// in the first form), or the run is stopped (global_panic_state); a workbook whose cells are all
+// blank gives true and an empty text.
 [[nodiscard]] bool WorkbookText(const QString &fileName, QString &text, QString &error);
+[[nodiscard]] bool WorkbookText(const QString &fileName, QString &text, QString &error,
+                                qsizetype maxCharacters);
 
 } // namespace lx::documents

@@ -4,6 +4,7 @@
 #include "tests/platform/documents_fixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,8 @@ struct Package
     QByteArray shared;
     QByteArray styles;
     QByteArray workbookPr;
+    // The part each sheet of the workbook names (0-based); empty: sheet i names part i.
+    QList<int> sheetParts;
 
     QByteArray bytes(const QString &file) const
     {
@@ -126,9 +129,14 @@ struct Package
         QByteArray book =
             "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\">" + workbookPr + "<sheets>";
         QByteArray rels = "<Relationships>";
+        for (int k = 0; k < (sheetParts.isEmpty() ? sheets.size() : sheetParts.size()); ++k) {
+            const QByteArray n = QByteArray::number(k + 1);
+            const QByteArray part =
+                QByteArray::number(sheetParts.isEmpty() ? k + 1 : sheetParts[k] + 1);
+            book += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rs" + part + "\"/>";
+        }
         for (int i = 0; i < sheets.size(); ++i) {
             const QByteArray n = QByteArray::number(i + 1);
-            book += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rs" + n + "\"/>";
             // Targets are relative to the workbook's folder; "." and ".." are resolved.
             rels += "<Relationship Id=\"rs" + n + "\" Type=\"" + rel + "/worksheet\" Target=\"" +
                     (i % 2 ? "./../xl/worksheets/sheet" : "worksheets/sheet") + n + ".xml\"/>";
@@ -517,6 +525,59 @@ TEST(XlsxWorkbook, EscapedCharactersAreDecoded)
     QString error;
     ASSERT_TRUE(SheetText(file, 0, lines, error)) << error.toStdString();
     EXPECT_EQ(lines, QStringList{line});
+}
+
+// One row of 600 cells that all name one shared string of a million characters, in a file of
+// a few kilobytes: the characters are counted as the cells are placed, so the read fails as
+// too much text before the row is built.
+TEST(XlsxWorkbook, OneLongStringNamedOverAndOverIsTooMuchText)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.xlsx"));
+    Package p;
+    p.shared = "<si><t>" + QByteArray(1000000, 'a') + "</t></si>";
+    p.sheets = {"<row>" + QByteArray("<c t=\"s\"><v>0</v></c>").repeated(600) + "</row>"};
+    p.bytes(file);
+    ASSERT_LT(QFileInfo(file).size(), 10000);
+    QString text;
+    QString error;
+    EXPECT_FALSE(WorkbookText(file, text, error));
+    EXPECT_TRUE(error.contains(QLatin1String("too much text"))) << error.toStdString();
+    EXPECT_TRUE(text.isEmpty());
+}
+
+// Every sheet of a read draws on one count of characters, also sheets that name one part
+// again: three sheets of 45 characters each (four cells of ten, three
+// tabs, a line end) fit in 135 and not in 134; one sheet alone fits in 45 and not in 44.
+TEST(Workbook, CharactersAreCountedOverTheWholeWorkbook)
+{
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("c.xlsx"));
+    const QString repeated = dir.filePath(QStringLiteral("r.xlsx"));
+    QByteArray row;
+    for (quint16 c = 0; c < 4; ++c) {
+        row += "<c t=\"inlineStr\"><is><t>0123456789</t></is></c>";
+    }
+    Package p;
+    p.sheets = {"<row>" + row + "</row>", "<row>" + row + "</row>", "<row>" + row + "</row>"};
+    p.bytes(xlsx);
+    p.sheets = {"<row>" + row + "</row>"};
+    p.sheetParts = {0, 0, 0};
+    p.bytes(repeated);
+    const QString line = QStringLiteral("0123456789\t0123456789\t0123456789\t0123456789\r\n");
+    for (const QString &file : {xlsx, repeated}) {
+        QString text;
+        QString error;
+        EXPECT_TRUE(WorkbookText(file, text, error, 135)) << error.toStdString();
+        EXPECT_EQ(text, line.repeated(3)) << file.toStdString();
+        EXPECT_FALSE(WorkbookText(file, text, error, 134)) << file.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String("too much text"))) << error.toStdString();
+        EXPECT_TRUE(text.isEmpty());
+        QStringList lines;
+        EXPECT_TRUE(SheetText(file, 2, lines, error, 45)) << error.toStdString();
+        EXPECT_FALSE(SheetText(file, 2, lines, error, 44));
+        EXPECT_TRUE(error.contains(QLatin1String("too much text"))) << error.toStdString();
+    }
 }
 
 } // namespace workbook_text_test
