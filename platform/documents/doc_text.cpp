@@ -459,17 +459,6 @@ bool IsEncryptedOfficePackage(const QByteArray &bytes)
     return file.open(bytes, problem) && file.hasStream(u"EncryptedPackage");
 }
 
-bool CompoundFileStream(const QByteArray &bytes, const char *name, QByteArray &out, qint64 maxBytes)
-{
-    CompoundFile file;
-    QString problem;
-    if (file.open(bytes, problem) &&
-        file.readStream(QString::fromLatin1(name), out, maxBytes, problem))
-        return true;
-    out.clear();
-    return false;
-}
-
 bool DocFileText(const QString &fileName, QString &text, QString &error)
 {
     QByteArray bytes;

@@ -24,10 +24,4 @@ namespace lx::documents {
 // password-protected ".docx" and ".xlsx" files are saved.
 bool IsEncryptedOfficePackage(const QByteArray &bytes);
 
-// Reads the whole stream called name from the compound file held in bytes. False, with out
-// empty, when the bytes are no compound file, or the stream is missing, larger than maxBytes or
-// unreadable.
-bool CompoundFileStream(const QByteArray &bytes, const char *name, QByteArray &out,
-                        qint64 maxBytes);
-
 } // namespace lx::documents

@@ -5,7 +5,8 @@
 // numbers (as the General format shows them: whole numbers of up to 15 digits in full, others
 // in at most 15 significant digits, with an exponent only past 15 places), booleans
 // ("TRUE"/"FALSE"), formula results and dates (by their number format, as yyyy-mm-dd, with the
-// time when the format shows one) are given as text.
+// time when the format shows one) are given as text. A .xls is read from its workbook stream
+// (Excel 97 and later); older workbooks are reported as unsupported.
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,9 @@
 #include "platform/documents/compound_file.h"
 #include "platform/documents/doc_text.h"
+#include "platform/documents/workbook_text.h"
 #include "tests/platform/documents_fixtures.h"
+
+#include <QTemporaryDir>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -216,8 +219,8 @@ TEST(CompoundFile, StreamsOfAnotherWriterReadBack)
 }
 
 // A 1 MB file whose header claims two thousand FAT sectors, all of them one sector, and a
-// DIFAT chain that points back at itself: it is refused with the reason, before any table is
-// built from it.
+// DIFAT chain that points back at itself: .xls and .doc alike are refused with the reason,
+// before any table is built from it.
 TEST(CompoundFile, FatSectorsNamedOverAndOverAreRefused)
 {
     constexpr int kSectors = 2048;
@@ -244,6 +247,7 @@ TEST(CompoundFile, FatSectorsNamedOverAndOverAreRefused)
         {"difat_chain_ends_early", kEnd, 300, "ends early"},
         {"fat_count_beyond_the_files_sectors", kEnd, 5000, "claim more sectors"},
     };
+    QTemporaryDir dir;
     for (const Case &c : cases) {
         put32(bytes, difat + 508, c.next);
         put32(bytes, 0x2C, c.fatCount);
@@ -251,6 +255,13 @@ TEST(CompoundFile, FatSectorsNamedOverAndOverAreRefused)
         QString error;
         EXPECT_FALSE(lx::documents::DocText(bytes, text, error)) << c.name;
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.name << error.toStdString();
+        EXPECT_TRUE(text.isEmpty());
+        const QString xls = dir.filePath(QStringLiteral("fat.xls"));
+        lx_test_documents::WriteFileBytes(xls, bytes);
+        text = QStringLiteral("stale");
+        EXPECT_FALSE(lx::documents::WorkbookText(xls, text, error)) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.name << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QLatin1String("damaged workbook"))) << error.toStdString();
         EXPECT_TRUE(text.isEmpty());
     }
 }
