@@ -193,6 +193,36 @@ TEST(CompoundFile, HandMadeStreamsReadBack)
     EXPECT_FALSE(file.hasStream(u"Root Entry"));
 }
 
+// A stream in one run of sectors is seen in the file's bytes without a copy; one whose chain
+// runs out of order is copied in the chain's order.
+TEST(CompoundFile, StreamsAreReadInChainOrder)
+{
+    for (const bool shuffled : {false, true}) {
+        HandMade made;
+        QByteArray stored = made.big;
+        if (shuffled) { // the chain 4, 6, 5, 7: sector 5 holds the third block, 6 the second
+            put32(made.fat, 4 * 4, 6);
+            put32(made.fat, 4 * 6, 5);
+            put32(made.fat, 4 * 5, 7);
+            made.big =
+                stored.left(512) + stored.mid(1024, 512) + stored.mid(512, 512) + stored.mid(1536);
+        }
+        const QByteArray bytes = made.bytes();
+        CompoundFile file;
+        QString error;
+        ASSERT_TRUE(file.open(bytes, error)) << error.toStdString();
+        QByteArrayView view;
+        QByteArray storage;
+        ASSERT_TRUE(file.streamView(u"Workbook", view, storage, 1 << 20, error))
+            << error.toStdString();
+        EXPECT_EQ(view, stored) << shuffled;
+        EXPECT_EQ(view.data() == storage.constData(), shuffled);
+        QByteArray out;
+        ASSERT_TRUE(file.readStream(u"Workbook", out, 1 << 20, error)) << error.toStdString();
+        EXPECT_EQ(out, stored) << shuffled;
+    }
+}
+
 // Files written by another writer (libgsf) read back stream for stream, whether a stream
 // lies in the mini stream, in sectors, or across both sides of the cutoff.
 TEST(CompoundFile, StreamsOfAnotherWriterReadBack)
