@@ -1171,9 +1171,18 @@ bool XlsWorkbook::readGlobals(bool countOnly, QString &error)
             error = QStringLiteral("the workbook is protected by a password");
             return false;
         }
-        if (type == kDateMode && body.size() >= 2) {
+        // The least each record of the globals that is read takes.
+        const qsizetype least = type == kBoundSheet                    ? 6
+                                : type == kXf                          ? 4
+                                : type == kDateMode || type == kFormat ? 2
+                                                                       : 0;
+        if (body.size() < least) {
+            error = damagedWorkbook(QStringLiteral("a record of its globals is cut short"));
+            return false;
+        }
+        if (type == kDateMode) {
             m_date1904 = le16(body, 0) == 1;
-        } else if (type == kBoundSheet && body.size() >= 6) {
+        } else if (type == kBoundSheet) {
             if (m_sheets.size() < kMaxSheets) {
                 // Kinds: 0 a worksheet, 1 a macro sheet, 2 a chart, 6 a module.
                 m_sheets.append({le32(body, 0), 0, body[5] == 0 || body[5] == 1});
@@ -1181,12 +1190,8 @@ bool XlsWorkbook::readGlobals(bool countOnly, QString &error)
         } else if (countOnly) {
             continue;
         } else if (type == kXf) {
-            if (body.size() < 4) {
-                error = damagedWorkbook(QStringLiteral("a cell format is cut short"));
-                return false;
-            }
             cellFormats.push_back(le16(body, 2));
-        } else if (type == kFormat && body.size() >= 2) {
+        } else if (type == kFormat) {
             records.withContinuations(parts);
             BiffPieces pieces(parts);
             QString code;

@@ -540,6 +540,11 @@ const BadBook kBadBooks[] = {
          return xlsFile(stream);
      },
      "sheets overlap"},
+    {"xls_sheet_record_cut_short", ".xls",
+     [](const QString &) {
+         return xlsFile(xlsStream(record(0x0085, le32(40)), {number(0, 0, 1)}));
+     },
+     "a record of its globals is cut short"},
     {"xls_globals_without_their_end", ".xls",
      [](const QString &) { return xlsFile(bof(5) + xlsFormats()); }, "its stream is cut short"},
     {"broken_sheet_xml", ".xlsx",
