@@ -4,6 +4,8 @@
 #   kjv.txt              the King James Bible, one verse a line
 #   kjv.pdf              that text as a PDF
 #   kjv_rows.xlsx/.xls   a 60,000-row workbook: reference, book, chapter, verse, text
+# The bench writes its dates workbook (dates.xls) itself. Its peers are pdftotext
+# (poppler-utils), xlsx2csv and xls2csv (catdoc).
 #   bench/documents/make_data.sh [DIR]
 set -euo pipefail
 dir=${1:-/tmp/lx_documents_bench}

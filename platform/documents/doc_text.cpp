@@ -1,14 +1,11 @@
 #include "platform/documents/doc_text.h"
 
+#include "platform/documents/compound_file.h"
 #include "platform/documents/reader_support.h"
 #include "platform/runtime/globals.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input.h>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -16,16 +13,6 @@
 namespace lx::documents {
 
 namespace {
-
-struct GObjectUnref
-{
-    void operator()(void *object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 // Little-endian reads from a stream; every read is checked by the caller through fits().
 class Stream
@@ -66,22 +53,6 @@ constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// Reads a stream of the compound file whole. False when it is missing or cannot be read.
-bool ReadChild(GsfInfile *file, const char *name, QByteArray &out, std::int64_t maxBytes)
-{
-    GPtr<GsfInput> child(gsf_infile_child_by_name(file, name));
-    if (!child)
-        return false;
-    const gsf_off_t size = gsf_input_size(child.get());
-    if (size < 0 || size > maxBytes)
-        return false;
-    out = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (size == 0)
-        return true;
-    return gsf_input_read(child.get(), static_cast<size_t>(size),
-                          reinterpret_cast<guint8 *>(out.data())) != nullptr;
-}
 
 // One piece of the main text: its character positions and where its characters are.
 struct Piece
@@ -473,20 +444,6 @@ struct Fib
     std::uint32_t fcClx = 0, lcbClx = 0;
 };
 
-// The compound file held in bytes, which must outlive it; null when it is none.
-GPtr<GsfInfile> OpenCompoundFile(const QByteArray &bytes)
-{
-    const GPtr<GsfInput> input(gsf_input_memory_new(
-        reinterpret_cast<const guint8 *>(bytes.constData()), bytes.size(), FALSE));
-    if (!input)
-        return nullptr;
-    GError *gerror = nullptr;
-    GPtr<GsfInfile> file(gsf_infile_msole_new(input.get(), &gerror));
-    if (gerror)
-        g_error_free(gerror);
-    return file;
-}
-
 constexpr std::uint16_t kWordIdent = 0xA5EC;
 constexpr std::uint16_t kFirstWord97Fib = 0x00C0;
 constexpr std::uint16_t kEncrypted = 0x0100;
@@ -549,8 +506,7 @@ bool DocText(const QByteArray &document, QString &text, QString &error)
 {
     text.clear();
     error.clear();
-    const GPtr<GsfInfile> file = OpenCompoundFile(document);
-    if (!file) {
+    if (!CompoundFile::hasSignature(document)) {
         // Word for Windows 1 and 2 and Word for DOS files are no compound files.
         const bool older = document.startsWith("\x9B\xA5") || document.startsWith("\xDB\xA5") ||
                            document.startsWith(QByteArray("\x31\xBE\x00\x00", 4));
@@ -558,11 +514,21 @@ bool DocText(const QByteArray &document, QString &text, QString &error)
                       : QStringLiteral("not a Word document (no compound file)");
         return false;
     }
+    CompoundFile file;
+    QString problem;
+    if (!file.open(document, problem)) {
+        error = QStringLiteral("damaged: ") + problem;
+        return false;
+    }
+    if (!file.hasStream(u"WordDocument")) {
+        error = file.hasStream(u"EncryptedPackage")
+                    ? QStringLiteral("the document is password-protected")
+                    : QStringLiteral("not a Word document (no WordDocument stream)");
+        return false;
+    }
     QByteArray wordBytes;
-    if (!ReadChild(file.get(), "WordDocument", wordBytes, document.size())) {
-        const GPtr<GsfInput> encrypted(gsf_infile_child_by_name(file.get(), "EncryptedPackage"));
-        error = encrypted ? QStringLiteral("the document is password-protected")
-                          : QStringLiteral("not a Word document, or damaged");
+    if (!file.readStream(u"WordDocument", wordBytes, document.size(), problem)) {
+        error = QStringLiteral("damaged: ") + problem;
         return false;
     }
     Stream word(std::move(wordBytes));
@@ -570,9 +536,10 @@ bool DocText(const QByteArray &document, QString &text, QString &error)
     if (!ReadFib(word, fib, error))
         return false;
     QByteArray tableBytes;
-    if (!ReadChild(file.get(), (fib.flags & kTableStream1) ? "1Table" : "0Table", tableBytes,
-                   document.size())) {
-        error = QStringLiteral("damaged: its table stream is missing or cannot be read");
+    if (!file.readStream((fib.flags & kTableStream1) ? u"1Table" : u"0Table", tableBytes,
+                         document.size(), problem)) {
+        error =
+            QStringLiteral("damaged: its table stream is missing or cannot be read: ") + problem;
         return false;
     }
     DocReader reader(std::move(word), Stream(std::move(tableBytes)));
@@ -582,22 +549,9 @@ bool DocText(const QByteArray &document, QString &text, QString &error)
 
 bool IsEncryptedOfficePackage(const QByteArray &bytes)
 {
-    if (!bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return false;
-    const GPtr<GsfInfile> file = OpenCompoundFile(bytes);
-    if (!file)
-        return false;
-    const GPtr<GsfInput> encrypted(gsf_infile_child_by_name(file.get(), "EncryptedPackage"));
-    return encrypted != nullptr;
-}
-
-bool CompoundFileStream(const QByteArray &bytes, const char *name, QByteArray &out, qint64 maxBytes)
-{
-    const GPtr<GsfInfile> file = OpenCompoundFile(bytes);
-    if (file && ReadChild(file.get(), name, out, maxBytes))
-        return true;
-    out.clear();
-    return false;
+    CompoundFile file;
+    QString problem;
+    return file.open(bytes, problem) && file.hasStream(u"EncryptedPackage");
 }
 
 bool DocFileText(const QString &fileName, QString &text, QString &error)

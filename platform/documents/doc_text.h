@@ -1,7 +1,7 @@
 #pragma once
 
 // The plain text of a Word 97–2003 document (".doc"). The compound file is opened through
-// libgsf; the rest is our own reading of the file information block, the table stream it
+// CompoundFile; the rest is our own reading of the file information block, the table stream it
 // names and the piece table there, with pieces in Windows-1252 or UTF-16. Only the main text
 // is taken: paragraph and line marks become CR LF, table cells are joined by tabs and each
 // row is a line, field codes are dropped and their results kept (but not those of fields
@@ -25,11 +25,5 @@ namespace lx::documents {
 // True when the bytes are a compound file holding an encrypted package: the form in which
 // password-protected ".docx" and ".xlsx" files are saved.
 bool IsEncryptedOfficePackage(const QByteArray &bytes);
-
-// Reads the whole stream called name from the compound file held in bytes. False, with out
-// empty, when the bytes are no compound file, or the stream is missing, larger than maxBytes or
-// unreadable.
-bool CompoundFileStream(const QByteArray &bytes, const char *name, QByteArray &out,
-                        qint64 maxBytes);
 
 } // namespace lx::documents
