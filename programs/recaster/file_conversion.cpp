@@ -410,20 +410,19 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         return tcr_unchanged;
     }
     if (result == tcr_looksOK) {
-        MyYieldProcess();
-        saved_AS_filename = outputName;
-        QString target = outputName;
-        if (ConvertToOtherDir) {
-            const QString folder = outputFolderOf(fullname);
-            if (folder.isEmpty())
-                return tcr_failed;
-            target = folder + QFileInfo(outputName).fileName();
-        }
-        QString written;
-        if (!writeResult(target, toWrite, &written))
+        const auto write = [&](const QString &name, ResultForm form, QString *reason,
+                               QString *note) {
+            bool ok = false;
+            if (form == ResultForm::Scrambled)
+                ok = lx::PlainTextFile::SaveAsUtf16LE(name, plain.Text(), reason);
+            else if (form == ResultForm::Unicode)
+                ok = lx::PlainTextFile::SaveAsUtf16LE(name, toWrite, reason);
+            else
+                ok = plain.SaveTextToFile(name, toWrite, reason, note);
+            return ok ? WriteOutcome::Written : WriteOutcome::Failed;
+        };
+        if (writtenResult(fullname, outputName, ConvertToOtherDir, write) != WriteOutcome::Written)
             return tcr_failed;
-        saved_AS_filename = written;
-        resultsfilenames.append(saved_AS_filename);
     } else if (result == tcr_unchanged && ConvertToOtherDir && CopyUnconverted) {
         ++unaltered_copied;
         MyYieldProcess();
@@ -510,7 +509,31 @@ bool TTextConverter::writesInside(const QString &fileName) const
     return !rel.empty() && *rel.begin() != "..";
 }
 
-bool TTextConverter::writeResult(const QString &fileName, QStringView text, QString *written)
+TTextConverter::WriteOutcome TTextConverter::writtenResult(const QString &fullname,
+                                                           const QString &outputName,
+                                                           bool ConvertToOtherDir,
+                                                           const ResultWriter &write)
+{
+    MyYieldProcess();
+    saved_AS_filename = outputName;
+    QString target = outputName;
+    if (ConvertToOtherDir) {
+        const QString folder = outputFolderOf(fullname);
+        if (folder.isEmpty())
+            return WriteOutcome::Failed;
+        target = folder + QFileInfo(outputName).fileName();
+    }
+    QString written;
+    const WriteOutcome outcome = writeResult(target, write, &written);
+    if (outcome == WriteOutcome::Written) {
+        saved_AS_filename = written;
+        resultsfilenames.append(saved_AS_filename);
+    }
+    return outcome;
+}
+
+TTextConverter::WriteOutcome
+TTextConverter::writeResult(const QString &fileName, const ResultWriter &write, QString *written)
 {
     QString name = fileName;
     const bool scrambled = conversion_actions.contains(TC_encrypting) && !m_unscrambled;
@@ -524,7 +547,7 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
         if (!plain.Encrypted) {
             logLine(
                 QStringLiteral("FAILED %1: the text was not scrambled, nothing written").arg(name));
-            return false;
+            return WriteOutcome::Failed;
         }
         name = withExtension(name, QStringLiteral(".LXencrypted"));
     } else if (conversion_actions.contains(TC_adding_TXT) &&
@@ -536,30 +559,28 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
     if (!writesInside(name)) {
         logLine(QStringLiteral("FAILED %1: a link that leads outside the folder, not followed")
                     .arg(name));
-        return false;
+        return WriteOutcome::Failed;
     }
     const QString outputKey = QFileInfo(lx::ResolvedWriteTarget(name)).absoluteFilePath();
     if (OutputsWritten.contains(outputKey)) {
         logLine(QStringLiteral("FAILED %1: written already in this run from another file, not "
                                "overwritten")
                     .arg(name));
-        return false;
+        return WriteOutcome::Failed;
     }
     QString reason;
     QString note;
-    bool ok = false;
-    if (scrambled) {
-        ok = lx::PlainTextFile::SaveAsUtf16LE(name, plain.Text(), &reason);
-    } else if (SaveInUnicode || m_unscrambled) {
+    const ResultForm form = scrambled                        ? ResultForm::Scrambled
+                            : SaveInUnicode || m_unscrambled ? ResultForm::Unicode
+                                                             : ResultForm::Plain;
+    const WriteOutcome outcome = write(name, form, &reason, &note);
+    if (form == ResultForm::Unicode) {
         ++alterations_made;
         ConvertedStringlistToUnicode(plain);
-        ok = lx::PlainTextFile::SaveAsUtf16LE(name, text, &reason);
-    } else {
-        ok = plain.SaveTextToFile(name, text, &reason, &note);
     }
-    if (!ok) {
+    if (outcome != WriteOutcome::Written) {
         logLine(QStringLiteral("FAILED %1: %2").arg(name, reason));
-        return false;
+        return WriteOutcome::Failed;
     }
     OutputsWritten.insert(outputKey);
     if (!note.isEmpty())
@@ -573,7 +594,7 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
             SRTTranslationFiles.append(name);
     }
     *written = name;
-    return true;
+    return WriteOutcome::Written;
 }
 
 void TTextConverter::decodeOrEncodeCodePage()

@@ -159,7 +159,17 @@ public:
     void ApplyWholeTextOptions();
 
 private:
-    bool writeResult(const QString &fileName, QStringView text, QString *written);
+    // How a result is saved: the framed scrambled text, UTF-16 LE, or plain's own encoding.
+    enum class ResultForm { Scrambled, Unicode, Plain };
+    enum class WriteOutcome { Written, Failed };
+    // Writes the result under the name given; *note (optional) tells of a change of encoding.
+    using ResultWriter = std::function<WriteOutcome(const QString &name, ResultForm form,
+                                                    QString *reason, QString *note)>;
+    // The result of fullname written as outputName, in the other folder when asked, through
+    // writeResult; on success it is added to resultsfilenames.
+    WriteOutcome writtenResult(const QString &fullname, const QString &outputName,
+                               bool ConvertToOtherDir, const ResultWriter &write);
+    WriteOutcome writeResult(const QString &fileName, const ResultWriter &write, QString *written);
     // False when fileName is a link that leads outside m_outputRoot.
     bool writesInside(const QString &fileName) const;
     QString outputFolderOf(const QString &fullname);
