@@ -20,6 +20,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -205,7 +206,10 @@ TTextConversionResult TTextConverter::ConvertedAFile(
 // - a plain save that would lose characters, or of a file that loaded nothing, writes UTF-16;
 // - every write is atomic (a failure leaves the old file as it was) and gives tcr_failed;
 // - nothing is cut at a NUL: the text never holds padding of the converter's own;
-// - only names actually written go into resultsfilenames.
+// - only names actually written go into resultsfilenames;
+// - the steps that need no whole text (line ends, mark-up, the code page, Unicode output, the
+//   ".txt" name) convert a file a piece at a time (file_conversion_pieces.cpp), with the same
+//   bytes written; any other step takes the whole text.
 TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, std::int32_t tag_span,
                                                      bool ConvertToOtherDir)
 {
@@ -223,6 +227,16 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
     m_unscrambled = false;
     const bool decodeOnLoad =
         acts.contains(TC_from_Codepage) && lx::text::IsKnownCodePage(fWinCodepageConvert);
+    // Only a text whose result is written (not a document nor a scrambled text) may go by
+    // pieces, and only when no whole-text option of the rules is left on.
+    const QString sourceExt = lowerExtension(fullname);
+    if (ConversionPieceBytes > 0 && !fcut_double_crlf && !fcut_space &&
+        sourceExt != u".lxencrypted" &&
+        !isOneOf(sourceExt, {u".rtf", u".pdf", u".docx", u".doc", u".xls", u".xlsx"})) {
+        if (const std::optional<TTextConversionResult> r =
+                convertedByPieces(fullname, tag_span, ConvertToOtherDir))
+            return *r;
+    }
     if (!acts.contains(TC_from_Word_Excel_PDF_RTF)) {
         QString reason;
         if (lowerExtension(fullname) == u".lxencrypted") {
@@ -574,6 +588,8 @@ TTextConverter::writeResult(const QString &fileName, const ResultWriter &write, 
                             : SaveInUnicode || m_unscrambled ? ResultForm::Unicode
                                                              : ResultForm::Plain;
     const WriteOutcome outcome = write(name, form, &reason, &note);
+    if (outcome == WriteOutcome::NotByPieces)
+        return outcome;
     if (form == ResultForm::Unicode) {
         ++alterations_made;
         ConvertedStringlistToUnicode(plain);
