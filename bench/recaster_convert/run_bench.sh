@@ -12,7 +12,7 @@ data=${2:-$build/bench_data/recaster}
 bin="$build/bin/recaster_convert"
 core=${BENCH_CORE:-2}
 runs=${BENCH_RUNS:-5}
-[[ -f $data/kjv_lf.txt ]] || "$here/make_data.sh" "$data"
+[[ -f $data/multi_lf.txt ]] || "$here/make_data.sh" "$data"
 data=$(cd "$data" && pwd)
 out="$data/out"
 mkdir -p "$out"
@@ -24,7 +24,9 @@ settings() { # name source actions [extra lines]
 }
 settings utf8 kjv_lf.txt TC_into_Unicode
 settings cp1252 french_1252.txt TC_into_Unicode "system_code_page = 1252"
+settings cp1251 cyrillic_1251.txt TC_from_Codepage "code_page = 1251"
 settings unix kjv_lf.txt TC_from_Unix
+settings unix_multi multi_lf.txt TC_from_Unix
 settings markup kjv.xml TC_clearing_Markup "tag_span = 1000"
 settings alltags kjv.xml TC_multiple_changes "rules = $data/all_tags.txt"
 settings rules kjv_lf.txt TC_multiple_changes "rules = $data/rules.txt"
@@ -56,11 +58,12 @@ import json, sys
 res = json.load(open(sys.argv[1]))['results']
 mb = float(sys.argv[2])
 ours = res[0]
-# The machine may be shared: the best run shows the hot-cache speed, the mean the typical one.
+# The machine may be shared: the best run shows the hot-cache speed, the median the typical one;
+# user and system time (means) show where a slowdown lies.
 for r in res:
-    print(f"  {r['command'][:12]:12s} mean {r['mean']:7.3f} s ±{r['stddev']:.3f}  "
-          f"best {r['min']:7.3f} s  {mb / r['min']:6.0f} MB/s  "
-          f"ratio mean x{r['mean'] / ours['mean']:5.2f} best x{r['min'] / ours['min']:5.2f}")
+    print(f"  {r['command'][:12]:12s} median {r['median']:7.3f} s  best {r['min']:7.3f} s  "
+          f"{mb / r['min']:6.0f} MB/s  user {r['user']:6.3f} s  sys {r['system']:6.3f} s  "
+          f"ratio median x{r['median'] / ours['median']:5.2f} best x{r['min'] / ours['min']:5.2f}")
 PY
     /usr/bin/time -f "  peak memory %M KB" taskset -c "$core" "$bin" "$data/$name.ini" 2>&1 |
         grep -E 'peak memory'
@@ -76,20 +79,23 @@ run cp1252 "$(mb french_1252.txt)" french_1252.txt \
     iconv "sh -c 'iconv -f CP1252 -t UTF-16LE french_1252.txt > out/peer_1252.txt'"
 same "$out/french_1252.txt" utf-16 "$out/peer_1252.txt" utf-16-le
 
-# dos2unix's package also gives unix2dos; without it the peers are tr and sed.
-peers=()
-if command -v unix2dos > /dev/null; then
-    peers+=(unix2dos "unix2dos -q -n kjv_lf.txt out/peer_unix.txt"
-            dos2unix "dos2unix -q -n kjv_crlf.txt out/peer_dos2unix.txt")
-fi
-peers+=("tr -d" "sh -c \"tr -d '\\\\r' < kjv_crlf.txt > out/peer_tr.txt\"")
-run unix "$(mb kjv_lf.txt)" kjv_lf.txt "${peers[@]}"
-if command -v unix2dos > /dev/null; then
-    same "$out/kjv_lf.txt" utf-8 "$out/peer_unix.txt" utf-8
-else
-    sed 's/$/\r/' kjv_lf.txt > "$out/peer_unix.txt"
-    same "$out/kjv_lf.txt" utf-8 "$out/peer_unix.txt" utf-8
-fi
+run cp1251 "$(mb cyrillic_1251.txt)" cyrillic_1251.txt \
+    iconv "sh -c 'iconv -f CP1251 -t UTF-16LE cyrillic_1251.txt > out/peer_1251.txt'"
+same "$out/cyrillic_1251.txt" utf-16 "$out/peer_1251.txt" utf-16-le
+
+# Unix to Windows line ends: sed is the peer that does the same; dos2unix's package also gives
+# unix2dos; tr and dos2unix go the other way, for scale.
+for name in unix unix_multi; do
+    [[ $name == unix ]] && text=kjv_lf.txt || text=multi_lf.txt
+    peers=(sed "sh -c \"sed 's/\$/\\r/' $text > out/peer_sed_$name.txt\"")
+    if command -v unix2dos > /dev/null; then
+        peers+=(unix2dos "unix2dos -q -n $text out/peer_unix2dos_$name.txt")
+        [[ $name == unix ]] && peers+=(dos2unix "dos2unix -q -n kjv_crlf.txt out/peer_dos2unix.txt")
+    fi
+    [[ $name == unix ]] && peers+=("tr -d" "sh -c \"tr -d '\\\\r' < kjv_crlf.txt > out/peer_tr.txt\"")
+    run "$name" "$(mb $text)" "$text" "${peers[@]}"
+    same "$out/$text" utf-8 "$out/peer_sed_$name.txt" utf-8
+done
 
 run markup "$(mb kjv.xml)" kjv.xml \
     perl "sh -c \"perl -pe 's/<[^>]*>//g' kjv.xml > out/peer_tags.txt\""

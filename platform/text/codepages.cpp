@@ -158,13 +158,23 @@ qsizetype decodeSingleByte(const SingleBytePage &page, const unsigned char *s, q
     while (i < n) {
 #ifdef __SSE2__
         if (page.asciiIdentity) {
+            // Sixteen bytes are widened at once; those of 0x80 or above among them (a few
+            // accented letters in a Latin text) are then looked up one by one. The stores may
+            // overwrite the block's own bytes (d just before s), so those are taken from the
+            // register.
             while (i + 16 <= n) {
                 const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-                if (_mm_movemask_epi8(x) != 0)
-                    break;
+                auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
+                alignas(16) unsigned char block[16];
+                _mm_store_si128(reinterpret_cast<__m128i *>(block), x);
                 const __m128i z = _mm_setzero_si128();
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(x, z));
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(x, z));
+                for (; high != 0; high &= high - 1) {
+                    const int k = __builtin_ctz(high);
+                    d[i + k] = page.toU[block[k]];
+                    bad += page.bad[block[k]];
+                }
                 i += 16;
             }
         }

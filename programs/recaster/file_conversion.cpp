@@ -20,6 +20,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -205,7 +206,10 @@ TTextConversionResult TTextConverter::ConvertedAFile(
 // - a plain save that would lose characters, or of a file that loaded nothing, writes UTF-16;
 // - every write is atomic (a failure leaves the old file as it was) and gives tcr_failed;
 // - nothing is cut at a NUL: the text never holds padding of the converter's own;
-// - only names actually written go into resultsfilenames.
+// - only names actually written go into resultsfilenames;
+// - the steps that need no whole text (line ends, mark-up, the code page, Unicode output, the
+//   ".txt" name) convert a file a piece at a time (file_conversion_pieces.cpp), with the same
+//   bytes written; any other step takes the whole text.
 TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, std::int32_t tag_span,
                                                      bool ConvertToOtherDir)
 {
@@ -223,6 +227,16 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
     m_unscrambled = false;
     const bool decodeOnLoad =
         acts.contains(TC_from_Codepage) && lx::text::IsKnownCodePage(fWinCodepageConvert);
+    // Only a text whose result is written (not a document nor a scrambled text) may go by
+    // pieces, and only when no whole-text option of the rules is left on.
+    const QString sourceExt = lowerExtension(fullname);
+    if (ConversionPieceBytes > 0 && !fcut_double_crlf && !fcut_space &&
+        sourceExt != u".lxencrypted" &&
+        !isOneOf(sourceExt, {u".rtf", u".pdf", u".docx", u".doc", u".xls", u".xlsx"})) {
+        if (const std::optional<TTextConversionResult> r =
+                convertedByPieces(fullname, tag_span, ConvertToOtherDir))
+            return *r;
+    }
     if (!acts.contains(TC_from_Word_Excel_PDF_RTF)) {
         QString reason;
         if (lowerExtension(fullname) == u".lxencrypted") {
@@ -410,20 +424,19 @@ TTextConversionResult TTextConverter::convertedAFile(const QString &fullname, st
         return tcr_unchanged;
     }
     if (result == tcr_looksOK) {
-        MyYieldProcess();
-        saved_AS_filename = outputName;
-        QString target = outputName;
-        if (ConvertToOtherDir) {
-            const QString folder = outputFolderOf(fullname);
-            if (folder.isEmpty())
-                return tcr_failed;
-            target = folder + QFileInfo(outputName).fileName();
-        }
-        QString written;
-        if (!writeResult(target, toWrite, &written))
+        const auto write = [&](const QString &name, ResultForm form, QString *reason,
+                               QString *note) {
+            bool ok = false;
+            if (form == ResultForm::Scrambled)
+                ok = lx::PlainTextFile::SaveAsUtf16LE(name, plain.Text(), reason);
+            else if (form == ResultForm::Unicode)
+                ok = lx::PlainTextFile::SaveAsUtf16LE(name, toWrite, reason);
+            else
+                ok = plain.SaveTextToFile(name, toWrite, reason, note);
+            return ok ? WriteOutcome::Written : WriteOutcome::Failed;
+        };
+        if (writtenResult(fullname, outputName, ConvertToOtherDir, write) != WriteOutcome::Written)
             return tcr_failed;
-        saved_AS_filename = written;
-        resultsfilenames.append(saved_AS_filename);
     } else if (result == tcr_unchanged && ConvertToOtherDir && CopyUnconverted) {
         ++unaltered_copied;
         MyYieldProcess();
@@ -510,7 +523,31 @@ bool TTextConverter::writesInside(const QString &fileName) const
     return !rel.empty() && *rel.begin() != "..";
 }
 
-bool TTextConverter::writeResult(const QString &fileName, QStringView text, QString *written)
+TTextConverter::WriteOutcome TTextConverter::writtenResult(const QString &fullname,
+                                                           const QString &outputName,
+                                                           bool ConvertToOtherDir,
+                                                           const ResultWriter &write)
+{
+    MyYieldProcess();
+    saved_AS_filename = outputName;
+    QString target = outputName;
+    if (ConvertToOtherDir) {
+        const QString folder = outputFolderOf(fullname);
+        if (folder.isEmpty())
+            return WriteOutcome::Failed;
+        target = folder + QFileInfo(outputName).fileName();
+    }
+    QString written;
+    const WriteOutcome outcome = writeResult(target, write, &written);
+    if (outcome == WriteOutcome::Written) {
+        saved_AS_filename = written;
+        resultsfilenames.append(saved_AS_filename);
+    }
+    return outcome;
+}
+
+TTextConverter::WriteOutcome
+TTextConverter::writeResult(const QString &fileName, const ResultWriter &write, QString *written)
 {
     QString name = fileName;
     const bool scrambled = conversion_actions.contains(TC_encrypting) && !m_unscrambled;
@@ -524,7 +561,7 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
         if (!plain.Encrypted) {
             logLine(
                 QStringLiteral("FAILED %1: the text was not scrambled, nothing written").arg(name));
-            return false;
+            return WriteOutcome::Failed;
         }
         name = withExtension(name, QStringLiteral(".LXencrypted"));
     } else if (conversion_actions.contains(TC_adding_TXT) &&
@@ -536,30 +573,30 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
     if (!writesInside(name)) {
         logLine(QStringLiteral("FAILED %1: a link that leads outside the folder, not followed")
                     .arg(name));
-        return false;
+        return WriteOutcome::Failed;
     }
     const QString outputKey = QFileInfo(lx::ResolvedWriteTarget(name)).absoluteFilePath();
     if (OutputsWritten.contains(outputKey)) {
         logLine(QStringLiteral("FAILED %1: written already in this run from another file, not "
                                "overwritten")
                     .arg(name));
-        return false;
+        return WriteOutcome::Failed;
     }
     QString reason;
     QString note;
-    bool ok = false;
-    if (scrambled) {
-        ok = lx::PlainTextFile::SaveAsUtf16LE(name, plain.Text(), &reason);
-    } else if (SaveInUnicode || m_unscrambled) {
+    const ResultForm form = scrambled                        ? ResultForm::Scrambled
+                            : SaveInUnicode || m_unscrambled ? ResultForm::Unicode
+                                                             : ResultForm::Plain;
+    const WriteOutcome outcome = write(name, form, &reason, &note);
+    if (outcome == WriteOutcome::NotByPieces)
+        return outcome;
+    if (form == ResultForm::Unicode) {
         ++alterations_made;
         ConvertedStringlistToUnicode(plain);
-        ok = lx::PlainTextFile::SaveAsUtf16LE(name, text, &reason);
-    } else {
-        ok = plain.SaveTextToFile(name, text, &reason, &note);
     }
-    if (!ok) {
+    if (outcome != WriteOutcome::Written) {
         logLine(QStringLiteral("FAILED %1: %2").arg(name, reason));
-        return false;
+        return WriteOutcome::Failed;
     }
     OutputsWritten.insert(outputKey);
     if (!note.isEmpty())
@@ -573,7 +610,7 @@ bool TTextConverter::writeResult(const QString &fileName, QStringView text, QStr
             SRTTranslationFiles.append(name);
     }
     *written = name;
-    return true;
+    return WriteOutcome::Written;
 }
 
 void TTextConverter::decodeOrEncodeCodePage()

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Asks whether to apply one replacement; answers 6 yes, 5 skip, 9 no to all, 10 yes to all.
@@ -157,6 +158,12 @@ public:
     // store fills it in; none answers 0).
     std::function<std::int32_t(TTextConverter &)> MatchListLoader;
 
+    // Where a file's steps allow it (line ends, mark-up, code page, Unicode output, ".txt"), its
+    // text is converted a piece of this many bytes at a time instead of whole; 0 converts every
+    // text whole. Tests set tiny pieces to reach every boundary between pieces.
+    static constexpr qsizetype kConversionPieceBytes = qsizetype(128) << 10;
+    qsizetype ConversionPieceBytes = kConversionPieceBytes;
+
     // Applies the rules to the text of plain (steps 27 and 28 of a file).
     void ApplyTheRules();
     // The whole-text options of the rules (cut line breaks, cut spaces).
@@ -167,7 +174,23 @@ private:
     // FailureReason. Inside the converter it hides recaster::logLine, so every member's
     // failure reaches FailureReason.
     void logLine(const QString &line);
-    bool writeResult(const QString &fileName, QStringView text, QString *written);
+    // How a result is saved: the framed scrambled text, UTF-16 LE, or plain's own encoding.
+    enum class ResultForm { Scrambled, Unicode, Plain };
+    // NotByPieces: the piece-by-piece conversion met a text it cannot finish (nothing is left
+    // written); the whole-text conversion then takes the file.
+    enum class WriteOutcome { Written, Failed, NotByPieces };
+    // Writes the result under the name given; *note (optional) tells of a change of encoding.
+    using ResultWriter = std::function<WriteOutcome(const QString &name, ResultForm form,
+                                                    QString *reason, QString *note)>;
+    // The result of fullname written as outputName, in the other folder when asked, through
+    // writeResult; on success it is added to resultsfilenames.
+    WriteOutcome writtenResult(const QString &fullname, const QString &outputName,
+                               bool ConvertToOtherDir, const ResultWriter &write);
+    WriteOutcome writeResult(const QString &fileName, const ResultWriter &write, QString *written);
+    // Converts the file a piece at a time (file_conversion_pieces.cpp); nullopt, with nothing
+    // changed, when the whole-text conversion must take it.
+    std::optional<TTextConversionResult>
+    convertedByPieces(const QString &fullname, std::int32_t tag_span, bool ConvertToOtherDir);
     // False when fileName is a link that leads outside m_outputRoot.
     bool writesInside(const QString &fileName) const;
     QString outputFolderOf(const QString &fullname);

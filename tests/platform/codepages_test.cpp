@@ -1,6 +1,9 @@
 #include "platform/text/codepages.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 using namespace lx::text;
 
@@ -42,6 +45,46 @@ TEST(CodePages, PlainAsciiSeesEveryHighByte)
             QByteArray high = ascii;
             high[at] = char(0x80 | (at & 0x7F));
             EXPECT_FALSE(IsPlainAscii(high)) << size << " at " << at;
+        }
+    }
+}
+
+// Single-byte pages are decoded sixteen bytes at a time with the high bytes looked up; at every
+// share of high bytes and every length, the result and the count of unmapped bytes are those of
+// byte-by-byte decoding, also when the bytes are decoded in place (read into the second half of
+// the text's own buffer, the widened units overwrite them).
+TEST(CodePages, SingleByteDecodingAgreesWithByteByByte)
+{
+    std::mt19937 rng(20240611);
+    for (const int codePage : {1252, 1251, 874}) {
+        for (const unsigned highPercent : {0u, 3u, 20u, 60u, 100u}) {
+            for (const qsizetype n : {1, 15, 16, 17, 31, 32, 33, 48, 100, 1000}) {
+                QByteArray bytes(n, Qt::Uninitialized);
+                for (char &b : bytes)
+                    b = static_cast<char>(rng() % 100 < highPercent ? 0x80 + rng() % 0x80
+                                                                    : rng() % 0x80);
+                QString expected;
+                qsizetype expectedBad = 0;
+                for (const char b : bytes) {
+                    qsizetype bad = 0;
+                    expected += DecodeCodePage(QByteArrayView(&b, 1), codePage, &bad);
+                    expectedBad += bad;
+                }
+                const std::string where = std::to_string(codePage) + ", " +
+                                          std::to_string(highPercent) + "% high, " +
+                                          std::to_string(n) + " bytes";
+                qsizetype bad = -1;
+                EXPECT_EQ(DecodeCodePage(bytes, codePage, &bad), expected) << where;
+                EXPECT_EQ(bad, expectedBad) << where;
+                std::vector<char16_t> buffer(static_cast<std::size_t>(n));
+                auto *half = reinterpret_cast<unsigned char *>(buffer.data()) + n;
+                std::memcpy(half, bytes.constData(), static_cast<std::size_t>(n));
+                qsizetype inPlaceBad = -1;
+                ASSERT_TRUE(
+                    DecodeSingleByteOverlapping(half, n, buffer.data(), codePage, &inPlaceBad));
+                EXPECT_EQ(QStringView(buffer.data(), n), expected) << where;
+                EXPECT_EQ(inPlaceBad, expectedBad) << where;
+            }
         }
     }
 }

@@ -308,7 +308,8 @@ TEST_F(WalkerRun, YieldsEveryFewMillisecondsNotPerFile)
     // be seen within 100 ms, and far less often than once per file.
     buildTree(lx::files::PathFromName(m_dir.path()), {"many/"});
     for (int i = 0; i < 150; ++i)
-        std::ofstream(lx::files::PathFromName(m_dir.path()) / "many" / ("f" + std::to_string(i)))
+        std::ofstream(lx::files::PathFromName(m_dir.path()) / "many" /
+                      std::to_string(i).insert(0, 1, 'f'))
             << "x";
     ASSERT_EQ(w.IterateFindingFiles(), 155);
     QElapsedTimer clock;
