@@ -183,9 +183,16 @@ public:
             return result;
         }
         m_pos = start;
+        // One edit block for the whole read: inside it the document neither lays out the
+        // changed block nor places the cursor after each insertion (which made a paragraph's
+        // runs quadratic); a layout, where there is one, is updated once at its end.
+        if (m_document)
+            m_cursor.beginEditBlock();
         parse(&result);
         flushBytes();
         flushRun();
+        if (m_document)
+            m_cursor.endEditBlock();
         return result;
     }
 
@@ -707,6 +714,10 @@ int FindAndSelectMailtos(QTextDocument *document)
     static const QRegularExpression address(
         QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+"));
     int marked = 0;
+    // One cursor in one edit block: inside it the document neither lays out the paragraph nor
+    // places the cursor after each change, which made a paragraph's addresses quadratic.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
         if (!text.contains(QLatin1Char('@')))
@@ -716,7 +727,6 @@ int FindAndSelectMailtos(QTextDocument *document)
             const QRegularExpressionMatch m = it.next();
             const int from = block.position() + static_cast<int>(m.capturedStart());
             const int to = from + static_cast<int>(m.capturedLength());
-            QTextCursor cursor(document);
             cursor.setPosition(from + 1);
             if (cursor.charFormat().isAnchor())
                 continue;
@@ -731,6 +741,7 @@ int FindAndSelectMailtos(QTextDocument *document)
             ++marked;
         }
     }
+    cursor.endEditBlock();
     return marked;
 }
 

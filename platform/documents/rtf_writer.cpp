@@ -97,6 +97,13 @@ bool WriteTextWithBoldRunsAsRtf(QStringView text, qsizetype runCount,
         out.text(line);
         out.put("\\par\n");
     }
+    // A run boundary between a CR and its LF moves after the LF, so that the pair is written as
+    // one paragraph break rather than one on each side of the boundary.
+    const auto afterCrLf = [text](qsizetype at) {
+        if (at > 0 && at < text.size() && text[at - 1] == u'\r' && text[at] == u'\n')
+            return at + 1;
+        return at;
+    };
     qsizetype pos = 0;
     qsizetype i = 0;
     while (i < runCount && out.ok()) {
@@ -110,8 +117,8 @@ bool WriteTextWithBoldRunsAsRtf(QStringView text, qsizetype runCount,
                 break;
             end = std::max(end, r.start + r.length);
         }
-        start = std::clamp<qsizetype>(start, 0, text.size());
-        end = std::clamp<qsizetype>(end, start, text.size());
+        start = afterCrLf(std::clamp<qsizetype>(start, 0, text.size()));
+        end = afterCrLf(std::clamp<qsizetype>(end, start, text.size()));
         if (end <= start)
             continue;
         out.text(text.mid(pos, start - pos));

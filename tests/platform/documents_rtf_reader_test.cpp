@@ -1,6 +1,7 @@
 #include "platform/documents/rtf_reader.h"
 #include "tests/platform/documents_fixtures.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextBlock>
@@ -202,6 +203,64 @@ TEST(RtfReader, MailAddressesBecomeLinksOnce)
                                   QStringLiteral("ann.lee@example.co.uk")));
     EXPECT_EQ(links[1].second, QStringLiteral("mailto:bob@example.org"));
     EXPECT_EQ(FindAndSelectMailtos(&doc), 0);
+}
+
+// A document layout that lays out nothing and counts how often the document turns to it: each
+// time, a real layout lays out the changed paragraph again.
+class CountingLayout final : public QAbstractTextDocumentLayout
+{
+public:
+    explicit CountingLayout(QTextDocument *doc) : QAbstractTextDocumentLayout(doc) {}
+
+    mutable int requests = 0;
+
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override
+    {
+        ++requests;
+        return {};
+    }
+
+protected:
+    void documentChanged(int, int, int) override { ++requests; }
+};
+
+// A paragraph of many runs is read, and its many addresses marked, with the layout updated a
+// few times in all, not once per run or address (which made both quadratic in the paragraph).
+TEST(RtfReader, LayoutIsUpdatedOncePerReadAndMarking)
+{
+    constexpr int kCount = 500;
+    QByteArray rtf = "{\\rtf1 ";
+    QString text;
+    for (int i = 0; i < kCount; ++i) {
+        rtf += "\\b a\\b0  user" + QByteArray::number(i) + "@example.org ";
+        text += QStringLiteral("a user%1@example.org ").arg(i);
+    }
+    rtf += "}";
+    QTextDocument doc;
+    auto *layout = new CountingLayout(&doc);
+    doc.setDocumentLayout(layout);
+    layout->requests = 0;
+    ASSERT_TRUE(ReadRtfIntoDocument(rtf, &doc).ok);
+    EXPECT_LE(layout->requests, 3);
+    EXPECT_EQ(plain(doc), text);
+    int boldRuns = 0;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it)
+        boldRuns += it.fragment().charFormat().fontWeight() == QFont::Bold ? 1 : 0;
+    EXPECT_EQ(boldRuns, kCount);
+
+    layout->requests = 0;
+    EXPECT_EQ(FindAndSelectMailtos(&doc), kCount);
+    EXPECT_LE(layout->requests, 2);
+    const auto links = anchors(doc);
+    ASSERT_EQ(links.size(), kCount);
+    EXPECT_EQ(links[7],
+              qMakePair(QStringLiteral("user7@example.org"), QStringLiteral("user7@example.org")));
+    EXPECT_EQ(plain(doc), text);
 }
 
 TEST(RtfReader, MissingFileLeavesTheDocumentEmpty)

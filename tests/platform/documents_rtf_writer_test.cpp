@@ -3,6 +3,7 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
 
 #include <gtest/gtest.h>
 #include <random>
@@ -128,6 +129,49 @@ TEST(RtfWriter, ReadsBackToTheSameTextAndBoldRuns)
         for (qsizetype i = 0; i < want.size(); ++i) {
             EXPECT_EQ(bold[i].start, want[i].start) << i;
             EXPECT_EQ(bold[i].length, want[i].length) << i;
+        }
+    }
+}
+
+// The document's text with its blocks on lines, bold letters in upper case.
+QString textWithBoldUpper(const QTextDocument &doc)
+{
+    QString out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b != doc.begin())
+            out += u'\n';
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            out += f.charFormat().fontWeight() >= QFont::Bold ? f.text().toUpper() : f.text();
+        }
+    }
+    return out;
+}
+
+// Every line break (CR LF, LF, CR) reads back as one paragraph break and every letter keeps its
+// bold state, for a run at every position and of every length: also one that begins or ends
+// between a CR and its LF.
+TEST(RtfWriter, LineBreaksReadBackOnceWhereverARunBeginsOrEnds)
+{
+    const QString text = QStringLiteral("a\r\nb\nc\rd\r\r\ne\n\rf\r\n\r\ng\r\n");
+    for (qsizetype start = 0; start < text.size(); ++start) {
+        for (qsizetype length = 1; start + length <= text.size(); ++length) {
+            QString expected;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar c = text[i];
+                if (c == u'\n' && i > 0 && text[i - 1] == u'\r')
+                    continue;
+                if (c == u'\r' || c == u'\n')
+                    expected += u'\n';
+                else
+                    expected += i >= start && i < start + length ? c.toUpper() : c;
+            }
+            QTextDocument doc;
+            ASSERT_TRUE(
+                ReadRtfIntoDocument(TextWithBoldRunsToRtf(text, {{start, length}}, RtfLook{}), &doc)
+                    .ok);
+            EXPECT_EQ(textWithBoldUpper(doc).toStdString(), expected.toStdString())
+                << "run " << start << "+" << length;
         }
     }
 }
