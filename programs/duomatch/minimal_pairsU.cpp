@@ -16,7 +16,6 @@
 #include "programs/duomatch/text_format_checkerU.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -445,7 +444,6 @@ void TFormMinimalPairs::ButtonComputeClick()
     if (m_running)
         return;
     m_running = true;
-    m_closeWhenDone = false;
     ui.ButtonCompute->setEnabled(false);
     // The last run's times, line count and word would otherwise stand while this one reads.
     for (int panel :
@@ -456,8 +454,7 @@ void TFormMinimalPairs::ButtonComputeClick()
         ui.ButtonResults->setEnabled(true);
     ui.ButtonCompute->setEnabled(true);
     m_running = false;
-    if (m_closeWhenDone)
-        QTimer::singleShot(0, this, &QWidget::close);
+    (void)CloseIfPutOff();
 }
 
 void TFormMinimalPairs::ButtonStopClick()
@@ -554,17 +551,9 @@ bool TFormMinimalPairs::ChooseColumnsAndRows(const QString &name, int &first_row
     return chosen;
 }
 
-void TFormMinimalPairs::closeEvent(QCloseEvent *event)
+void TFormMinimalPairs::StopRunForClose()
 {
-    // A run holds the form's lists and yields to the event loop: stop it, and close once
-    // Compute has returned.
-    if (m_running) {
-        m_run.work().stop_pressed = true;
-        m_closeWhenDone = true;
-        event->ignore();
-        return;
-    }
-    TUtilitiesBaseRepositoryForm::closeEvent(event);
+    m_run.work().stop_pressed = true;
 }
 
 void TFormMinimalPairs::readInputs(QSettings &ini)

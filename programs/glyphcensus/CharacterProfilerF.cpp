@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -43,7 +42,6 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -647,8 +645,7 @@ void TFormCharProfiler::ButtonAnalyseClick()
         converting = false;
         NothingCounted(found);
         m_running = false;
-        if (m_closeWhenDone)
-            QTimer::singleShot(0, this, &QWidget::close);
+        (void)CloseIfPutOff();
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -677,11 +674,8 @@ void TFormCharProfiler::ButtonAnalyseClick()
     if (m_replaceMode && ui.AdvOfficeStatusBar1)
         ui.AdvOfficeStatusBar1->setStopEnabled(lx::spStop, true); // the Replace button
     m_running = false;
-    if (m_closeWhenDone) {
-        // The window was closed during the run: close it now that the run has unwound.
-        QTimer::singleShot(0, this, &QWidget::close);
+    if (CloseIfPutOff())
         return;
-    }
 
     if (census.ChargramBudgetExceeded())
         lx::ErrorMessage(this, QStringLiteral("The chargram table outgrew the memory it may use: "
@@ -886,18 +880,6 @@ void TFormCharProfiler::ApplyGridFont()
                          12));
     }
     FormResize();
-}
-
-void TFormCharProfiler::closeEvent(QCloseEvent *event)
-{
-    if (m_running) {
-        // The run is still on the stack: stop it and close once it has returned.
-        m_closeWhenDone = true;
-        ButtonStopClick();
-        event->ignore();
-        return;
-    }
-    TUtilitiesBaseRepositoryForm::closeEvent(event);
 }
 
 void TFormCharProfiler::resizeEvent(QResizeEvent *event)

@@ -24,7 +24,6 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -546,18 +545,6 @@ void TFormUtilitiesFileViewer::DoDestroyStuff()
     PostToShellWindow(lxmsg::MainFormDestroyed);
 }
 
-void TFormUtilitiesFileViewer::closeEvent(QCloseEvent *event)
-{
-    if (m_busy) {
-        // A scan or search is on the stack: stop it and close once it has returned.
-        m_closeWhenDone = true;
-        ButtonStopClick();
-        event->ignore();
-        return;
-    }
-    TUtilitiesBaseRepositoryForm::closeEvent(event);
-}
-
 void TFormUtilitiesFileViewer::readFormSettings(QSettings &ini)
 {
     TUtilitiesBaseRepositoryForm::readFormSettings(ini);
@@ -1021,10 +1008,8 @@ void TFormUtilitiesFileViewer::ElPopupButtonSearchClick()
     ui.ButtonStop->setEnabled(false);
     ResetProgressAndStopButton(true);
     m_busy = false;
-    if (m_closeWhenDone) {
-        QTimer::singleShot(0, this, &QWidget::close);
+    if (CloseIfPutOff())
         return;
-    }
     if (found >= 0) {
         last_found_pos = found + UnitBytes(delicacy);
         SelectDumpRowOnTop(found / hex_columns);
@@ -1053,10 +1038,8 @@ void TFormUtilitiesFileViewer::ScanForAnomalies()
     ResetProgressAndStopButton(true);
     m_busy = false;
     has_zeroes = scan.has_zeroes;
-    if (m_closeWhenDone) {
-        QTimer::singleShot(0, this, &QWidget::close);
+    if (CloseIfPutOff())
         return;
-    }
     ShowScanOutcome(scan);
 }
 

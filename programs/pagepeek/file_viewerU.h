@@ -145,6 +145,8 @@ public:
     QFont UserFont() const;
     // Repaints the dump and the text view.
     void RefreshViews();
+    // A scan or a search is on the stack.
+    bool Running() const override { return m_busy; }
 
 protected:
     void DoCreateStuff() override;
@@ -159,7 +161,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void StopRunForClose() override { ButtonStopClick(); }
 
 private:
     void setupUi();
@@ -193,7 +195,6 @@ private:
     QString m_browseStartText;
     bool m_browsing = false;
     bool m_busy = false;
-    bool m_closeWhenDone = false;
     bool m_destroying = false;
     // The code page of the text settings' language at the last load.
     int m_languageCodePage = 0;

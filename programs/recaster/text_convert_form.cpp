@@ -35,7 +35,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +57,6 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -1098,17 +1096,15 @@ void TFormTextConvert::DoDestroyStuff()
     TUtilitiesBaseRepositoryForm::DoDestroyStuff();
 }
 
-void TFormTextConvert::closeEvent(QCloseEvent *event)
+void TFormTextConvert::StopRunForClose()
 {
-    if (m_running) {
-        // The run skips its remaining files and the form closes when the file in hand is done.
-        if (global_panic_state == 0)
-            global_panic_state = 1;
-        m_closeWhenDone = true;
-        event->ignore();
-        return;
-    }
-    TUtilitiesBaseRepositoryForm::closeEvent(event);
+    if (global_panic_state == 0)
+        global_panic_state = 1;
+}
+
+void TFormTextConvert::CloseAfterRun()
+{
+    terminateHook()();
 }
 
 void TFormTextConvert::fillCodePageList()
@@ -1961,6 +1957,7 @@ void TFormTextConvert::ButtonGoClick()
         ResetProgressAndStopButton(true);
         if (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
+        (void)CloseIfPutOff();
     };
     // 5.
     if (ui.AdvOfficeRadioGroupWholeFolder->ItemIndex() == 1)
@@ -2077,10 +2074,7 @@ void TFormTextConvert::ButtonGoClick()
     ResetProgressAndStopButton(true);
     ui.ButtonOK->setText(lx::Res(u"_LXClose"));
     m_running = false;
-    if (m_closeWhenDone) {
-        m_closeWhenDone = false;
-        QTimer::singleShot(0, this, [] { terminateHook()(); });
-    }
+    (void)CloseIfPutOff();
 }
 
 // ---- grid, viewers, drag and drop, Esc ----
@@ -2257,9 +2251,8 @@ void TFormTextConvert::EscapeKey()
 void TFormTextConvert::terminate()
 {
     // During a run the program ends once the file in hand has been written.
-    if (m_running) {
-        m_closeWhenDone = true;
-        return;
-    }
-    terminateHook()();
+    if (m_running)
+        PutOffClose();
+    else
+        CloseAfterRun();
 }

@@ -365,7 +365,7 @@ TEST_F(FormFixture, ComputeThroughThePickerWritesTheGoldenFileAndResultsOpensIt)
     EXPECT_EQ(readFile(output), golden::expectedFile(input));
     EXPECT_TRUE(form->ui.ButtonResults->isEnabled());
     EXPECT_TRUE(form->ui.ButtonCompute->isEnabled());
-    EXPECT_FALSE(form->running());
+    EXPECT_FALSE(form->Running());
     EXPECT_EQ(panelText(lx::spLongMessage),
               lx::FormatRes(u"_LXNLinesOfOutput", {double(golden::kResultCount)}));
     EXPECT_EQ(panelText(lx::spLineCount), QString::number(golden::kResultCount));

@@ -242,6 +242,33 @@ TEST_F(FileViewerFormTest, StopAnswersWithinATenthOfASecond)
     EXPECT_FALSE(form->ui.ButtonStop->isEnabled());
 }
 
+// Closing the window during a scan stops the scan; the window closes once the scan has
+// returned, without its outcome.
+TEST_F(FileViewerFormTest, CloseDuringAScanWaitsForIt)
+{
+    const QString path = home.file(QStringLiteral("big.bin"));
+    const int fd = ::open(path.toLocal8Bit().constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(64) << 30), 0);
+    ::close(fd);
+    load(path);
+    int closes = 0;
+    Global_YieldProcessProc = [&] {
+        if (form->Running() && closes == 0) {
+            ++closes;
+            EXPECT_FALSE(form->close());
+        }
+    };
+    search(QString());
+    Global_YieldProcessProc = nullptr;
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+    EXPECT_TRUE(form->isVisible()); // not closed under the returning scan
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(FileViewerFormTest, BadFilesGetTheirMessages)
 {
     load(home.file(QStringLiteral("missing.txt")));
