@@ -10,7 +10,7 @@
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/button_images.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/duomatch/text_format_checkerU.h"
@@ -112,8 +112,8 @@ void TFormMinimalPairs::setupUi()
     ui.LabelInput =
         named<QLabel>(ui.GroupBoxInput, QStringLiteral("LabelInput"), tr("input word list:"));
     ui.ElFilenameEditInput =
-        named<lx::FileNameEdit>(ui.GroupBoxInput, QStringLiteral("ElFilenameEditInput"));
-    ui.ElFilenameEditInput->setMode(lx::FileNameEdit::Mode::Open);
+        named<lx::TFileOrFolderEdit>(ui.GroupBoxInput, QStringLiteral("ElFilenameEditInput"));
+    ui.ElFilenameEditInput->setKind(lx::TFileOrFolderEdit::Kind::OpenFile);
     ui.LabelInput->setBuddy(ui.ElFilenameEditInput);
     auto *inputLayout = new QVBoxLayout(ui.GroupBoxInput);
     inputLayout->addWidget(ui.LabelInput);
@@ -124,8 +124,8 @@ void TFormMinimalPairs::setupUi()
     ui.LabelOutput =
         named<QLabel>(ui.GroupBoxResults, QStringLiteral("LabelOutput"), tr("save in:"));
     ui.ElFilenameEditOutput =
-        named<lx::FileNameEdit>(ui.GroupBoxResults, QStringLiteral("ElFilenameEditOutput"));
-    ui.ElFilenameEditOutput->setMode(lx::FileNameEdit::Mode::Save);
+        named<lx::TFileOrFolderEdit>(ui.GroupBoxResults, QStringLiteral("ElFilenameEditOutput"));
+    ui.ElFilenameEditOutput->setKind(lx::TFileOrFolderEdit::Kind::SaveFile);
     ui.ElFilenameEditOutput->setDefaultExt(QStringLiteral(".txt"));
     ui.LabelOutput->setBuddy(ui.ElFilenameEditOutput);
     ui.CheckBoxNumberOutput = named<QCheckBox>(

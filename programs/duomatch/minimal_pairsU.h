@@ -25,7 +25,7 @@ class QTimer;
 class TFormChooseColsAndRows;
 
 namespace lx {
-class FileNameEdit;
+class TFileOrFolderEdit;
 }
 
 class TFormMinimalPairs : public TUtilitiesBaseRepositoryForm
@@ -42,10 +42,10 @@ public:
         QWidget *TabSheetFiles = nullptr;
         QGroupBox *GroupBoxInput = nullptr;
         QLabel *LabelInput = nullptr;
-        lx::FileNameEdit *ElFilenameEditInput = nullptr;
+        lx::TFileOrFolderEdit *ElFilenameEditInput = nullptr;
         QGroupBox *GroupBoxResults = nullptr;
         QLabel *LabelOutput = nullptr;
-        lx::FileNameEdit *ElFilenameEditOutput = nullptr;
+        lx::TFileOrFolderEdit *ElFilenameEditOutput = nullptr;
         QCheckBox *CheckBoxNumberOutput = nullptr;
         QCheckBox *CheckBoxShowFrequency = nullptr;
         QCheckBox *CheckBoxShowRule = nullptr;

@@ -12,7 +12,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/button_images.h"
 #include "platform/text/locales.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
 #include "platform/zip/zip_archive.h"
@@ -297,8 +297,9 @@ void TFormCharProfiler::setupUi()
     // The top panel: what to analyse, the buttons and the labels.
     auto *top = new QGridLayout;
     outer->addLayout(top);
-    ui.ElFolderNameEdit1 = named<lx::FileNameEdit>(central, QStringLiteral("ElFolderNameEdit1"));
-    ui.ElFolderNameEdit1->setMode(lx::FileNameEdit::Mode::FileOrFolder);
+    ui.ElFolderNameEdit1 =
+        named<lx::TFileOrFolderEdit>(central, QStringLiteral("ElFolderNameEdit1"));
+    ui.ElFolderNameEdit1->setKind(lx::TFileOrFolderEdit::Kind::FileOrFolder);
     ui.ElComboBoxFileSpecs = named<QComboBox>(central, QStringLiteral("ElComboBoxFileSpecs"));
     ui.ElComboBoxFileSpecs->setEditable(true);
     ui.ElComboBoxFileSpecs->addItems({QStringLiteral("*.txt"), QStringLiteral("*.xml"),

@@ -28,7 +28,7 @@ class QTabWidget;
 class QTableView;
 class TGeneralInputDlg;
 namespace lx {
-class FileNameEdit;
+class TFileOrFolderEdit;
 }
 
 // The characters grid's rows, straight from the run's TCharDataList.
@@ -79,7 +79,7 @@ public:
 
     struct Ui : TUtilitiesBaseRepositoryForm::Ui
     {
-        lx::FileNameEdit *ElFolderNameEdit1 = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEdit1 = nullptr;
         QComboBox *ElComboBoxFileSpecs = nullptr;
         QCheckBox *CheckBoxZips = nullptr;
         QCheckBox *CheckBoxFolders = nullptr;

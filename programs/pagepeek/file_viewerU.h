@@ -34,7 +34,7 @@ class QSplitter;
 class QTabWidget;
 class TColourListModel;
 namespace lx {
-class FileNameEdit;
+class TFileOrFolderEdit;
 }
 
 class TFormUtilitiesFileViewer : public TUtilitiesBaseRepositoryForm
@@ -54,7 +54,7 @@ public:
         QWidget *PanelTop = nullptr;
         QSplitter *PanelSplitter = nullptr;
         QWidget *PanelLeft = nullptr;
-        lx::FileNameEdit *AdvFileNameEdit1 = nullptr;
+        lx::TFileOrFolderEdit *AdvFileNameEdit1 = nullptr;
         QPushButton *ButtonLoad = nullptr;
         QPushButton *ButtonStop = nullptr;
         QLineEdit *ElEdit1 = nullptr;
@@ -192,8 +192,6 @@ private:
     char16_t ShownUnit(char16_t c);
 
     TColourListModel *m_colourModel = nullptr;
-    QString m_browseStartText;
-    bool m_browsing = false;
     bool m_busy = false;
     bool m_destroying = false;
     // The code page of the text settings' language at the last load.

@@ -6,7 +6,7 @@
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/signatures.h"
 #include "platform/settings_library/pivotlib.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/duomatch/minimal_pairsU.h"
 #include "programs/duomatch/text_format_checkerU.h"
