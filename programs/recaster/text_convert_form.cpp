@@ -10,7 +10,6 @@
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
 #include "platform/runtime/markup.h"
 #include "platform/runtime/plain_text_file.h"
 #include "platform/runtime/search/search_syntax.h"
@@ -25,6 +24,7 @@
 #include "platform/widgets/office_status_bar.h"
 #include "platform/widgets/virtual_grid.h"
 #include "programs/recaster/column_tagged_form.h"
+#include "programs/recaster/converter_parts.h"
 #include "programs/recaster/converter_routines.h"
 #include "programs/recaster/file_conversion.h"
 #include "programs/recaster/insert_numbering_form.h"
@@ -67,6 +67,7 @@ using lx::named;
 using lx::TFileOrFolderEdit;
 using lx::TFilterComboBox;
 using lx::TRadioGroup;
+using recaster::logLine;
 
 namespace {
 
@@ -151,12 +152,6 @@ QString withSlash(QString folder)
 QString userFolder()
 {
     return withSlash(GetUserReadWriteFolder());
-}
-
-void logLine(const QString &line)
-{
-    if (global_keeping_log)
-        AddToLogFile(line);
 }
 
 // The runtime's message boxes of a run's checks.
