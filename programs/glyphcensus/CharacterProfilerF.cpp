@@ -611,7 +611,7 @@ void TFormCharProfiler::ButtonAnalyseClick()
     if (m_running)
         return;
     converting = false;
-    if (ui.ButtonAnalyse->text() == lx::Res(u"_LXConvert")) {
+    if (m_replaceMode) {
         if (lx::AreYouSureYouWantTo(this, lx::Res(u"_LXConvertThem"), kHelpConvert))
             converting = BuildConversionList(census.CharDataList, ConversionCharDataList) > 0;
     }
@@ -655,7 +655,8 @@ void TFormCharProfiler::ButtonAnalyseClick()
     census.FillCharacterRows();
     QApplication::restoreOverrideCursor();
 
-    SetReplaceMode(ui.ButtonAnalyse->text() == lx::Res(u"_LXAnalyse"));
+    // The button alternates: an analysis is followed by Convert, a conversion by Analyse.
+    SetReplaceMode(!m_replaceMode);
     ui.LabelFileInfo->setText(census.EncodingSummaryText());
     if (census.analysis == TMyAnalysis::chargrams) {
         census.FillChargramRows();

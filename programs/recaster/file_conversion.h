@@ -157,7 +157,7 @@ public:
     // store fills it in; none answers 0).
     std::function<std::int32_t(TTextConverter &)> MatchListLoader;
 
-    // Applies the rules to the text of plain (steps 27 and 28 of a file).
+    // Applies the conversion rules to the text of plain.
     void ApplyTheRules();
     // The whole-text options of the rules (cut line breaks, cut spaces).
     void ApplyWholeTextOptions();

@@ -337,6 +337,9 @@ private:
     bool m_sizingColumns = false;
     bool m_userSizedColumns = false;
     bool m_running = false;
+    // A run has ended since the main page last changed: the Go button reads Close and its
+    // press ends the program.
+    bool m_goEndsProgram = false;
     // The per-file step's display: the label at most every 100 ms, the bar on a change.
     QElapsedTimer m_uiClock;
     qint64 m_nextUiUpdate = 0;
