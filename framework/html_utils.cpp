@@ -1,5 +1,6 @@
 #include "framework/html_utils.h"
 
+#include "platform/runtime/markup.h"
 #include "platform/runtime/units.h"
 
 #include <cstring>
@@ -92,17 +93,12 @@ void TagsInColourAsHTML(const QString &text, std::uint32_t colour, QString &out)
     out.clear();
     const QString hex = QStringLiteral("%1").arg(colour & 0xFFFFFF, 6, 16, QChar(u'0')).toUpper();
     qsizetype from = 0;
-    for (;;) {
-        const qsizetype lt = text.indexOf(u'<', from);
-        if (lt < 0)
-            break;
-        const qsizetype gt = text.indexOf(u'>', lt + 1);
-        if (gt < 0)
-            break;
-        out += QStringView(text).sliced(from, lt - from);
+    for (lx::markup::TagScanner tags(text); tags.next();) {
+        const QStringView tag = tags.tag();
+        out += QStringView(text).sliced(from, tags.at() - from);
         out += QStringLiteral("<font color = \"#%1\">&lt;%2&gt;</font>")
-                   .arg(hex, QStringView(text).sliced(lt + 1, gt - lt - 1));
-        from = gt + 1;
+                   .arg(hex, tag.sliced(1, tag.size() - 2));
+        from = tags.end();
     }
     out += QStringView(text).sliced(from);
 }

@@ -85,22 +85,7 @@ bool readText(QIODevice &s, QString &text, bool unicode, const TLXVocabler *list
     const qint64 left = list ? list->BytesLeftToRead(s) : lx::bytesRemaining(s);
     if (qint64(n) * (unicode ? 2 : 1) > left)
         return false;
-    if (n == 0)
-        return true;
-    if (!unicode) {
-        QByteArray bytes(n, Qt::Uninitialized);
-        if (!lx::readBytes(s, bytes.data(), n))
-            return false;
-        text = QString::fromLatin1(bytes);
-        return true;
-    }
-    QString out(n, Qt::Uninitialized);
-    if (!lx::readBytes(s, out.data(), qint64(n) * 2))
-        return false;
-    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
-        qFromLittleEndian<char16_t>(out.utf16(), n, out.data());
-    text = std::move(out);
-    return true;
+    return lx::readCharacters(s, n, unicode, text);
 }
 
 void addCounts(TVocabler_entry_rec &to, const TVocabler_entry_rec &from)

@@ -325,13 +325,7 @@ void TLXVocabler::DoASort(int column, int from, int to)
 // (ties keep their places), and so are the sort's other effects.
 void TLXVocabler::sortOneLevelDirectly(int column, int from, int to)
 {
-    ReportProgressPercent(0);
-    if (column >= 0)
-        current_sort_column = column;
-    TListSortBlock &block = SortBlock();
-    block.whole_list_ascending =
-        (block.main_sort_by_word && from <= 0 && to >= Count() - 1 && GetSortAscending(0)) ? 1 : 0;
-
+    StartSort(column, from, to);
     from = std::max(from, 0);
     to = std::min(to, Count() - 1);
     auto first = m_items.begin() + from;

@@ -42,14 +42,19 @@ void TLXBaseLemmaMatchCapableList::ReportProgressShortMessage(const QString &mes
 
 void TLXBaseLemmaMatchCapableList::DoASort(int column, int from, int to)
 {
+    StartSort(column, from, to);
+    SortThem(from, to);
+    FinishSort(column);
+}
+
+void TLXBaseLemmaMatchCapableList::StartSort(int column, int from, int to)
+{
     ReportProgressPercent(0);
     if (column >= 0)
         current_sort_column = column;
     TListSortBlock &block = SortBlock();
     block.whole_list_ascending =
         (block.main_sort_by_word && from <= 0 && to >= Count() - 1 && GetSortAscending(0)) ? 1 : 0;
-    SortThem(from, to);
-    FinishSort(column);
 }
 
 void TLXBaseLemmaMatchCapableList::FinishSort(int column)

@@ -67,6 +67,10 @@ public:
     // Sorts from to to (column -1: no clicked column; the current sort column and the column
     // sort states stay as they are).
     void DoASort(int column, int from, int to) override;
+    // Before a sort from to to: progress 0, the clicked column becomes the current sort column
+    // (column -1: none), and the sort block notes whether the whole list is sorted ascending by
+    // word.
+    void StartSort(int column, int from, int to);
     // After a sort: keeps the sort block as the last one, sets the clicked column's sort state
     // from the level that sorts by it (column -1: none), then any frequency sorting.
     void FinishSort(int column);

@@ -4,7 +4,6 @@
 #include "platform/runtime/logging.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/choosers.h"
-#include "platform/widgets/filename_edit.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -117,8 +116,7 @@ void visit(QWidget *w, std::int32_t dialogOption)
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             label->setAutoFillBackground(false);
             label->setAttribute(Qt::WA_NoSystemBackground, true);
-        } else if (qobject_cast<lx::FileNameEdit *>(widget) ||
-                   qobject_cast<lx::TFileOrFolderEdit *>(widget)) {
+        } else if (qobject_cast<lx::TFileOrFolderEdit *>(widget)) {
             widget->setProperty(kOpenAndSaveDialogOptionProperty, dialogOption);
         } else if (isEditBox(widget) || qobject_cast<QAbstractSpinBox *>(widget) ||
                    qobject_cast<QComboBox *>(widget)) {

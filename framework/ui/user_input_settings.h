@@ -11,7 +11,7 @@
 // next key gives the rule's character, or the dead key followed by that key when no rule
 // matches.
 
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 
 #include <QChar>
 #include <QHash>

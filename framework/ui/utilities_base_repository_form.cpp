@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 constexpr std::uint32_t kFromCallingProgram = lx::WM_USER + 1;
@@ -83,7 +84,31 @@ void TUtilitiesBaseRepositoryForm::shutdown()
 
 void TUtilitiesBaseRepositoryForm::closeEvent(QCloseEvent *event)
 {
+    if (Running()) {
+        m_closePutOff = true;
+        StopRunForClose();
+        event->ignore();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     TTMSStyleableRepositoryForm::closeEvent(event);
+}
+
+void TUtilitiesBaseRepositoryForm::CloseAfterRun()
+{
+    close();
+}
+
+bool TUtilitiesBaseRepositoryForm::CloseIfPutOff()
+{
+    if (!m_closePutOff)
+        return false;
+    m_closePutOff = false;
+    QTimer::singleShot(0, this, [this] { CloseAfterRun(); });
+    return true;
 }
 
 QString TUtilitiesBaseRepositoryForm::TheIniName() const

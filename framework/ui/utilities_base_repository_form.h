@@ -40,6 +40,10 @@ public:
     // Yields, then shows "count out of total" in the status text panel.
     void ShowCountOutOfTotal(std::int64_t count, std::int64_t total);
 
+    // True while a run of the form is on the stack: it yields to the event loop and holds the
+    // form's state, so a close asked meanwhile waits for it (see closeEvent).
+    virtual bool Running() const { return false; }
+
     struct Ui
     {
         TAdvOfficeStatusBar *AdvOfficeStatusBar1 = nullptr;
@@ -80,7 +84,22 @@ protected:
     void AdvOfficeStatusBar1PanelRightClick(int panel);
     void Whatsthis1Click();
 
+    // A close asked during a run is put off: the run is asked to stop (StopRunForClose) and
+    // the close is carried out once the run has returned (CloseIfPutOff). Out of a run,
+    // FormCloseQuery decides.
     void closeEvent(QCloseEvent *event) override;
+    // Asks the run in hand to stop, for a close asked during it.
+    virtual void StopRunForClose() {}
+    // Whether the form may close now (no run is going); false keeps it open.
+    virtual bool FormCloseQuery() { return true; }
+    // Carries out a close put off during a run: closes the form.
+    virtual void CloseAfterRun();
+    // Puts off a close until the run in hand has returned, without stopping the run.
+    void PutOffClose() { m_closePutOff = true; }
+    bool ClosePutOff() const { return m_closePutOff; }
+    // For the end of a run: when a close was put off during it, clears that and carries it out
+    // from the event loop once the run has unwound; true then.
+    bool CloseIfPutOff();
 
 private:
     void onWindowMessage(std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam);
@@ -88,4 +107,5 @@ private:
     std::unique_ptr<lx::WindowEndpoint> m_endpoint;
     bool m_shutDown = false;
     bool m_statusLinked = false;
+    bool m_closePutOff = false;
 };

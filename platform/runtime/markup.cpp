@@ -102,27 +102,16 @@ qint64 searchSpansAt(QStringView text, const QList<qint64> &startPositions, qsiz
 QString markupOnly(QStringView text)
 {
     // Two passes: the first measures, so the result is allocated once at its exact size.
-    const auto forEachTag = [text](auto &&visit) {
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype lt = text.indexOf(u'<', from);
-            if (lt < 0)
-                return;
-            const qsizetype gt = text.indexOf(u'>', lt + 1);
-            if (gt < 0)
-                return;
-            visit(text.mid(lt, gt + 1 - lt));
-            from = gt + 1;
-        }
-    };
     qsizetype length = 0;
-    forEachTag([&length](QStringView tag) { length += tag.size(); });
+    for (TagScanner tags(text); tags.next();)
+        length += tags.tag().size();
     QString out(length, Qt::Uninitialized);
     QChar *at = out.data();
-    forEachTag([&at](QStringView tag) {
+    for (TagScanner tags(text); tags.next();) {
+        const QStringView tag = tags.tag();
         std::copy(tag.begin(), tag.end(), at);
         at += tag.size();
-    });
+    }
     return out;
 }
 
@@ -220,17 +209,8 @@ QString precedingContext(QStringView text, int width, qint64 position)
 int countTags(QStringView text, int limit)
 {
     int n = 0;
-    qsizetype from = 0;
-    while (n <= limit) {
-        const qsizetype lt = text.indexOf(u'<', from);
-        if (lt < 0)
-            break;
-        const qsizetype gt = text.indexOf(u'>', lt + 1);
-        if (gt < 0)
-            break;
+    for (TagScanner tags(text); n <= limit && tags.next();)
         ++n;
-        from = gt + 1;
-    }
     return n;
 }
 
@@ -305,16 +285,11 @@ QString openWithoutClose(QStringView openTag, QStringView closeTag, QStringView 
     std::vector<Open> unclosed;
     // How many tags of each name are open, so an off-tag that closes nothing costs no scan.
     QHash<QStringView, int> openCount;
-    qsizetype from = static_cast<qsizetype>(std::clamp<qint64>(fromPosition - 1, 0, inner.size()));
-    for (;;) {
-        const qsizetype lt = inner.indexOf(u'<', from);
-        if (lt < 0)
-            break;
-        const qsizetype gt = inner.indexOf(u'>', lt + 1);
-        if (gt < 0)
-            break;
-        from = gt + 1;
-        const QStringView tag = inner.mid(lt, gt + 1 - lt);
+    const qsizetype from =
+        static_cast<qsizetype>(std::clamp<qint64>(fromPosition - 1, 0, inner.size()));
+    for (TagScanner tags(inner, from); tags.next();) {
+        const qsizetype lt = tags.at();
+        const QStringView tag = tags.tag();
         // Character tests rather than startsWith: this loop sees every tag of the pair.
         const QChar second = tag.size() > 2 ? tag[1] : QChar();
         if (second == u'!' || second == u'?' || tag[tag.size() - 2] == u'/')

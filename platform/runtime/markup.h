@@ -37,6 +37,39 @@ qint64 searchSpansAt(QStringView text, const QList<qint64> &startPositions, qsiz
                      const QList<qint64> &endPositions, qsizetype endLength, int width,
                      const SpanCallback &callback, const KeepGoing &keepGoing = {});
 
+// Walks the tags of a text in order: each is a "<" and the first ">" after it, and the next one
+// is looked for after that ">"; a "<" that no ">" follows ends the walk. Positions here count
+// from 0. Usage: for (TagScanner tags(text); tags.next();) ... tags.tag() ...
+class TagScanner
+{
+public:
+    // from: where the first tag may begin.
+    explicit TagScanner(QStringView text, qsizetype from = 0) : m_text(text), m_end(from) {}
+    // Moves to the next tag; false when there is none.
+    bool next()
+    {
+        const qsizetype lt = m_text.indexOf(u'<', m_end);
+        if (lt < 0)
+            return false;
+        const qsizetype gt = m_text.indexOf(u'>', lt + 1);
+        if (gt < 0)
+            return false;
+        m_at = lt;
+        m_end = gt + 1;
+        return true;
+    }
+    // Where the tag's "<" lies.
+    qsizetype at() const { return m_at; }
+    // Just after the tag's ">".
+    qsizetype end() const { return m_end; }
+    QStringView tag() const { return m_text.sliced(m_at, m_end - m_at); }
+
+private:
+    QStringView m_text;
+    qsizetype m_at = 0;
+    qsizetype m_end = 0;
+};
+
 // The mark-up of a text: its tags in order, joined with nothing between them. Text outside
 // tags is left out, and so is a final "<" that no ">" follows, with all after it.
 QString markupOnly(QStringView text);

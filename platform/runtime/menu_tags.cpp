@@ -38,7 +38,7 @@ bool keepsJoiningTags(TLantrovexList kind)
     return kind == 6 || kind == 20 || kind == 21 || kind == 22 || kind == 29;
 }
 
-// Steps 1 and 2: the set by the kind's row, before the joining tags are settled.
+// The set by the kind's row, before the joining tags are settled.
 TMenuTagSet tagsOfRow(TLantrovexList kind, TGrid_alternatives alt)
 {
     const TMenuTagSet base = BaseVisibleMenuTags();

@@ -48,6 +48,27 @@ bool skipBytes(QIODevice &s, qint64 n)
     return s.skip(n) == n;
 }
 
+bool readCharacters(QIODevice &s, std::int32_t count, bool unicode, QString &text)
+{
+    text.clear();
+    if (count < 0)
+        return false;
+    if (!unicode) {
+        QByteArray bytes(count, Qt::Uninitialized);
+        if (!readBytes(s, bytes.data(), count))
+            return false;
+        text = QString::fromLatin1(bytes);
+        return true;
+    }
+    QString out(count, Qt::Uninitialized);
+    if (!readBytes(s, out.data(), qint64(count) * 2))
+        return false;
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        qFromLittleEndian<char16_t>(out.utf16(), count, out.data());
+    text = std::move(out);
+    return true;
+}
+
 } // namespace lx
 
 bool WriteAString(QIODevice &s, const QString &text)
@@ -71,13 +92,7 @@ bool ReadAString(QIODevice &s, QString &text)
     std::int32_t n = 0;
     if (!lx::readLE(s, n) || n < 0 || qint64(n) * 2 > lx::bytesRemaining(s))
         return false;
-    QString out(n, Qt::Uninitialized);
-    if (!lx::readBytes(s, out.data(), qint64(n) * 2))
-        return false;
-    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
-        qFromLittleEndian<char16_t>(out.utf16(), n, out.data());
-    text = std::move(out);
-    return true;
+    return lx::readCharacters(s, n, true, text);
 }
 
 bool WriteShortString(QIODevice &s, const QByteArray &text)
@@ -116,9 +131,5 @@ bool ReadUnknownLengthPointer(QIODevice &s, QString &text, bool unicode)
     std::int32_t n = 0;
     if (!lx::readLE(s, n) || n < 0 || n > lx::bytesRemaining(s))
         return false;
-    QByteArray bytes(n, '\0');
-    if (!lx::readBytes(s, bytes.data(), n))
-        return false;
-    text = QString::fromLatin1(bytes);
-    return true;
+    return lx::readCharacters(s, n, false, text);
 }

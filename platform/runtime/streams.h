@@ -25,6 +25,11 @@ qint64 bytesRemaining(const QIODevice &s);
 // Moves the position n bytes on; false when fewer than n remain.
 [[nodiscard]] bool skipBytes(QIODevice &s, qint64 n);
 
+// The characters of a length-prefixed text, its count read and checked by the caller against
+// the bytes that remain: count UTF-16 code units little-endian (unicode), or count Latin-1
+// bytes. False, with text empty, when fewer bytes arrived.
+[[nodiscard]] bool readCharacters(QIODevice &s, std::int32_t count, bool unicode, QString &text);
+
 template <typename T> [[nodiscard]] bool writeLE(QIODevice &s, T value)
 {
     static_assert(std::is_integral_v<T> || std::is_floating_point_v<T>);

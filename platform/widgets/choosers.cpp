@@ -1,13 +1,12 @@
 #include "platform/widgets/choosers.h"
 
-#include "platform/widgets/filename_edit.h"
-
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,14 +19,37 @@ TFileOrFolderEdit::TFileOrFolderEdit(QWidget *parent) : QWidget(parent)
     m_edit->setObjectName(QStringLiteral("edit"));
     m_browse = new QToolButton(this);
     m_browse->setObjectName(QStringLiteral("browse"));
-    m_browse->setText(QStringLiteral("..."));
+    m_browse->setText(QStringLiteral("…"));
+    m_browse->setToolTip(tr("Browse"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_browse);
     setFocusProxy(m_edit);
-    connect(m_browse, &QToolButton::clicked, this, [this] { (void)browse(); });
+    connect(m_browse, &QToolButton::clicked, this, [this] {
+        // A file-or-folder edit's button opens its menu instead.
+        if (m_kind != Kind::FileOrFolder)
+            (void)browse();
+    });
+}
+
+void TFileOrFolderEdit::setKind(Kind kind)
+{
+    m_kind = kind;
+    if (kind == Kind::FileOrFolder && !m_fileOrFolder) {
+        m_fileOrFolder = new QMenu(m_browse);
+        m_fileOrFolder->setObjectName(QStringLiteral("fileOrFolder"));
+        QAction *file = m_fileOrFolder->addAction(tr("Choose a file…"));
+        file->setObjectName(QStringLiteral("chooseFile"));
+        QAction *folder = m_fileOrFolder->addAction(tr("Choose a folder…"));
+        folder->setObjectName(QStringLiteral("chooseFolder"));
+        connect(file, &QAction::triggered, this, [this] { (void)browseFor(Kind::OpenFile); });
+        connect(folder, &QAction::triggered, this, [this] { (void)browseFor(Kind::Folder); });
+    }
+    m_browse->setMenu(kind == Kind::FileOrFolder ? m_fileOrFolder : nullptr);
+    m_browse->setPopupMode(kind == Kind::FileOrFolder ? QToolButton::InstantPopup
+                                                      : QToolButton::DelayedPopup);
 }
 
 QString TFileOrFolderEdit::text() const
@@ -40,10 +62,9 @@ void TFileOrFolderEdit::setText(const QString &text)
     m_edit->setText(text);
 }
 
-TFileOrFolderEdit::Chooser &TFileOrFolderEdit::chooser()
+void TFileOrFolderEdit::setDefaultExt(const QString &ext)
 {
-    static Chooser c;
-    return c;
+    m_defaultExt = ext.startsWith(u'.') ? ext.mid(1) : ext;
 }
 
 QString TFileOrFolderEdit::startDir() const
@@ -62,18 +83,20 @@ QString TFileOrFolderEdit::DialogFilter(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');
     QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            continue;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        // The dialog reads the patterns from the last brackets of the description.
+        const qsizetype open = description.lastIndexOf(u'(');
+        if (open > 0 && description.endsWith(u')'))
+            description = description.left(open).trimmed();
         QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-        // "*.*" means every name, also one without a dot.
-        for (QString &p : patterns)
+        for (QString &p : patterns) {
+            p = p.trimmed();
             if (p == QLatin1String("*.*"))
                 p = QStringLiteral("*");
-        QString description = parts[i];
-        const qsizetype bracket = description.indexOf(u'(');
-        if (bracket > 0)
-            description = description.left(bracket).trimmed();
+        }
+        if (description.isEmpty() || patterns.isEmpty())
+            continue;
         out.append(description + QStringLiteral(" (") + patterns.join(u' ') + u')');
     }
     return out.join(QStringLiteral(";;"));
@@ -88,40 +111,45 @@ QString TFileOrFolderEdit::SelectedDialogFilter() const
 
 bool TFileOrFolderEdit::browse()
 {
-    QString name;
-    if (chooser()) {
-        name = chooser()(*this);
+    return browseFor(m_kind == Kind::FileOrFolder ? Kind::OpenFile : m_kind);
+}
+
+bool TFileOrFolderEdit::browseFor(Kind dialogKind)
+{
+    const QString current = text().trimmed();
+    QFileDialog dialog(this, QString(), startDir());
+    // The user's dialog option (given by the input settings): 1 asks for the built-in dialog
+    // rather than the desktop's.
+    if (property(kOpenAndSaveDialogOptionProperty).toInt() == 1)
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialogKind == Kind::Folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
     } else {
-        const QString dir = startDir();
-        // The user's dialog option (given by the input settings): 1 asks for the built-in dialog
-        // rather than the desktop's.
-        QFileDialog::Options options;
-        if (property(kOpenAndSaveDialogOptionProperty).toInt() == 1)
-            options |= QFileDialog::DontUseNativeDialog;
-        switch (m_kind) {
-        case Kind::Folder:
-            name = QFileDialog::getExistingDirectory(this, QString(), dir,
-                                                     options | QFileDialog::ShowDirsOnly);
-            break;
-        case Kind::OpenFile: {
-            QString selected = SelectedDialogFilter();
-            name = QFileDialog::getOpenFileName(this, QString(), dir, DialogFilter(m_filter),
-                                                &selected, options);
-            break;
+        const QString filters = DialogFilter(m_filter);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+            dialog.selectNameFilter(SelectedDialogFilter());
         }
-        case Kind::SaveFile: {
-            QString selected = SelectedDialogFilter();
-            name = QFileDialog::getSaveFileName(this, QString(), dir, DialogFilter(m_filter),
-                                                &selected, options);
-            if (!name.isEmpty() && !m_defaultExt.isEmpty() && QFileInfo(name).suffix().isEmpty())
-                name += u'.' + m_defaultExt;
-            break;
-        }
+        if (!current.isEmpty() && !QFileInfo(current).isDir())
+            dialog.selectFile(current);
+        if (dialogKind == Kind::SaveFile) {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(m_defaultExt);
+        } else {
+            dialog.setFileMode(QFileDialog::ExistingFile);
         }
     }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    QString name = dialog.selectedFiles().constFirst();
     if (name.isEmpty())
         return false;
-    setText(QDir::toNativeSeparators(name));
+    // A desktop's dialog may not add the default extension itself.
+    if (dialogKind == Kind::SaveFile && !m_defaultExt.isEmpty() &&
+        QFileInfo(name).suffix().isEmpty())
+        name += u'.' + m_defaultExt;
+    setText(name);
     Q_EMIT chosen(name);
     return true;
 }

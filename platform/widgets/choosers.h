@@ -10,22 +10,26 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 class QCheckBox;
 class QLineEdit;
+class QMenu;
 class QRadioButton;
 class QToolButton;
+
+// The property carrying the user's file-dialog option on a file-or-folder edit (set by the
+// form's input settings): 0 the desktop's own file dialog, 1 the suite's built-in dialog.
+inline constexpr char kOpenAndSaveDialogOptionProperty[] = "OpenAndSaveDialogOption";
 
 namespace lx {
 
 // A file-or-folder chooser: a line edit with a browse button. It chooses a folder, a file to
-// open (which must exist) or a file to save.
+// open (which must exist), a file to save, or either a file or a folder (the button then
+// offers both in a menu).
 class TFileOrFolderEdit : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Kind { Folder, OpenFile, SaveFile };
+    enum class Kind { Folder, OpenFile, SaveFile, FileOrFolder };
 
     explicit TFileOrFolderEdit(QWidget *parent = nullptr);
 
@@ -34,18 +38,21 @@ public:
     QLineEdit *lineEdit() const { return m_edit; }
     QToolButton *browseButton() const { return m_browse; }
 
-    void setKind(Kind kind) { m_kind = kind; }
+    void setKind(Kind kind);
     Kind kind() const { return m_kind; }
-    // "Text files (*.txt)|*.txt|All files (*.*)|*.*|": pairs of a description and patterns.
+    // "Text files (*.txt)|*.txt|All files (*.*)|*.*|": pairs of a description and patterns
+    // separated by ";".
     void setFilter(const QString &filter) { m_filter = filter; }
     QString filter() const { return m_filter; }
     // The filter entry (from 1) the file dialog starts on; 0 or one beyond the entries: the
-    // first.
+    // first. The others stay in the dialog's list.
     void setFilterIndex(int index) { m_filterIndex = index; }
+    int filterIndex() const { return m_filterIndex; }
     // That entry in the file dialog's form; empty when the filter has none.
     QString SelectedDialogFilter() const;
-    // Without its dot; added to a name chosen for saving that has none.
-    void setDefaultExt(const QString &ext) { m_defaultExt = ext; }
+    // Added to a name chosen for saving that has no extension; given with or without its dot,
+    // kept without it.
+    void setDefaultExt(const QString &ext);
     QString defaultExt() const { return m_defaultExt; }
     // Where the browse dialog starts when the edit names no existing place.
     void setInitialDir(const QString &dir) { m_initialDir = dir; }
@@ -54,15 +61,13 @@ public:
     // True when the text names an existing file or folder; otherwise the browse dialog is
     // offered, and the answer is whether the user chose an existing one.
     bool CheckFileOrFolderExists();
-    // Opens the browse dialog; the chosen name replaces the text. False when cancelled.
+    // Opens the browse dialog (a file dialog for a file-or-folder edit); the chosen name
+    // replaces the text. False when cancelled.
     bool browse();
 
-    // The dialog that browse() opens: returns the chosen name or an empty text. Tests
-    // replace it (a modal dialog would hang them); unset, the platform's file dialog opens.
-    using Chooser = std::function<QString(TFileOrFolderEdit &edit)>;
-    static Chooser &chooser();
-
-    // The suite's filter in a file dialog's form ("Text files (*.txt);;All files (*)").
+    // The suite's filter in a file dialog's form ("Text files (*.txt);;All files (*)"): the
+    // description without its own patterns in brackets, then the patterns ("*.*" matches every
+    // name); an entry without a description or patterns is left out.
     static QString DialogFilter(const QString &filter);
 
 Q_SIGNALS:
@@ -70,10 +75,13 @@ Q_SIGNALS:
     void chosen(const QString &name);
 
 private:
+    // Opens the dialog of that kind (Folder, OpenFile or SaveFile).
+    bool browseFor(Kind dialog);
     QString startDir() const;
 
     QLineEdit *m_edit;
     QToolButton *m_browse;
+    QMenu *m_fileOrFolder = nullptr;
     Kind m_kind = Kind::Folder;
     QString m_filter;
     int m_filterIndex = 0;

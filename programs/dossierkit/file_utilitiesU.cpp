@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -40,7 +39,6 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -114,8 +112,7 @@ public:
             it.key()->setEnabled(it.value());
         m_form.m_buttonStates.clear();
         m_form.m_running = false;
-        if (m_form.m_closeWhenDone)
-            QTimer::singleShot(0, &m_form, &QWidget::close);
+        (void)m_form.CloseIfPutOff();
     }
     RunScope(const RunScope &) = delete;
     RunScope &operator=(const RunScope &) = delete;
@@ -1039,7 +1036,7 @@ void TFormFileUtilities::AdvOfficeRadioGroupMoveFilesActionClick()
 void TFormFileUtilities::StartBusy()
 {
     // A close asked for while the checks yielded stops the run at once.
-    global_panic_state = m_closeWhenDone ? 1 : 0;
+    global_panic_state = ClosePutOff() ? 1 : 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_busy = true;
     if (global_progress) {
@@ -1772,17 +1769,10 @@ void TFormFileUtilities::ButtonRestoreBigFileClick()
                                      {lx::files::DisplayName(FileChunker1.RestoredFile())}));
 }
 
-void TFormFileUtilities::closeEvent(QCloseEvent *event)
+void TFormFileUtilities::StopRunForClose()
 {
-    if (m_running) {
-        // The run stops at its next test and the form closes when it has ended.
-        if (global_panic_state == 0)
-            global_panic_state = 1;
-        m_closeWhenDone = true;
-        event->ignore();
-        return;
-    }
-    TUtilitiesBaseRepositoryForm::closeEvent(event);
+    if (global_panic_state == 0)
+        global_panic_state = 1;
 }
 
 void TFormFileUtilities::DoDestroyStuff()

@@ -274,7 +274,7 @@ public:
     QList<QWidget *> Pages() const;
     static std::int32_t PageHelpContext(int pageIndex);
     // Whether a page's run is under way.
-    bool Running() const { return m_running; }
+    bool Running() const override { return m_running; }
     // Every page's run buttons.
     QList<QPushButton *> RunButtons() const;
 
@@ -319,7 +319,8 @@ protected:
     void DoDestroyStuff() override;
     void readFormSettings(QSettings &ini) override;
     void writeFormSettings(QSettings &ini) override;
-    void closeEvent(QCloseEvent *event) override;
+    // The run stops at its next test.
+    void StopRunForClose() override;
 
 private:
     class RunScope;
@@ -356,5 +357,4 @@ private:
     QHash<QPushButton *, bool> m_buttonStates;
     bool m_running = false;
     bool m_busy = false;
-    bool m_closeWhenDone = false;
 };

@@ -10,13 +10,12 @@
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/button_images.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/duomatch/text_format_checkerU.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -113,8 +112,8 @@ void TFormMinimalPairs::setupUi()
     ui.LabelInput =
         named<QLabel>(ui.GroupBoxInput, QStringLiteral("LabelInput"), tr("input word list:"));
     ui.ElFilenameEditInput =
-        named<lx::FileNameEdit>(ui.GroupBoxInput, QStringLiteral("ElFilenameEditInput"));
-    ui.ElFilenameEditInput->setMode(lx::FileNameEdit::Mode::Open);
+        named<lx::TFileOrFolderEdit>(ui.GroupBoxInput, QStringLiteral("ElFilenameEditInput"));
+    ui.ElFilenameEditInput->setKind(lx::TFileOrFolderEdit::Kind::OpenFile);
     ui.LabelInput->setBuddy(ui.ElFilenameEditInput);
     auto *inputLayout = new QVBoxLayout(ui.GroupBoxInput);
     inputLayout->addWidget(ui.LabelInput);
@@ -125,8 +124,8 @@ void TFormMinimalPairs::setupUi()
     ui.LabelOutput =
         named<QLabel>(ui.GroupBoxResults, QStringLiteral("LabelOutput"), tr("save in:"));
     ui.ElFilenameEditOutput =
-        named<lx::FileNameEdit>(ui.GroupBoxResults, QStringLiteral("ElFilenameEditOutput"));
-    ui.ElFilenameEditOutput->setMode(lx::FileNameEdit::Mode::Save);
+        named<lx::TFileOrFolderEdit>(ui.GroupBoxResults, QStringLiteral("ElFilenameEditOutput"));
+    ui.ElFilenameEditOutput->setKind(lx::TFileOrFolderEdit::Kind::SaveFile);
     ui.ElFilenameEditOutput->setDefaultExt(QStringLiteral(".txt"));
     ui.LabelOutput->setBuddy(ui.ElFilenameEditOutput);
     ui.CheckBoxNumberOutput = named<QCheckBox>(
@@ -445,7 +444,6 @@ void TFormMinimalPairs::ButtonComputeClick()
     if (m_running)
         return;
     m_running = true;
-    m_closeWhenDone = false;
     ui.ButtonCompute->setEnabled(false);
     // The last run's times, line count and word would otherwise stand while this one reads.
     for (int panel :
@@ -456,8 +454,7 @@ void TFormMinimalPairs::ButtonComputeClick()
         ui.ButtonResults->setEnabled(true);
     ui.ButtonCompute->setEnabled(true);
     m_running = false;
-    if (m_closeWhenDone)
-        QTimer::singleShot(0, this, &QWidget::close);
+    (void)CloseIfPutOff();
 }
 
 void TFormMinimalPairs::ButtonStopClick()
@@ -554,17 +551,9 @@ bool TFormMinimalPairs::ChooseColumnsAndRows(const QString &name, int &first_row
     return chosen;
 }
 
-void TFormMinimalPairs::closeEvent(QCloseEvent *event)
+void TFormMinimalPairs::StopRunForClose()
 {
-    // A run holds the form's lists and yields to the event loop: stop it, and close once
-    // Compute has returned.
-    if (m_running) {
-        m_run.work().stop_pressed = true;
-        m_closeWhenDone = true;
-        event->ignore();
-        return;
-    }
-    TUtilitiesBaseRepositoryForm::closeEvent(event);
+    m_run.work().stop_pressed = true;
 }
 
 void TFormMinimalPairs::readInputs(QSettings &ini)

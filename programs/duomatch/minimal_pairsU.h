@@ -25,7 +25,7 @@ class QTimer;
 class TFormChooseColsAndRows;
 
 namespace lx {
-class FileNameEdit;
+class TFileOrFolderEdit;
 }
 
 class TFormMinimalPairs : public TUtilitiesBaseRepositoryForm
@@ -42,10 +42,10 @@ public:
         QWidget *TabSheetFiles = nullptr;
         QGroupBox *GroupBoxInput = nullptr;
         QLabel *LabelInput = nullptr;
-        lx::FileNameEdit *ElFilenameEditInput = nullptr;
+        lx::TFileOrFolderEdit *ElFilenameEditInput = nullptr;
         QGroupBox *GroupBoxResults = nullptr;
         QLabel *LabelOutput = nullptr;
-        lx::FileNameEdit *ElFilenameEditOutput = nullptr;
+        lx::TFileOrFolderEdit *ElFilenameEditOutput = nullptr;
         QCheckBox *CheckBoxNumberOutput = nullptr;
         QCheckBox *CheckBoxShowFrequency = nullptr;
         QCheckBox *CheckBoxShowRule = nullptr;
@@ -87,7 +87,7 @@ public:
     // The status bar's panel that shows the word being handled (its last panel).
     int wordPanel() const { return m_wordPanel; }
     // Whether a Compute is under way.
-    bool running() const { return m_running; }
+    bool Running() const override { return m_running; }
 
     // Event handlers.
     void ButtonComputeClick();
@@ -117,7 +117,7 @@ protected:
     void LinkStatusBarToForm() override;
     void MessageFromCallingProgram(std::uint32_t wParam, std::uint32_t lParam) override;
     void writeFormSettings(QSettings &ini) override;
-    void closeEvent(QCloseEvent *event) override;
+    void StopRunForClose() override;
 
 private:
     void setupUi();
@@ -129,5 +129,4 @@ private:
     std::unique_ptr<TFormChooseColsAndRows> m_ownPicker;
     int m_wordPanel = -1;
     bool m_running = false;
-    bool m_closeWhenDone = false;
 };

@@ -12,7 +12,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/button_images.h"
 #include "platform/text/locales.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
 #include "platform/zip/zip_archive.h"
@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -43,7 +42,6 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -299,8 +297,9 @@ void TFormCharProfiler::setupUi()
     // The top panel: what to analyse, the buttons and the labels.
     auto *top = new QGridLayout;
     outer->addLayout(top);
-    ui.ElFolderNameEdit1 = named<lx::FileNameEdit>(central, QStringLiteral("ElFolderNameEdit1"));
-    ui.ElFolderNameEdit1->setMode(lx::FileNameEdit::Mode::FileOrFolder);
+    ui.ElFolderNameEdit1 =
+        named<lx::TFileOrFolderEdit>(central, QStringLiteral("ElFolderNameEdit1"));
+    ui.ElFolderNameEdit1->setKind(lx::TFileOrFolderEdit::Kind::FileOrFolder);
     ui.ElComboBoxFileSpecs = named<QComboBox>(central, QStringLiteral("ElComboBoxFileSpecs"));
     ui.ElComboBoxFileSpecs->setEditable(true);
     ui.ElComboBoxFileSpecs->addItems({QStringLiteral("*.txt"), QStringLiteral("*.xml"),
@@ -612,7 +611,7 @@ void TFormCharProfiler::ButtonAnalyseClick()
     if (m_running)
         return;
     converting = false;
-    if (ui.ButtonAnalyse->text() == lx::Res(u"_LXConvert")) {
+    if (m_replaceMode) {
         if (lx::AreYouSureYouWantTo(this, lx::Res(u"_LXConvertThem"), kHelpConvert))
             converting = BuildConversionList(census.CharDataList, ConversionCharDataList) > 0;
     }
@@ -647,8 +646,7 @@ void TFormCharProfiler::ButtonAnalyseClick()
         converting = false;
         NothingCounted(found);
         m_running = false;
-        if (m_closeWhenDone)
-            QTimer::singleShot(0, this, &QWidget::close);
+        (void)CloseIfPutOff();
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -657,7 +655,8 @@ void TFormCharProfiler::ButtonAnalyseClick()
     census.FillCharacterRows();
     QApplication::restoreOverrideCursor();
 
-    SetReplaceMode(ui.ButtonAnalyse->text() == lx::Res(u"_LXAnalyse"));
+    // The button alternates: an analysis is followed by Convert, a conversion by Analyse.
+    SetReplaceMode(!m_replaceMode);
     ui.LabelFileInfo->setText(census.EncodingSummaryText());
     if (census.analysis == TMyAnalysis::chargrams) {
         census.FillChargramRows();
@@ -677,11 +676,8 @@ void TFormCharProfiler::ButtonAnalyseClick()
     if (m_replaceMode && ui.AdvOfficeStatusBar1)
         ui.AdvOfficeStatusBar1->setStopEnabled(lx::spStop, true); // the Replace button
     m_running = false;
-    if (m_closeWhenDone) {
-        // The window was closed during the run: close it now that the run has unwound.
-        QTimer::singleShot(0, this, &QWidget::close);
+    if (CloseIfPutOff())
         return;
-    }
 
     if (census.ChargramBudgetExceeded())
         lx::ErrorMessage(this, QStringLiteral("The chargram table outgrew the memory it may use: "
@@ -886,18 +882,6 @@ void TFormCharProfiler::ApplyGridFont()
                          12));
     }
     FormResize();
-}
-
-void TFormCharProfiler::closeEvent(QCloseEvent *event)
-{
-    if (m_running) {
-        // The run is still on the stack: stop it and close once it has returned.
-        m_closeWhenDone = true;
-        ButtonStopClick();
-        event->ignore();
-        return;
-    }
-    TUtilitiesBaseRepositoryForm::closeEvent(event);
 }
 
 void TFormCharProfiler::resizeEvent(QResizeEvent *event)

@@ -28,7 +28,7 @@ class QTabWidget;
 class QTableView;
 class TGeneralInputDlg;
 namespace lx {
-class FileNameEdit;
+class TFileOrFolderEdit;
 }
 
 // The characters grid's rows, straight from the run's TCharDataList.
@@ -79,7 +79,7 @@ public:
 
     struct Ui : TUtilitiesBaseRepositoryForm::Ui
     {
-        lx::FileNameEdit *ElFolderNameEdit1 = nullptr;
+        lx::TFileOrFolderEdit *ElFolderNameEdit1 = nullptr;
         QComboBox *ElComboBoxFileSpecs = nullptr;
         QCheckBox *CheckBoxZips = nullptr;
         QCheckBox *CheckBoxFolders = nullptr;
@@ -142,6 +142,8 @@ public:
     static constexpr std::int32_t kHelpConvert = 5970;
     static constexpr std::int32_t kHelpSettings = 5430;
 
+    bool Running() const override { return m_running; }
+
 protected:
     void DoCreateStuff() override;
     void DoShowStuff() override;
@@ -149,7 +151,7 @@ protected:
     void LinkStatusBarToForm() override;
     void StatusPanelClick(int panel) override;
     void DoDestroyStuff() override;
-    void closeEvent(QCloseEvent *event) override;
+    void StopRunForClose() override { ButtonStopClick(); }
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void readFormSettings(QSettings &ini) override;
@@ -176,5 +178,4 @@ private:
     bool m_replaceMode = false;
     bool m_running = false;
     bool m_stopAsked = false; // Stop was clicked during the run in hand
-    bool m_closeWhenDone = false;
 };

@@ -15,7 +15,7 @@
 #include "platform/styled_forms/button_images.h"
 #include "platform/styles/styles.h"
 #include "platform/text/codepages.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/pagepeek/parameter_handling.h"
@@ -24,7 +24,6 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -48,7 +47,6 @@
 #include <QStyleOptionFocusRect>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -211,7 +209,9 @@ void TFormUtilitiesFileViewer::setupUi()
     ui.PanelTop = named<QWidget>(ui.AdvOfficePageMain, QStringLiteral("PanelTop"));
     auto *top = new QGridLayout(ui.PanelTop);
     top->setContentsMargins(0, 0, 0, 0);
-    ui.AdvFileNameEdit1 = named<lx::FileNameEdit>(ui.PanelTop, QStringLiteral("AdvFileNameEdit1"));
+    ui.AdvFileNameEdit1 =
+        named<lx::TFileOrFolderEdit>(ui.PanelTop, QStringLiteral("AdvFileNameEdit1"));
+    ui.AdvFileNameEdit1->setKind(lx::TFileOrFolderEdit::Kind::OpenFile);
     ui.AdvFileNameEdit1->setFilter(QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*|"));
     ui.AdvFileNameEdit1->setDefaultExt(QStringLiteral(".txt"));
     // A file dropped on the name box goes to the form, which loads it.
@@ -293,17 +293,9 @@ void TFormUtilitiesFileViewer::setupUi()
             [this](int key) { ListBoxLeftKeyUp(key); });
     connect(ui.TextStringGridVirtual1, &TRowScrollView::clicked, this,
             [this] { TextStringGridVirtual1Click(); });
-    // A confirmed file dialog loads its file: the edit's text changes while the dialog runs.
-    connect(ui.AdvFileNameEdit1->browseButton(), &QToolButton::pressed, this, [this] {
-        m_browsing = true;
-        m_browseStartText = ui.AdvFileNameEdit1->text();
-    });
-    connect(ui.AdvFileNameEdit1->browseButton(), &QToolButton::clicked, this, [this] {
-        const bool chosen = m_browsing && ui.AdvFileNameEdit1->text() != m_browseStartText;
-        m_browsing = false;
-        if (chosen)
-            AdvFileNameEdit1DialogExit();
-    });
+    // A confirmed file dialog loads its file.
+    connect(ui.AdvFileNameEdit1, &lx::TFileOrFolderEdit::chosen, this,
+            [this] { AdvFileNameEdit1DialogExit(); });
     resize(1400, 700);
 }
 
@@ -544,18 +536,6 @@ void TFormUtilitiesFileViewer::DoDestroyStuff()
     file.close();
     // The base's shut-down posts 4600 again and writes the closing line (once).
     PostToShellWindow(lxmsg::MainFormDestroyed);
-}
-
-void TFormUtilitiesFileViewer::closeEvent(QCloseEvent *event)
-{
-    if (m_busy) {
-        // A scan or search is on the stack: stop it and close once it has returned.
-        m_closeWhenDone = true;
-        ButtonStopClick();
-        event->ignore();
-        return;
-    }
-    TUtilitiesBaseRepositoryForm::closeEvent(event);
 }
 
 void TFormUtilitiesFileViewer::readFormSettings(QSettings &ini)
@@ -1021,10 +1001,8 @@ void TFormUtilitiesFileViewer::ElPopupButtonSearchClick()
     ui.ButtonStop->setEnabled(false);
     ResetProgressAndStopButton(true);
     m_busy = false;
-    if (m_closeWhenDone) {
-        QTimer::singleShot(0, this, &QWidget::close);
+    if (CloseIfPutOff())
         return;
-    }
     if (found >= 0) {
         last_found_pos = found + UnitBytes(delicacy);
         SelectDumpRowOnTop(found / hex_columns);
@@ -1053,10 +1031,8 @@ void TFormUtilitiesFileViewer::ScanForAnomalies()
     ResetProgressAndStopButton(true);
     m_busy = false;
     has_zeroes = scan.has_zeroes;
-    if (m_closeWhenDone) {
-        QTimer::singleShot(0, this, &QWidget::close);
+    if (CloseIfPutOff())
         return;
-    }
     ShowScanOutcome(scan);
 }
 

@@ -34,7 +34,7 @@ class QSplitter;
 class QTabWidget;
 class TColourListModel;
 namespace lx {
-class FileNameEdit;
+class TFileOrFolderEdit;
 }
 
 class TFormUtilitiesFileViewer : public TUtilitiesBaseRepositoryForm
@@ -54,7 +54,7 @@ public:
         QWidget *PanelTop = nullptr;
         QSplitter *PanelSplitter = nullptr;
         QWidget *PanelLeft = nullptr;
-        lx::FileNameEdit *AdvFileNameEdit1 = nullptr;
+        lx::TFileOrFolderEdit *AdvFileNameEdit1 = nullptr;
         QPushButton *ButtonLoad = nullptr;
         QPushButton *ButtonStop = nullptr;
         QLineEdit *ElEdit1 = nullptr;
@@ -145,6 +145,8 @@ public:
     QFont UserFont() const;
     // Repaints the dump and the text view.
     void RefreshViews();
+    // A scan or a search is on the stack.
+    bool Running() const override { return m_busy; }
 
 protected:
     void DoCreateStuff() override;
@@ -159,7 +161,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void StopRunForClose() override { ButtonStopClick(); }
 
 private:
     void setupUi();
@@ -190,10 +192,7 @@ private:
     char16_t ShownUnit(char16_t c);
 
     TColourListModel *m_colourModel = nullptr;
-    QString m_browseStartText;
-    bool m_browsing = false;
     bool m_busy = false;
-    bool m_closeWhenDone = false;
     bool m_destroying = false;
     // The code page of the text settings' language at the last load.
     int m_languageCodePage = 0;

@@ -164,7 +164,7 @@ public:
     static constexpr qsizetype kConversionPieceBytes = qsizetype(128) << 10;
     qsizetype ConversionPieceBytes = kConversionPieceBytes;
 
-    // Applies the rules to the text of plain (steps 27 and 28 of a file).
+    // Applies the conversion rules to the text of plain.
     void ApplyTheRules();
     // The whole-text options of the rules (cut line breaks, cut spaces).
     void ApplyWholeTextOptions();

@@ -10,7 +10,6 @@
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
 #include "platform/runtime/markup.h"
 #include "platform/runtime/plain_text_file.h"
 #include "platform/runtime/search/search_syntax.h"
@@ -25,6 +24,7 @@
 #include "platform/widgets/office_status_bar.h"
 #include "platform/widgets/virtual_grid.h"
 #include "programs/recaster/column_tagged_form.h"
+#include "programs/recaster/converter_parts.h"
 #include "programs/recaster/converter_routines.h"
 #include "programs/recaster/file_conversion.h"
 #include "programs/recaster/insert_numbering_form.h"
@@ -35,7 +35,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +57,6 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,6 +67,7 @@ using lx::named;
 using lx::TFileOrFolderEdit;
 using lx::TFilterComboBox;
 using lx::TRadioGroup;
+using recaster::logLine;
 
 namespace {
 
@@ -153,12 +152,6 @@ QString withSlash(QString folder)
 QString userFolder()
 {
     return withSlash(GetUserReadWriteFolder());
-}
-
-void logLine(const QString &line)
-{
-    if (global_keeping_log)
-        AddToLogFile(line);
 }
 
 // The runtime's message boxes of a run's checks.
@@ -1098,17 +1091,15 @@ void TFormTextConvert::DoDestroyStuff()
     TUtilitiesBaseRepositoryForm::DoDestroyStuff();
 }
 
-void TFormTextConvert::closeEvent(QCloseEvent *event)
+void TFormTextConvert::StopRunForClose()
 {
-    if (m_running) {
-        // The run skips its remaining files and the form closes when the file in hand is done.
-        if (global_panic_state == 0)
-            global_panic_state = 1;
-        m_closeWhenDone = true;
-        event->ignore();
-        return;
-    }
-    TUtilitiesBaseRepositoryForm::closeEvent(event);
+    if (global_panic_state == 0)
+        global_panic_state = 1;
+}
+
+void TFormTextConvert::CloseAfterRun()
+{
+    terminateHook()();
 }
 
 void TFormTextConvert::fillCodePageList()
@@ -1334,6 +1325,7 @@ void TFormTextConvert::AdvGlowButtonMWUSpecsClick()
 void TFormTextConvert::PageControlMainChange()
 {
     ui.ButtonOK->setText(lx::Res(u"_LXOK"));
+    m_goEndsProgram = false;
 }
 
 // ---- the run ----
@@ -1455,22 +1447,21 @@ QString TFormTextConvert::SummaryText()
 bool TFormTextConvert::CheckStep()
 {
     TTextConverter &tc = *TextConverter;
-    // 1.
+    // The run's settings start afresh.
     tc.conversion_actions.clear();
     tc.RestoringDateTime = ui.AdvOfficeCheckBoxPreserveFileDates->isChecked();
     tc.inserting_para_numbers = false;
-    // 2.
+    // Nothing to do without a conversion or a filter.
     const bool converting = ui.CheckBoxTextConvert->isChecked();
     if (!converting && !ui.CheckBoxFilter->isChecked()) {
         warn(this, lx::Res(u"_LXNeitherConversionNorFilteringActivated"));
         return false;
     }
-    // 3.
     if (ui.MyOpenFolderDialogSource->text().trimmed().isEmpty()) {
         lx::FormNotFilled(this, lx::Res(u"_LXFilesToAlter"));
         return false;
     }
-    // 4.
+    // The filter's action and where its string must lie.
     filter_action = TFno_filtering;
     filter_place = TFFP_anywhere;
     if (ui.CheckBoxFilter->isChecked()) {
@@ -1485,7 +1476,8 @@ bool TFormTextConvert::CheckStep()
         else if (ui.RadioButtonBetween->isChecked())
             filter_place = TFFP_between;
     }
-    // 5.
+    // The folders that a move or copy and the files missing from the filter go to: made when
+    // missing.
     if ((filter_action == TFMove || filter_action == TFCopy) &&
         !folderExistsOrMade(ui.ElFolderNameEditCopyOrMove->text())) {
         lx::FormNotFilled(this, joinedFolderMessage());
@@ -1506,7 +1498,7 @@ bool TFormTextConvert::CheckStep()
             return false;
         }
     }
-    // 6.
+    // The conversion actions of the page in front.
     TSetOfTFileConvertType &acts = tc.conversion_actions;
     if (converting) {
         QWidget *page = ui.PageControlConversion->currentWidget();
@@ -1686,7 +1678,6 @@ bool TFormTextConvert::CheckStep()
             }
         }
     }
-    // 7.
     if (acts.contains(TC_lemmatising)) {
         if (!lx::files::FileExists(tc.Lemma_Filename)) {
             lx::FormNotFilled(this, lx::Res(u"_LXLemmaFilenameNotFound"));
@@ -1696,7 +1687,7 @@ bool TFormTextConvert::CheckStep()
         lx::FailedToRead(this, tc.Lemma_Filename);
         return false;
     }
-    // 8.
+    // One change: the numbering to insert, or the change typed on the form.
     if (acts.contains(TC_one_change)) {
         if (ui.ElRadioButtonInsertNumbering->isChecked()) {
             // Without an accepted template there is no numbering to insert, and the rule boxes
@@ -1730,7 +1721,7 @@ bool TFormTextConvert::CheckStep()
             }
         }
     }
-    // 9.
+    // Several changes: the rules of the conversion file.
     if (acts.contains(TC_multiple_changes)) {
         const QString file = ui.ElFileNameEditConversionFile->text().trimmed();
         if (!tc.TranslationFileProcessed(file, TC_multiple_changes)) {
@@ -1747,12 +1738,11 @@ bool TFormTextConvert::CheckStep()
                 return false;
         }
     }
-    // 10.
     if (acts.contains(TC_adding_TXT))
         tc.force_TXT_regardless =
             askYesNo(this, tr("Add .txt to every file name, even where there is another "
                               "extension already?"));
-    // 11.
+    // Documents whose conversion is unreliable, or unsafe in place, are warned about.
     const bool inPlace = ui.RadioButtonConvertOverwrite->isChecked();
     const auto met = [this](const char16_t *e) {
         return FileExtensions.contains(QString::fromUtf16(e));
@@ -1763,7 +1753,7 @@ bool TFormTextConvert::CheckStep()
         if (inPlace)
             warn(this, tr("It is not safe to convert these files in place: keep a copy."));
     }
-    // 12.
+    // The target folder, made when missing.
     ConvertToOtherDir = !inPlace;
     if (ConvertToOtherDir) {
         const QString target = ui.ElFolderNameEditTarget->text().trimmed();
@@ -1775,17 +1765,16 @@ bool TFormTextConvert::CheckStep()
         if (converting && sameFolder(target, FileAndDirIterator1.HeadDir))
             ConvertToOtherDir = false;
     }
-    // 13.
     if ((acts.contains(TC_one_change) || acts.contains(TC_multiple_changes)) &&
         !tc.PreparedForConversion()) {
         warn(this, tr("The text conversion could not be prepared: no rule can be used."));
         return false;
     }
-    // 14.
+    // The user confirms the summary of the run.
     if (box(this, SummaryText(), lx::BoxIcon::Question, lx::bbCancel | lx::bbYesToAll,
             lx::mrYesToAll) != lx::mrYesToAll)
         return false;
-    // 15.
+    // Where the files left unconverted are copied.
     if (converting && tc.CopyUnconverted) {
         (void)CreateFormIfUnassigned<TGeneralInputDlg>(GeneralInputDlg);
         const QString prompt = lx::FormatRes(
@@ -1796,7 +1785,7 @@ bool TFormTextConvert::CheckStep()
         if (GeneralInputDlg->Execute(prompt, lx::Res(u"_LXUnchanged"), 4950))
             tc.CopyConvertedFolder = GeneralInputDlg->GetInputText();
     }
-    // 16.
+    // The converter takes the extraction, folder and filter settings.
     tc.ExtractBegin = ui.ElEditExtractBegin->text();
     tc.ExtractContains = ui.ElEditExtractContains->text();
     tc.ExtractEnd = ui.ElEditExtractEnd->text();
@@ -1810,7 +1799,7 @@ bool TFormTextConvert::CheckStep()
     tc.FilterBeforeStr = ui.ElComboBoxBefore->currentText();
     tc.FilterBetween1 = ui.ElComboBoxBetween1->currentText();
     tc.FilterBetween2 = ui.ElComboBoxBetween2->currentText();
-    // 17.
+    // Deleting and converting in place ask once more.
     if (filter_action == TFdelete)
         return askYesNo(this, lx::FormatRes(u"_LXDeleteXOK", {lx::Res(u"_LXSomeFiles")}));
     if (converting && !ConvertToOtherDir)
@@ -1936,16 +1925,16 @@ void TFormTextConvert::ButtonGoClick()
     FileExtensions.clear();
     convert_successful = 0;
     filter_successful = 0;
-    // 2.
-    if (ui.ButtonOK->text() == lx::Res(u"_LXClose")) {
+    // After a run the button reads Close, and a press ends the program.
+    if (m_goEndsProgram) {
         terminate();
         return;
     }
-    // 3.
+    // The Files page shows the counting.
     ui.PageControlMain->setCurrentWidget(ui.TabSheetFiles);
     ui.LabelFilesTab->setText(
         lx::FormatRes(u"_LXVerbNoun", {lx::Res(u"_LXCounting"), lx::Res(u"_LXTextFiles")}));
-    // 4.
+    // Nothing of the last run is carried into this one.
     conversion_wanted = ui.CheckBoxTextConvert->isChecked();
     ResetProgressAndStopButton(false);
     global_panic_state = 0;
@@ -1961,15 +1950,15 @@ void TFormTextConvert::ButtonGoClick()
         ResetProgressAndStopButton(true);
         if (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
+        (void)CloseIfPutOff();
     };
-    // 5.
+    // Specific files have no sub-folders to take.
     if (ui.AdvOfficeRadioGroupWholeFolder->ItemIndex() == 1)
         ui.CheckBoxIncludeSubFolders->setChecked(false);
-    // 6.
     FileAndDirIterator1.FileMask = ui.myAdvFilterCombo1->CurrentMask();
     if (FileAndDirIterator1.FileMask.isEmpty())
         FileAndDirIterator1.FileMask = QStringLiteral("*.*");
-    // 7.
+    // The walker starts from the source: a folder, or a file whose name becomes the mask.
     const QString source = ui.MyOpenFolderDialogSource->text().trimmed();
     if (source.isEmpty()) {
         lx::FormNotFilled(this, lx::Res(u"_LXFilesToAlter"));
@@ -1984,7 +1973,7 @@ void TFormTextConvert::ButtonGoClick()
     }
     if (mask != ui.myAdvFilterCombo1->currentText())
         showSourceNameAsMask(mask);
-    // 8.
+    // The counting pass.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FileAndDirIterator1.SubFolders = ui.CheckBoxIncludeSubFolders->isChecked();
     logLine(
@@ -1992,10 +1981,9 @@ void TFormTextConvert::ButtonGoClick()
     if (!FileAndDirIterator1.HeadDir.isEmpty())
         FileAndDirIterator1.IterateFindingFiles();
     const int found = FileAndDirIterator1.FilesFound();
-    // 9.
     ui.LabelFilesTab->setText(lx::FormatRes(u"_LXNFound", {double(found)}));
     logLine(ui.LabelFilesTab->text());
-    // 10.
+    // A stopped count, no files or a refused check ends the run here.
     QApplication::restoreOverrideCursor();
     if (global_panic_state > 0 || FileAndDirIterator1.Stopped()) {
         endEarly();
@@ -2010,9 +1998,8 @@ void TFormTextConvert::ButtonGoClick()
         endEarly();
         return;
     }
-    // 11.
     SetStatusPanelText(lx::Format(QStringLiteral("%.0n"), {double(found)}));
-    // 12.
+    // The processing pass.
     m_nextUiUpdate = 0;
     m_lastPercent = -1;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -2038,7 +2025,7 @@ void TFormTextConvert::ButtonGoClick()
     if (!TextConverter->SRTMasterFiles.isEmpty())
         TextConverter->ProcessSRTMasterfiles();
     QApplication::restoreOverrideCursor();
-    // 13.
+    // The summary rows: how many files each of conversion and filtering handled.
     if (conversion_wanted) {
         addRow(lx::Res(u"_LXConversion"), QString(), 0);
         addRow(lx::FormatRes(u"_LXNManyXedOutOfN",
@@ -2056,7 +2043,6 @@ void TFormTextConvert::ButtonGoClick()
                    QString(), 0);
         }
     }
-    // 14.
     if (filter_action != TFno_filtering) {
         addRow(lx::Res(u"_LXFilters"), QString(), 0);
         addRow(lx::FormatRes(u"_LXNManyXedOutOfN",
@@ -2064,23 +2050,20 @@ void TFormTextConvert::ButtonGoClick()
                               double(found)}),
                QString(), 0);
     }
-    // 15.
     ui.LXSimpleVirtualGridResults->Refresh();
     sizeResultColumns();
     if (!ResultsList.isEmpty())
         ui.LXSimpleVirtualGridResults->SetCurrentGridRow(std::max(1, int(ResultsList.size()) - 5));
-    // 16. The grid is on the Results page: it shows there after any run with rows.
+    // The grid is on the Results page: it shows there after any run with rows.
     if (conversion_wanted || filter_action != TFno_filtering) {
         ui.PageControlMain->setCurrentWidget(ui.TabSheetConversion);
         ui.PageControlConversion->setCurrentWidget(ui.AdvOfficePageResults);
     }
     ResetProgressAndStopButton(true);
     ui.ButtonOK->setText(lx::Res(u"_LXClose"));
+    m_goEndsProgram = true;
     m_running = false;
-    if (m_closeWhenDone) {
-        m_closeWhenDone = false;
-        QTimer::singleShot(0, this, [] { terminateHook()(); });
-    }
+    (void)CloseIfPutOff();
 }
 
 // ---- grid, viewers, drag and drop, Esc ----
@@ -2257,9 +2240,8 @@ void TFormTextConvert::EscapeKey()
 void TFormTextConvert::terminate()
 {
     // During a run the program ends once the file in hand has been written.
-    if (m_running) {
-        m_closeWhenDone = true;
-        return;
-    }
-    terminateHook()();
+    if (m_running)
+        PutOffClose();
+    else
+        CloseAfterRun();
 }

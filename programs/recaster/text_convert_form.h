@@ -232,7 +232,7 @@ public:
 
     // The controls of steps not built yet: disabled and off, whatever the enabling rules say.
     QList<QWidget *> UnbuiltControls() const { return m_unbuilt; }
-    bool Running() const { return m_running; }
+    bool Running() const override { return m_running; }
     // The help context of a page.
     static std::int32_t HelpContextOf(const QWidget *page);
 
@@ -294,7 +294,10 @@ protected:
     void writeFormSettings(QSettings &ini) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // A close during a run lets no further file start; the program ends once the file in hand
+    // is done.
+    void StopRunForClose() override;
+    void CloseAfterRun() override;
 
 private:
     void setupUi();
@@ -334,7 +337,9 @@ private:
     bool m_sizingColumns = false;
     bool m_userSizedColumns = false;
     bool m_running = false;
-    bool m_closeWhenDone = false;
+    // A run has ended since the main page last changed: the Go button reads Close and its
+    // press ends the program.
+    bool m_goEndsProgram = false;
     // The per-file step's display: the label at most every 100 ms, the bar on a change.
     QElapsedTimer m_uiClock;
     qint64 m_nextUiUpdate = 0;

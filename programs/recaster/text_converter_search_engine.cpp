@@ -1,24 +1,19 @@
 #include "programs/recaster/text_converter_search_engine.h"
 
 #include "platform/files/native_names.h"
-#include "platform/runtime/logging.h"
 #include "platform/runtime/search/search_syntax.h"
+#include "programs/recaster/converter_parts.h"
 
 #include <limits>
 
 namespace {
 using namespace lxsearch;
+using recaster::logLine;
 
 const QString &separator()
 {
     static const QString s = QStringLiteral("\" -> \"");
     return s;
-}
-
-void logLine(const QString &line)
-{
-    if (global_keeping_log)
-        AddToLogFile(line);
 }
 
 // The text between the first and the last double quote of part; the whole part when it holds

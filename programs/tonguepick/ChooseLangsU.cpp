@@ -786,15 +786,11 @@ bool TFormChooseLangs::FormCloseQuery()
 
 void TFormChooseLangs::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    if (!m_closePosted) {
+    TUtilitiesBaseRepositoryForm::closeEvent(event);
+    if (event->isAccepted() && !m_closePosted) {
         m_closePosted = true;
         PostToShellWindow(kLanguagesChosen);
     }
-    TUtilitiesBaseRepositoryForm::closeEvent(event);
 }
 
 bool TFormChooseLangs::eventFilter(QObject *watched, QEvent *event)

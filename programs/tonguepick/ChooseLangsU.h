@@ -122,7 +122,7 @@ public:
     void ButtonSplitter1ButtonPressed();
     void ListViewChosenLanguagesSelectItem(int row);
     // Whether the form may close; asks when no language is main or changes are unsaved.
-    bool FormCloseQuery();
+    bool FormCloseQuery() override;
 
     // The form keeps no ini file.
     QString TheIniName() const override { return {}; }

@@ -10,10 +10,33 @@
 #include "platform/widgets/office_status_bar.h"
 #include "tests/support/suite_home.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <memory>
+
+namespace {
+// A form whose run the test starts and ends by hand.
+class FormWithARun : public TUtilitiesBaseRepositoryForm
+{
+public:
+    bool running = false;
+    bool mayClose = true;
+    int stopsAsked = 0;
+
+    bool Running() const override { return running; }
+    void endRun()
+    {
+        running = false;
+        (void)CloseIfPutOff();
+    }
+
+protected:
+    void StopRunForClose() override { ++stopsAsked; }
+    bool FormCloseQuery() override { return mayClose; }
+};
+} // namespace
 
 TEST(BaseForm, LinksTheToolToTheControllerAndUnlinksItAtShutDown)
 {
@@ -112,6 +135,47 @@ TEST(BaseForm, LeavesNoHookIntoItselfOnceGone)
     second.reset();
     EXPECT_FALSE(toFront);
 
+    lx::FinaliseUnits();
+    lx::ResetUnitsForTests();
+    lx::ResetClosingFlagForTests();
+    Global_YieldProcessProc = nullptr;
+}
+
+// A close asked during a run asks the run to stop and waits for it: the form closes from the
+// event loop once the run has returned. Out of a run the form's close query decides.
+TEST(BaseForm, CloseDuringARunWaitsForTheRun)
+{
+    lxtest::SuiteHome home;
+    lx::ResetUnitsForTests();
+    lx::InitialiseFrameworkUnits(lxtool::duomatch);
+    {
+        FormWithARun form;
+        form.create();
+        form.show();
+        form.running = true;
+        EXPECT_FALSE(form.close());
+        EXPECT_FALSE(form.close());
+        EXPECT_EQ(form.stopsAsked, 2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        form.endRun();
+        EXPECT_TRUE(form.isVisible()); // not closed under the returning run
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form.isVisible());
+
+        // The close was carried out once: a later run that nobody closes leaves the form open.
+        form.show();
+        form.running = true;
+        form.endRun();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        form.mayClose = false;
+        EXPECT_FALSE(form.close());
+        EXPECT_TRUE(form.isVisible());
+        form.mayClose = true;
+        EXPECT_TRUE(form.close());
+        EXPECT_EQ(form.stopsAsked, 2);
+    }
     lx::FinaliseUnits();
     lx::ResetUnitsForTests();
     lx::ResetClosingFlagForTests();

@@ -1,6 +1,6 @@
 #include "framework/ui/user_input_settings.h"
 #include "platform/settings_library/pivotlib.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "tests/support/suite_home.h"
 
 #include <QDir>
@@ -22,7 +22,7 @@ struct SmallForm
         auto *layout = new QVBoxLayout(&form);
         label = new QLabel(QStringLiteral("a"), &form);
         label->setAutoFillBackground(true);
-        fileEdit = new lx::FileNameEdit(&form);
+        fileEdit = new lx::TFileOrFolderEdit(&form);
         edit = new QLineEdit(&form);
         auto *panel = new QWidget(&form);
         inner = new QLabel(QStringLiteral("b"), panel);
@@ -34,7 +34,7 @@ struct SmallForm
     QWidget form;
     QLabel *label;
     QLabel *inner;
-    lx::FileNameEdit *fileEdit;
+    lx::TFileOrFolderEdit *fileEdit;
     QLineEdit *edit;
 };
 

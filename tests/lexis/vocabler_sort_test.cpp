@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <tuple>
 #include <unicode/ucol.h>
 #include <vector>
 
@@ -275,6 +276,47 @@ TEST(VocablerSort, FrequencyOrderPutsTheLaterOfEqualFrequenciesFirst)
     EXPECT_TRUE(list.At(0)->GetAWordAsString(4, lxcolkind::Word).isEmpty());
     list.At(0)->SetAWordAsString(4, lxcolkind::Word, QStringLiteral("changed"));
     EXPECT_EQ(list.Modifications() & lxmod::bit(lxmod::Edited), 0);
+}
+
+// The direct one-level sort of a longer span has the list base's other effects: the current
+// sort column, the clicked column's sort state and whether the whole list is in ascending word
+// order.
+TEST(VocablerSort, DirectSortHasTheListBasesEffects)
+{
+    struct Case
+    {
+        const char *name;
+        int clicked; // -1: no clicked column
+        int sortColumn;
+        int from;
+        bool ascending;
+        int wholeListAscending;
+    };
+    const Case cases[] = {
+        {"word_whole_list", 1, 1, 0, true, 1},    {"word_part", 1, 1, 1, true, 0},
+        {"word_descending", 1, 1, 0, false, 0},   {"frequency", 2, 2, 0, false, 0},
+        {"no_clicked_column", -1, 1, 0, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::tuple<int, int, int>> effects;
+        // 8 entries sort through the list base, 60 directly.
+        for (const int n : {8, 60}) {
+            TLXVocabler list(nullptr);
+            list.SetLCID(1033);
+            generate(list, n, 3u);
+            list.SetSortSettingsToDefault(true);
+            ASSERT_TRUE(list.Set1Sort(0, c.sortColumn, false));
+            list.SetSortAscending(0, c.ascending);
+            list.SetSortLevelsAvailable(0);
+            list.current_sort_column = 9;
+            list.DoASort(c.clicked, c.from, list.Count() - 1);
+            effects.emplace_back(list.current_sort_column, list.SortBlock().whole_list_ascending,
+                                 int(list.GetColumnSortState(c.sortColumn)));
+            EXPECT_EQ(list.SortBlock().whole_list_ascending, c.wholeListAscending) << n;
+        }
+        EXPECT_EQ(effects[0], effects[1]);
+    }
 }
 
 } // namespace

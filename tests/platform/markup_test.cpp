@@ -135,6 +135,46 @@ TEST(Markup, SpansAtKnownPositionsMatchTheSearchOnGeneratedTexts)
     }
 }
 
+// The tags a scan from a start index finds, written "index:tag" and joined by "|".
+struct TagScanRow
+{
+    const char *name;
+    const char16_t *text;
+    qsizetype from;
+    const char16_t *tags;
+};
+
+const TagScanRow kTagScanRows[] = {
+    {"none", u"no tags > here", 0, u""},
+    {"in_order", u"a <b>text</b>", 0, u"2:<b>|9:</b>"},
+    {"nearest_close", u"<a <b> c>", 0, u"0:<a <b>"},
+    {"unclosed_last_ends_scan", u"<a>x<y", 0, u"0:<a>"},
+    {"second_lt_inside_the_tag", u"x<y <a>", 0, u"1:<y <a>"},
+    {"lone_close_skipped", u"> <a>", 0, u"2:<a>"},
+    {"empty_tag", u"<>", 0, u"0:<>"},
+    {"from_inside_a_tag", u"<a><b>", 1, u"3:<b>"},
+    {"from_the_end", u"<a>", 3, u""},
+};
+
+class TagScan : public ::testing::TestWithParam<TagScanRow>
+{
+};
+
+TEST_P(TagScan, FindsTheTagsInOrder)
+{
+    const TagScanRow &row = GetParam();
+    const QString text = s(row.text);
+    QStringList found;
+    for (TagScanner tags(text, row.from); tags.next();) {
+        EXPECT_EQ(tags.end(), tags.at() + tags.tag().size());
+        found.append(QString::number(tags.at()) + u':' + tags.tag().toString());
+    }
+    EXPECT_EQ(found.join(u'|'), s(row.tags));
+}
+
+INSTANTIATE_TEST_SUITE_P(Markup, TagScan, ::testing::ValuesIn(kTagScanRows),
+                         [](const auto &r) { return std::string(r.param.name); });
+
 TEST(Markup, TagRoutines)
 {
     EXPECT_EQ(markupOnly(u"a <b>text</b> and <c d='1'>x<y"), QStringLiteral("<b></b><c d='1'>"));

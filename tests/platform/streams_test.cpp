@@ -114,6 +114,25 @@ TEST(Streams, UnknownLengthPointerInBothWidths)
     EXPECT_FALSE(ReadUnknownLengthPointer(bad, a, false));
 }
 
+// The characters of a text read in either width, little-endian; a text cut short gives false
+// and no text.
+TEST(Streams, CharactersInBothWidths)
+{
+    for (const bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode);
+        QByteArray bytes = bytesOf({'a', 'b', 0xE9, 0x04});
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::ReadOnly);
+        QString text = QStringLiteral("old");
+        ASSERT_TRUE(lx::readCharacters(buf, unicode ? 2 : 4, unicode, text));
+        EXPECT_EQ(text,
+                  unicode ? QStringLiteral("\u6261\u04e9") : QStringLiteral("ab\u00e9\u0004"));
+        buf.seek(0);
+        EXPECT_FALSE(lx::readCharacters(buf, unicode ? 3 : 5, unicode, text));
+        EXPECT_TRUE(text.isEmpty());
+    }
+}
+
 TEST(Streams, ShortStringTakesAtMost255Characters)
 {
     QBuffer buf;

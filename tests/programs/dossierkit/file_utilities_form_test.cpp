@@ -103,7 +103,7 @@ private:
 QString describe(const QWidget *w)
 {
     if (const auto *edit = qobject_cast<const TFileOrFolderEdit *>(w)) {
-        static const char *kinds[] = {"folder", "open", "save"};
+        static const char *kinds[] = {"folder", "open", "save", "file or folder"};
         return QString::fromLatin1(kinds[int(edit->kind())]) + u' ' + edit->filter() + u' ' +
                edit->defaultExt();
     }

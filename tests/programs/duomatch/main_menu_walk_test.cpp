@@ -1,7 +1,7 @@
 // duomatch as a new user finds it: every command of its menu, F1, and Results without an
 // editor.
 
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "programs/duomatch/minimal_pairsU.h"
 #include "tests/support/main_menu_walk.h"
 

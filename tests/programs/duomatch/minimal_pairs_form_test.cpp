@@ -6,7 +6,7 @@
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/signatures.h"
 #include "platform/settings_library/pivotlib.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/duomatch/minimal_pairsU.h"
 #include "programs/duomatch/text_format_checkerU.h"
@@ -365,7 +365,7 @@ TEST_F(FormFixture, ComputeThroughThePickerWritesTheGoldenFileAndResultsOpensIt)
     EXPECT_EQ(readFile(output), golden::expectedFile(input));
     EXPECT_TRUE(form->ui.ButtonResults->isEnabled());
     EXPECT_TRUE(form->ui.ButtonCompute->isEnabled());
-    EXPECT_FALSE(form->running());
+    EXPECT_FALSE(form->Running());
     EXPECT_EQ(panelText(lx::spLongMessage),
               lx::FormatRes(u"_LXNLinesOfOutput", {double(golden::kResultCount)}));
     EXPECT_EQ(panelText(lx::spLineCount), QString::number(golden::kResultCount));

@@ -3,7 +3,7 @@
 #include "framework/ui/tool_data_module.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/units.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "platform/zip/zip_archive.h"
 #include "programs/glyphcensus/CharacterProfilerF.h"
 #include "tests/support/recording_dialogs.h"

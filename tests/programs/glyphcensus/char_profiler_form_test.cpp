@@ -8,7 +8,7 @@
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/units.h"
 #include "platform/settings_library/pivotlib.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "platform/widgets/office_status_bar.h"
 #include "platform/zip/zip_archive.h"
 #include "programs/glyphcensus/CharacterProfilerF.h"
@@ -403,7 +403,7 @@ TEST_F(CharProfilerFormTest, HelpContexts)
 // The file-or-folder edit offers a file and a folder to choose, each in its own dialog.
 TEST_F(CharProfilerFormTest, FileOrFolderEditChoosesEither)
 {
-    lx::FileNameEdit *edit = form->ui.ElFolderNameEdit1;
+    lx::TFileOrFolderEdit *edit = form->ui.ElFolderNameEdit1;
     const QMenu *menu = edit->browseButton()->menu();
     ASSERT_NE(menu, nullptr);
     struct Choice

@@ -8,7 +8,7 @@
 #include "platform/runtime/tools.h"
 #include "platform/runtime/units.h"
 #include "platform/settings_library/pivotlib.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "programs/pagepeek/file_viewerU.h"
 #include "programs/pagepeek/parameter_handling.h"
 #include "tests/support/recording_dialogs.h"
@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -242,6 +244,33 @@ TEST_F(FileViewerFormTest, StopAnswersWithinATenthOfASecond)
     EXPECT_FALSE(form->ui.ButtonStop->isEnabled());
 }
 
+// Closing the window during a scan stops the scan; the window closes once the scan has
+// returned, without its outcome.
+TEST_F(FileViewerFormTest, CloseDuringAScanWaitsForIt)
+{
+    const QString path = home.file(QStringLiteral("big.bin"));
+    const int fd = ::open(path.toLocal8Bit().constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(64) << 30), 0);
+    ::close(fd);
+    load(path);
+    int closes = 0;
+    Global_YieldProcessProc = [&] {
+        if (form->Running() && closes == 0) {
+            ++closes;
+            EXPECT_FALSE(form->close());
+        }
+    };
+    search(QString());
+    Global_YieldProcessProc = nullptr;
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
+    EXPECT_TRUE(form->isVisible()); // not closed under the returning scan
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(FileViewerFormTest, BadFilesGetTheirMessages)
 {
     load(home.file(QStringLiteral("missing.txt")));
@@ -357,6 +386,36 @@ TEST_F(FileViewerFormTest, SynchMapsByteOffsetsBothWays)
     form->AdvGlowButtonSynchClick();
     EXPECT_EQ(form->ui.ListBoxLeft->currentRow(), 100);
     EXPECT_EQ(form->ui.ListBoxLeft->topRow(), 90);
+}
+
+// A file confirmed in the browse dialog is loaded, also when it is the name the box held; a
+// cancelled dialog loads nothing.
+TEST_F(FileViewerFormTest, AFileConfirmedInTheDialogIsLoaded)
+{
+    const QString a = writeFile(QStringLiteral("a.txt"), QByteArray("aaa"));
+    form->ui.AdvFileNameEdit1->setText(a);
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            if (!confirm) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(a);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answer.start();
+        form->ui.AdvFileNameEdit1->browseButton()->click();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(form->text_size, confirm ? 3 : 0);
+    }
 }
 
 TEST_F(FileViewerFormTest, DropLoadsTheFirstLocalFileOnly)

@@ -4,7 +4,7 @@
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/units.h"
-#include "platform/widgets/filename_edit.h"
+#include "platform/widgets/choosers.h"
 #include "programs/pagepeek/file_viewerU.h"
 #include "programs/pagepeek/parameter_handling.h"
 #include "tests/support/recording_dialogs.h"

@@ -948,6 +948,47 @@ TEST_F(RecasterFormTest, EscDuringARunLetsNoFurtherFileStart)
     EXPECT_EQ(terminated, 1);
 }
 
+// Closing the window during a run lets no further file start, and the program ends once the
+// run has returned: also when the close comes while the files are still being counted.
+TEST_F(RecasterFormTest, CloseDuringARunEndsTheProgramAfterIt)
+{
+    for (int i = 0; i < 3; ++i)
+        writeBytes(source + QStringLiteral("/f%1.txt").arg(i), "x a");
+    auto f = makeForm();
+    const auto showDir = f->FileAndDirIterator1.OnFoundDir;
+    for (const bool whileCounting : {false, true}) {
+        SCOPED_TRACE(whileCounting);
+        QDir(target).removeRecursively();
+        f->PageControlMainChange();
+        setUpOneChange(*f, QStringLiteral("a"), QStringLiteral("b"));
+        terminated = 0;
+        int closes = 0;
+        f->FileAndDirIterator1.OnFoundDir = [&](const QString &dir) {
+            showDir(dir);
+            if (whileCounting && closes == 0) {
+                ++closes;
+                EXPECT_FALSE(f->close());
+            }
+        };
+        Global_YieldProcessProc = [&] {
+            if (!whileCounting && f->Running() &&
+                QFileInfo::exists(target + QStringLiteral("/f0.txt")) && closes == 0) {
+                ++closes;
+                EXPECT_FALSE(f->close());
+            }
+        };
+        f->ButtonGoClick();
+        Global_YieldProcessProc = nullptr;
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(f->Running());
+        EXPECT_EQ(filesUnder(target).size(), whileCounting ? 0 : 1);
+        EXPECT_EQ(terminated, 0); // not under the returning run
+        QCoreApplication::processEvents();
+        EXPECT_EQ(terminated, 1);
+        global_panic_state = 0;
+    }
+}
+
 TEST_F(RecasterFormTest, DroppedMarkersGoInAsReadableText)
 {
     auto f = makeForm();
