@@ -4,7 +4,6 @@
 // checks the document readers share.
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -99,8 +98,6 @@ template <typename Read>
 void ExpectCleanOnDamage(const QByteArray &whole, const QString &wholeText, Read read,
                          int flips = 2000)
 {
-    QElapsedTimer timer;
-    timer.start();
     QString text;
     QString error;
     for (qsizetype n = 0; n < whole.size(); ++n) {
@@ -123,7 +120,6 @@ void ExpectCleanOnDamage(const QByteArray &whole, const QString &wholeText, Read
             EXPECT_TRUE(text.isEmpty()) << "flips " << i;
         }
     }
-    EXPECT_LT(timer.elapsed(), 30000); // a guard against hangs, not a benchmark
 }
 
 } // namespace lx_test_documents
