@@ -2,7 +2,7 @@
 
 #include "platform/files/native_names.h"
 #include "platform/runtime/safe_save.h"
-#include "platform/runtime/text_conversions.h"
+#include "platform/runtime/file_name_cleaning.h"
 
 #include <QDir>
 

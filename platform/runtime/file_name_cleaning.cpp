@@ -1,5 +1,7 @@
 #include "platform/runtime/file_name_cleaning.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace lx {
@@ -33,6 +35,39 @@ QString SafeRelativeFolder(const QString &typed)
         if (part != u"." && part != u"..")
             kept.append(part);
     return kept.join(u'/');
+}
+
+namespace {
+// cleanPath also drops trailing "/" (the root "/" stays).
+QString cleanFolder(const QString &folder)
+{
+    return QDir::cleanPath(folder);
+}
+} // namespace
+
+bool FolderProposedIsOriginalFolder(const QString &folder, const QString &original)
+{
+    return cleanFolder(folder) == cleanFolder(original);
+}
+
+bool FolderIsInside(const QString &folder, const QString &headDir)
+{
+    const QString f = cleanFolder(folder);
+    const QString h = cleanFolder(headDir);
+    if (f == h)
+        return true;
+    if (h == u"/")
+        return f.startsWith(u'/');
+    return f.size() > h.size() && f.startsWith(h) && f[h.size()] == u'/';
+}
+
+QString NewSubFolderFrom(const QString &fileName, const QString &headDir)
+{
+    const QString folder = cleanFolder(QFileInfo(fileName).path());
+    const QString h = cleanFolder(headDir);
+    if (folder == h || !FolderIsInside(folder, h))
+        return {};
+    return h == u"/" ? folder.mid(1) : folder.mid(h.size() + 1);
 }
 
 } // namespace lx

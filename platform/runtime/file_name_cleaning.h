@@ -18,4 +18,12 @@ QString WithoutDots(const QString &name);
 // ".." steps are dropped ("../a//./b" gives "a/b").
 QString SafeRelativeFolder(const QString &typed);
 
+// Whether two folders are the same, compared exactly (case-sensitive) after cleaning, ignoring
+// a trailing "/".
+bool FolderProposedIsOriginalFolder(const QString &folder, const QString &original);
+// Whether folder lies inside (or is) headDir, comparing whole path components.
+bool FolderIsInside(const QString &folder, const QString &headDir);
+// The folder of fileName relative to headDir ("" when it lies directly in headDir or outside).
+QString NewSubFolderFrom(const QString &fileName, const QString &headDir);
+
 } // namespace lx

@@ -6,6 +6,7 @@
 // never change.
 
 #include "platform/runtime/globals.h"
+#include "platform/text/text_format.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -19,8 +20,6 @@
 using TLantrovexList = std::uint8_t;
 // How a list is shown in a grid.
 using TGrid_alternatives = std::uint8_t;
-// The text format of a list or a source text (4: UTF-16).
-using TLXFileFormat = std::uint8_t;
 
 namespace lxlist {
 inline constexpr TLantrovexList WordList = 0;

@@ -6,8 +6,6 @@
 #include "platform/runtime/search/char_classes.h"
 #include "platform/runtime/search/search_pattern.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -303,39 +301,6 @@ int LCIDToCodePage(std::uint32_t lcid)
     default:
         return 1252;
     }
-}
-
-namespace {
-// cleanPath also drops trailing "/" (the root "/" stays).
-QString cleanFolder(const QString &folder)
-{
-    return QDir::cleanPath(folder);
-}
-} // namespace
-
-bool FolderProposedIsOriginalFolder(const QString &folder, const QString &original)
-{
-    return cleanFolder(folder) == cleanFolder(original);
-}
-
-bool FolderIsInside(const QString &folder, const QString &headDir)
-{
-    const QString f = cleanFolder(folder);
-    const QString h = cleanFolder(headDir);
-    if (f == h)
-        return true;
-    if (h == u"/")
-        return f.startsWith(u'/');
-    return f.size() > h.size() && f.startsWith(h) && f[h.size()] == u'/';
-}
-
-QString NewSubFolderFrom(const QString &fileName, const QString &headDir)
-{
-    const QString folder = cleanFolder(QFileInfo(fileName).path());
-    const QString h = cleanFolder(headDir);
-    if (folder == h || !FolderIsInside(folder, h))
-        return {};
-    return h == u"/" ? folder.mid(1) : folder.mid(h.size() + 1);
 }
 
 // --- Whole-text transforms of the converter ---

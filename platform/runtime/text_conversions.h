@@ -34,14 +34,6 @@ QString TitleCasedString(const QString &s, bool keepOtherCapitals);
 // The Windows 8-bit code page of a language identifier (1252 for those it does not know).
 int LCIDToCodePage(std::uint32_t lcid);
 
-// Whether two folders are the same, compared exactly (case-sensitive) after cleaning, ignoring
-// a trailing "/".
-bool FolderProposedIsOriginalFolder(const QString &folder, const QString &original);
-// Whether folder lies inside (or is) headDir, comparing whole path components.
-bool FolderIsInside(const QString &folder, const QString &headDir);
-// The folder of fileName relative to headDir ("" when it lies directly in headDir or outside).
-QString NewSubFolderFrom(const QString &fileName, const QString &headDir);
-
 // --- Whole-text transforms of the converter. Positions are 0-based. ---
 
 // Every `from` becomes `to`; answers how many were changed.

@@ -174,7 +174,7 @@ bool TSplitSeparator::Matches(QLatin1StringView line) const
 QString TFileSplitter::PieceFolder(const QString &fileName) const
 {
     QString folder = lx::files::WithoutTrailingSlash(destination);
-    const QString sub = NewSubFolderFrom(fileName, sourceFolder);
+    const QString sub = lx::NewSubFolderFrom(fileName, sourceFolder);
     if (!sub.isEmpty())
         folder += u'/' + sub;
     QString name = lx::WithoutDots(fileName.mid(fileName.lastIndexOf(u'/') + 1));
@@ -552,7 +552,7 @@ bool TFileSplitter::SaveSplitPiece(const Source &lines, const QString &folder, q
     // Names come from the texts: the piece must stay under the destination. The cleaned name
     // is one plain name, so the check and the folder are needed once per folder.
     if (folder != m_readyFolder) {
-        if (!FolderIsInside(folder, destination) || !QDir().mkpath(folder)) {
+        if (!lx::FolderIsInside(folder, destination) || !QDir().mkpath(folder)) {
             failedToSave = target;
             return false;
         }

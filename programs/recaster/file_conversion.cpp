@@ -479,8 +479,8 @@ QString TTextConverter::outputFolderOf(const QString &fullname)
     Subdir.clear();
     const QString folder = QFileInfo(fullname).absolutePath();
     const QString head = QFileInfo(head_dir).absoluteFilePath();
-    if (!FolderProposedIsOriginalFolder(folder, head) && FolderIsInside(folder, head))
-        Subdir = NewSubFolderFrom(QFileInfo(fullname).absoluteFilePath(), head);
+    if (!lx::FolderProposedIsOriginalFolder(folder, head) && lx::FolderIsInside(folder, head))
+        Subdir = lx::NewSubFolderFrom(QFileInfo(fullname).absoluteFilePath(), head);
     QString out = alternate_dir;
     if (!out.endsWith(u'/'))
         out += u'/';

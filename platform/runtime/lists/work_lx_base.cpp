@@ -45,15 +45,6 @@ TListSortBlock SortBlockFromBytes(const std::uint8_t *bytes)
     return b;
 }
 
-int Compare2Strings(const QString &a, const QString &b)
-{
-    const int ci = a.compare(b, Qt::CaseInsensitive);
-    if (ci != 0)
-        return ci < 0 ? -1 : 1;
-    const int cs = a.compare(b, Qt::CaseSensitive);
-    return cs < 0 ? -1 : (cs > 0 ? 1 : 0);
-}
-
 // ---------------------------------------------------------------------------------------------
 
 TLXBaseListObject::TLXBaseListObject(TLXBaseDataClass *list, TLXBaseHolder *holder)

@@ -8,6 +8,7 @@
 #include "platform/runtime/lists/headingsu.h"
 #include "platform/runtime/lists/sort_yielding_list.h"
 #include "platform/runtime/lists/stored_list_info.h"
+#include "platform/text/locale_collation.h"
 #include "platform/runtime/signatures.h"
 
 #include <QHash>
@@ -117,9 +118,6 @@ static_assert(offsetof(TListSortBlock, sort_system) == 51);
 
 std::array<std::uint8_t, 104> SortBlockToBytes(const TListSortBlock &b);
 TListSortBlock SortBlockFromBytes(const std::uint8_t *bytes);
-
-// The runtime's string order: case-insensitive first, then case-sensitive.
-int Compare2Strings(const QString &a, const QString &b);
 
 // The base of every list entry. An entry knows its list and the list's holder. It may own a
 // private object: its category (set column) text and the entries joined to it (lemma forms).
