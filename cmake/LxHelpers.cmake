@@ -39,7 +39,7 @@ endfunction()
 set(LX_OWN_UNIT_SOURCES
     framework/text_markers.cpp
     platform/files/file_comparer.cpp
-    platform/runtime/signatures.cpp
+    runtime/signatures.cpp
     platform/runtime/tools.cpp
     programs/recaster/text_convert_form.cpp
     programs/recaster/text_converter_search_engine.cpp

@@ -1,6 +1,6 @@
 #include "framework/html_utils.h"
 
-#include "platform/runtime/markup.h"
+#include "runtime/text/markup.h"
 #include "platform/runtime/units.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "framework/multi_tool_base.h"
-#include "platform/runtime/signatures.h"
+#include "runtime/signatures.h"
 #include "platform/zip/zip_archive.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Helpers shared by the text tag handler's sources: searching a buffer of either character width
 // and giving a text its 8-bit form.
 
-#include "platform/runtime/search/fast_str_pos.h"
+#include "runtime/search/fast_str_pos.h"
 #include "platform/text/codepages.h"
 
 #include <QByteArray>

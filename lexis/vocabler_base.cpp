@@ -5,7 +5,7 @@
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/streams.h"
+#include "runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/codepages.h"
 #include "platform/text/fixed_field_text.h"

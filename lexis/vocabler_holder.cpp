@@ -5,7 +5,7 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/safe_save.h"
-#include "platform/runtime/streams.h"
+#include "runtime/streams.h"
 #include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/fixed_field_text.h"

@@ -6,7 +6,7 @@
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/maths_routines.h"
+#include "runtime/stats/maths_routines.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/fixed_field_text.h"
 

@@ -5,7 +5,7 @@
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
-#include "platform/runtime/scrambling.h"
+#include "runtime/scrambling.h"
 
 #include <QFile>
 #include <QtEndian>

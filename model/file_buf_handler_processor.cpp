@@ -11,7 +11,7 @@
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
-#include "platform/runtime/streams.h"
+#include "runtime/streams.h"
 #include "platform/runtime/unicode_save_question.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/char_types.h"

@@ -2,7 +2,7 @@
 
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/streams.h"
+#include "runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 
 #include <QDate>

@@ -4,7 +4,7 @@
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
-#include "platform/runtime/streams.h"
+#include "runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styles/styles.h"
 #include "platform/zip/zip_archive.h"

@@ -6,7 +6,7 @@
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/safe_save.h"
-#include "platform/runtime/streams.h"
+#include "runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 
 #include <QFile>

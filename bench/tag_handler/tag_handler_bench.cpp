@@ -9,7 +9,7 @@
 
 #include "bench/bench_support.h"
 #include "framework/tag_handling_general.h"
-#include "platform/runtime/section_starts.h"
+#include "runtime/section_starts.h"
 #include "platform/text/char_types.h"
 
 #include <QByteArray>

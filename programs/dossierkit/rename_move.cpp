@@ -7,7 +7,7 @@
 #include "platform/runtime/file_dates.h"
 #include "platform/runtime/file_moving.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/user_dates.h"
+#include "runtime/user_dates.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/zip/zip_archive.h"
 #include "programs/dossierkit/text_reading.h"

@@ -2,7 +2,7 @@
 
 #include "platform/resources/resources.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/markup.h"
+#include "runtime/text/markup.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/markup.h"
+#include "runtime/text/markup.h"
 #include "programs/dossierkit/text_reading.h"
 
 #include <QSaveFile>

@@ -5,7 +5,7 @@
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/file_editing.h"
-#include "platform/runtime/signatures.h"
+#include "runtime/signatures.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"

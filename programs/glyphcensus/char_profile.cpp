@@ -1,7 +1,7 @@
 #include "programs/glyphcensus/char_profile.h"
 
 #include "platform/resources/resources.h"
-#include "platform/runtime/maths_routines.h"
+#include "runtime/stats/maths_routines.h"
 #include "platform/runtime/utf16_text.h"
 
 #include <QFile>

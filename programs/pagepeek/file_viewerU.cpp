@@ -8,7 +8,7 @@
 #include "platform/resources/resources.h"
 #include "platform/runtime/dialogs.h"
 #include "platform/runtime/logging.h"
-#include "platform/runtime/search/search_syntax.h"
+#include "runtime/search/search_syntax.h"
 #include "platform/runtime/status_panels.h"
 #include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"

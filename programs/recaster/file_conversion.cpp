@@ -8,8 +8,8 @@
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
 #include "platform/runtime/safe_save.h"
-#include "platform/runtime/scrambling.h"
-#include "platform/runtime/text_conversions.h"
+#include "runtime/scrambling.h"
+#include "runtime/text/text_conversions.h"
 #include "platform/text/codepages.h"
 #include "programs/recaster/converter_parts.h"
 

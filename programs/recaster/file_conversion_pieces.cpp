@@ -7,7 +7,7 @@
 
 #include "platform/files/native_names.h"
 #include "platform/runtime/safe_save.h"
-#include "platform/runtime/search/search_pattern.h"
+#include "runtime/search/search_pattern.h"
 #include "platform/text/codepages.h"
 #include "platform/text/file_format.h"
 #include "platform/text/stream_decoder.h"

@@ -14,8 +14,8 @@
 
 #include "platform/runtime/globals.h"
 #include "platform/runtime/large_buffers.h"
-#include "platform/runtime/search/char_classes.h"
-#include "platform/runtime/text_conversions.h"
+#include "runtime/search/char_classes.h"
+#include "runtime/text/text_conversions.h"
 #include "programs/recaster/file_conversion.h"
 
 #include <algorithm>

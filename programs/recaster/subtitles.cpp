@@ -4,7 +4,7 @@
 
 #include "platform/files/native_names.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/search/search_pattern.h"
+#include "runtime/search/search_pattern.h"
 #include "platform/text/text_lines.h"
 #include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"

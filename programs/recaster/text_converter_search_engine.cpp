@@ -1,7 +1,7 @@
 #include "programs/recaster/text_converter_search_engine.h"
 
 #include "platform/files/native_names.h"
-#include "platform/runtime/search/search_syntax.h"
+#include "runtime/search/search_syntax.h"
 #include "programs/recaster/converter_parts.h"
 
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "framework/html_utils.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/text_conversions.h"
+#include "runtime/text/text_conversions.h"
 #include "platform/runtime/utf16_text.h"
 #include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"

@@ -1,7 +1,7 @@
 #include "framework/chosenfilesbaseU_new.h"
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/shuffled_numbers.h"
+#include "runtime/shuffled_numbers.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/dates.h"
 #include "platform/text/file_format.h"

@@ -4,7 +4,7 @@
 #include "framework/tag_handling_general.h"
 #include "platform/runtime/globals.h"
 #include "platform/runtime/logging.h"
-#include "platform/runtime/section_starts.h"
+#include "runtime/section_starts.h"
 #include "platform/settings_library/pivotlib.h"
 #include "tests/support/suite_home.h"
 

@@ -2,7 +2,7 @@
 
 #include "framework/my_tag_swap_lists.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/text_forms.h"
+#include "runtime/text_forms.h"
 #include "platform/styles/styles.h"
 #include "tests/support/recording_dialogs.h"
 

@@ -6,7 +6,7 @@
 #include "model/buffer_preprocessing.h"
 #include "model/work_derived.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/section_starts.h"
+#include "runtime/section_starts.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/char_types.h"
 #include "tests/support/suite_home.h"

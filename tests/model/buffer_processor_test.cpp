@@ -4,7 +4,7 @@
 #include "framework/tag_handling_general.h"
 #include "model/file_buf_handler.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/scrambling.h"
+#include "runtime/scrambling.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/settings_library/settings_file.h"
 #include "platform/text/codepages.h"

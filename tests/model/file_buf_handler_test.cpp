@@ -1,5 +1,5 @@
 #include "model/file_buf_handler.h"
-#include "platform/runtime/scrambling.h"
+#include "runtime/scrambling.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 // its start. Both must give the same findings in the same order.
 
 #include "platform/resources/resources.h"
-#include "platform/runtime/markup.h"
+#include "runtime/text/markup.h"
 #include "programs/dossierkit/tag_checker.h"
 #include "tests/support/timing.h"
 

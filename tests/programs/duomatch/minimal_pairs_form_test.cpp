@@ -4,7 +4,7 @@
 #include "framework/ui/tool_data_module.h"
 #include "platform/resources/resources.h"
 #include "platform/runtime/file_editing.h"
-#include "platform/runtime/signatures.h"
+#include "runtime/signatures.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/office_status_bar.h"

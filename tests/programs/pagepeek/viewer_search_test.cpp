@@ -1,4 +1,4 @@
-#include "platform/runtime/search/search_syntax.h"
+#include "runtime/search/search_syntax.h"
 #include "programs/pagepeek/viewed_file.h"
 #include "programs/pagepeek/viewer_search.h"
 

@@ -5,7 +5,7 @@
 #include "platform/resources/resources.h"
 #include "platform/runtime/file_editing.h"
 #include "platform/runtime/globals.h"
-#include "platform/runtime/scrambling.h"
+#include "runtime/scrambling.h"
 #include "platform/runtime/units.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/choosers.h"
