@@ -1,10 +1,10 @@
 #include "framework/lantro_minimal.h"
 
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/tools.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/system/logging.h"
+#include "platform/system/tools.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/windows_services/windows_services.h"
 

@@ -3,9 +3,9 @@
 #include "framework/lantro_minimal.h"
 #include "framework/multi_tool_base.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/units.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/system/logging.h"
+#include "platform/system/units.h"
 #include "platform/settings_library/pivotlib.h"
 
 #include <cstring>

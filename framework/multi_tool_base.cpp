@@ -2,8 +2,8 @@
 
 #include "framework/lantro_minimal.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/tools.h"
+#include "platform/system/logging.h"
+#include "platform/system/tools.h"
 #include "platform/settings_library/pivotlib.h"
 
 #include <QTime>

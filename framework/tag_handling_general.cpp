@@ -2,8 +2,8 @@
 
 #include "framework/lantro_minimal.h"
 #include "framework/tag_handling_text.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "runtime/search/fast_str_pos.h"
 #include "runtime/search/search_syntax.h"
 #include "runtime/section_starts.h"

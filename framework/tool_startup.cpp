@@ -6,10 +6,10 @@
 #include "framework/lantro_minimal_progress.h"
 #include "framework/multi_tool_base.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/paths.h"
-#include "platform/runtime/tools.h"
-#include "platform/runtime/units.h"
+#include "platform/system/logging.h"
+#include "platform/system/paths.h"
+#include "platform/system/tools.h"
+#include "platform/system/units.h"
 #include "platform/settings_library/pivotlib.h"
 
 namespace lx {

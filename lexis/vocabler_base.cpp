@@ -4,7 +4,7 @@
 #include "lexis/vocabler_holder.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/codepages.h"

@@ -5,7 +5,7 @@
 #include "lexis/vocabler_holder.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "runtime/stats/maths_routines.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/fixed_field_text.h"

@@ -3,7 +3,7 @@
 #include "framework/lantro_minimal.h"
 #include "framework/tag_handling_general.h"
 #include "model/work_derived.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "runtime/text/markup.h"
 #include "runtime/search/char_classes.h"
 #include "runtime/search/fast_str_pos.h"

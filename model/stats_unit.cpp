@@ -1,7 +1,7 @@
 #include "model/stats_unit.h"
 
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 

@@ -1,9 +1,9 @@
 #include "model/work_base.h"
 
 #include "model/model_hooks.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styles/styles.h"

@@ -1,7 +1,7 @@
 #include "runtime/signatures.h"
 
 #include "runtime/streams.h"
-#include "platform/runtime/tools.h"
+#include "platform/system/tools.h"
 
 #include <QFile>
 

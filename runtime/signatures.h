@@ -5,7 +5,7 @@
 // texts, names, default extensions and making tools. These values are the file format: they
 // never change.
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "platform/text/text_format.h"
 
 #include <QByteArray>

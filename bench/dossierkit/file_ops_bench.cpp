@@ -21,7 +21,7 @@
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/files/file_chunker.h"
 #include "platform/files/file_comparer.h"
-#include "platform/runtime/matching_files.h"
+#include "platform/files/matching_files.h"
 #include "programs/dossierkit/file_dates_run.h"
 #include "programs/dossierkit/file_joiner.h"
 #include "programs/dossierkit/file_splitter.h"

@@ -2,7 +2,7 @@
 
 #include "platform/resources/resources.h"
 #include "runtime/signatures.h"
-#include "platform/runtime/tools.h"
+#include "platform/system/tools.h"
 #include "platform/text/dates.h"
 
 #include <QFontMetricsF>

@@ -5,7 +5,7 @@
 #include "framework/multi_tool_base.h"
 #include "framework/ui/tool_data_module.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/tools.h"
+#include "platform/system/tools.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styles/styles.h"
 #include "platform/widgets/application_utilities.h"

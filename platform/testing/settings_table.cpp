@@ -1,6 +1,6 @@
 #include "platform/testing/settings_table.h"
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "platform/settings_library/pivotlib.h"
 
 #include <cstring>

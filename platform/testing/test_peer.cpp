@@ -1,6 +1,6 @@
 #include "platform/testing/test_peer.h"
 
-#include "platform/runtime/tools.h"
+#include "platform/system/tools.h"
 #include "platform/settings_library/pivotlib.h"
 
 #include <QCoreApplication>

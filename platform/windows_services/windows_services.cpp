@@ -1,6 +1,6 @@
 #include "platform/windows_services/windows_services.h"
 
-#include "platform/runtime/paths.h"
+#include "platform/system/paths.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

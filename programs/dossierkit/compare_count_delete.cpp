@@ -1,7 +1,7 @@
 #include "programs/dossierkit/compare_count_delete.h"
 
 #include "platform/files/file_comparer.h"
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "platform/resources/resources.h"
 
 namespace dossierkit {

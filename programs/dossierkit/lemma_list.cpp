@@ -1,8 +1,8 @@
 #include "programs/dossierkit/lemma_list.h"
 
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/utf16_text.h"
+#include "platform/system/globals.h"
+#include "platform/text/utf16_text.h"
 #include "platform/text/char_types.h"
 #include "programs/dossierkit/text_reading.h"
 

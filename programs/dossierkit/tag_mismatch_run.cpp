@@ -1,7 +1,7 @@
 #include "programs/dossierkit/tag_mismatch_run.h"
 
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "platform/resources/resources.h"
 #include "runtime/text/markup.h"
 #include "programs/dossierkit/text_reading.h"

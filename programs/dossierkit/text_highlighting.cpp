@@ -1,6 +1,6 @@
 #include "programs/dossierkit/text_highlighting.h"
 
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "platform/resources/resources.h"
 #include "programs/dossierkit/text_reading.h"
 

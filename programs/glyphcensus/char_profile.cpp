@@ -2,7 +2,7 @@
 
 #include "platform/resources/resources.h"
 #include "runtime/stats/maths_routines.h"
-#include "platform/runtime/utf16_text.h"
+#include "platform/text/utf16_text.h"
 
 #include <QFile>
 

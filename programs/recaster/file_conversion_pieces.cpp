@@ -5,8 +5,8 @@
 // cannot finish (one that breaks UTF-8 late, an 8-bit save that would lose characters) is left
 // to it.
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/safe_save.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 #include "runtime/search/search_pattern.h"
 #include "platform/text/codepages.h"
 #include "platform/text/file_format.h"

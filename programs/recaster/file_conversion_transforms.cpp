@@ -2,7 +2,7 @@
 // scrambling, each one call from ConvertedAFile. Subtitles and translation memories are in
 // subtitles.cpp and translation_memory.cpp, the document readers in document_reading.cpp.
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "runtime/lists/lemma_match_lists.h"
 #include "runtime/scrambling.h"
 #include "runtime/text/text_conversions.h"

@@ -1,8 +1,8 @@
 #include "programs/recaster/mwu_handling_form.h"
 
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/file_editing.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/file_editing.h"
 #include "runtime/text/markup.h"
 #include "runtime/text_forms.h"
 #include "platform/settings_library/pivotlib.h"

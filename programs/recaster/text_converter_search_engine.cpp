@@ -1,6 +1,6 @@
 #include "programs/recaster/text_converter_search_engine.h"
 
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "runtime/search/search_syntax.h"
 #include "programs/recaster/converter_parts.h"
 

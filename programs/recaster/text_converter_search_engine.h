@@ -8,7 +8,7 @@
 // runtime/search/search_syntax.h.
 
 #include "framework/simple_user_entry_file.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "runtime/search/search_engine.h"
 #include "programs/recaster/conversion_types.h"
 

@@ -2,8 +2,8 @@
 
 #include "framework/multi_tool_base.h"
 #include "platform/documents/rtf_reader.h"
-#include "platform/runtime/file_editing.h"
-#include "platform/runtime/logging.h"
+#include "platform/dialogs/file_editing.h"
+#include "platform/system/logging.h"
 #include "platform/settings_library/pivotlib.h"
 
 #include <QApplication>

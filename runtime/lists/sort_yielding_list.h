@@ -3,7 +3,7 @@
 // A list that owns its items and sorts them on up to three levels, yielding to the message
 // loop while it sorts.
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QtGlobal>
 

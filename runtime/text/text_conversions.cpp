@@ -1,7 +1,7 @@
 #include "runtime/text/text_conversions.h"
 
-#include "platform/runtime/globals.h"
-#include "platform/runtime/large_buffers.h"
+#include "platform/system/globals.h"
+#include "platform/system/large_buffers.h"
 #include "runtime/text/markup.h"
 #include "runtime/search/char_classes.h"
 #include "runtime/search/search_pattern.h"

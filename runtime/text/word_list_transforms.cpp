@@ -1,6 +1,6 @@
 #include "runtime/text/word_list_transforms.h"
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "runtime/search/char_classes.h"
 #include "runtime/text/text_conversions.h"
 

@@ -4,7 +4,7 @@
 #include "framework/ui/tool_data_module.h"
 #include "framework/ui/utilities_base_repository_form.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/units.h"
+#include "platform/system/units.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/testing/test_peer.h"
 #include "platform/widgets/office_status_bar.h"

@@ -1,6 +1,6 @@
 #include "framework/chosenfilesbaseU_new.h"
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "runtime/shuffled_numbers.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/dates.h"

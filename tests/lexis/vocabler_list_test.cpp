@@ -2,7 +2,7 @@
 
 #include "lexis/vocabler_holder.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 #include "tests/support/recording_dialogs.h"

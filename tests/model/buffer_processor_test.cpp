@@ -3,7 +3,7 @@
 #include "framework/lantro_minimal_progress.h"
 #include "framework/tag_handling_general.h"
 #include "model/file_buf_handler.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "runtime/scrambling.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/settings_library/settings_file.h"

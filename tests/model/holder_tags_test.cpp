@@ -4,7 +4,7 @@
 #include "framework/tag_handling_general.h"
 #include "model/model_hooks.h"
 #include "model/work_derived.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "platform/settings_library/pivotlib.h"
 #include "tests/support/suite_home.h"
 

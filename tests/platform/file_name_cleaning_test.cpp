@@ -1,4 +1,4 @@
-#include "platform/runtime/file_name_cleaning.h"
+#include "platform/files/file_name_cleaning.h"
 
 #include <gtest/gtest.h>
 #include <string>

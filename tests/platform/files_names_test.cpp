@@ -1,10 +1,10 @@
 #include "platform/files/file_chunker.h"
 #include "platform/files/file_masks.h"
-#include "platform/files/native_names.h"
-#include "platform/runtime/file_moving.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/safe_save.h"
+#include "platform/system/native_names.h"
+#include "platform/files/file_moving.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/safe_save.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Loading and saving whole text files: encodings, atomic writes, and folder names.
 
-#include "platform/runtime/plain_text_file.h"
-#include "platform/runtime/safe_save.h"
-#include "platform/runtime/file_name_cleaning.h"
+#include "platform/text/plain_text_file.h"
+#include "platform/system/safe_save.h"
+#include "platform/files/file_name_cleaning.h"
 #include "platform/text/file_format.h"
 #include "tests/support/file_size_limit.h"
 

@@ -1,5 +1,5 @@
-#include "platform/runtime/globals.h"
-#include "platform/runtime/units.h"
+#include "platform/system/globals.h"
+#include "platform/system/units.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/tools.h"
+#include "platform/system/tools.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/testing/test_peer.h"
 #include "platform/windows_services/windows_services.h"

@@ -1,6 +1,6 @@
 // The shuffled numbers, the scrambling pair and the file tests of the runtime.
 
-#include "platform/runtime/file_tests.h"
+#include "platform/files/file_tests.h"
 #include "runtime/scrambling.h"
 #include "runtime/shuffled_numbers.h"
 #include "platform/zip/zip_archive.h"

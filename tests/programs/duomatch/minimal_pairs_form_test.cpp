@@ -3,7 +3,7 @@
 
 #include "framework/ui/tool_data_module.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/file_editing.h"
+#include "platform/dialogs/file_editing.h"
 #include "runtime/signatures.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/choosers.h"

@@ -1,5 +1,5 @@
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "platform/settings_library/pivotlib.h"
 #include "programs/pagepeek/parameter_handling.h"
 #include "tests/support/suite_home.h"

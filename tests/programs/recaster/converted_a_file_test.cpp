@@ -1,6 +1,6 @@
 // Converting one file: outcome, output name and folder, and the bytes written.
 
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "programs/recaster/file_conversion.h"
 #include "tests/support/file_size_limit.h"
 
