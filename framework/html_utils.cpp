@@ -1,7 +1,7 @@
 #include "framework/html_utils.h"
 
-#include "runtime/text/markup.h"
 #include "platform/system/units.h"
+#include "runtime/text/markup.h"
 
 #include <cstring>
 #include <memory>

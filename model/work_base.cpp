@@ -2,12 +2,12 @@
 
 #include "model/model_hooks.h"
 #include "platform/dialogs/dialogs.h"
-#include "platform/system/globals.h"
-#include "platform/system/logging.h"
-#include "runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styles/styles.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/streams.h"
 
 #include <QColor>
 #include <QFile>

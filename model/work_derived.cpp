@@ -4,17 +4,17 @@
 #include "framework/lantro_minimal.h"
 #include "framework/tag_handling_general.h"
 #include "model/model_hooks.h"
-#include "platform/resources/resources.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/file_tests.h"
+#include "platform/resources/resources.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
-#include "runtime/search/search_syntax.h"
-#include "runtime/streams.h"
-#include "platform/text/utf16_text.h"
-#include "platform/settings_library/pivotlib.h"
 #include "platform/text/fixed_field_text.h"
 #include "platform/text/locales.h"
+#include "platform/text/utf16_text.h"
+#include "runtime/search/search_syntax.h"
+#include "runtime/streams.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "runtime/signatures.h"
 
-#include "runtime/streams.h"
 #include "platform/system/tools.h"
+#include "runtime/streams.h"
 
 #include <QFile>
 

@@ -109,8 +109,8 @@ void FormNotFilled(QObject *owner, const QString &what)
 
 void NoXFoundInY(QObject *owner, const QString &x, const QString &y)
 {
-    ShowBox(box(owner, FormatRes(u"_LXXNotFound", {x}) + QLatin1Char(' ') + y,
-                BoxIcon::Information, Res(u"_LXWarning")));
+    ShowBox(box(owner, FormatRes(u"_LXXNotFound", {x}) + QLatin1Char(' ') + y, BoxIcon::Information,
+                Res(u"_LXWarning")));
 }
 
 bool OKToDoX(QObject *owner, const QString &question, int helpContext)

@@ -1,7 +1,7 @@
 #include "platform/dialogs/file_editing.h"
 
-#include "platform/resources/resources.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/resources/resources.h"
 #include "platform/system/logging.h"
 
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "platform/dialogs/menu_dialogs.h"
 
-#include "platform/resources/resources.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/resources/resources.h"
 
 namespace lx {
 

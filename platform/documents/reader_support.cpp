@@ -1,7 +1,7 @@
 #include "platform/documents/reader_support.h"
 
-#include "platform/system/native_names.h"
 #include "platform/system/globals.h"
+#include "platform/system/native_names.h"
 #include "platform/text/plain_text_file.h"
 
 namespace lx::documents {

@@ -1,8 +1,8 @@
 #include "platform/files/file_moving.h"
 
+#include "platform/files/file_name_cleaning.h"
 #include "platform/system/native_names.h"
 #include "platform/system/safe_save.h"
-#include "platform/files/file_name_cleaning.h"
 
 #include <QDir>
 

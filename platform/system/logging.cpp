@@ -1,7 +1,7 @@
 #include "platform/system/logging.h"
 
-#include "platform/system/native_names.h"
 #include "platform/system/globals.h"
+#include "platform/system/native_names.h"
 #include "platform/system/safe_save.h"
 
 #include <QDateTime>

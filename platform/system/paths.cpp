@@ -25,7 +25,9 @@ QString xdg(const char *var, const QString &fallbackUnderHome)
 // True when path is a real folder (not a link) owned by us with no access for others.
 bool isPrivateDir(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;

@@ -1,14 +1,14 @@
 #include "programs/duomatch/minimal_pairs_run.h"
 
-#include "platform/resources/resources.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/resources/resources.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
 #include "platform/system/safe_save.h"
-#include "platform/text/utf16_text.h"
-#include "platform/settings_library/pivotlib.h"
 #include "platform/text/text_lines.h"
 #include "platform/text/text_loader.h"
+#include "platform/text/utf16_text.h"
 #include "programs/duomatch/duomatch_dialogs.h"
 #include "programs/duomatch/saved_word_list_input.h"
 

@@ -1,8 +1,8 @@
 #include "programs/glyphcensus/char_profile.h"
 
 #include "platform/resources/resources.h"
-#include "runtime/stats/maths_routines.h"
 #include "platform/text/utf16_text.h"
+#include "runtime/stats/maths_routines.h"
 
 #include <QFile>
 

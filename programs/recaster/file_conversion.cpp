@@ -1,17 +1,17 @@
 #include "programs/recaster/file_conversion.h"
 
 #include "framework/html_utils.h"
-#include "platform/system/native_names.h"
-#include "platform/resources/resources.h"
 #include "platform/files/file_dates.h"
 #include "platform/files/file_name_cleaning.h"
+#include "platform/resources/resources.h"
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
+#include "platform/system/native_names.h"
 #include "platform/system/safe_save.h"
-#include "runtime/scrambling.h"
-#include "runtime/text/text_conversions.h"
 #include "platform/text/codepages.h"
 #include "programs/recaster/converter_parts.h"
+#include "runtime/scrambling.h"
+#include "runtime/text/text_conversions.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,12 +7,12 @@
 
 #include "platform/system/native_names.h"
 #include "platform/system/safe_save.h"
-#include "runtime/search/search_pattern.h"
 #include "platform/text/codepages.h"
 #include "platform/text/file_format.h"
 #include "platform/text/stream_decoder.h"
 #include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"
+#include "runtime/search/search_pattern.h"
 
 #include <QStringEncoder>
 

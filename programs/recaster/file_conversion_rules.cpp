@@ -14,9 +14,9 @@
 
 #include "platform/system/globals.h"
 #include "platform/system/large_buffers.h"
+#include "programs/recaster/file_conversion.h"
 #include "runtime/search/char_classes.h"
 #include "runtime/text/text_conversions.h"
-#include "programs/recaster/file_conversion.h"
 
 #include <algorithm>
 #include <cstring>

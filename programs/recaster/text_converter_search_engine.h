@@ -9,8 +9,8 @@
 
 #include "framework/simple_user_entry_file.h"
 #include "platform/system/globals.h"
-#include "runtime/search/search_engine.h"
 #include "programs/recaster/conversion_types.h"
+#include "runtime/search/search_engine.h"
 
 #include <QByteArray>
 #include <QList>

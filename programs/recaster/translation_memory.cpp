@@ -2,10 +2,10 @@
 
 #include "framework/html_utils.h"
 #include "platform/system/globals.h"
-#include "runtime/text/text_conversions.h"
 #include "platform/text/utf16_text.h"
 #include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"
+#include "runtime/text/text_conversions.h"
 
 #include <QFileInfo>
 #include <QHash>

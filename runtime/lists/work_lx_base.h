@@ -5,10 +5,10 @@
 // levels, keeps its grid headings, its sort and version block and what a saved list states
 // before its entries, and writes and reads its own base data.
 
+#include "platform/text/locale_collation.h"
 #include "runtime/lists/headingsu.h"
 #include "runtime/lists/sort_yielding_list.h"
 #include "runtime/lists/stored_list_info.h"
-#include "platform/text/locale_collation.h"
 #include "runtime/signatures.h"
 
 #include <QHash>

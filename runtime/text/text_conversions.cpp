@@ -2,10 +2,9 @@
 
 #include "platform/system/globals.h"
 #include "platform/system/large_buffers.h"
-#include "runtime/text/markup.h"
 #include "runtime/search/char_classes.h"
 #include "runtime/search/search_pattern.h"
-
+#include "runtime/text/markup.h"
 
 #include <algorithm>
 #include <array>

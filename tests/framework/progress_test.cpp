@@ -6,7 +6,6 @@
 #include "tests/support/suite_home.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace {

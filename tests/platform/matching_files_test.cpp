@@ -1,5 +1,5 @@
-#include "platform/system/globals.h"
 #include "platform/files/matching_files.h"
+#include "platform/system/globals.h"
 
 #include <QDir>
 #include <QFile>

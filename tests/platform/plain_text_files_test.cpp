@@ -1,9 +1,9 @@
 // Loading and saving whole text files: encodings, atomic writes, and folder names.
 
-#include "platform/text/plain_text_file.h"
-#include "platform/system/safe_save.h"
 #include "platform/files/file_name_cleaning.h"
+#include "platform/system/safe_save.h"
 #include "platform/text/file_format.h"
+#include "platform/text/plain_text_file.h"
 #include "tests/support/file_size_limit.h"
 
 #include <QDir>
@@ -187,9 +187,8 @@ TEST(AtomicSave, ADeviceWriterThatFailsLeavesTheOldFile)
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("list.dat"));
     ASSERT_TRUE(lx::SaveFileAtomically(name, {QByteArrayView("old")}));
-    EXPECT_FALSE(lx::SaveFileAtomically(name, [](QIODevice &d) {
-        return d.write("partly new") == 10 && false;
-    }));
+    EXPECT_FALSE(lx::SaveFileAtomically(
+        name, [](QIODevice &d) { return d.write("partly new") == 10 && false; }));
     EXPECT_EQ(readAll(name), QByteArray("old"));
     {
         // The bytes may reach the file only at the flush, where the write then fails.
@@ -242,8 +241,10 @@ TEST(AtomicSave, NewFilesDirectlyExistingOnesAtomically)
 
 TEST(FolderNames, SameInsideAndRelative)
 {
-    EXPECT_TRUE(lx::FolderProposedIsOriginalFolder(QStringLiteral("/a/b/"), QStringLiteral("/a/b")));
-    EXPECT_FALSE(lx::FolderProposedIsOriginalFolder(QStringLiteral("/a/B"), QStringLiteral("/a/b")));
+    EXPECT_TRUE(
+        lx::FolderProposedIsOriginalFolder(QStringLiteral("/a/b/"), QStringLiteral("/a/b")));
+    EXPECT_FALSE(
+        lx::FolderProposedIsOriginalFolder(QStringLiteral("/a/B"), QStringLiteral("/a/b")));
     EXPECT_TRUE(lx::FolderIsInside(QStringLiteral("/a/b/c"), QStringLiteral("/a/b")));
     EXPECT_FALSE(lx::FolderIsInside(QStringLiteral("/a/bc"), QStringLiteral("/a/b")));
     EXPECT_EQ(lx::NewSubFolderFrom(QStringLiteral("/s/x/y/f.txt"), QStringLiteral("/s")),

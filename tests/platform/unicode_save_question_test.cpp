@@ -1,6 +1,6 @@
 #include "platform/dialogs/dialogs.h"
-#include "platform/system/globals.h"
 #include "platform/dialogs/unicode_save_question.h"
+#include "platform/system/globals.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The plot data list, the search items' stream form and the standard number of headings.
 
 #include "runtime/lists/headingsu.h"
-#include "runtime/stats/plot_data_list.h"
 #include "runtime/search/search_engine.h"
+#include "runtime/stats/plot_data_list.h"
 
 #include <QBuffer>
 

@@ -1,9 +1,9 @@
 // The shuffled numbers, the scrambling pair and the file tests of the runtime.
 
 #include "platform/files/file_tests.h"
+#include "platform/zip/zip_archive.h"
 #include "runtime/scrambling.h"
 #include "runtime/shuffled_numbers.h"
-#include "platform/zip/zip_archive.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // Runtime pieces of tag handling: 8-bit character kinds per code page, tag wildcards, the plain
 // substring search and web colour names.
 
-#include "runtime/search/fast_str_pos.h"
-#include "runtime/search/search_syntax.h"
 #include "platform/styles/styles.h"
 #include "platform/text/char_types.h"
+#include "runtime/search/fast_str_pos.h"
+#include "runtime/search/search_syntax.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,7 +1,7 @@
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/system/native_names.h"
 #include "platform/resources/resources.h"
 #include "platform/system/globals.h"
+#include "platform/system/native_names.h"
 #include "platform/text/utf16_text.h"
 #include "platform/zip/zip_archive.h"
 #include "programs/dossierkit/tag_mismatch_run.h"

@@ -287,8 +287,8 @@ TEST_F(ConvertingAFileSpecial, FailedWriteInPlaceLeavesTheSourceByteForByte)
     {
         const lxtest::FileSizeLimit limit(static_cast<rlim_t>(original.size() + 100));
         ASSERT_TRUE(limit.Set());
-        r = conv.ConvertedAFile(source, path(QStringLiteral("S")), path(QStringLiteral("D")),
-                                1000, 0x0409, true, false);
+        r = conv.ConvertedAFile(source, path(QStringLiteral("S")), path(QStringLiteral("D")), 1000,
+                                0x0409, true, false);
     }
 
     EXPECT_EQ(r, tcr_failed);
