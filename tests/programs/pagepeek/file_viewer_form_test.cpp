@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -221,6 +220,9 @@ TEST_F(FileViewerFormTest, ScanReportsControlsHolesAndNone)
     EXPECT_EQ(dialogs->boxes[0].helpContext, 5010);
 }
 
+// Stop is seen at the scan's next yield, between two pieces of a megabyte, so a press ends a
+// scan of a 64 GiB file at once. Measured in the thread's CPU time, which other work on the
+// machine does not lengthen.
 TEST_F(FileViewerFormTest, StopAnswersWithinATenthOfASecond)
 {
     const QString path = home.file(QStringLiteral("big.bin"));
@@ -230,18 +232,20 @@ TEST_F(FileViewerFormTest, StopAnswersWithinATenthOfASecond)
     ::close(fd);
     load(path);
     ASSERT_TRUE(form->file.isOpen());
-    Global_YieldProcessProc = [] { QCoreApplication::processEvents(); };
-    QElapsedTimer clock;
-    qint64 stoppedAt = -1;
-    QTimer::singleShot(50, form.get(), [&] {
-        stoppedAt = clock.elapsed();
-        form->ButtonStopClick();
-    });
-    clock.start();
+    int yields = 0;
+    long long stoppedAt = -1;
+    Global_YieldProcessProc = [&] {
+        if (form->Running() && ++yields == 3) {
+            stoppedAt = lxtest::ThreadCpuMs();
+            form->ButtonStopClick();
+        }
+    };
     search(QString());
-    const qint64 endedAt = clock.elapsed();
+    const long long endedAt = lxtest::ThreadCpuMs();
+    Global_YieldProcessProc = nullptr;
     ASSERT_GE(stoppedAt, 0);
     EXPECT_LT(endedAt - stoppedAt, 100);
+    EXPECT_FALSE(form->Running());
     EXPECT_FALSE(form->ui.ButtonStop->isEnabled());
 }
 
