@@ -15,11 +15,16 @@
 //                                  "<!--" before n <B> tags inside a <DIV> pair (n = 40,000)
 //   dossierkit_bench once DIR      one Tags run over DIR (for "perf stat": instruction counts
 //                                  do not depend on the machine's load)
+//   dossierkit_bench race DATA [N] N rounds (default 5) of two whole processes in turn: "once
+//                                  DATA/xml1" and "xmllint --stream --noout DATA/kjv_clean.xml";
+//                                  best and median of each, and their ratio (run it under
+//                                  "taskset -c CORE": the children keep the core)
 //
 // Each command prints its times and the process's peak memory.
 
 #include "platform/files/file_and_dir_iterator.h"
 #include "programs/dossierkit/tag_mismatch_run.h"
+#include "programs/dossierkit/text_reading.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,8 +36,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -296,6 +307,33 @@ Took checkOnce(const QString &dir, QStringList *lines)
     return took;
 }
 
+// The report of checkOnce's run made the plain way: each text read as the run reads it, then
+// the uppercase-tag check and the whole-text check over views of it.
+QStringList viewChecks(const QString &dir)
+{
+    dossierkit::TagMismatchRun run;
+    TFileAndDirIterator walker;
+    walker.HeadDir = dir;
+    walker.FileMask = QStringLiteral("*.xml");
+    walker.SubFolders = true;
+    walker.OnProcessingAFile = [&run](const TFileAndDirSearchRec &file) {
+        run.current_Filename = file.FullName;
+        QString text;
+        if (!dossierkit::ReadTextWithCRLF(file, text)) {
+            run.tag_mismatches.append(QStringLiteral("unreadable"));
+            return;
+        }
+        TTagChecker checker(QString(), 200, [&run](const T2StringsAnd2IntegersRec &f) {
+            return run.WriteFinding(f);
+        });
+        checker.CheckUppercaseTags(text);
+        checker.CheckWholeText(text, u"<", u">");
+    };
+    if (walker.IterateFindingFiles() > 0)
+        walker.ProcessAllFilesFound();
+    return run.tag_mismatches;
+}
+
 double folderMB(const QString &dir)
 {
     qint64 bytes = 0;
@@ -321,6 +359,8 @@ int check(const QString &data)
             .arg(peakKiB()));
     for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 6); ++i)
         say(QStringLiteral("  ") + lines[i].left(150));
+    say(QStringLiteral("report as the two checks over a view of the text give it: %1")
+            .arg(lines == viewChecks(one) ? QStringLiteral("same") : QStringLiteral("DIFFERENT")));
     for (int i = 0; i < 3; ++i)
         t2.keepBest(checkOnce(two, nullptr));
     say(QStringLiteral("check twice: %1 MB in %2; twice / once: %3 cpu, %4 wall; peak %5 KiB")
@@ -343,16 +383,117 @@ int check(const QString &data)
     }
     const QString clean = data + QStringLiteral("/kjv_clean.xml");
     for (int i = 0; i < 3; ++i)
-        tx.keepBest(timeProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), clean}));
+        tx.keepBest(timeProgram(QStringLiteral("xmllint"),
+                                {QStringLiteral("--stream"), QStringLiteral("--noout"), clean}));
     if (tx.wall >= 1e17)
         say(QStringLiteral("xmllint not run"));
     else
         say(QStringLiteral(
-                "xmllint --noout: %1, %2 MB/s cpu; check once / xmllint: %3 cpu, %4 wall")
+                "xmllint --stream --noout: %1, %2 MB/s cpu; check once / xmllint: %3 cpu, %4 wall")
                 .arg(tx.text())
                 .arg(folderMB(one) / (tx.cpu / 1000), 0, 'f', 1)
                 .arg(t1.cpu / tx.cpu, 0, 'f', 2)
                 .arg(t1.wall / tx.wall, 0, 'f', 2));
+    return 0;
+}
+
+// One whole process: wall and processor time (ms) and peak memory (KiB).
+struct ProcessRun
+{
+    double wall = 0;
+    double cpu = 0;
+    long peakKiB = 0;
+    bool ok = false;
+};
+
+ProcessRun runProcess(const QStringList &argv)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString &a : argv)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> args;
+    for (QByteArray &b : bytes)
+        args.push_back(b.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ProcessRun r;
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return r;
+    int status = 0;
+    struct rusage u
+    {
+    };
+    if (wait4(pid, &status, 0, &u) != pid)
+        return r;
+    r.wall = double(t.nsecsElapsed()) / 1e6;
+    r.cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    r.peakKiB = u.ru_maxrss;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+QString bestAndMedian(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return QStringLiteral("best %1 median %2")
+        .arg(v.front(), 0, 'f', 1)
+        .arg(v[v.size() / 2], 0, 'f', 1);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Rounds of ours ("once DATA/xml1" in a process of its own) and xmllint's streaming check of the
+// same text without the broken tags, in turn.
+int race(const QString &self, const QString &data, int rounds)
+{
+    const QStringList ours = {self, QStringLiteral("once"), data + QStringLiteral("/xml1")};
+    const QStringList peer = {QStringLiteral("xmllint"), QStringLiteral("--stream"),
+                              QStringLiteral("--noout"), data + QStringLiteral("/kjv_clean.xml")};
+    std::vector<double> oursWall, oursCpu, peerWall, peerCpu;
+    long oursPeak = 0, peerPeak = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const ProcessRun a = runProcess(ours);
+        const ProcessRun b = runProcess(peer);
+        if (!a.ok || !b.ok) {
+            say(QStringLiteral("a run failed (ours %1, xmllint %2)").arg(a.ok).arg(b.ok));
+            return 1;
+        }
+        oursWall.push_back(a.wall);
+        oursCpu.push_back(a.cpu);
+        peerWall.push_back(b.wall);
+        peerCpu.push_back(b.cpu);
+        oursPeak = std::max(oursPeak, a.peakKiB);
+        peerPeak = std::max(peerPeak, b.peakKiB);
+    }
+    const auto best = [](const std::vector<double> &v) {
+        return *std::min_element(v.begin(), v.end());
+    };
+    say(QStringLiteral("race, %1 rounds, whole processes, ms:").arg(rounds));
+    say(QStringLiteral("  ours (Tags run on xml1):  cpu %1; wall %2; peak %3 KiB")
+            .arg(bestAndMedian(oursCpu), bestAndMedian(oursWall))
+            .arg(oursPeak));
+    say(QStringLiteral("  xmllint --stream --noout: cpu %1; wall %2; peak %3 KiB")
+            .arg(bestAndMedian(peerCpu), bestAndMedian(peerWall))
+            .arg(peerPeak));
+    say(QStringLiteral("  xmllint / ours (above 1: ours is faster): cpu best %1 median %2; wall "
+                       "best %3 median %4")
+            .arg(best(peerCpu) / best(oursCpu), 0, 'f', 2)
+            .arg(median(peerCpu) / median(oursCpu), 0, 'f', 2)
+            .arg(best(peerWall) / best(oursWall), 0, 'f', 2)
+            .arg(median(peerWall) / median(oursWall), 0, 'f', 2));
     return 0;
 }
 
@@ -437,6 +578,9 @@ int main(int argc, char **argv)
         return check(args[2]);
     if (args.size() == 2 && args[1] == u"growth")
         return growth();
+    if ((args.size() == 3 || args.size() == 4) && args[1] == u"race")
+        return race(QCoreApplication::applicationFilePath(), args[2],
+                    args.size() == 4 ? std::max(1, args[3].toInt()) : 5);
     if (args.size() == 3 && args[1] == u"once") {
         QStringList lines;
         say(QStringLiteral("once: %1; %2 report lines; peak %3 KiB")
@@ -445,6 +589,7 @@ int main(int argc, char **argv)
                 .arg(peakKiB()));
         return 0;
     }
-    say(QStringLiteral("usage: dossierkit_bench data|collect|check|once DIR, or growth"));
+    say(QStringLiteral(
+        "usage: dossierkit_bench data|collect|check|once DIR, race DIR [N], or growth"));
     return 2;
 }

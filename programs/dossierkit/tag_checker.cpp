@@ -5,6 +5,7 @@
 #include "runtime/text/markup.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace mk = lx::markup;
 
@@ -102,16 +103,95 @@ void TTagChecker::report(int code, int percent, const QString &first, const QStr
         problem_reporter(T2StringsAnd2IntegersRec{code, percent, first, second});
 }
 
+void TTagChecker::collectTag(QStringView tag, qint64 position)
+{
+    if (tag.startsWith(u'<') && tag.endsWith(u'>') && mk::isAllUppercase(tag) &&
+        !mk::hasPercent(tag))
+        UPPER_taglist.AddOne(tag.toString(), position);
+}
+
+template <class Found>
+void TTagChecker::wholeTextSpans(QStringView text, QStringView on, QStringView off, Found found)
+{
+    if (on != u"<" || off != u">") {
+        mk::searchSpans(
+            text, on, off, kSpanContextWidth,
+            [&](QStringView c, QStringView s, int p, qint64) { return found(c, s, p); },
+            [this] { return keepGoing(); });
+        return;
+    }
+    // Spans from "<" to ">" are the text's tags: walked without a call through a function object
+    // for each, and only a span long enough to report gets its context and percent.
+    for (mk::TagScanner tags(text); tags.next();) {
+        if (!keepGoing())
+            break;
+        const QStringView tag = tags.tag();
+        if (tag.size() < max_tag_length || !problem_reporter)
+            continue;
+        const qsizetype from = std::max<qsizetype>(0, tags.at() - kSpanContextWidth);
+        found(text.sliced(from, tags.at() - from), tag,
+              int(qint64(tags.at()) * 100 / qint64(text.size())));
+    }
+}
+
 void TTagChecker::CheckUppercaseTags(QStringView text)
+{
+    markup_only = mk::markupOnly(text);
+    // The spans from "<" to ">" of the mark-up are its tags, one after the other.
+    processing_stage = 0;
+    for (mk::TagScanner tags(markup_only); tags.next();) {
+        if (!keepGoing())
+            break;
+        collectTag(tags.tag(), tags.at() + 1);
+    }
+    checkTagPairs();
+}
+
+void TTagChecker::CheckTakingText(QString &text, bool uppercaseTags, QStringView on,
+                                  QStringView off)
+{
+    if (!uppercaseTags) {
+        CheckWholeText(text, on, off);
+        return;
+    }
+    // The whole-text findings come after the uppercase-tag ones: they are held until then.
+    std::vector<T2StringsAnd2IntegersRec> held;
+    wholeTextSpans(text, on, off, [&](QStringView c, QStringView s, int p) {
+        if (s.size() >= max_tag_length && problem_reporter)
+            held.push_back({100, p, s.toString(), c.toString()});
+        return false;
+    });
+
+    // Each tag moves down to the end of the mark-up gathered so far, which never passes the
+    // tag's own place, and is collected (stage 0) where it lands.
+    processing_stage = 0;
+    QChar *out = text.data();
+    qsizetype length = 0;
+    bool going = true;
+    for (mk::TagScanner tags(text); tags.next();) {
+        const QStringView tag = tags.tag();
+        if (tag.data() != out + length)
+            std::memmove(out + length, tag.data(), size_t(tag.size()) * sizeof(QChar));
+        if (going && (going = keepGoing()))
+            collectTag(QStringView(out + length, tag.size()), length + 1);
+        length += tag.size();
+    }
+    text.resize(length);
+    markup_only = std::move(text);
+    text = QString();
+    if (going)
+        checkTagPairs();
+
+    for (const T2StringsAnd2IntegersRec &finding : held)
+        report(finding.code, finding.percent, finding.first, finding.second);
+}
+
+void TTagChecker::checkTagPairs()
 {
     const auto callback = [this](QStringView c, QStringView s, int p, qint64 pos) {
         return DoThisAndMaybeQuit(c, s, p, pos);
     };
     const auto goOn = [this] { return keepGoing(); };
-
-    markup_only = mk::markupOnly(text);
-    processing_stage = 0;
-    mk::searchSpans(markup_only, u"<", u">", kSpanContextWidth, callback, goOn);
 
     processing_stage = 1;
     for (int i = 0; i < UPPER_taglist.Count() && global_panic_state == 0; ++i) {
@@ -137,21 +217,16 @@ void TTagChecker::CheckUppercaseTags(QStringView text)
 
 void TTagChecker::CheckWholeText(QStringView text, QStringView on, QStringView off)
 {
-    mk::searchSpans(
-        text, on, off, kSpanContextWidth,
-        [this](QStringView c, QStringView s, int p, qint64 pos) {
-            return DoWholeTextCheck(c, s, p, pos);
-        },
-        [this] { return keepGoing(); });
+    wholeTextSpans(text, on, off, [this](QStringView c, QStringView s, int p) {
+        return DoWholeTextCheck(c, s, p, 0);
+    });
 }
 
 bool TTagChecker::DoThisAndMaybeQuit(QStringView context, QStringView span, int percent,
                                      qint64 position)
 {
     if (processing_stage == 0) {
-        if (span.startsWith(u'<') && span.endsWith(u'>') && mk::isAllUppercase(span) &&
-            !mk::hasPercent(span))
-            UPPER_taglist.AddOne(span.toString(), position);
+        collectTag(span, position);
     } else if (processing_stage == 2) {
         const int code = MisMatchedTags(span);
         if (code >= 0 && problem_reporter)

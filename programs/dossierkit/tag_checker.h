@@ -66,6 +66,11 @@ public:
     void CheckUppercaseTags(QStringView text);
     // Reports every span of the text from on to off that is at least the allowed span long.
     void CheckWholeText(QStringView text, QStringView on, QStringView off);
+    // What CheckUppercaseTags (when uppercaseTags) and then CheckWholeText report, in that
+    // order, for a text the checker may take apart: the whole-text spans are searched first and
+    // their findings held back, then the mark-up is gathered inside the text's own storage, so
+    // that no second copy of it is made. The text is left empty or holding the mark-up.
+    void CheckTakingText(QString &text, bool uppercaseTags, QStringView on, QStringView off);
 
     // Span callbacks. DoThisAndMaybeQuit collects tags (stage 0) or checks a tag pair
     // (stage 2) and returns false; DoWholeTextCheck returns false only when the reporter
@@ -93,6 +98,14 @@ private:
     // Between spans: yields to the message loop now and then; false once a Stop raised the
     // global panic state.
     bool keepGoing();
+    // Stage 0 for one tag of the mark-up (its position in markup_only, from 1).
+    void collectTag(QStringView tag, qint64 position);
+    // Stages 1 and 2 over markup_only and UPPER_taglist.
+    void checkTagPairs();
+    // The spans of the whole-text check: found(context, span, percent) for each span that is at
+    // least the allowed span long (each span when on and off are not "<" and ">").
+    template <class Found>
+    void wholeTextSpans(QStringView text, QStringView on, QStringView off, Found found);
     void report(int code, int percent, const QString &first, const QString &second);
     unsigned m_spans = 0;
     lx::markup::OpenCommentScanner m_comments;

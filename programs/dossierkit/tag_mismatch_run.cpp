@@ -38,9 +38,7 @@ void TagMismatchRun::FileAndDirIteratorTagsProcessingAFile(const TFileAndDirSear
     }
     TTagChecker checker(comment_tag, tag_allowed_span,
                         [this](const T2StringsAnd2IntegersRec &f) { return WriteFinding(f); });
-    if (check_uppercase_tags)
-        checker.CheckUppercaseTags(text);
-    checker.CheckWholeText(text, tag_mismatch_on, tag_mismatch_off);
+    checker.CheckTakingText(text, check_uppercase_tags, tag_mismatch_on, tag_mismatch_off);
 }
 
 QString FindingText(const T2StringsAnd2IntegersRec &finding)

@@ -187,6 +187,50 @@ TEST(TagCheckerOracle, GeneratedTextsGiveTheReferenceFindings)
     EXPECT_GT(findings, 1000); // the texts do exercise every finding
 }
 
+// The one-pass check of a text it may take apart against the two checks over a view of it:
+// the same findings in the same order, and a copy of the text held elsewhere left as it was.
+TEST(TagCheckerOracle, CheckTakingTextGivesTheFindingsOfBothChecks)
+{
+    struct Marks
+    {
+        const char16_t *on;
+        const char16_t *off;
+    };
+    static const Marks kMarks[] = {{u"<", u">"}, {u"<S", u"</S>"}, {u"{", u"}"}};
+    std::mt19937 rng(7);
+    int findings = 0;
+    for (int round = 0; round < 200; ++round) {
+        const QString text = generatedText(rng, int(rng() % 300));
+        const QString comment = round % 2 ? QStringLiteral("<!--") : QString();
+        const int span = round % 3 ? 5 : 200;
+        const QStringView on = kMarks[round % std::size(kMarks)].on;
+        const QStringView off = kMarks[round % std::size(kMarks)].off;
+        const bool upper = round % 5 != 0;
+        std::vector<Finding> expected, got;
+        const auto into = [](std::vector<Finding> &v) {
+            return [&v](const T2StringsAnd2IntegersRec &f) {
+                v.push_back({f.code, f.percent, f.first, f.second});
+                return false;
+            };
+        };
+        TTagChecker views(comment, span, into(expected));
+        if (upper)
+            views.CheckUppercaseTags(text);
+        views.CheckWholeText(text, on, off);
+        const QString deep(text.constData(), text.size());
+        QString taken = text;
+        TTagChecker taking(comment, span, into(got));
+        taking.CheckTakingText(taken, upper, on, off);
+        ASSERT_EQ(got, expected) << "round " << round << ": " << text.toStdString();
+        EXPECT_EQ(text, deep);
+        if (upper) {
+            EXPECT_EQ(taking.markup_only, views.markup_only);
+        }
+        findings += int(expected.size());
+    }
+    EXPECT_GT(findings, 1000);
+}
+
 // Many opening tags that share one closing form, the shape that made the stages slow.
 TEST(TagCheckerOracle, ManyTagsSharingAClosingForm)
 {
