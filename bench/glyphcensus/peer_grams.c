@@ -89,9 +89,9 @@ static int isMiddle(uint32_t c)
  * word, and the gram that waits for the next unit to know whether it ends the word. */
 static uint32_t before, last;
 static int beforeAlpha, lastAlpha;
-static uint64_t run;      /* word characters so far in the current word */
-static uint32_t g1, g2;   /* the two word characters before the current one */
-static uint64_t pending;  /* a gram (key without place) waiting for its place; 0 none */
+static uint64_t run;     /* word characters so far in the current word */
+static uint32_t g1, g2;  /* the two word characters before the current one */
+static uint64_t pending; /* a gram (key without place) waiting for its place; 0 none */
 
 /* One unit of the text, known to be a word character or not. */
 static void wordChar(uint32_t c, int word)
