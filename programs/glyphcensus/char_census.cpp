@@ -1,6 +1,7 @@
 #include "programs/glyphcensus/char_census.h"
 
 #include "platform/resources/resources.h"
+#include "platform/system/large_buffers.h"
 #include "platform/text/char_types.h"
 #include "platform/text/locales.h"
 #include "platform/text/word_chars.h"
@@ -254,8 +255,12 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
     TextRun run;
     beginText();
     m_delta = delta;
-    // Room for the kept text at once: growing it later would copy it all in one go.
-    last_text.reserve(qsizetype(std::min<std::int64_t>(source.size(), m_lastTextLimit)));
+    // Room for the kept text at once: growing it later would copy it all in one go. It is
+    // written once, front to back, so huge pages spare most of its page faults.
+    const qsizetype keep = qsizetype(std::min<std::int64_t>(source.size(), m_lastTextLimit));
+    last_text.reserve(keep);
+    if (last_text.capacity() >= keep)
+        lx::AdviseLargeBuffer(last_text.data(), std::size_t(last_text.capacity()) * sizeof(QChar));
     // The text resumes at the marker's second character.
     m_skipUnits = cutAt >= 0 ? cutAt + 1 : 0;
     glyphcensus::TextReader reader(source, encoding, m_blockBytes, m_pieceBytes, verify);
@@ -429,7 +434,12 @@ void CharCensus::CountLastText(bool textEnds)
     // that one's its surrogate partner.
     const qsizetype carryStart = std::max<qsizetype>(0, countEnd - 3);
     if (carryStart > 0) {
-        m_window.remove(0, carryStart);
+        // Moved to the front by hand: QString::remove would leave the room at the front, and
+        // the next piece would then take a new buffer, with fresh pages to fault in.
+        char16_t *w = reinterpret_cast<char16_t *>(m_window.data());
+        const qsizetype rest = n - carryStart;
+        std::memmove(w, w + carryStart, std::size_t(rest) * sizeof(char16_t));
+        m_window.truncate(rest);
         m_atTextStart = false;
     }
     m_done = countEnd - carryStart;
@@ -512,8 +522,25 @@ void CharCensus::countChunk(qsizetype from, qsizetype to)
         position = std::min(i - lastBreak, eleven);
 #endif
         counts[std::size_t(c) * kSlots + std::size_t(position)] += delta;
-        seen[c >> 8] = 1;
     };
+    // The blocks the units fall in, apart from the hot loop: eight units at a time, looked at
+    // one by one only when one of them lies beyond the first block (a block marked without a
+    // count costs a look at zeros, nothing more).
+    seen[0] = 1;
+    {
+        qsizetype j = from;
+        for (; j + 8 <= to; j += 8) {
+            std::uint64_t a;
+            std::uint64_t b;
+            std::memcpy(&a, w + j, 8);
+            std::memcpy(&b, w + j + 4, 8);
+            if (((a | b) & 0xFF00FF00FF00FF00ull) != 0) [[unlikely]]
+                for (qsizetype u = j; u < j + 8; ++u)
+                    seen[w[u] >> 8] = 1;
+        }
+        for (; j < to; ++j)
+            seen[w[j] >> 8] = 1;
+    }
     qsizetype i = from;
     for (; i + 4 <= to; i += 4) {
         count(i);
