@@ -3,6 +3,11 @@
 // MB/s and peak memory, writes the counts and runs the Python oracle on them.
 //
 //   glyphcensus_bench [--data DIR] [--repeat N] [--block BYTES] [--no-oracle]
+//   glyphcensus_bench --job chars|grams FILE
+//
+// --job runs one job once on FILE and prints what it counted, in the words of the C peers
+// beside this file, and the time from its start (run_bench.sh times both as whole processes
+// and compares their lines).
 
 #include "bench/bench_support.h"
 #include "programs/glyphcensus/char_census.h"
@@ -169,10 +174,48 @@ void report(const char *what, qint64 bytes, Times t, double peak)
                 what, mb, mb / t.wall, t.wall, mb / t.cpu, peak);
 }
 
+// One job as a whole process: the characters of FILE (every code unit) or its char 3-grams.
+int runJob(const std::string &job, const QString &file)
+{
+    if (job != "chars" && job != "grams") {
+        std::fprintf(stderr, "unknown job %s\n", job.c_str());
+        return 2;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    CharCensus census;
+    if (job == "chars") {
+        settle(census, TMyAnalysis::characters);
+        if (census.AnalyseFile(file) != CharCensus::FileOutcome::Analysed)
+            return 1;
+        std::int64_t total = 0;
+        long distinct = 0;
+        for (unsigned c = 0; c < 65536; ++c)
+            if (const auto n = census.CharacterCount(char16_t(c))) {
+                total += n;
+                ++distinct;
+            }
+        std::printf("%lld characters, %ld distinct\n", static_cast<long long>(total), distinct);
+    } else {
+        settle(census, TMyAnalysis::chargrams);
+        if (census.AnalyseFile(file) != CharCensus::FileOutcome::Analysed)
+            return 1;
+        const qsizetype rows = census.FillChargramRows();
+        std::printf("%lld 3-grams, %lld distinct\n",
+                    static_cast<long long>(census.CharGramList.total_chargrams),
+                    static_cast<long long>(rows));
+    }
+    std::printf("work %.6f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--job")
+        return runJob(argv[2], QString::fromLocal8Bit(argv[3]));
+
     QString dataDir = QDir::currentPath() + QStringLiteral("/bench-data/glyphcensus");
     int repeat = 3;
     bool oracle = true;

@@ -1,11 +1,13 @@
 #include "programs/glyphcensus/char_census.h"
 
 #include "platform/resources/resources.h"
+#include "platform/system/large_buffers.h"
 #include "platform/text/char_types.h"
 #include "platform/text/locales.h"
 #include "platform/text/word_chars.h"
 
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 using namespace lx::text;
@@ -73,8 +75,7 @@ std::int64_t halfPhysicalMemory()
 
 } // namespace
 
-CharCensus::CharCensus()
-    : m_counts(new std::int64_t[kUnits * kSlots]), m_budget(halfPhysicalMemory())
+CharCensus::CharCensus() : m_budget(halfPhysicalMemory())
 {
     PrepareRun();
 }
@@ -83,7 +84,15 @@ CharCensus::~CharCensus() = default;
 
 void CharCensus::PrepareRun()
 {
-    std::memset(m_counts.get(), 0, kUnits * kSlots * sizeof(std::int64_t));
+    if (!m_counts || m_countsTouched) {
+        m_counts.reset(); // the old table goes before the new one comes
+        m_counts.reset(
+            static_cast<std::int64_t *>(std::calloc(kUnits * kSlots, sizeof(std::int64_t))));
+        if (!m_counts)
+            throw std::bad_alloc();
+        m_countsTouched = false;
+    }
+    m_blockSeen.fill(0);
     last_text.clear();
     unicode_texts = unicode_reversed_texts = UTF8_Texts = files_processed = 0;
     CharGramTree.Clear();
@@ -108,6 +117,8 @@ void CharCensus::buildFastKinds()
 
 std::int64_t CharCensus::CharacterCount(char16_t unit) const
 {
+    if (!m_blockSeen[unit >> 8])
+        return 0;
     const std::int64_t *slots = m_counts.get() + std::size_t(unit) * kSlots;
     std::int64_t n = 0;
     for (int s = 0; s <= 11; ++s)
@@ -117,7 +128,7 @@ std::int64_t CharCensus::CharacterCount(char16_t unit) const
 
 std::int64_t CharCensus::PositionCount(int position, char16_t unit) const
 {
-    if (position < 1 || position > 10)
+    if (position < 1 || position > 10 || !m_blockSeen[unit >> 8])
         return 0;
     return m_counts[std::size_t(unit) * kSlots + std::size_t(position)];
 }
@@ -244,8 +255,12 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
     TextRun run;
     beginText();
     m_delta = delta;
-    // Room for the kept text at once: growing it later would copy it all in one go.
-    last_text.reserve(qsizetype(std::min<std::int64_t>(source.size(), m_lastTextLimit)));
+    // Room for the kept text at once: growing it later would copy it all in one go. It is
+    // written once, front to back, so huge pages spare most of its page faults.
+    const qsizetype keep = qsizetype(std::min<std::int64_t>(source.size(), m_lastTextLimit));
+    last_text.reserve(keep);
+    if (last_text.capacity() >= keep)
+        lx::AdviseLargeBuffer(last_text.data(), std::size_t(last_text.capacity()) * sizeof(QChar));
     // The text resumes at the marker's second character.
     m_skipUnits = cutAt >= 0 ? cutAt + 1 : 0;
     glyphcensus::TextReader reader(source, encoding, m_blockBytes, m_pieceBytes, verify);
@@ -419,7 +434,12 @@ void CharCensus::CountLastText(bool textEnds)
     // that one's its surrogate partner.
     const qsizetype carryStart = std::max<qsizetype>(0, countEnd - 3);
     if (carryStart > 0) {
-        m_window.remove(0, carryStart);
+        // Moved to the front by hand: QString::remove would leave the room at the front, and
+        // the next piece would then take a new buffer, with fresh pages to fault in.
+        char16_t *w = reinterpret_cast<char16_t *>(m_window.data());
+        const qsizetype rest = n - carryStart;
+        std::memmove(w, w + carryStart, std::size_t(rest) * sizeof(char16_t));
+        m_window.truncate(rest);
         m_atTextStart = false;
     }
     m_done = countEnd - carryStart;
@@ -473,6 +493,8 @@ void CharCensus::countChunk(qsizetype from, qsizetype to)
     const char16_t *w = reinterpret_cast<const char16_t *>(m_window.constData());
     const std::uint16_t *kinds = m_fastKinds.data();
     std::int64_t *counts = m_counts.get();
+    std::uint8_t *seen = m_blockSeen.data();
+    m_countsTouched = true;
     qsizetype lastBreak = from - 1 - qsizetype(m_position);
     const qsizetype eleven = 11;
     const std::int64_t delta = m_delta;
@@ -501,6 +523,24 @@ void CharCensus::countChunk(qsizetype from, qsizetype to)
 #endif
         counts[std::size_t(c) * kSlots + std::size_t(position)] += delta;
     };
+    // The blocks the units fall in, apart from the hot loop: eight units at a time, looked at
+    // one by one only when one of them lies beyond the first block (a block marked without a
+    // count costs a look at zeros, nothing more).
+    seen[0] = 1;
+    {
+        qsizetype j = from;
+        for (; j + 8 <= to; j += 8) {
+            std::uint64_t a;
+            std::uint64_t b;
+            std::memcpy(&a, w + j, 8);
+            std::memcpy(&b, w + j + 4, 8);
+            if (((a | b) & 0xFF00FF00FF00FF00ull) != 0) [[unlikely]]
+                for (qsizetype u = j; u < j + 8; ++u)
+                    seen[w[u] >> 8] = 1;
+        }
+        for (; j < to; ++j)
+            seen[w[j] >> 8] = 1;
+    }
     qsizetype i = from;
     for (; i + 4 <= to; i += 4) {
         count(i);
@@ -516,45 +556,80 @@ void CharCensus::countChunk(qsizetype from, qsizetype to)
 
 void CharCensus::countChargrams(qsizetype from, qsizetype to)
 {
+    // The common lengths get a loop of their own, with the key built at a known length.
+    switch (chargram_length) {
+    case 2:
+        countChargramsOf<2>(from, to);
+        break;
+    case 3:
+        countChargramsOf<3>(from, to);
+        break;
+    default:
+        countChargramsOf<0>(from, to);
+        break;
+    }
+}
+
+template <int FixedLength> void CharCensus::countChargramsOf(qsizetype from, qsizetype to)
+{
+    static_assert(FixedLength <= TCharGramTree::kPackedUnits);
     const qsizetype n = m_window.size();
-    const qsizetype L = std::max(1, chargram_length);
+    const qsizetype L = FixedLength > 0 ? FixedLength : std::max(1, chargram_length);
     const char16_t *w = reinterpret_cast<const char16_t *>(m_window.constData());
     const std::uint16_t *k = fwchar_kinds.data();
     const bool spaces = allow_spaces_in_chargrams;
+    const bool atTextStart = m_atTextStart;
+    const std::int64_t budget = m_budget;
+    const bool packed = L <= TCharGramTree::kPackedUnits;
     auto isWord = [&](qsizetype j) { return (k[j] & C1_ALPHA) != 0 || (spaces && w[j] == u' '); };
+    auto keyUnit = [&](qsizetype j) { return w[j] == u' ' ? u'_' : w[j]; };
     qsizetype nextBreak = -1; // the first unit from i on that is not a word unit
-    unsigned tick = 0;
-    for (qsizetype i = from; i < to; ++i) {
-        if ((++tick % kYieldStarts) == 0) {
+    // A look at the yield routine and the stop flag before every kYieldStarts-th unit.
+    for (qsizetype stretch = from; stretch < to;) {
+        const qsizetype stretchEnd =
+            std::min(to, stretch + qsizetype(stretch == from ? kYieldStarts - 1 : kYieldStarts));
+        if (stretch != from) {
             yieldNow();
             if (m_stop)
                 return;
         }
-        if (!isWord(i))
-            continue;
-        if (nextBreak < i) {
-            nextBreak = i;
-            while (nextBreak < n && isWord(nextBreak))
-                ++nextBreak;
+        for (qsizetype i = stretch; i < stretchEnd; ++i) {
+            if (!isWord(i))
+                continue;
+            if (nextBreak < i) {
+                nextBreak = i;
+                while (nextBreak < n && isWord(nextBreak))
+                    ++nextBreak;
+            }
+            if (nextBreak - i < L)
+                continue;
+            TInitialMedialFinal position;
+            if ((i == 0 && atTextStart) || (i > 0 && !isWord(i - 1)) || w[i] == u' ')
+                position = word_initial;
+            else if (i + L >= n || (k[i + L] & C1_ALPHA) == 0 || w[i + L - 1] == u' ')
+                position = word_final;
+            else
+                position = word_medial;
+            bool added;
+            if (FixedLength > 0 || packed) {
+                char16_t units[TCharGramTree::kPackedUnits];
+                for (qsizetype j = 0; j < L; ++j)
+                    units[j] = keyUnit(i + j);
+                added = CharGramTree.CountPacked(TCharGramTree::PackedKey(units, L, position));
+            } else {
+                m_key.resize(L);
+                char16_t *key = reinterpret_cast<char16_t *>(m_key.data());
+                for (qsizetype j = 0; j < L; ++j)
+                    key[j] = keyUnit(i + j);
+                added = CharGramTree.CountChargram(m_key, position);
+            }
+            if (added && CharGramTree.BytesUsed() > budget) {
+                m_budgetExceeded = true;
+                m_stop = true;
+                return;
+            }
         }
-        if (nextBreak - i < L)
-            continue;
-        TInitialMedialFinal position;
-        if ((i == 0 && m_atTextStart) || (i > 0 && !isWord(i - 1)) || w[i] == u' ')
-            position = word_initial;
-        else if (i + L >= n || (k[i + L] & C1_ALPHA) == 0 || w[i + L - 1] == u' ')
-            position = word_final;
-        else
-            position = word_medial;
-        m_key.resize(L);
-        char16_t *key = reinterpret_cast<char16_t *>(m_key.data());
-        for (qsizetype j = 0; j < L; ++j)
-            key[j] = w[i + j] == u' ' ? u'_' : w[i + j];
-        if (CharGramTree.CountChargram(m_key, position) && CharGramTree.BytesUsed() > m_budget) {
-            m_budgetExceeded = true;
-            m_stop = true;
-            return;
-        }
+        stretch = stretchEnd;
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -147,13 +148,25 @@ private:
     void countCharacters(qsizetype from, qsizetype to);
     void countChunk(qsizetype from, qsizetype to);
     void countChargrams(qsizetype from, qsizetype to);
+    // FixedLength: the chargram length when the loop is built for one (0: any).
+    template <int FixedLength> void countChargramsOf(qsizetype from, qsizetype to);
     bool isMiddle(char16_t c) const;
     void yieldNow();
 
     // The two count tables in one, sixteen counters per code unit (two cache lines), so that
     // counting a unit is one increment: [0] not a letter, [1] to [10] word positions 1 to 10,
-    // [11] beyond the tenth letter; [12] to [15] unused. A unit's count is their sum.
-    std::unique_ptr<std::int64_t[]> m_counts;
+    // [11] beyond the tenth letter; [12] to [15] unused. A unit's count is their sum. The
+    // table comes zeroed from calloc, so that only the pages of the units a run meets are ever
+    // touched; a run that counted into it gets a fresh one.
+    struct FreeCounts
+    {
+        void operator()(std::int64_t *p) const { std::free(p); }
+    };
+    std::unique_ptr<std::int64_t[], FreeCounts> m_counts;
+    bool m_countsTouched = false;
+    // Which blocks of 256 units have been counted at all: reading the counts of the others
+    // (most of the table) would touch memory for nothing.
+    std::array<std::uint8_t, 256> m_blockSeen{};
     std::vector<std::uint16_t> fwchar_kinds;
 
     // The run's classification: the locale's table with two marks for the exact path

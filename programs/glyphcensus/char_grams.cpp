@@ -18,7 +18,7 @@ std::uint64_t hashOf(QStringView s, TInitialMedialFinal position)
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ull;
     h ^= h >> 32;
-    return h | 1; // 0 marks an empty slot
+    return h & ~(std::uint64_t(1) << 63); // the top bit marks packed keys
 }
 
 // Bytes a new record takes: the record, its string, a node, a share of the index.
@@ -166,7 +166,7 @@ void TCharGramTree::growIndex()
             continue;
         if ((++moved & 0xFFFF) == 0)
             m_yield(); // a large index takes a while
-        std::size_t at = s.hash & mask;
+        std::size_t at = slotOf(s.key) & mask;
         while (m_index[at].rec)
             at = (at + 1) & mask;
         m_index[at] = s;
@@ -175,6 +175,9 @@ void TCharGramTree::growIndex()
 
 bool TCharGramTree::CountChargram(QStringView chargram, TInitialMedialFinal position)
 {
+    if (!chargram.isEmpty() && chargram.size() <= kPackedUnits)
+        return CountPacked(PackedKey(reinterpret_cast<const char16_t *>(chargram.data()),
+                                     chargram.size(), position));
     // The tree was cleared (or never filled): the index must start afresh.
     if (Count() == 0 && m_used != 0)
         resetIndex();
@@ -182,21 +185,49 @@ bool TCharGramTree::CountChargram(QStringView chargram, TInitialMedialFinal posi
         resetIndex();
     const std::uint64_t h = hashOf(chargram, position);
     const std::size_t mask = m_index.size() - 1;
-    std::size_t at = h & mask;
+    std::size_t at = slotOf(h) & mask;
     while (TCharGramRec *rec = m_index[at].rec) {
-        if (m_index[at].hash == h && rec->word_position == position && rec->chargram == chargram) {
+        if (m_index[at].key == h && rec->word_position == position && rec->chargram == chargram) {
             ++rec->freq;
             return false;
         }
         at = (at + 1) & mask;
     }
+    return addRecord(chargram, position, h, at);
+}
+
+bool TCharGramTree::addPacked(std::uint64_t key)
+{
+    if (Count() == 0 && m_used != 0)
+        resetIndex();
+    if (m_index.empty())
+        resetIndex();
+    const std::size_t mask = m_index.size() - 1;
+    std::size_t at = slotOf(key) & mask;
+    while (m_index[at].rec) {
+        if (m_index[at].key == key) {
+            ++m_index[at].rec->freq;
+            return false;
+        }
+        at = (at + 1) & mask;
+    }
+    const auto n = qsizetype((key >> 50) & 3);
+    char16_t units[kPackedUnits];
+    for (qsizetype j = 0; j < n; ++j)
+        units[j] = char16_t(key >> (16 * (n - 1 - j)));
+    return addRecord(QStringView(units, n), TInitialMedialFinal((key >> 48) & 3), key, at);
+}
+
+bool TCharGramTree::addRecord(QStringView chargram, TInitialMedialFinal position, std::uint64_t key,
+                              std::size_t at)
+{
     auto *rec = new TCharGramRec{chargram.toString(), 1, position};
     if (!Add_One(rec)) {
         // Cannot happen while the index mirrors the tree; the tree has counted it.
         delete rec;
         return false;
     }
-    m_index[at] = Slot{h, rec};
+    m_index[at] = Slot{key, rec};
     ++m_used;
     m_bytes += recordBytes(chargram.size());
     if (m_used * 2 > m_index.size())

@@ -69,7 +69,9 @@ private:
 
 // The tree of a run's chargrams, keyed by chargram (ordinal UTF-16 order) and then by word
 // position. Its items are TCharGramRec records that the tree owns. A hash index over the same
-// records finds a repeated chargram without a descent, so counting costs one probe.
+// records finds a repeated chargram without a descent, so counting costs one probe. A chargram
+// of up to kPackedUnits units is looked up by its packed key (its units, length and position in
+// one integer), so that counting it needs no string at all.
 class TCharGramTree : public TLXGeneralTree
 {
 public:
@@ -85,6 +87,30 @@ public:
     // existing record's freq + 1. True when a record was added.
     bool CountChargram(QStringView chargram, TInitialMedialFinal position);
 
+    // The packed key of a chargram of 1 to kPackedUnits units (blanks already written "_").
+    static constexpr qsizetype kPackedUnits = 3;
+    static std::uint64_t PackedKey(const char16_t *units, qsizetype n, TInitialMedialFinal position)
+    {
+        std::uint64_t key = kPackedMark | std::uint64_t(n) << 50 | std::uint64_t(position) << 48;
+        for (qsizetype j = 0; j < n; ++j)
+            key |= std::uint64_t(units[j]) << (16 * (n - 1 - j));
+        return key;
+    }
+    // Counts the chargram of a packed key, as CountChargram does.
+    bool CountPacked(std::uint64_t key)
+    {
+        if (m_used != 0 && Count() != 0) [[likely]] {
+            const std::size_t mask = m_index.size() - 1;
+            for (std::size_t at = slotOf(key) & mask; m_index[at].rec; at = (at + 1) & mask) {
+                if (m_index[at].key == key) {
+                    ++m_index[at].rec->freq;
+                    return false;
+                }
+            }
+        }
+        return addPacked(key);
+    }
+
     // The in-order walk appends a copy of each record to this list and adds its freq to the
     // list's total_chargrams.
     TCharGramList *CharGramList = nullptr;
@@ -93,13 +119,26 @@ public:
     std::int64_t BytesUsed() const { return Count() == 0 ? 0 : m_bytes; }
 
 private:
+    // A slot's key: a packed key (top bit set), or the hash of a longer chargram (top bit
+    // clear); an empty slot has no record.
     struct Slot
     {
-        std::uint64_t hash = 0;
+        std::uint64_t key = 0;
         TCharGramRec *rec = nullptr;
     };
+    static constexpr std::uint64_t kPackedMark = std::uint64_t(1) << 63;
+    static std::size_t slotOf(std::uint64_t key)
+    {
+        // Every bit of the key reaches the low bits that pick the slot.
+        const std::uint64_t h = (key ^ (key >> 31)) * 0x9E3779B97F4A7C15ull;
+        return std::size_t(h ^ (h >> 29));
+    }
     void resetIndex();
     void growIndex();
+    bool addPacked(std::uint64_t key);
+    // Adds a record for a chargram not in the index; at is the empty slot its probe ended on.
+    bool addRecord(QStringView chargram, TInitialMedialFinal position, std::uint64_t key,
+                   std::size_t at);
 
     ThrottledYield m_yield;
     std::vector<Slot> m_index;

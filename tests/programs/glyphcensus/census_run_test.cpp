@@ -195,3 +195,44 @@ TEST(ChargramRows, TotalsTextsAndSorting)
     census.CharGramList.SortForHeaderColumn(4); // position, ascending, then frequency
     EXPECT_EQ(order(), "catI2 scaI1 catF1 ");
 }
+
+// Short chargrams are counted by a packed key and longer ones by their text, in one index: the
+// two kinds never meet, and a cleared tree starts its index afresh.
+TEST(ChargramTree, ShortAndLongChargramsAndAClear)
+{
+    TCharGramTree tree;
+    TCharGramList list;
+    auto rows = [&] {
+        list.Clear();
+        tree.CharGramList = &list;
+        tree.Traverse();
+        std::string out;
+        for (int i = 0; i < list.Count(); ++i) {
+            const TCharGramRec &r = list.Row(i);
+            out += r.chargram.toStdString() + "IMF"[r.word_position] + std::to_string(r.freq) + " ";
+        }
+        return out;
+    };
+    const struct
+    {
+        const char16_t *gram;
+        TInitialMedialFinal position;
+    } counts[] = {{u"ab", word_initial},  {u"ab", word_final},
+                  {u"abc", word_medial},  {u"ab", word_initial},
+                  {u"abcd", word_medial}, {u"a_b", word_initial},
+                  {u"abc", word_medial},  {u"\u00E9\u2019x", word_final},
+                  {u"abcd", word_medial}, {u"a", word_initial},
+                  {u"abcde", word_final}};
+    int added = 0;
+    for (const auto &c : counts)
+        added += tree.CountChargram(QStringView(c.gram), c.position);
+    EXPECT_EQ(added, 8);
+    EXPECT_EQ(rows(), "aI1 a_bI1 abI2 abF1 abcM2 abcdM2 abcdeF1 \u00E9\u2019xF1 ");
+    EXPECT_EQ(list.total_chargrams, 11);
+
+    tree.Clear();
+    EXPECT_TRUE(tree.CountChargram(u"abc", word_medial));
+    EXPECT_TRUE(tree.CountChargram(u"abcd", word_medial));
+    EXPECT_FALSE(tree.CountChargram(u"abc", word_medial));
+    EXPECT_EQ(rows(), "abcM2 abcdM1 ");
+}
