@@ -15,6 +15,7 @@
 #include "runtime/search/char_classes.h"
 #include "runtime/streams.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -1031,11 +1032,22 @@ bool TLXStatsList::ReadFromFile(const QString &fileName)
     QFile f(fileName);
     if (!lx::files::FileExists(fileName) || !f.open(QIODevice::ReadOnly))
         return false;
+    // Reading from a mapping of the file spares a device call per field.
+    uchar *mapped = f.size() > 0 ? f.map(0, f.size()) : nullptr;
+    QByteArray raw;
+    QBuffer buffer;
+    QIODevice *in = &f;
+    if (mapped) {
+        raw = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), f.size());
+        buffer.setBuffer(&raw);
+        if (buffer.open(QIODevice::ReadOnly))
+            in = &buffer;
+    }
     TCheckSignature h{};
-    if (!ReadCheckSignature(f, h) || h.signature != CurrentSignature(current_tool_var) ||
+    if (!ReadCheckSignature(*in, h) || h.signature != CurrentSignature(current_tool_var) ||
         DiskFileType(h) != lxlist::TextStatistics)
         return false;
-    const bool ok = ReadFromStream(f);
+    const bool ok = ReadFromStream(*in);
     if (!ok)
         Clear();
     return ok;
