@@ -13,9 +13,11 @@
 #include "platform/text/fixed_field_text.h"
 #include "platform/text/locales.h"
 #include "platform/text/utf16_text.h"
+#include "runtime/run_notes.h"
 #include "runtime/search/search_syntax.h"
 #include "runtime/streams.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -227,13 +229,12 @@ bool TLantrovexholder::MergeWith(TLantrovexholder &another, const QString &anoth
     return true;
 }
 
-namespace {
-
-// Tools that read source texts: tool numbers 0, 1, 3 and 4.
 bool ToolParsesSourceText(tool_type tool)
 {
     return tool == 0 || tool == 1 || tool == 3 || tool == 4;
 }
+
+namespace {
 
 QString BooleanToStr(bool b)
 {
@@ -344,9 +345,151 @@ void TLantrovexholder::AddOneLaterNote(const QString &aMessage, const QString &A
 {
     if (aMessage.isEmpty())
         return;
-    fNotes.append(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    fNotes.append(lx::FormatRes(u"_LXLaterNoteDated",
+                                {QLocale().toString(RunClockNow(), QLocale::ShortFormat)}));
     AddOneDuringMainComputationNote(AProcedureName);
     AddOneDuringMainComputationNote(aMessage);
+}
+
+void TLantrovexholder::StartStandardNotes(std::int32_t aBatchNumber, TLantrovexList aListType,
+                                          const QString &aProcedure, const QString &aMessage)
+{
+    Q_UNUSED(aListType);
+    const QString tab(QLatin1Char('\t'));
+    fNotes.clear();
+    if (!aProcedure.isEmpty())
+        fNotes.append(aProcedure.toUpper());
+    fNotes.append(ListTypeAsString(MainFile.list_type));
+    if (Global_batch_mode)
+        fNotes.append(QStringLiteral("# ") + QString::number(aBatchNumber));
+    if (!aMessage.isEmpty())
+        fNotes.append(aMessage);
+    QString version = VersionInfoOf ? VersionInfoOf() : QCoreApplication::applicationVersion();
+    fNotes.append(
+        lx::FormatRes(u"_LXRunDateAndVersion",
+                      {QLocale().toString(RunClockNow(), QLocale::ShortFormat), version.left(51)}));
+    if (TotalFilesToProcess > 0)
+        fNotes.append(tab +
+                      lx::FormatRes(u"_LXNTotalFilesToProcess", {double(TotalFilesToProcess)}));
+    for (int format = 0; format <= 8; ++format) {
+        const std::int32_t n = AllFilesHandledInfo[size_t(format)];
+        if (n > 0)
+            fNotes.append(tab +
+                          lx::FormatRes(u"_LXNManyX",
+                                        {double(n), TextFormatAsString(TLXFileFormat(format))}));
+    }
+    if (AllFilesHandledInfo[15] > 0)
+        fNotes.append(tab +
+                      lx::FormatRes(u"_LXNmanyFilesConvertedTo",
+                                    {double(AllFilesHandledInfo[15]), lx::Res(u"_LXUnicode")}));
+    if (ToolParsesSourceText(current_tool_var)) {
+        if (AllFilesHandledInfo[10] > 0)
+            fNotes.append(tab + lx::FormatRes(u"_LXNManyX", {double(AllFilesHandledInfo[10]),
+                                                             lx::Res(u"_LXHTML")}));
+        if (AllFilesHandledInfo[11] > 0)
+            fNotes.append(tab + lx::FormatRes(u"_LXNManyX", {double(AllFilesHandledInfo[11]),
+                                                             lx::Res(u"_LXZippedText")}));
+        if (AllFilesHandledInfo[9] > 0)
+            fNotes.append(tab + lx::FormatRes(u"_LXNmanyCopiedToX", {double(AllFilesHandledInfo[9]),
+                                                                     lx::Res(u"_LXTemp")}));
+        const QString header = GetEndOfDocHeader();
+        if (!header.isEmpty())
+            fNotes.append(
+                tab +
+                lx::Format(lx::Res(u"_LXDocumentHeaderEnd") + QStringLiteral(" =%s"), {header}) +
+                QStringLiteral(" (") +
+                lx::FormatRes(u"_LXCutInNTexts", {double(GetTimesEndOfTextHeaderCut())}) +
+                QLatin1Char(')'));
+        TTextsett_rec32 current{};
+        GetTextSettings(&current);
+        if (current.tags_to_ignore_on != 0)
+            fNotes.append(
+                tab + lx::FormatRes(u"_LXXEqualsAndSpan", {lx::Res(u"_LXTagsToIgnore"),
+                                                           IgnoreTagToString(current.ignore_tags),
+                                                           int(GetIgnoreTagsSpan())}));
+        if (GetTagsTranslateWanted() > 0)
+            fNotes.append(
+                tab +
+                lx::FormatRes(
+                    u"_LXTagsToTranslateHandled",
+                    {double(fTextTagHandler ? fTextTagHandler->TranslationTags().size() : 0)}));
+        if (GetTagsWanted() > 0)
+            fNotes.append(
+                tab + lx::FormatRes(
+                          u"_LXTagsToKeepHandled",
+                          {double(fTextTagHandler ? fTextTagHandler->TagfileTags().size() : 0)}));
+        if (GetTagsExcludeWanted() > 0)
+            fNotes.append(
+                tab +
+                lx::FormatRes(
+                    u"_LXTagsToExcludeHandled",
+                    {double(fTextTagHandler ? fTextTagHandler->TagfileExcludeTags().size() : 0)}));
+        if (GetTextSelectingWithin()) {
+            fNotes.append(tab + lx::Res(u"_LXSelectingWithin"));
+            for (int n = 1; n <= 28; ++n) {
+                Ttext_select_W_WITHIN rec{};
+                GetTextSelectWithinContext(n, &rec);
+                if (rec.text_length <= 0)
+                    continue;
+                const QString text = TSelectTextFile_RecWToString(rec);
+                if (rec.kind <= 1)
+                    fNotes.append(tab + tab + lx::FormatRes(u"_LXKeepingX", {text}));
+                else if (rec.kind <= 3)
+                    fNotes.append(tab + tab + lx::FormatRes(u"_LXCuttingX", {text}));
+            }
+            if (fTextTagHandler) {
+                const TPartsOfTextFileCountsRec &c = fTextTagHandler->Parts_of_text_counts();
+                if (c.cut_count > 0)
+                    fNotes.append(tab + tab + lx::FormatRes(u"_LXNCut", {double(c.cut_count)}));
+                if (c.keep_count > 0)
+                    fNotes.append(tab + tab + lx::FormatRes(u"_LXNKept", {double(c.keep_count)}));
+            }
+        }
+        if (GetTextSelectingBetween())
+            fNotes.append(tab + lx::Res(u"_LXSelectingBetween"));
+    }
+    for (int kind = 0; kind <= 3; ++kind) {
+        TLMSRLoadedRec loaded{};
+        GetLemmaMatchStopRelLoaded(current_tool_var, kind, &loaded);
+        if (loaded.in_use == 0)
+            continue;
+        const QString name =
+            LemmaMatchStopRelFilenameOf ? LemmaMatchStopRelFilenameOf(kind) : QString();
+        fNotes.append(tab + LemmaMatchStopRelFileTypeStr(kind, name));
+    }
+    AddTextSettingsNotes();
+}
+
+void TLantrovexholder::AddATimingNote(TLantrovexList list)
+{
+    const QString text = TimingText(ElapsedSinceStartTiming(list));
+    if (text.isEmpty())
+        return;
+    fNotes.append(QLatin1Char('\t') + ListTypeAsString(list) + QStringLiteral(" (") + text +
+                  QLatin1Char(')'));
+}
+
+QString TLantrovexholder::SelectingOrCuttingTextFiles() const
+{
+    QString out(QLatin1Char(' '));
+    auto contexts = [&](int count, void (*get)(int, Ttext_select_W_WITHIN *)) {
+        for (int n = 1; n <= count; ++n) {
+            Ttext_select_W_WITHIN rec{};
+            get(n, &rec);
+            out += TSelectTextFile_RecWToString(rec) + QLatin1Char(',');
+        }
+        if (out.endsWith(QLatin1Char(',')))
+            out[out.size() - 1] = QLatin1Char(' ');
+    };
+    if (GetTextSelectingBetween()) {
+        out += lx::Res(u"_LXOnlyIf") + QStringLiteral(": ");
+        contexts(15, &GetTextSelectBetweenContext);
+    }
+    if (GetTextSelectingWithin()) {
+        out += lx::Res(u"_LXParts") + QStringLiteral(": ");
+        contexts(28, &GetTextSelectWithinContext);
+    }
+    return out;
 }
 
 void TLantrovexholder::UpdateSettingsFromTextbuf(std::int32_t aTag)

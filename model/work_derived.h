@@ -226,6 +226,23 @@ public:
     void AddOneDuringMainComputationNote(const QString &aMessage);
     // For a message: a dated line, then the procedure name and the message, each behind a tab.
     void AddOneLaterNote(const QString &aMessage, const QString &AProcedureName);
+    // Rebuilds the notes: the procedure in capitals, the list type, "# " and the batch number
+    // in batch mode, the message, the date and version line, the files and formats handled,
+    // for tools that read source texts the header, tag and selection settings, the lemma,
+    // match, stop and relation lists in use, then the text-settings notes.
+    void StartStandardNotes(std::int32_t aBatchNumber, TLantrovexList aListType,
+                            const QString &aProcedure, const QString &aMessage);
+    // One tab, the list type and the time of its run (StartTiming) in brackets; nothing for a
+    // run of 200 ms or less.
+    void AddATimingNote(TLantrovexList list);
+    // The text-selection settings on one line; one blank when there are none.
+    QString SelectingOrCuttingTextFiles() const;
+    // The file of the lemma (0), match (1), stop (2) or relation (3) list in use for the
+    // current tool, as the notes name it; empty here.
+    std::function<QString(int kind)> LemmaMatchStopRelFilenameOf;
+    // The program's version text (at most 51 characters are used); the application's version
+    // when not set.
+    std::function<QString()> VersionInfoOf;
 
     // Settings.
     const TTextsett_rec32 &TextSettings() const { return ftextsettings; }
@@ -387,3 +404,6 @@ void ClearLatestHitSample();
 // Each measure's sum of squared deviations becomes the standard deviation sqrt(s / (n - 1)),
 // or 0 when n is 1 or less.
 void FinaliseStandardDeviations(TStandardDeviationsBlock &block);
+
+// Whether the tool reads source texts (tool numbers 0, 1, 3 and 4).
+bool ToolParsesSourceText(tool_type tool);
