@@ -134,6 +134,14 @@ public:
     // The holder's sentence marker text (empty: sentences end at . ! ?).
     QString sentenceMarker;
 
+    // Writes the set text of each line (how = 1) into its source text at the hit, each text
+    // once with all its insertions, and moves the later lines of that text on. A text is
+    // skipped when it is missing, read-only, a zip member, of another size than its file
+    // entry says, or cannot be backed up; ModifySkippedTexts tells how many were. Gives the
+    // number of lines changed. Other kinds of change (how = 2) are not made here yet: 0.
+    int ModifySourceTexts(int how, const QString &SW_char, const QString &initials, bool dated);
+    int ModifySkippedTexts() const { return m_modifySkipped; }
+
     // Sorting.
     int DefaultMainSortColumn() const override { return -5; }
     std::uint8_t HeaderColumnToSortNeeded(TSortLevel level, int column) const override;
@@ -168,6 +176,7 @@ private:
     bool m_keysReady = false;
     std::array<const TConcordanceEntry *, 3> m_pivot{};
     std::pair<int, int> m_displayedHit{0, 0};
+    int m_modifySkipped = 0;
 };
 
 // Blanks the hit of a displayed line and widens the blank to width characters; the five right

@@ -78,6 +78,7 @@ public:
                                                              const TKwickerFilenameEntryRecPlus &e);
 
     const TKwickerFilenameEntryRecPlus &EntryRec() const { return fData; }
+    TKwickerFilenameEntryRecPlus &mutableRec() { return fData; }
     QString FullFilename() const { return fData.full_filename; }
     void SetFullFilename(const QString &name) { fData.full_filename = name; }
     TLXFilestatus filestatus() const { return fData.filestatus; }
