@@ -296,39 +296,86 @@ void TConcordanceEntry::SetAWordAsString(int row, int column, const QString &tex
     Q_UNUSED(row);
 }
 
+namespace {
+
+void appendRaw(QByteArray &out, const void *data, qsizetype n)
+{
+    out.append(static_cast<const char *>(data), n);
+}
+
+void appendInt32(QByteArray &out, std::int32_t v)
+{
+    const std::int32_t le = qToLittleEndian(v);
+    appendRaw(out, &le, 4);
+}
+
+// The pointer-string form of a text: its character count, then UTF-16 code units or Latin-1
+// bytes ("?" above U+00FF), as WriteUnknownLengthPointer writes it.
+void appendText(QByteArray &out, const QString &text, bool unicode)
+{
+    if (unicode) {
+        appendInt32(out, std::int32_t(text.size()));
+        appendRaw(out, text.constData(), text.size() * 2);
+    } else {
+        const QByteArray bytes = text.toLatin1();
+        appendInt32(out, std::int32_t(bytes.size()));
+        out.append(bytes);
+    }
+}
+
+void appendSortInfos(QByteArray &out, const TSortInfoRecList &list)
+{
+    appendInt32(out, list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        const TSortInfoRec rec = list.SortInfoRecordAt(i);
+        appendRaw(out, &rec, sizeof rec);
+    }
+}
+
+} // namespace
+
 bool TConcordanceEntry::SaveToStream(QIODevice &s) const
 {
+    // The line is put together in memory and written with one call.
     const bool unicode = ListIsUnicode();
     TKwickerEntryRecBase base = fData.base;
     base.sentinel = kLineSentinel;
     base.ExtraKwickerEntryDatNum = 2;
     base.pExtraBase = 0;
-    (void)writeRecord(s, base);
-    if (!fExtra)
-        return false; // the extra block is missing
-    if (!writeRecord(s, *fExtra))
+    QByteArray out;
+    out.reserve(qsizetype(sizeof base + sizeof(TKwickerEntryRecExtraBase)) + 32 +
+                (fData.conc_line.size() + fData.tagfile_tag_context.size()) * 2);
+    appendRaw(out, &base, sizeof base);
+    if (!fExtra) {
+        // The extra block is missing: what was made so far is written, and the save fails.
+        (void)lx::writeBytes(s, out.constData(), out.size());
         return false;
-    if (!WriteUnknownLengthPointer(s, fData.conc_line, unicode) ||
-        !WriteUnknownLengthPointer(s, fData.tagfile_tag_context, unicode))
-        return false;
-    if (!fData.other_context_words.SaveToStream(s))
-        return false;
-    const int tags = fData.tag_positions_in_line.Count();
-    if (!lx::writeLE<std::int32_t>(s, -tags))
-        return false;
-    if (tags != 0) {
-        // The tag list writes its extra record at version 2 at least; the line itself stays.
-        TTagPositionsList copy = fData.tag_positions_in_line;
-        if (!copy.SaveToStream(s))
-            return false;
     }
-    return fData.other_left_collocs.SaveToStream(s) && fData.other_right_collocs.SaveToStream(s);
+    appendRaw(out, &*fExtra, sizeof *fExtra);
+    appendText(out, fData.conc_line, unicode);
+    appendText(out, fData.tagfile_tag_context, unicode);
+    appendSortInfos(out, fData.other_context_words);
+    const TTagPositionsList &tags = fData.tag_positions_in_line;
+    appendInt32(out, -tags.Count());
+    if (tags.Count() != 0) {
+        TTagPositionsExtraRec extra = tags.extrainfo;
+        extra.version = std::max(extra.version, 2);
+        appendRaw(out, &extra, sizeof extra);
+        for (int i = 0; i < tags.Count(); ++i) {
+            const TTagPositionRec rec = tags.TagPositionRecordAt(i);
+            appendRaw(out, &rec, sizeof rec);
+        }
+    }
+    appendSortInfos(out, fData.other_left_collocs);
+    appendSortInfos(out, fData.other_right_collocs);
+    return lx::writeBytes(s, out.constData(), out.size());
 }
 
-bool TConcordanceEntry::readOldRecord(QIODevice &s)
+bool TConcordanceEntry::readOldRecord(QIODevice &s, const char *head)
 {
     std::array<std::uint8_t, kOldRecordBytes> old{};
-    if (!lx::readBytes(s, old.data(), kOldRecordBytes))
+    std::memcpy(old.data(), head, 4);
+    if (!lx::readBytes(s, old.data() + 4, kOldRecordBytes - 4))
         return false;
     TKwickerEntryRecBase &b = fData.base;
     const auto i32 = [&](int offset) { return lx::getInt32(old.data(), offset); };
@@ -376,10 +423,11 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &s)
         return false;
     const int v = list->GetVersionNumber();
 
-    const QByteArray head = s.peek(4);
-    if (head.size() < 4)
+    // The record's first 4 bytes tell its layout; they are read once and belong to it.
+    char head[4];
+    if (!lx::readBytes(s, head, 4))
         return false; // concordance entry read problem
-    const std::int64_t first = lx::getInt32(head.constData(), 0);
+    const std::int64_t first = lx::getInt32(head, 0);
     if (std::abs(first) >= 1 && first != kLineSentinel) {
         if (list->Count() == 0) {
             lx::InformationMessage(nullptr, lx::Res(u"_LXANoLongerCurre"));
@@ -399,13 +447,14 @@ bool TConcordanceEntry::ReadFromStream(QIODevice &s)
 
     bool ok = false;
     if (v >= 24) {
-        ok = readRecord(s, fData.base);
+        auto *bytes = reinterpret_cast<char *>(&fData.base);
+        std::memcpy(bytes, head, 4);
+        ok = lx::readBytes(s, bytes + 4, qint64(sizeof(fData.base)) - 4);
         fData.base.pExtraBase = 0;
     } else if (list->fLX4data) {
-        ok = readOldRecord(s);
+        ok = readOldRecord(s, head);
     } else {
-        TKwickerEntryRecBase skipped{};
-        ok = readRecord(s, skipped);
+        ok = lx::skipBytes(s, qint64(sizeof(TKwickerEntryRecBase)) - 4);
     }
     if (!ok)
         return false;

@@ -306,7 +306,7 @@ public:
     int MainWordLength() const override { return int(fData.conc_line.size()); }
 
 private:
-    [[nodiscard]] bool readOldRecord(QIODevice &s);
+    [[nodiscard]] bool readOldRecord(QIODevice &s, const char *head);
     void setTagSortNumbers();
 
     TKwickerEntryRec fData;

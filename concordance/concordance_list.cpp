@@ -39,8 +39,9 @@ KeyKind keyKindOf(int system)
     switch (system) {
     case 11:
     case 12:
-    case 13:
         return KeyKind::Text;
+    case 13: // the file names' ranks
+        return KeyKind::Integer;
     case 14:
     case 17:
     case 20:
@@ -477,7 +478,7 @@ void TConcordanceList::makeKey(TConcordanceEntry &line, int level)
         k.s = line.GetCategory();
         break;
     case 13:
-        k.s = fileNameOf(line);
+        k.i = m_fileRank.value(fileNameOf(line), -1);
         break;
     case 14:
         k.f = d.base.textfile_date;
@@ -539,6 +540,24 @@ void TConcordanceList::prepareSortKeys(int from, int to)
         bytes.clear();
     m_keysReady = true;
     const int levels = SortLevelsInUse();
+    // File names are ranked once, so that lines compare their ranks.
+    m_fileRank.clear();
+    for (int l = 0; l < levels; ++l)
+        if (SortSystem(l) == 13) {
+            QStringList names{QString()};
+            for (int n = 0; fileNames && n < fileNames->Count(); ++n)
+                names.append(fileNames->FilenameAt(n, false));
+            std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+                return Compare2Strings(a, b) < 0;
+            });
+            int rank = 0;
+            for (qsizetype n = 0; n < names.size(); ++n) {
+                if (n > 0 && Compare2Strings(names[n - 1], names[n]) != 0)
+                    ++rank;
+                m_fileRank.insert(names[n], rank);
+            }
+            break;
+        }
     try {
         for (int i = from; i <= to; ++i)
             if (TConcordanceEntry *line = Line(i))

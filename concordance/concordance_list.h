@@ -6,6 +6,7 @@
 #include "model/work_base.h"
 #include "platform/settings_library/records.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -174,6 +175,7 @@ private:
     TLocaleCollator m_collator;
     std::array<std::vector<std::uint8_t>, 3> m_keyBytes;
     bool m_keysReady = false;
+    QHash<QString, int> m_fileRank;
     std::array<const TConcordanceEntry *, 3> m_pivot{};
     std::pair<int, int> m_displayedHit{0, 0};
     int m_modifySkipped = 0;
