@@ -823,6 +823,30 @@ void IncTimesEndOfTextHeaderCut()
 LX_VALUE_PAIR(bool, GetTextSelectingBetween, SetTextSelectingBetween, textSelectingBetween)
 LX_VALUE_PAIR(std::uint8_t, GetConvertTextFileOptions, SetConvertTextFileOptions,
               convertTextFileOptions)
+LX_VALUE_PAIR(QString, GetConcContextWordMarker, SetConcContextWordMarker, concContextWordMarker)
+LX_VALUE_PAIR(QString, GetConcSearchWordMarker, SetConcSearchWordMarker, concSearchWordMarker)
+
+void SetNewChoiceOfTextFiles(bool changed, bool toldTools)
+{
+    changeSettings([&](PersistentSettings &s) {
+        if (s.newChoiceOfTextFiles == changed && s.newChoiceOfTextFilesToldTools == toldTools)
+            return false;
+        s.newChoiceOfTextFiles = changed;
+        s.newChoiceOfTextFilesToldTools = toldTools;
+        return true;
+    });
+}
+
+bool GetNewChoiceOfTextFiles()
+{
+    return getValue<bool>([](const PersistentSettings &s) { return s.newChoiceOfTextFiles; });
+}
+
+bool GetNewChoiceOfTextFilesToldTools()
+{
+    return getValue<bool>(
+        [](const PersistentSettings &s) { return s.newChoiceOfTextFilesToldTools; });
+}
 
 void GetTextSelectBetweenContext(int n, Ttext_select_W_WITHIN *rec)
 {

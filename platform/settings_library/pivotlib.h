@@ -179,6 +179,18 @@ void SetTextSelectBetweenContext(int n, const Ttext_select_W_WITHIN &rec);
 // bit 1 copy a text to the temporary folder first and convert the copy, bit 2 ask first.
 std::uint8_t GetConvertTextFileOptions();
 void SetConvertTextFileOptions(std::uint8_t options);
+// That the choice of texts changed since the tools last looked (default false), and whether
+// the other tools were told of it (default false). A tool that reads a saved concordance sets
+// both.
+void SetNewChoiceOfTextFiles(bool changed, bool toldTools);
+bool GetNewChoiceOfTextFiles();
+bool GetNewChoiceOfTextFilesToldTools();
+// The markers a concordance line shows round its other context words (default "_") and round
+// its hit (default "*") when only its text is shown.
+QString GetConcContextWordMarker();
+void SetConcContextWordMarker(QString marker);
+QString GetConcSearchWordMarker();
+void SetConcSearchWordMarker(QString marker);
 
 // Whether a lemma, match, stop or relation list (kind 0 to 3) is in use for a tool: byte 4 of
 // the record (default: none in use).

@@ -1,10 +1,14 @@
 #include "platform/system/paths.h"
 
+#include "platform/system/native_names.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace lx {
@@ -28,7 +32,7 @@ bool isPrivateDir(const QString &path)
     struct stat st
     {
     };
-    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (lstat(files::NativeFromName(path).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
@@ -36,11 +40,14 @@ bool isPrivateDir(const QString &path)
 
 bool EnsureDir(const QString &dir, int mode)
 {
-    if (QFileInfo(dir).isDir())
+    // Through the name's own bytes: a folder whose name is not UTF-8 is made under those bytes.
+    if (files::DirExists(dir))
         return true;
-    if (!QDir().mkpath(dir))
+    std::error_code ec;
+    std::filesystem::create_directories(files::PathFromName(dir), ec);
+    if (!files::DirExists(dir))
         return false;
-    ::chmod(QFile::encodeName(dir).constData(), static_cast<mode_t>(mode));
+    ::chmod(files::NativeFromName(dir).constData(), static_cast<mode_t>(mode));
     return true;
 }
 
@@ -76,7 +83,7 @@ QString SuiteRuntimeDir()
     if (!QFileInfo::exists(dir)) {
         if (!QDir().mkpath(dir))
             return {};
-        ::chmod(QFile::encodeName(dir).constData(), 0700);
+        ::chmod(files::NativeFromName(dir).constData(), 0700);
     }
     return isPrivateDir(dir) ? dir : QString();
 }

@@ -241,6 +241,14 @@ const std::vector<SettingsPair> &SettingsPairs()
          [] { return same(GetTimesEndOfTextHeaderCut(), 17); }},
         LX_VALUE(GetTextSelectingBetween, SetTextSelectingBetween, true),
         LX_VALUE(GetConvertTextFileOptions, SetConvertTextFileOptions, std::uint8_t{5}),
+        LX_VALUE(GetConcContextWordMarker, SetConcContextWordMarker, QStringLiteral("[cw]")),
+        LX_VALUE(GetConcSearchWordMarker, SetConcSearchWordMarker, QStringLiteral("<sw>")),
+        {"NewChoiceOfTextFiles", [] { SetNewChoiceOfTextFiles(true, true); },
+         []() -> QString {
+             return GetNewChoiceOfTextFiles() && GetNewChoiceOfTextFilesToldTools()
+                        ? QString()
+                        : QStringLiteral("not both set");
+         }},
         {"GetTextSelectBetweenContext",
          [] {
              SetTextSelectBetweenContext(1, pattern<Ttext_select_W_WITHIN>(21));

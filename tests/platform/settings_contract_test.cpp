@@ -190,9 +190,20 @@ TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
         SCOPED_TRACE(v.name);
         int accepted = 0;
         const qsizetype payload = v.file.size() - 20;
+        // Where an older store of the version ends (before the settings appended to it), the
+        // cut is a sound store of its own.
+        const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
+        const qsizetype firstTail = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15;
+        const QList<qsizetype> olderEnds =
+            v.file == v2 ? QList<qsizetype>{payload - laterTail, payload - laterTail - firstTail}
+                         : QList<qsizetype>{};
         for (qsizetype n = 0; n < payload; n += (payload - n < 64 ? 1 : v.step)) {
             lxsettings::PersistentSettings out;
             out.ansiCodePage = 4242;
+            if (olderEnds.contains(n)) {
+                EXPECT_TRUE(lxsettings::ParseSettings(cutWithSoundHeader(v.file, n), &out, &why));
+                continue;
+            }
             accepted += lxsettings::ParseSettings(cutWithSoundHeader(v.file, n), &out, &why);
             EXPECT_EQ(out.ansiCodePage, 4242);
             accepted += lxsettings::ParseSettings(v.file.left(20 + n), &out, &why);
@@ -201,6 +212,43 @@ TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
         lxsettings::PersistentSettings whole;
         EXPECT_TRUE(lxsettings::ParseSettings(v.file, &whole, &why));
     }
+}
+
+// The store cut to its first n payload bytes, with a header that fits them.
+QByteArray cutSettingsStore(const QByteArray &full, qsizetype n)
+{
+    QByteArray old = full.left(20 + n);
+    const quint32 crc = quint32(::crc32(
+        ::crc32(0L, nullptr, 0), reinterpret_cast<const Bytef *>(old.constData() + 20), uInt(n)));
+    for (int i = 0; i < 4; ++i) {
+        old[12 + i] = char((quint32(n) >> (8 * i)) & 0xFF);
+        old[16 + i] = char((crc >> (8 * i)) & 0xFF);
+    }
+    return old;
+}
+
+// A store that ends before the text-choice flag and the concordance markers keeps the settings
+// before them and reads the markers at their defaults.
+TEST(SettingsFile, AStoreWithoutTheTextChoiceAndMarkersKeepsTheirDefaults)
+{
+    lxsettings::PersistentSettings s = lxsettings::DefaultSettings();
+    s.textSelectingBetween = true;
+    s.newChoiceOfTextFiles = true;
+    s.concContextWordMarker = QStringLiteral("##");
+    const QByteArray full = lxsettings::SerialiseSettings(s);
+    const qsizetype laterTail = 1 + 1 + (4 + 4) + (4 + 2);
+    lxsettings::PersistentSettings out;
+    QString why;
+    ASSERT_TRUE(
+        lxsettings::ParseSettings(cutSettingsStore(full, full.size() - 20 - laterTail), &out, &why))
+        << why.toStdString();
+    EXPECT_TRUE(out.textSelectingBetween);
+    EXPECT_FALSE(out.newChoiceOfTextFiles);
+    EXPECT_EQ(out.concContextWordMarker, QStringLiteral("_"));
+    lxsettings::PersistentSettings back;
+    ASSERT_TRUE(lxsettings::ParseSettings(full, &back, &why));
+    EXPECT_TRUE(back.newChoiceOfTextFiles);
+    EXPECT_EQ(back.concContextWordMarker, QStringLiteral("##"));
 }
 
 // A store of version 2 written before the settings appended to its end reads with its values;
@@ -213,15 +261,10 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     s.convertTextFileOptions = 3;
     s.textSelectingBetween = true;
     const QByteArray full = lxsettings::SerialiseSettings(s);
-    const qsizetype appended = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15;
-    const qsizetype n = full.size() - 20 - appended;
-    QByteArray old = full.left(20 + n);
-    const quint32 crc = quint32(::crc32(
-        ::crc32(0L, nullptr, 0), reinterpret_cast<const Bytef *>(old.constData() + 20), uInt(n)));
-    for (int i = 0; i < 4; ++i) {
-        old[12 + i] = char((quint32(n) >> (8 * i)) & 0xFF);
-        old[16 + i] = char((crc >> (8 * i)) & 0xFF);
-    }
+    // The later tail: two flags and two markers of one character ("_" and "*").
+    const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
+    const qsizetype appended = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15 + laterTail;
+    QByteArray old = cutSettingsStore(full, full.size() - 20 - appended);
     lxsettings::PersistentSettings out;
     QString why;
     ASSERT_TRUE(lxsettings::ParseSettings(old, &out, &why)) << why.toStdString();

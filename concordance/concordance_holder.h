@@ -1,0 +1,65 @@
+#pragma once
+
+// The holder of one concordance: its settings record, its lines, the file list of its texts,
+// the reference word list it reads ranks from, and the menu toggles of its display.
+
+#include "concordance/concordance_list.h"
+#include "concordance/concordance_word_lists.h"
+#include "concordance/kwicker_filenamelist.h"
+#include "model/work_derived.h"
+#include "platform/settings_library/records.h"
+
+#include <memory>
+#include <utility>
+
+// Menu tags of the concordance's toggles.
+namespace lxconcmenu {
+inline constexpr std::int32_t ColouringFirst = 138;
+inline constexpr std::int32_t DisplayHideTags = 100;
+inline constexpr std::int32_t DisplaySentenceOnly = 101;
+inline constexpr std::int32_t DisplayTagStringOnly = 112;
+inline constexpr std::int32_t HideFirst = 117;
+inline constexpr std::int32_t HideLast = 121;
+inline constexpr std::int32_t SettingsChanged = 233;
+} // namespace lxconcmenu
+
+// The horizons of a settings record's pair (left as a negative count, right as a positive one).
+TCollocHorizons HorizonsOf(const std::int16_t pair[2]);
+
+class TConcordanceHolder : public TLantrovexholder
+{
+public:
+    TConcordanceHolder(TGetCentreOfMainFormEvent aOnCentreOfMainForm,
+                       TOnMainListEntriesKnown aOnMainEntriesKnown,
+                       TTextTagHandler *aTextTagHandler, TTagsToTranslateList *aTagsToTranslate);
+    ~TConcordanceHolder() override;
+
+    TConcSettingsRec32 fSettings{};
+    TConcordanceList *Concordance() const { return m_concordance.get(); }
+    TKwickerFilenamelist *fTextFilesWithSearchWord() const { return m_files.get(); }
+    // The reference word list, through the word-list layer's implementation; none until set.
+    void SetReferenceWordLists(std::unique_ptr<TConcordanceWordLists> lists);
+    TConcordanceWordLists *ReferenceWordLists() const { return m_reference.get(); }
+
+    TLXEldestSister *EldestSister() const override { return m_concordance.get(); }
+    void ClearLXBaseLists() override;
+    std::pair<std::uint8_t, std::uint8_t> CurrentContextSpans() const override;
+    using TLantrovexholder::UpdateSettingsFromTextbuf;
+    void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
+                                   TLantrovexList aListType) override;
+    void WriteSettingsToLog(bool aResult, const QString &aProcedure) override;
+
+    // Each flips one option of the settings record, checks the command's menu item by the
+    // new state and stores the record's options at once.
+    void ToggleConcColouringSetting(std::int32_t aTag);
+    void ToggleConcDisplay(std::int32_t aTag);
+    void ToggleHidetags(std::int32_t aTag);
+
+private:
+    // The lists read the holder's settings.
+    void settingsToLists();
+
+    std::unique_ptr<TKwickerFilenamelist> m_files;
+    std::unique_ptr<TConcordanceList> m_concordance;
+    std::unique_ptr<TConcordanceWordLists> m_reference;
+};
