@@ -278,6 +278,13 @@ template <typename S, typename F> void visitVersion2Tail(S &s, F &&f)
     f(s.selectBetweenCriteria);
 }
 
+// Settings appended after the tail above; a store written before them ends there.
+template <typename S, typename F> void visitVersion2Tail2(S &s, F &&f)
+{
+    f(s.listFilenames);
+    f(s.versionInfo);
+}
+
 void putInt32At(std::uint8_t *bytes, int at, std::int32_t v)
 {
     std::memcpy(bytes + at, &v, sizeof v);
@@ -492,6 +499,7 @@ QByteArray SerialiseSettings(const PersistentSettings &s)
         ds.setVersion(QDataStream::Qt_6_4);
         visitVersion2(s, Writer{ds});
         visitVersion2Tail(s, Writer{ds});
+        visitVersion2Tail2(s, Writer{ds});
     }
     return withHeader(kMagic, kSettingsFileVersion, payload);
 }
@@ -540,6 +548,8 @@ bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why
         visitVersion2(s, reader);
         if (reader.ok() && !ds.atEnd())
             visitVersion2Tail(s, reader);
+        if (reader.ok() && !ds.atEnd())
+            visitVersion2Tail2(s, reader);
         ok = reader.ok();
     }
     if (!ok || ds.status() != QDataStream::Ok || !ds.atEnd()) {

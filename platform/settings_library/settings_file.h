@@ -105,6 +105,9 @@ struct PersistentSettings
     std::uint8_t convertTextFileOptions = 0;
     bool textSelectingBetween = false;
     std::array<Ttext_select_W_WITHIN, kSelectBetweenCriteria> selectBetweenCriteria{};
+    // Added after those (a store that ends before them keeps their defaults).
+    std::array<std::array<QString, kListOptions>, kTools> listFilenames;
+    QString versionInfo;
 };
 
 // The text settings of a first start: English (LCID 1033, code page 1252), font Arial 10.
