@@ -213,22 +213,34 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     s.convertTextFileOptions = 3;
     s.textSelectingBetween = true;
     const QByteArray full = lxsettings::SerialiseSettings(s);
+    // The store cut before its last n appended bytes, with its header made whole again.
+    const auto cut = [&](qsizetype dropped) {
+        const qsizetype n = full.size() - 20 - dropped;
+        QByteArray old = full.left(20 + n);
+        const quint32 crc =
+            quint32(::crc32(::crc32(0L, nullptr, 0),
+                            reinterpret_cast<const Bytef *>(old.constData() + 20), uInt(n)));
+        for (int i = 0; i < 4; ++i) {
+            old[12 + i] = char((quint32(n) >> (8 * i)) & 0xFF);
+            old[16 + i] = char((crc >> (8 * i)) & 0xFF);
+        }
+        return old;
+    };
+    // The list file names and the version text, all null texts (4 bytes each).
+    const qsizetype lastAppended =
+        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
     const qsizetype appended = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15;
-    const qsizetype n = full.size() - 20 - appended;
-    QByteArray old = full.left(20 + n);
-    const quint32 crc = quint32(::crc32(
-        ::crc32(0L, nullptr, 0), reinterpret_cast<const Bytef *>(old.constData() + 20), uInt(n)));
-    for (int i = 0; i < 4; ++i) {
-        old[12 + i] = char((quint32(n) >> (8 * i)) & 0xFF);
-        old[16 + i] = char((crc >> (8 * i)) & 0xFF);
-    }
     lxsettings::PersistentSettings out;
     QString why;
-    ASSERT_TRUE(lxsettings::ParseSettings(old, &out, &why)) << why.toStdString();
+    ASSERT_TRUE(lxsettings::ParseSettings(cut(appended + lastAppended), &out, &why))
+        << why.toStdString();
     EXPECT_EQ(out.keyboardChoice, 7);
     EXPECT_EQ(out.cutStartOfTextLine, -2);
     EXPECT_EQ(out.convertTextFileOptions, 0);
     EXPECT_FALSE(out.textSelectingBetween);
+    ASSERT_TRUE(lxsettings::ParseSettings(cut(lastAppended), &out, &why)) << why.toStdString();
+    EXPECT_EQ(out.convertTextFileOptions, 3);
+    EXPECT_TRUE(out.versionInfo.isEmpty());
     lxsettings::PersistentSettings back;
     ASSERT_TRUE(lxsettings::ParseSettings(full, &back, &why));
     EXPECT_EQ(back.convertTextFileOptions, 3);
