@@ -540,8 +540,41 @@ void TLXBaseLemmaMatchCapableList::sortAlphabeticallyAscending()
         SetLastSortBlock(SortBlock());
         return;
     }
-    DoAlphabeticalAscendingSort();
-    SetLastSortBlock(SortBlock());
+    // The order DoAlphabeticalAscendingSort gives (main words ascending, equal words in their
+    // old order, empty places last), sorted on a copy of the words: a large list's entries
+    // are then not visited again for every comparison.
+    TListSortBlock &block = SortBlock();
+    block.levels[0] = TSortLevelRec{std::int16_t(MainWordColumn()), 1, 0};
+    block.sort_system[0] = 0;
+    block.levels_available = 0;
+    block.main_sort_by_word = 1;
+    struct Key
+    {
+        QString word;
+        int place;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(Count()));
+    for (int i = 0; i < Count(); ++i) {
+        if (const TLXBaseListObject *e = Get(i))
+            keys.push_back(Key{e->MainWordOnly(), i});
+    }
+    ThrottledYield yield;
+    unsigned comparisons = 0;
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key &x, const Key &y) {
+        if ((++comparisons & 1023u) == 0)
+            yield();
+        return CompareMainWords(x.word, y.word) < 0;
+    });
+    std::vector<std::unique_ptr<TLXBaseListObject>> sorted;
+    sorted.reserve(size_t(Count()));
+    for (const Key &k : keys)
+        sorted.push_back(std::move(m_items[size_t(k.place)]));
+    sorted.resize(m_items.size());
+    m_items.swap(sorted);
+    AddModification(lxmod::Resorted);
+    block.whole_list_ascending = 1;
+    SetLastSortBlock(block);
 }
 
 void TLXBaseLemmaMatchCapableList::ApplyListWord(const QString &word, bool findFlag,
@@ -611,6 +644,17 @@ void TLXBaseLemmaMatchCapableList::CheckLemmas(TLemMatchStopRelHolder &store, st
     }
     if (lemma_forms_found > 0) {
         Pack();
+        // The entries kept are still in order: only the new heads at the end need sorting,
+        // then merging in (equal words keep the older entry first, as a stable sort would).
+        const int heads = TempLemmaAddList.Count();
+        const int from = Count() - heads;
+        ReportProgressPercent(0);
+        SortThem(from, Count() - 1);
+        const auto before = [this](const std::unique_ptr<TLXBaseListObject> &a,
+                                   const std::unique_ptr<TLXBaseListObject> &b) {
+            return CompareMainWords(a->MainWordOnly(), b->MainWordOnly()) < 0;
+        };
+        std::inplace_merge(m_items.begin(), m_items.begin() + from, m_items.end(), before);
         sortAlphabeticallyAscending();
     }
 }
@@ -717,20 +761,57 @@ void TLXBaseLemmaMatchCapableList::HandleStoplistStops(TLemMatchStopRelHolder &s
 {
     const bool checkAffixes = store.GetLemmaMatchRelationStoplistCheckAffixes(lmsrStop);
     std::vector<bool> counted(size_t(Count()), false);
+    const auto stop = [&](int i) {
+        const TLXBaseListObject *e = Get(i);
+        if (!e || counted[size_t(i)])
+            return;
+        counted[size_t(i)] = true;
+        ++stop_listed_types;
+        AdjustStopListWordLengths(*e);
+        stop_listed_tokens += std::max(1, e->MainWordFrequency());
+        SetDeleted(i, true);
+    };
+    // Whole words are looked up one by one; the patterns are tried together on each entry in
+    // one pass over the list, which finds what a pass per pattern finds (an entry counts once
+    // either way) without walking a large list once for every pattern.
+    struct Pattern
+    {
+        QString text;
+        bool lead, trail, hash;
+    };
+    QList<Pattern> patterns;
     ThrottledYield yield;
     const std::int32_t n = store.GetWordCount(lmsrStop);
     for (std::int32_t w = 0; w < n; ++w) {
         yield();
-        ApplyListWord(store.GetStoplistWord(w), findFlag, checkAffixes, [&](int i) {
-            const TLXBaseListObject *e = Get(i);
-            if (!e || counted[size_t(i)])
-                return;
-            counted[size_t(i)] = true;
-            ++stop_listed_types;
-            AdjustStopListWordLengths(*e);
-            stop_listed_tokens += std::max(1, e->MainWordFrequency());
-            SetDeleted(i, true);
-        });
+        const QString word = store.GetStoplistWord(w);
+        const bool lead = word.startsWith(QLatin1Char('*'));
+        const bool trail = word.endsWith(QLatin1Char('*'));
+        const bool hash = word.startsWith(QLatin1Char('#'));
+        if (!lead && !trail && !hash) {
+            ApplyListWord(word, findFlag, checkAffixes, stop);
+            continue;
+        }
+        QString pattern = word;
+        if (lead)
+            pattern.remove(0, 1);
+        if (trail && !pattern.isEmpty())
+            pattern.chop(1);
+        if (!pattern.isEmpty())
+            patterns.append(Pattern{pattern, lead, trail, hash});
+    }
+    if (patterns.isEmpty())
+        return;
+    for (int k = 0; k < Count(); ++k) {
+        yield();
+        if (counted[size_t(k)])
+            continue;
+        for (const Pattern &p : patterns) {
+            if (Find_PosWordStr(p.text, findFlag, !p.lead, !p.trail, p.hash, k) >= 0) {
+                stop(k);
+                break;
+            }
+        }
     }
 }
 
@@ -770,7 +851,9 @@ T1LongintList TLXBaseLemmaMatchCapableList::itemsWhichMatch(TBaseSearchItems &it
             continue;
         if (i % 1024 == 0)
             ReportProgressPercent(int(qint64(i) * 100 / n));
-        text = e->GetAWordAsString(i, searchColumn);
+        // The buffer keeps its room from entry to entry.
+        text.resize(0);
+        text.append(e->GetAWordAsString(i, searchColumn));
         text.append(QLatin1Char(' '));
         bool hit = false;
         engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),

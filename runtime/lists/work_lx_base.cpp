@@ -642,7 +642,13 @@ int TLXSister::Find_PosWord(const QString &pattern, bool ignoreCase, bool anchor
     const TLXBaseListObject *e = Get(index);
     if (!e || pattern.isEmpty())
         return -1;
-    const QString word = e->MainWordOnly();
+    // The entry's own view where it has one: this runs for every entry and pattern.
+    QString copy;
+    QStringView word = e->MainWordAsPointer();
+    if (word.isEmpty()) {
+        copy = e->MainWordOnly();
+        word = copy;
+    }
     const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (hash) {
         // A digit run is taken whole, so a match may start only where no digit precedes.
@@ -657,9 +663,7 @@ int TLXSister::Find_PosWord(const QString &pattern, bool ignoreCase, bool anchor
         return -1;
     }
     const qsizetype n = pattern.size();
-    auto matchesAt = [&](qsizetype at) {
-        return QStringView(word).mid(at, n).compare(pattern, cs) == 0;
-    };
+    auto matchesAt = [&](qsizetype at) { return word.mid(at, n).compare(pattern, cs) == 0; };
     if (word.size() < n)
         return -1;
     if (anchoredStart && anchoredEnd)
@@ -668,7 +672,7 @@ int TLXSister::Find_PosWord(const QString &pattern, bool ignoreCase, bool anchor
         return matchesAt(0) ? index : -1;
     if (anchoredEnd)
         return matchesAt(word.size() - n) ? index : -1;
-    return word.indexOf(pattern, 0, cs) >= 0 ? index : -1;
+    return word.indexOf(QStringView(pattern), 0, cs) >= 0 ? index : -1;
 }
 
 int TLXSister::Find_Word(const QString &word, bool ignoreCase) const
