@@ -1,5 +1,6 @@
 #include "model/work_base.h"
 
+#include "framework/lantro_minimal.h"
 #include "model/model_hooks.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/settings_library/pivotlib.h"
@@ -7,11 +8,13 @@
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/search/search_syntax.h"
 #include "runtime/streams.h"
 
 #include <QColor>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -464,4 +467,404 @@ void ColourPercentageCell(TGrid_data_rec &rec)
     const double rounded = std::round(std::clamp(rec.value, -1.0, 101.0));
     const QColor c = GetAPercentageColour(int(rounded));
     rec.colour = ColourAsBGR(c);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lemma, match and stop lists.
+
+std::uint8_t TagToMatchAction(int tag)
+{
+    switch (tag) {
+    case 156:
+        return 1;
+    case 157:
+        return 2;
+    case 154:
+    case 208:
+        return 3;
+    case 209:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+std::int32_t TLXBaseLemmaMatchCapableList::EnsureLemmaMatchStopRelListLoaded(
+    tool_type tool, TLemMatchStopRelHolder &store, int kind, bool wanted)
+{
+    return ::EnsureLemmaMatchStopRelListLoaded(tool, store, kind, wanted);
+}
+
+std::int32_t
+TLXBaseLemmaMatchCapableList::EnsureListLoadedForCurrentTool(TLemMatchStopRelHolder &store,
+                                                             int kind)
+{
+    return EnsureLemmaMatchStopRelListLoaded(current_tool_var, store, kind,
+                                             ListKindWanted(current_tool_var, std::uint8_t(kind)));
+}
+
+bool IsLMSRListNeeded(TLXBaseHolder &holder, int option)
+{
+    if (!LemmaMatchStopRelInUse(current_tool_var, option))
+        return false;
+    return TLXBaseLemmaMatchCapableList::EnsureListLoadedForCurrentTool(
+               holder.LemMatchStopRelLists(), option) > 0;
+}
+
+void CheckWhetherLMSRListNeeded(TLXBaseHolder &holder)
+{
+    for (int option = 0; option < kLMSRListKinds; ++option)
+        (void)IsLMSRListNeeded(holder, option);
+}
+
+void TLXBaseLemmaMatchCapableList::sortAlphabeticallyAscending()
+{
+    ReportProgressPercent(0);
+    // A list already in that order (as after an earlier pass) is not sorted again.
+    const TListSortBlock &b = SortBlock();
+    bool inOrder = b.main_sort_by_word && b.levels_available == 0 && SortSystem(0) == 0 &&
+                   GetSortAscending(0) && b.levels[0].column == MainWordColumn();
+    const TLXBaseListObject *previous = nullptr;
+    for (int i = 0; inOrder && i < Count(); ++i) {
+        const TLXBaseListObject *e = Get(i);
+        if (!e) {
+            inOrder = false;
+            break;
+        }
+        if (previous && CompareMainWords(previous->MainWordOnly(), e->MainWordOnly()) > 0)
+            inOrder = false;
+        previous = e;
+    }
+    if (inOrder) {
+        SortBlock().whole_list_ascending = 1;
+        SetLastSortBlock(SortBlock());
+        return;
+    }
+    // The order DoAlphabeticalAscendingSort gives (main words ascending, equal words in their
+    // old order, empty places last), sorted on a copy of the words: a large list's entries
+    // are then not visited again for every comparison.
+    TListSortBlock &block = SortBlock();
+    block.levels[0] = TSortLevelRec{std::int16_t(MainWordColumn()), 1, 0};
+    block.sort_system[0] = 0;
+    block.levels_available = 0;
+    block.main_sort_by_word = 1;
+    struct Key
+    {
+        QString word;
+        int place;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(Count()));
+    for (int i = 0; i < Count(); ++i) {
+        if (const TLXBaseListObject *e = Get(i))
+            keys.push_back(Key{e->MainWordOnly(), i});
+    }
+    ThrottledYield yield;
+    unsigned comparisons = 0;
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key &x, const Key &y) {
+        if ((++comparisons & 1023u) == 0)
+            yield();
+        return CompareMainWords(x.word, y.word) < 0;
+    });
+    std::vector<std::unique_ptr<TLXBaseListObject>> sorted;
+    sorted.reserve(size_t(Count()));
+    for (const Key &k : keys)
+        sorted.push_back(std::move(m_items[size_t(k.place)]));
+    sorted.resize(m_items.size());
+    m_items.swap(sorted);
+    AddModification(lxmod::Resorted);
+    block.whole_list_ascending = 1;
+    SetLastSortBlock(block);
+}
+
+void TLXBaseLemmaMatchCapableList::ApplyListWord(const QString &word, bool findFlag,
+                                                 bool checkAffixes,
+                                                 const std::function<void(int index)> &action)
+{
+    const bool lead = word.startsWith(QLatin1Char('*'));
+    const bool trail = word.endsWith(QLatin1Char('*'));
+    const bool hash = word.startsWith(QLatin1Char('#'));
+    if (!lead && !trail && !hash) {
+        const int i = Find_WordStr(checkAffixes ? PalavraFromString(word) : word, findFlag);
+        if (i >= 0)
+            action(i);
+        return;
+    }
+    QString pattern = word;
+    if (lead)
+        pattern.remove(0, 1);
+    if (trail && !pattern.isEmpty())
+        pattern.chop(1);
+    if (pattern.isEmpty())
+        return;
+    ThrottledYield yield;
+    for (int k = 0; k < Count(); ++k) {
+        yield();
+        if (Find_PosWordStr(pattern, findFlag, !lead, !trail, hash, k) >= 0)
+            action(k);
+    }
+}
+
+void TLXBaseLemmaMatchCapableList::CheckLemmas(TLemMatchStopRelHolder &store, std::uint8_t moment,
+                                               bool findFlag, bool /*spare*/)
+{
+    if (moment != 3 && moment != std::uint8_t(GetLemmaListSettings(current_tool_var) & 0xFF))
+        return;
+    ReportProgressPercent(0);
+    TempLemmaAddList.Clear();
+    sortAlphabeticallyAscending();
+    lemma_forms_found = 0;
+    const bool checkAffixes = store.GetLemmaMatchRelationStoplistCheckAffixes(lmsrLemma);
+    auto find = [&](const QString &w) {
+        return Find_WordStr(checkAffixes ? PalavraFromString(w) : w, findFlag);
+    };
+    // A form named under several heads goes to the first of them and counts once.
+    std::vector<bool> claimed(size_t(Count()), false);
+    ThrottledYield yield;
+    const std::int32_t n = store.GetLemmaVariantCount();
+    for (std::int32_t v = 0; v < n; ++v) {
+        yield();
+        const T2_Strings pair = store.GetLemmalistVariantWithHeadword(v);
+        const int form = find(pair.second);
+        if (form < 0 || claimed[size_t(form)])
+            continue;
+        claimed[size_t(form)] = true;
+        ++lemma_forms_found;
+        const int head = find(pair.first);
+        if (head >= 0)
+            Join(head, form, uNotUndoable);
+        else
+            TempLemmaAddList.Integers(TempLemmaAddList.AddOrFind(pair.first)).Add(form);
+    }
+    for (int h = 0; h < TempLemmaAddList.Count(); ++h) {
+        yield();
+        const int head = AddABlankEntryWithMainWord(TempLemmaAddList.Strings(h));
+        for (const std::int32_t form : TempLemmaAddList.Integers(h))
+            Join(head, form, uNotUndoable);
+    }
+    if (lemma_forms_found > 0) {
+        Pack();
+        // The entries kept are still in order: only the new heads at the end need sorting,
+        // then merging in (equal words keep the older entry first, as a stable sort would).
+        const int heads = TempLemmaAddList.Count();
+        const int from = Count() - heads;
+        ReportProgressPercent(0);
+        SortThem(from, Count() - 1);
+        const auto before = [this](const std::unique_ptr<TLXBaseListObject> &a,
+                                   const std::unique_ptr<TLXBaseListObject> &b) {
+            return CompareMainWords(a->MainWordOnly(), b->MainWordOnly()) < 0;
+        };
+        std::inplace_merge(m_items.begin(), m_items.begin() + from, m_items.end(), before);
+        sortAlphabeticallyAscending();
+    }
+}
+
+std::int32_t TLXBaseLemmaMatchCapableList::CheckMatches(TLemMatchStopRelHolder &store,
+                                                        bool findFlag, int tag,
+                                                        const TMatchListSettingsRec &settings,
+                                                        const std::array<bool, 6> &searchOptions)
+{
+    fmatch_settings = settings;
+    sortAlphabeticallyAscending();
+    const std::uint8_t action = TagToMatchAction(tag);
+    fmatch_settings.action = action;
+    ThrottledYield yield;
+    if (action == 2) {
+        for (int i = 0; i < Count(); ++i) {
+            yield();
+            SetDeleted(i, true);
+        }
+    }
+    if (action == 4) {
+        UnmatchAll();
+        return 0;
+    }
+    if (fmatch_settings.mode == 0) {
+        items_matched.clear();
+        const bool checkAffixes = store.GetLemmaMatchRelationStoplistCheckAffixes(lmsrMatch);
+        const std::int32_t n = store.GetWordCount(lmsrMatch);
+        for (std::int32_t w = 0; w < n; ++w) {
+            yield();
+            ApplyListWord(store.GetMatchlistWord(w), findFlag, checkAffixes, [&](int i) {
+                items_matched.Add(i);
+                switch (action) {
+                case 0:
+                    SetMatched(i, true);
+                    break;
+                case 1:
+                    SetDeleted(i, true);
+                    break;
+                case 2:
+                    SetDeleted(i, false);
+                    break;
+                case 3:
+                    if (TLXBaseListObject *e = Get(i))
+                        e->MainWordCopiedToSetColumn();
+                    break;
+                default:
+                    break;
+                }
+            });
+        }
+        AddItemsToUndoList(udMatchList, items_matched);
+        return std::int32_t(items_matched.size());
+    }
+    if (fmatch_settings.mode != 1)
+        return 0;
+    // The typed-in words: up to their first zero, never past their 51 units.
+    qsizetype len = 0;
+    while (len < qsizetype(std::size(fmatch_settings.words)) && fmatch_settings.words[len] != 0)
+        ++len;
+    const QString typed(reinterpret_cast<const QChar *>(fmatch_settings.words), len);
+    const std::uint32_t lcid = std::uint32_t(Holder() ? Holder()->GetLCID() : GetLCID());
+    TSearchWordItems items(lcid, false);
+    if (!items.AddedSearchWords(typed))
+        return 0;
+    for (int i = 0; i < items.Count(); ++i) {
+        TSearchWordRec rec = items.GetSWR(i);
+        rec.second = DoMainParse_Translates(rec.first, true);
+        rec.flags = searchOptions[0] ? lxsearch::sfCaseSensitive : TMySearchFlags(0);
+        items.PutSWR(i, rec);
+    }
+    const T1LongintList found = ItemsWhichMatch(items, lcid, DataMainColumn(), true);
+    std::int32_t n = std::int32_t(found.size());
+    if (n > 0) {
+        switch (action) {
+        case 0:
+            MatchARange(found, uUndoable, true);
+            break;
+        case 1:
+        case 2:
+            DeleteARange(found, uUndoable, action == 1);
+            break;
+        case 3:
+            n = CopiedMatchesToSetColumn(found);
+            break;
+        default:
+            break;
+        }
+    }
+    return n;
+}
+
+void TLXBaseLemmaMatchCapableList::CheckStops(TLemMatchStopRelHolder &store, bool findFlag)
+{
+    sortAlphabeticallyAscending();
+    stop_listed_types = 0;
+    stop_listed_tokens = 0;
+    stop_listed_by_length.fill(0);
+    HandleStoplistStops(store, findFlag);
+    Zap(uUndoable);
+}
+
+void TLXBaseLemmaMatchCapableList::HandleStoplistStops(TLemMatchStopRelHolder &store, bool findFlag)
+{
+    const bool checkAffixes = store.GetLemmaMatchRelationStoplistCheckAffixes(lmsrStop);
+    std::vector<bool> counted(size_t(Count()), false);
+    const auto stop = [&](int i) {
+        const TLXBaseListObject *e = Get(i);
+        if (!e || counted[size_t(i)])
+            return;
+        counted[size_t(i)] = true;
+        ++stop_listed_types;
+        AdjustStopListWordLengths(*e);
+        stop_listed_tokens += std::max(1, e->MainWordFrequency());
+        SetDeleted(i, true);
+    };
+    // Whole words are looked up one by one; the patterns are tried together on each entry in
+    // one pass over the list, which finds what a pass per pattern finds (an entry counts once
+    // either way) without walking a large list once for every pattern.
+    struct Pattern
+    {
+        QString text;
+        bool lead, trail, hash;
+    };
+    QList<Pattern> patterns;
+    ThrottledYield yield;
+    const std::int32_t n = store.GetWordCount(lmsrStop);
+    for (std::int32_t w = 0; w < n; ++w) {
+        yield();
+        const QString word = store.GetStoplistWord(w);
+        const bool lead = word.startsWith(QLatin1Char('*'));
+        const bool trail = word.endsWith(QLatin1Char('*'));
+        const bool hash = word.startsWith(QLatin1Char('#'));
+        if (!lead && !trail && !hash) {
+            ApplyListWord(word, findFlag, checkAffixes, stop);
+            continue;
+        }
+        QString pattern = word;
+        if (lead)
+            pattern.remove(0, 1);
+        if (trail && !pattern.isEmpty())
+            pattern.chop(1);
+        if (!pattern.isEmpty())
+            patterns.append(Pattern{pattern, lead, trail, hash});
+    }
+    if (patterns.isEmpty())
+        return;
+    for (int k = 0; k < Count(); ++k) {
+        yield();
+        if (counted[size_t(k)])
+            continue;
+        for (const Pattern &p : patterns) {
+            if (Find_PosWordStr(p.text, findFlag, !p.lead, !p.trail, p.hash, k) >= 0) {
+                stop(k);
+                break;
+            }
+        }
+    }
+}
+
+T1LongintList TLXBaseLemmaMatchCapableList::ItemsWhichMatch(TBaseSearchItems &items,
+                                                            std::uint32_t locale, int column,
+                                                            bool includeDeleted)
+{
+    return itemsWhichMatch(items, locale, column, includeDeleted, -1, nullptr);
+}
+
+T1LongintList TLXBaseLemmaMatchCapableList::ItemsWhichMatchBreakdown(TBaseSearchItems &items,
+                                                                     std::uint32_t locale,
+                                                                     int searchColumn,
+                                                                     int breakdownColumn,
+                                                                     const QString &breakdownValue)
+{
+    return itemsWhichMatch(items, locale, searchColumn, true, breakdownColumn, &breakdownValue);
+}
+
+T1LongintList TLXBaseLemmaMatchCapableList::itemsWhichMatch(TBaseSearchItems &items,
+                                                            std::uint32_t locale, int searchColumn,
+                                                            bool includeDeleted,
+                                                            int breakdownColumn,
+                                                            const QString *breakdownValue)
+{
+    T1LongintList result;
+    TSearchAndDoEngine engine(locale);
+    ThrottledYield yield;
+    QString text;
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        yield();
+        const TLXBaseListObject *e = Get(i);
+        if (!e || (!includeDeleted && e->deleted))
+            continue;
+        if (breakdownValue && e->GetAWordAsString(i, breakdownColumn) != *breakdownValue)
+            continue;
+        if (i % 1024 == 0)
+            ReportProgressPercent(int(qint64(i) * 100 / n));
+        // The buffer keeps its room from entry to entry.
+        text.resize(0);
+        text.append(e->GetAWordAsString(i, searchColumn));
+        text.append(QLatin1Char(' '));
+        bool hit = false;
+        engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
+                            [&](const TSearchFound &) {
+                                hit = true;
+                                return false;
+                            });
+        for (int w = 0; w < items.Count() && !hit; ++w)
+            engine.SearchAndDo(items, w);
+        if (hit)
+            result.Add(i);
+    }
+    return result;
 }

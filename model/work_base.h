@@ -3,12 +3,15 @@
 // The base of every result list of the suite, and its two places in a result holder: the main
 // list (eldest sister) and the further lists that belong to it (younger sisters).
 
+#include "runtime/lists/lem_match_stop_rel_lists.h"
 #include "runtime/lists/work_lx_base.h"
+#include "runtime/search/search_engine.h"
 #include "runtime/string_lists.h"
 
 #include <QIODevice>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -81,6 +84,49 @@ public:
     [[nodiscard]] bool ReadFromStream(QIODevice &s) override;
     [[nodiscard]] bool SaveToStream(QIODevice &s) override;
 
+    // Lemma, match and stop lists. Each operation first sorts the list alphabetically
+    // ascending, leaves it so, and yields (throttled) on every entry, list word and variant.
+
+    // The number of words of list kind in the store; a list that the settings library has in
+    // use for the tool is loaded first when the store holds none of its words.
+    static std::int32_t EnsureLemmaMatchStopRelListLoaded(tool_type tool,
+                                                          TLemMatchStopRelHolder &store, int kind,
+                                                          bool wanted);
+    // The same for the current tool, wanted as ListKindWanted gives it.
+    static std::int32_t EnsureListLoadedForCurrentTool(TLemMatchStopRelHolder &store, int kind);
+    // Applies one match or stop word: "x" finds the entry whose main word is x (after
+    // PalavraFromString with checkAffixes); "*x", "x*" and "*x*" every entry ending with,
+    // beginning with or containing x; a word beginning with "#" reads each "#" as a run of
+    // digits (or a "#" itself, which a word list makes of a number). A word that is empty once
+    // its stars are cut finds nothing. action runs once for each index found.
+    void ApplyListWord(const QString &word, bool findFlag, bool checkAffixes,
+                       const std::function<void(int index)> &action);
+    // Joins the lemma list's forms under their head words (findFlag: compare ignoring case).
+    // Runs when moment is 3 or the current tool's lemmatisation moment code; spare is not
+    // used. A form is joined once, under the first head word that names it; heads not in the
+    // list are added as blank entries carrying their forms.
+    void CheckLemmas(TLemMatchStopRelHolder &store, std::uint8_t moment, bool findFlag, bool spare);
+    // Applies the match list (mode 0) or the typed-in words (mode 1) with the action of the
+    // menu tag (TagToMatchAction); gives the number of hits. searchOptions[0]: the typed-in
+    // words keep case.
+    std::int32_t CheckMatches(TLemMatchStopRelHolder &store, bool findFlag, int tag,
+                              const TMatchListSettingsRec &settings,
+                              const std::array<bool, 6> &searchOptions);
+    // Removes the stop-listed entries as one undoable step, after counting them.
+    void CheckStops(TLemMatchStopRelHolder &store, bool findFlag);
+    // Marks the stop-listed entries deleted and counts them: each entry once a run in the types,
+    // tokens (at least 1 each) and word lengths, whatever number of stop words hit it.
+    void HandleStoplistStops(TLemMatchStopRelHolder &store, bool findFlag);
+    // The indices of the entries whose text in the column holds one of the search words (its
+    // search ends at its first hit). Deleted entries only with includeDeleted.
+    T1LongintList ItemsWhichMatch(TBaseSearchItems &items, std::uint32_t locale, int column,
+                                  bool includeDeleted);
+    // The same over every entry (deleted ones too) whose breakdown column reads exactly
+    // breakdownValue, searching the text of searchColumn.
+    T1LongintList ItemsWhichMatchBreakdown(TBaseSearchItems &items, std::uint32_t locale,
+                                           int searchColumn, int breakdownColumn,
+                                           const QString &breakdownValue);
+
     // New virtual operations.
     // Texts of the list that still exist (0 in the base).
     virtual int FilesStillExisting() const { return 0; }
@@ -98,6 +144,11 @@ public:
     int StandardNOfHeaders() const;
 
 private:
+    void sortAlphabeticallyAscending();
+    T1LongintList itemsWhichMatch(TBaseSearchItems &items, std::uint32_t locale, int searchColumn,
+                                  bool includeDeleted, int breakdownColumn,
+                                  const QString *breakdownValue);
+
     mutable int m_parseDepth = 0;
     mutable std::pair<int, int> m_standardHeaders{-1, 0};
 };
@@ -154,6 +205,19 @@ void CheckForDontShowConstAndDecimals(TGrid_data_rec &rec, const TGrid_head32 &h
 // Colours a percentage cell (display kind 2) with the settings library's colour of its value
 // rounded to a whole percentage, when the settings ask for coloured percentages.
 void ColourPercentageCell(TGrid_data_rec &rec);
+
+// The match action of a menu tag: 7 (mark any matches) 0, 156 (delete all matched) 1, 157
+// (delete all unmatched) 2, 154 and 208 (copy to Set column) 3, 209 (clear all matches) 4; any
+// other tag 0.
+std::uint8_t TagToMatchAction(int tag);
+
+// The holder's lemma, match, stop and relation lists: whether list option (0 to 3) is needed,
+// that is in use for the current tool and holding words once loaded (from the file that the
+// settings library names, when the store holds none yet). A list that cannot be loaded is
+// not needed.
+bool IsLMSRListNeeded(TLXBaseHolder &holder, int option);
+// IsLMSRListNeeded for options 0 to 3, which loads every list in use.
+void CheckWhetherLMSRListNeeded(TLXBaseHolder &holder);
 
 // Files in a zip archive; 0 when the file does not exist or is not an archive.
 int ZipMemberCount(const QString &fileName);

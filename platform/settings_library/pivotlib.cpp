@@ -956,6 +956,39 @@ void SetLemmaMatchStopRelLoaded(tool_type tool, int kind, const TLMSRLoadedRec &
     });
 }
 
+QString GetLemmaMatchStopRelFilename(tool_type tool, int kind, bool /*wanted*/)
+{
+    if (!validTool(tool) || !validListOption(kind))
+        return {};
+    return readSettings([&](const PersistentSettings &s) {
+        return s.listFilenames[tool][static_cast<std::size_t>(kind)];
+    });
+}
+
+void SetLemmaMatchStopRelFilename(tool_type tool, int kind, const QString &fileName)
+{
+    if (!validTool(tool) || !validListOption(kind))
+        return;
+    changeSettings([&](PersistentSettings &s) {
+        return assign(s.listFilenames[tool][static_cast<std::size_t>(kind)], fileName);
+    });
+}
+
+#ifndef LX_BUILD_VERSION
+#define LX_BUILD_VERSION "0"
+#endif
+
+QString GetVersionInfo()
+{
+    const QString v = readSettings([](const PersistentSettings &s) { return s.versionInfo; });
+    return v.isEmpty() ? QStringLiteral(LX_BUILD_VERSION) : v;
+}
+
+void SetVersionInfo(const QString &version)
+{
+    changeSettings([&](PersistentSettings &s) { return assign(s.versionInfo, version); });
+}
+
 void SetConcSaveRecEntriesWantedPerSw(std::int32_t entries)
 {
     setConcField(entries, &TConcSettingsRec32::entries_wanted_per_sw);

@@ -196,6 +196,15 @@ void SetConcSearchWordMarker(QString marker);
 // the record (default: none in use).
 void GetLemmaMatchStopRelLoaded(tool_type tool, int kind, TLMSRLoadedRec *rec);
 void SetLemmaMatchStopRelLoaded(tool_type tool, int kind, const TLMSRLoadedRec &rec);
+// The file of a tool's lemma, match, stop or relation list (kind 0 to 3; default empty). The
+// name does not depend on wanted (whether the tool's current run asks for the list), which
+// callers pass as the list base does. The caller copies the text.
+QString GetLemmaMatchStopRelFilename(tool_type tool, int kind, bool wanted);
+void SetLemmaMatchStopRelFilename(tool_type tool, int kind, const QString &fileName);
+// The suite's version text that notes and saved files show (default: the build's version,
+// LX_BUILD_VERSION); setting an empty text brings the default back.
+QString GetVersionInfo();
+void SetVersionInfo(const QString &version);
 
 // Concordance settings. Defaults: 100,000 entries per search word, collocate and context
 // horizons 5 left and 5 right, cluster window 5 and 5, clusters of 2 to 4 words, collocates of

@@ -287,6 +287,13 @@ template <typename S, typename F> void visitVersion2Tail2(S &s, F &&f)
     f(s.concSearchWordMarker);
 }
 
+// Settings appended after the second tail; a store written before them ends there.
+template <typename S, typename F> void visitVersion2Tail3(S &s, F &&f)
+{
+    f(s.listFilenames);
+    f(s.versionInfo);
+}
+
 void putInt32At(std::uint8_t *bytes, int at, std::int32_t v)
 {
     std::memcpy(bytes + at, &v, sizeof v);
@@ -502,6 +509,7 @@ QByteArray SerialiseSettings(const PersistentSettings &s)
         visitVersion2(s, Writer{ds});
         visitVersion2Tail(s, Writer{ds});
         visitVersion2Tail2(s, Writer{ds});
+        visitVersion2Tail3(s, Writer{ds});
     }
     return withHeader(kMagic, kSettingsFileVersion, payload);
 }
@@ -552,6 +560,8 @@ bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why
             visitVersion2Tail(s, reader);
         if (reader.ok() && !ds.atEnd())
             visitVersion2Tail2(s, reader);
+        if (reader.ok() && !ds.atEnd())
+            visitVersion2Tail3(s, reader);
         ok = reader.ok();
     }
     if (!ok || ds.status() != QDataStream::Ok || !ds.atEnd()) {

@@ -110,6 +110,9 @@ struct PersistentSettings
     bool newChoiceOfTextFilesToldTools = false;
     QString concContextWordMarker = QStringLiteral("_");
     QString concSearchWordMarker = QStringLiteral("*");
+    // Added after those in turn.
+    std::array<std::array<QString, kListOptions>, kTools> listFilenames;
+    QString versionInfo;
 };
 
 // The text settings of a first start: English (LCID 1033, code page 1252), font Arial 10.

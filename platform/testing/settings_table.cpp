@@ -266,6 +266,17 @@ const std::vector<SettingsPair> &SettingsPairs()
                     sameRecord(last, pattern<Ttext_select_W_WITHIN>(22)) +
                     sameRecord(outside, Ttext_select_W_WITHIN{});
          }},
+        {"GetLemmaMatchStopRelFilename",
+         [] { SetLemmaMatchStopRelFilename(kTool, 2, QStringLiteral("/peer/stop.txt")); },
+         [] {
+             if (QString diff = same(GetLemmaMatchStopRelFilename(kTool, 2, false),
+                                     QStringLiteral("/peer/stop.txt"));
+                 !diff.isEmpty())
+                 return diff;
+             return same(GetLemmaMatchStopRelFilename(kTool, 1, true), QString());
+         }},
+        {"GetVersionInfo", [] { SetVersionInfo(QStringLiteral("8.0 peer")); },
+         [] { return same(GetVersionInfo(), QStringLiteral("8.0 peer")); }},
         {"GetLemmaMatchStopRelLoaded",
          [] { SetLemmaMatchStopRelLoaded(kTool, 2, pattern<TLMSRLoadedRec>(7)); }, checkLists},
         {"GetConcSaveRec and its field setters", setConc, checkConc},

@@ -10,6 +10,7 @@
 #include "platform/system/safe_save.h"
 #include "platform/text/codepages.h"
 #include "programs/recaster/converter_parts.h"
+#include "runtime/lists/lem_match_stop_rel_lists.h"
 #include "runtime/scrambling.h"
 #include "runtime/text/text_conversions.h"
 
@@ -89,8 +90,20 @@ TTextConverter::~TTextConverter() = default;
 
 bool TTextConverter::LoadedAMatchList(const QString &fname)
 {
-    Q_UNUSED(fname);
-    using_matchlist = MatchListLoader ? MatchListLoader(*this) : 0;
+    if (MatchListLoader) {
+        using_matchlist = MatchListLoader(*this);
+    } else if (!fname.isEmpty()) {
+        // The lemma list of the same store, if any, stays.
+        auto store = std::dynamic_pointer_cast<TLemMatchStopRelHolder>(lemholder);
+        if (!store)
+            store = std::make_shared<TLemMatchStopRelHolder>();
+        (void)store->StartUpAndLoadList(fname, lmsrMatch);
+        using_matchlist = store->GetWordCount(lmsrMatch);
+        if (using_matchlist > 0)
+            lemholder = store;
+    } else {
+        using_matchlist = lemholder ? std::int32_t(lemholder->MatchListWords().size()) : 0;
+    }
     using_a_matchlist = using_matchlist > 0;
     return using_a_matchlist;
 }

@@ -42,7 +42,9 @@ public:
                                                          bool cut_enter, bool is_literal);
     bool TranslationFileForgotAsterisks() const;
 
-    // Loads the suite's match list through MatchListLoader; whether it holds any word.
+    // Loads the match list: through MatchListLoader when set, else from fname into the list
+    // store (lemholder), keeping a lemma list it holds; an empty fname counts the words held.
+    // Whether the list holds any word.
     bool LoadedAMatchList(const QString &fname);
     void LemmasInLemmaFile(std::int32_t n, const QString &mess);
 
@@ -154,8 +156,7 @@ public:
     // Linux: the 8-bit code page of files without a byte-order mark that are not UTF-8 (the
     // suite's setting; the form fills it before a run).
     int SystemCodePage = 1252;
-    // Loads the suite's match list for LoadedAMatchList and answers its word count (the list
-    // store fills it in; none answers 0).
+    // When set, loads the match list for LoadedAMatchList instead and answers its word count.
     std::function<std::int32_t(TTextConverter &)> MatchListLoader;
 
     // Where a file's steps allow it (line ends, mark-up, code page, Unicode output, ".txt"), its

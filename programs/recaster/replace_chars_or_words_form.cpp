@@ -64,9 +64,6 @@ TFormReplaceCharsOrWords::TFormReplaceCharsOrWords(QWidget *parent)
         g->addWidget(ui.ElFileNameEditMatchList, 0, 1);
         g->setColumnStretch(1, 1);
     }
-    // Match lists are loaded by the list store, which this version does not have yet.
-    ui.GroupBoxWords->setEnabled(false);
-    ui.GroupBoxWords->setToolTip(tr("Not available in this version yet"));
     v->addWidget(ui.GroupBoxWords);
 
     const TOptionDialogButtons buttons = AddOptionDialogButtons(this, v, QStringLiteral("ButtonOK"),

@@ -29,6 +29,7 @@
 #include "programs/recaster/mwu_handling_form.h"
 #include "programs/recaster/replace_chars_or_words_form.h"
 #include "programs/recaster/simplify_xml_form.h"
+#include "runtime/lists/lem_match_stop_rel_lists.h"
 #include "runtime/search/search_syntax.h"
 #include "runtime/text/markup.h"
 
@@ -747,8 +748,6 @@ QWidget *TFormTextConvert::setupWholeFilesPage()
                "protection: anyone with this program can unscramble it.");
         ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->setToolTip(scramblingHint);
         ui.ElEditEncrypt->setToolTip(scramblingHint);
-        markUnbuilt(ui.AdvOfficeRadioGroupOtherOPtions1->Button(2));
-        markUnbuilt(ui.ElFileNameEditLemmaFile);
     }
     return p;
 }
@@ -1683,9 +1682,13 @@ bool TFormTextConvert::CheckStep()
             lx::FormNotFilled(this, lx::Res(u"_LXLemmaFilenameNotFound"));
             return false;
         }
-        // The list store that loads lemma files is still to come.
-        lx::FailedToRead(this, tc.Lemma_Filename);
-        return false;
+        auto store = std::make_shared<TLemMatchStopRelHolder>();
+        if (!store->StartUpAndLoadList(tc.Lemma_Filename, lmsrLemma)) {
+            lx::FailedToRead(this, tc.Lemma_Filename);
+            return false;
+        }
+        tc.lemholder = store;
+        tc.LemmasInLemmaFile(store->GetLemmaVariantCount(), QString());
     }
     // One change: the numbering to insert, or the change typed on the form.
     if (acts.contains(TC_one_change)) {

@@ -1,7 +1,10 @@
 #pragma once
 
-// The runtime's base of every result holder: the locale its lists follow, its export settings
-// and the flag the concordance list sets when it changes tag colours.
+// The runtime's base of every result holder: the locale its lists follow, its store of lemma,
+// match, stop and relation lists, its export settings and the flag the concordance list sets
+// when it changes tag colours.
+
+#include "runtime/lists/lem_match_stop_rel_lists.h"
 
 #include <QList>
 #include <QString>
@@ -38,6 +41,15 @@ public:
     // Brings the export settings up to date before an export.
     virtual void CheckExportSettings() {}
 
+    // The holder's lemma, match, stop and relation lists.
+    TLemMatchStopRelHolder &LemMatchStopRelLists() { return m_lists; }
+    const TLemMatchStopRelHolder &LemMatchStopRelLists() const { return m_lists; }
+    // Whether list option (0 lemma, 1 match, 2 stop, 3 relation) is in use for the current tool
+    // in the settings library and holds words; nothing is loaded here.
+    bool Using_List(int option) const;
+    // Whether the word (case kept) is in the stop list.
+    bool InStoplist(const QString &str) const;
+
     TLXExportSettings export_settings;
     // Set by the concordance list when it changes tag colours; a tag-settings change clears it.
     std::uint8_t tag_colours_changed = 0;
@@ -46,4 +58,5 @@ public:
 
 private:
     std::int32_t m_lcid = 0;
+    TLemMatchStopRelHolder m_lists;
 };

@@ -602,18 +602,36 @@ bool TLXSister::DonePreMergeChecks(const TLXSister &other) const
 }
 
 namespace {
-bool hashMatch(QStringView text, QStringView pattern, Qt::CaseSensitivity cs)
+bool sameChar(QChar a, QChar b, Qt::CaseSensitivity cs)
 {
-    if (text.size() != pattern.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (pattern[i] == QLatin1Char('#')) {
-            if (!text[i].isDigit())
+    return a == b || (cs == Qt::CaseInsensitive && a.toCaseFolded() == b.toCaseFolded());
+}
+
+// Whether pattern matches text from at, each "#" of the pattern taking the whole run of digits
+// there (at least one) or one "#". The end of the match goes to *end.
+bool hashMatchAt(QStringView text, qsizetype at, QStringView pattern, Qt::CaseSensitivity cs,
+                 qsizetype *end)
+{
+    qsizetype t = at;
+    for (const QChar p : pattern) {
+        if (t >= text.size())
+            return false;
+        if (p == QLatin1Char('#')) {
+            if (text[t] == QLatin1Char('#')) {
+                ++t;
+                continue;
+            }
+            if (!text[t].isDigit())
                 return false;
-        } else if (QStringView(text).mid(i, 1).compare(pattern.mid(i, 1), cs) != 0) {
+            while (t < text.size() && text[t].isDigit())
+                ++t;
+        } else if (sameChar(text[t], p, cs)) {
+            ++t;
+        } else {
             return false;
         }
     }
+    *end = t;
     return true;
 }
 } // namespace
@@ -624,13 +642,28 @@ int TLXSister::Find_PosWord(const QString &pattern, bool ignoreCase, bool anchor
     const TLXBaseListObject *e = Get(index);
     if (!e || pattern.isEmpty())
         return -1;
-    const QString word = e->MainWordOnly();
+    // The entry's own view where it has one: this runs for every entry and pattern.
+    QString copy;
+    QStringView word = e->MainWordAsPointer();
+    if (word.isEmpty()) {
+        copy = e->MainWordOnly();
+        word = copy;
+    }
     const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (hash) {
+        // A digit run is taken whole, so a match may start only where no digit precedes.
+        const qsizetype lastStart = anchoredStart ? 0 : word.size() - 1;
+        for (qsizetype at = 0; at <= lastStart && at < word.size(); ++at) {
+            if (at > 0 && word[at - 1].isDigit() && word[at].isDigit())
+                continue;
+            qsizetype end = 0;
+            if (hashMatchAt(word, at, pattern, cs, &end) && (!anchoredEnd || end == word.size()))
+                return index;
+        }
+        return -1;
+    }
     const qsizetype n = pattern.size();
-    auto matchesAt = [&](qsizetype at) {
-        const QStringView piece = QStringView(word).mid(at, n);
-        return hash ? hashMatch(piece, pattern, cs) : piece.compare(pattern, cs) == 0;
-    };
+    auto matchesAt = [&](qsizetype at) { return word.mid(at, n).compare(pattern, cs) == 0; };
     if (word.size() < n)
         return -1;
     if (anchoredStart && anchoredEnd)
@@ -639,47 +672,62 @@ int TLXSister::Find_PosWord(const QString &pattern, bool ignoreCase, bool anchor
         return matchesAt(0) ? index : -1;
     if (anchoredEnd)
         return matchesAt(word.size() - n) ? index : -1;
-    for (qsizetype at = 0; at + n <= word.size(); ++at) {
-        if (matchesAt(at))
-            return index;
-    }
-    return -1;
+    return word.indexOf(QStringView(pattern), 0, cs) >= 0 ? index : -1;
 }
 
 int TLXSister::Find_Word(const QString &word, bool ignoreCase) const
 {
     const TListSortBlock &b = SortBlock();
     const bool sorted = b.whole_list_ascending && b.main_sort_by_word && SortSystem(0) == 0 &&
-                        SortLevelAscending(0) && !ignoreCase;
-    if (sorted) {
-        int lo = 0;
-        int hi = Count();
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            const TLXBaseListObject *e = Get(mid);
-            if (!e)
-                break;
-            if (CompareMainWords(e->MainWordOnly(), word) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        if (lo == hi) {
-            for (int i = lo; i < Count(); ++i) {
-                const TLXBaseListObject *e = Get(i);
-                if (!e || CompareMainWords(e->MainWordOnly(), word) != 0)
-                    break;
-                if (e->MainWordOnly() == word)
-                    return i;
-            }
-            return -1;
-        }
-    }
+                        SortLevelAscending(0);
     const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int i = 0; i < Count(); ++i) {
+    if (!sorted) {
+        for (int i = 0; i < Count(); ++i) {
+            const TLXBaseListObject *e = Get(i);
+            if (e && e->MainWordOnly().compare(word, cs) == 0)
+                return i;
+        }
+        return -1;
+    }
+    // By halves, stepping over the places that joins left empty: lo ends at the first entry
+    // that does not sort before word.
+    int lo = 0;
+    int hi = Count();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        int m = mid;
+        while (m < hi && !Get(m))
+            ++m;
+        if (m == hi) {
+            hi = mid;
+            continue;
+        }
+        if (CompareMainWords(Get(m)->MainWordOnly(), word) < 0)
+            lo = m + 1;
+        else
+            hi = mid;
+    }
+    // Words equal but for case sort next to each other: look on both sides of lo.
+    int found = -1;
+    for (int i = lo - 1; ignoreCase && i >= 0; --i) {
         const TLXBaseListObject *e = Get(i);
-        if (e && e->MainWordOnly().compare(word, cs) == 0)
+        if (!e)
+            continue;
+        if (e->MainWordOnly().compare(word, cs) != 0)
+            break;
+        found = i;
+    }
+    if (found >= 0)
+        return found;
+    for (int i = lo; i < Count(); ++i) {
+        const TLXBaseListObject *e = Get(i);
+        if (!e)
+            continue;
+        const QString w = e->MainWordOnly();
+        if (w.compare(word, cs) == 0)
             return i;
+        if (CompareMainWords(w, word) != 0 && w.compare(word, Qt::CaseInsensitive) != 0)
+            break;
     }
     return -1;
 }

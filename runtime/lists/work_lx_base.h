@@ -428,12 +428,13 @@ public:
     // Whether the other list can be merged into this one (the same list kind).
     virtual bool DonePreMergeChecks(const TLXSister &other) const;
     // Whether entry index matches the pattern: anchoredStart / anchoredEnd tie it to the
-    // start / end of the main word; with hash, "#" in the pattern stands for any one digit.
-    // Gives index, or -1.
+    // start / end of the main word; with hash, each "#" of the pattern stands for a whole run
+    // of digits (at least one) or for one "#". Gives index, or -1.
     virtual int Find_PosWord(const QString &pattern, bool ignoreCase, bool anchoredStart,
                              bool anchoredEnd, bool hash, int index) const;
-    // The index of the entry whose main word is word, or -1. Searches by halves while the
-    // whole list is sorted alphabetically ascending, else entry by entry.
+    // The index of the entry whose main word is word, or -1 (with ignoreCase the first of the
+    // words equal but for case). Searches by halves while the whole list is sorted
+    // alphabetically ascending, stepping over places left empty by joins; else entry by entry.
     virtual int Find_Word(const QString &word, bool ignoreCase) const;
     // Moves the other list's entries to the end of this one.
     virtual bool MergeWith(TLXSister &other);

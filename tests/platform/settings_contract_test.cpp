@@ -239,8 +239,10 @@ TEST(SettingsFile, AStoreWithoutTheTextChoiceAndMarkersKeepsTheirDefaults)
     const qsizetype laterTail = 1 + 1 + (4 + 4) + (4 + 2);
     lxsettings::PersistentSettings out;
     QString why;
-    ASSERT_TRUE(
-        lxsettings::ParseSettings(cutSettingsStore(full, full.size() - 20 - laterTail), &out, &why))
+    const qsizetype lastAppended =
+        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
+    ASSERT_TRUE(lxsettings::ParseSettings(
+        cutSettingsStore(full, full.size() - 20 - laterTail - lastAppended), &out, &why))
         << why.toStdString();
     EXPECT_TRUE(out.textSelectingBetween);
     EXPECT_FALSE(out.newChoiceOfTextFiles);
@@ -261,17 +263,26 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     s.convertTextFileOptions = 3;
     s.textSelectingBetween = true;
     const QByteArray full = lxsettings::SerialiseSettings(s);
-    // The later tail: two flags and two markers of one character ("_" and "*").
+    const auto cut = [&](qsizetype dropped) {
+        return cutSettingsStore(full, full.size() - 20 - dropped);
+    };
+    // The list file names and the version text, all null texts (4 bytes each).
+    const qsizetype lastAppended =
+        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
+    // The tail before them: two flags and two markers of one character ("_" and "*").
     const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
     const qsizetype appended = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15 + laterTail;
-    QByteArray old = cutSettingsStore(full, full.size() - 20 - appended);
     lxsettings::PersistentSettings out;
     QString why;
-    ASSERT_TRUE(lxsettings::ParseSettings(old, &out, &why)) << why.toStdString();
+    ASSERT_TRUE(lxsettings::ParseSettings(cut(appended + lastAppended), &out, &why))
+        << why.toStdString();
     EXPECT_EQ(out.keyboardChoice, 7);
     EXPECT_EQ(out.cutStartOfTextLine, -2);
     EXPECT_EQ(out.convertTextFileOptions, 0);
     EXPECT_FALSE(out.textSelectingBetween);
+    ASSERT_TRUE(lxsettings::ParseSettings(cut(lastAppended), &out, &why)) << why.toStdString();
+    EXPECT_EQ(out.convertTextFileOptions, 3);
+    EXPECT_TRUE(out.versionInfo.isEmpty());
     lxsettings::PersistentSettings back;
     ASSERT_TRUE(lxsettings::ParseSettings(full, &back, &why));
     EXPECT_EQ(back.convertTextFileOptions, 3);

@@ -7,6 +7,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "platform/system/units.h"
+#include "platform/text/utf16_text.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/virtual_grid.h"
 #include "programs/recaster/column_tagged_form.h"
@@ -223,7 +224,6 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
     EXPECT_TRUE(f->ui.RadioButtonOneChange->isEnabled());
     EXPECT_TRUE(f->ui.RadioCodepageConvert->isEnabled());
     EXPECT_TRUE(f->ui.RadioButtonDelete->isEnabled());
-    EXPECT_FALSE(f->UnbuiltControls().isEmpty());
     for (QWidget *w : f->UnbuiltControls()) {
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         if (auto *b = qobject_cast<QAbstractButton *>(w)) {
@@ -233,7 +233,7 @@ TEST_F(RecasterFormTest, StartsWithItsDefaultsAndKeepsUnbuiltStepsOff)
     EXPECT_TRUE(f->ui.AdvOfficeRadioButtonMWUs->isEnabled());
     EXPECT_TRUE(f->ui.ElCheckBoxCurlies->isEnabled());
     EXPECT_TRUE(f->ui.RadioSwapTagAndWord->isEnabled());
-    EXPECT_FALSE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(2)->isEnabled());
+    EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(2)->isEnabled());
     EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(1)->isEnabled());
     EXPECT_TRUE(f->ui.ElEditEncrypt->isEnabled());
     EXPECT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(0)->isEnabled());
@@ -1537,7 +1537,7 @@ TEST_F(RecasterFormTest, ColumnReplacementAndXMLDialogsFeedTheRun)
     EXPECT_TRUE(whileShown<TFormReplaceCharsOrWords>(
         [](TFormReplaceCharsOrWords &d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Remove or replace words or characters"));
-            EXPECT_FALSE(d.ui.GroupBoxWords->isEnabled());
+            EXPECT_TRUE(d.ui.GroupBoxWords->isEnabled());
             d.ui.ElEditCharsToReplace->setText(QStringLiteral("-;"));
             d.ui.ButtonOK->click();
         },
@@ -1718,3 +1718,69 @@ TEST_F(RecasterFormTest, MultiWordDialogLoadsItsListAndKeepsItsValues)
 }
 
 } // namespace
+
+// As a user would: a lemma file as the Lemma file page writes it turns every form of a folder's
+// texts into its head word, and a match list file blanks its words.
+TEST_F(RecasterFormTest, LemmatisesAFolderAndBlanksTheWordsOfAMatchList)
+{
+    writeBytes(source + QStringLiteral("/a.txt"), "She went home; he has gone.\r\n");
+    writeBytes(source + QStringLiteral("/deep/b.txt"), "WENT is Was wasp\r\n");
+    const QString lemmaFile = work.path() + QStringLiteral("/lemmas.txt");
+    writeBytes(lemmaFile,
+               lx::Utf16LinesWithBom({QStringLiteral("go -> gone,went"),
+                                      QStringLiteral("be -> is,was"), QStringLiteral("no arrow")}));
+    {
+        auto f = makeForm();
+        setUpWholeFileRun(*f, f->ui.AdvOfficePageOther, QStringLiteral("*.txt"));
+        ASSERT_TRUE(f->ui.AdvOfficeRadioGroupOtherOPtions1->Button(2)->isEnabled());
+        ASSERT_TRUE(f->ui.ElFileNameEditLemmaFile->isEnabled());
+        f->ui.AdvOfficeRadioGroupOtherOPtions1->SetItemIndex(2);
+        f->ui.ElFileNameEditLemmaFile->setText(lemmaFile);
+        f->ButtonGoClick();
+        ASSERT_EQ(filesUnder(target),
+                  (QStringList{QStringLiteral("a.txt"), QStringLiteral("deep/b.txt")}))
+            << lastBoxText().toStdString();
+        EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")),
+                  utf16leWithBom(QStringLiteral("She go home; he has go.")));
+        EXPECT_EQ(readBytes(target + QStringLiteral("/deep/b.txt")),
+                  utf16leWithBom(QStringLiteral("GO be Be wasp")));
+    }
+    // A lemma file without a single lemma line is refused before anything is written.
+    {
+        const QString bad = work.path() + QStringLiteral("/bad.txt");
+        writeBytes(bad, "go went gone\n");
+        QDir(target).removeRecursively();
+        auto f = makeForm();
+        setUpWholeFileRun(*f, f->ui.AdvOfficePageOther, QStringLiteral("*.txt"));
+        f->ui.AdvOfficeRadioGroupOtherOPtions1->SetItemIndex(2);
+        f->ui.ElFileNameEditLemmaFile->setText(bad);
+        f->ButtonGoClick();
+        EXPECT_FALSE(QDir(target).exists());
+        EXPECT_FALSE(dialogs->boxes.isEmpty());
+    }
+    // The match list: whole words, and a star freeing an end.
+    {
+        QDir(target).removeRecursively();
+        const QString matchFile = work.path() + QStringLiteral("/match.txt");
+        writeBytes(matchFile, "home\r\n  *as  \r\n\r\n");
+        auto f = makeForm();
+        setUpOneChange(*f, QString(), QString());
+        EXPECT_TRUE(whileShown<TFormReplaceCharsOrWords>(
+            [&](TFormReplaceCharsOrWords &d) {
+                EXPECT_TRUE(d.ui.GroupBoxWords->isEnabled());
+                d.ui.GroupBoxCharacters->setChecked(false);
+                d.ui.GroupBoxWords->setChecked(true);
+                d.ui.ElFileNameEditMatchList->setText(matchFile);
+                d.ui.ButtonOK->click();
+            },
+            [&] { f->AdvGlowButtonReplaceCharsOrWordsClick(); }));
+        ASSERT_TRUE(f->ui.AdvOfficeRadioButtonReplaceChars->isChecked());
+        dialogs->answers = {lx::mrYesToAll};
+        f->ButtonGoClick();
+        EXPECT_TRUE(f->TextConverter->conversion_actions.contains(TC_Replace_words));
+        EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")),
+                  QByteArray("She went     ; he h   gone."));
+        EXPECT_EQ(readBytes(target + QStringLiteral("/deep/b.txt")),
+                  QByteArray("WENT is W   wasp"));
+    }
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Times lemma joining, stop-list removal and the search for five words over a list of a million
+# entries (list_filters_bench), against its peers on the same data: a mawk script doing the same
+# join and stop pass, and grep -c -w -F with the five words over the words. Each is run RUNS
+# times (default 5); best and median are printed. CORE=n pins every run to one core.
+#   bench/list_filters/run_bench.sh [build-dir]   (a Release build: -DCMAKE_BUILD_TYPE=Release)
+set -euo pipefail
+build=${1:-build-release}
+bin="$build/bin/list_filters_bench"
+here=$(cd "$(dirname "$0")" && pwd)
+runs=${RUNS:-5}
+dict=/usr/share/dict/american-english
+[[ -r $dict ]] || dict=/usr/share/dict/words
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+pin=()
+[[ -n ${CORE:-} ]] && pin=(taskset -c "$CORE")
+
+"${pin[@]}" "$bin" --dict "$dict" --out "$data" >/dev/null
+
+summary() { # name, then one time a line on stdin
+    sort -n | awk -v n="$1" '{ t[NR] = $1 } END { printf "%-24s best %.3f s  median %.3f s\n", n, t[1], t[int((NR + 1) / 2)] }'
+}
+timed() { # command...; prints its wall time in seconds
+    local s e
+    s=$(date +%s.%N)
+    "$@" >/dev/null
+    e=$(date +%s.%N)
+    echo "$e - $s" | bc -l
+}
+
+: >"$data/ours.txt"
+for _ in $(seq "$runs"); do
+    "${pin[@]}" /usr/bin/time -f 'peak %M KiB' "$bin" --dict "$dict" 2>>"$data/ours.txt" >>"$data/ours.txt"
+done
+for step in CheckLemmas CheckStops ItemsWhichMatch; do
+    grep "^$step " "$data/ours.txt" | awk '{ print $2 }' | summary "$step"
+done
+grep -m1 '^CheckLemmas ' "$data/ours.txt" | sed 's/.* s  /  counts: /'
+grep -m1 '^CheckStops ' "$data/ours.txt" | sed 's/.* s  /  counts: /'
+grep -m1 '^ItemsWhichMatch ' "$data/ours.txt" | sed 's/.* s  /  counts: /'
+grep -m1 '^peak' "$data/ours.txt" | sed 's/^/  ours: /'
+
+for _ in $(seq "$runs"); do timed "${pin[@]}" mawk -f "$here/peer_join.awk" "$data/lemmas.txt" "$data/list.tsv"; done | summary "mawk join"
+for _ in $(seq "$runs"); do timed "${pin[@]}" mawk -f "$here/peer_stop.awk" "$data/stops.txt" "$data/list.tsv"; done | summary "mawk stop pass"
+for _ in $(seq "$runs"); do timed "${pin[@]}" grep -c -w -F -f "$data/search.txt" "$data/words.txt"; done | summary "grep -c -w -F"
+echo "  mawk join counts: $(mawk -f "$here/peer_join.awk" "$data/lemmas.txt" "$data/list.tsv")"
+echo "  mawk stop counts: $(mawk -f "$here/peer_stop.awk" "$data/stops.txt" "$data/list.tsv")"
+echo "  grep count: $(grep -c -w -F -f "$data/search.txt" "$data/words.txt")"
