@@ -17,7 +17,6 @@
 #include "runtime/search/search_syntax.h"
 #include "runtime/streams.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -364,7 +363,7 @@ void TLantrovexholder::StartStandardNotes(std::int32_t aBatchNumber, TLantrovexL
         fNotes.append(QStringLiteral("# ") + QString::number(aBatchNumber));
     if (!aMessage.isEmpty())
         fNotes.append(aMessage);
-    QString version = VersionInfoOf ? VersionInfoOf() : QCoreApplication::applicationVersion();
+    const QString version = GetVersionInfo();
     fNotes.append(
         lx::FormatRes(u"_LXRunDateAndVersion",
                       {QLocale().toString(RunClockNow(), QLocale::ShortFormat), version.left(51)}));
@@ -453,8 +452,7 @@ void TLantrovexholder::StartStandardNotes(std::int32_t aBatchNumber, TLantrovexL
         GetLemmaMatchStopRelLoaded(current_tool_var, kind, &loaded);
         if (loaded.in_use == 0)
             continue;
-        const QString name =
-            LemmaMatchStopRelFilenameOf ? LemmaMatchStopRelFilenameOf(kind) : QString();
+        const QString name = GetLemmaMatchStopRelFilename(current_tool_var, kind, true);
         fNotes.append(tab + LemmaMatchStopRelFileTypeStr(kind, name));
     }
     AddTextSettingsNotes();

@@ -237,12 +237,6 @@ public:
     void AddATimingNote(TLantrovexList list);
     // The text-selection settings on one line; one blank when there are none.
     QString SelectingOrCuttingTextFiles() const;
-    // The file of the lemma (0), match (1), stop (2) or relation (3) list in use for the
-    // current tool, as the notes name it; empty here.
-    std::function<QString(int kind)> LemmaMatchStopRelFilenameOf;
-    // The program's version text (at most 51 characters are used); the application's version
-    // when not set.
-    std::function<QString()> VersionInfoOf;
 
     // Settings.
     const TTextsett_rec32 &TextSettings() const { return ftextsettings; }

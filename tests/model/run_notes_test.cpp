@@ -91,10 +91,10 @@ TEST_F(RunNotes, StandardNotesWithSettings)
         Global_batch_mode = batch;
         lxtest::TestHolder h;
         h.SetListType(lxlist::Concordance);
-        h.VersionInfoOf = [] { return QStringLiteral("9.1"); };
-        h.LemmaMatchStopRelFilenameOf = [](int kind) {
-            return QStringLiteral("/lists/%1.txt").arg(kind);
-        };
+        SetVersionInfo(QStringLiteral("9.1"));
+        for (int kind = 0; kind <= 3; ++kind)
+            SetLemmaMatchStopRelFilename(current_tool_var, kind,
+                                         QStringLiteral("/lists/%1.txt").arg(kind));
         h.TotalFilesToProcess = 3;
         h.AllFilesHandledInfo[4] = 2;
         h.AllFilesHandledInfo[11] = 1;
