@@ -39,8 +39,8 @@ endfunction()
 set(LX_OWN_UNIT_SOURCES
     framework/text_markers.cpp
     platform/files/file_comparer.cpp
-    platform/runtime/signatures.cpp
-    platform/runtime/tools.cpp
+    runtime/signatures.cpp
+    platform/system/tools.cpp
     programs/recaster/text_convert_form.cpp
     programs/recaster/text_converter_search_engine.cpp
     tests/framework/text_markers_test.cpp
@@ -80,6 +80,7 @@ endfunction()
 # lx_add_library(<name> PCH <group> SOURCES ... LINK ...): a static library of our own code.
 function(lx_add_library name)
     cmake_parse_arguments(A "" "PCH" "SOURCES;LINK" ${ARGN})
+    lx_check_targets(${A_LINK})
     set(cpps ${A_SOURCES})
     list(FILTER cpps INCLUDE REGEX "\\.cpp$")
     if(NOT cpps)
@@ -101,6 +102,7 @@ endfunction()
 # code linked to <lib> (programs/<name>/main.cpp, the benches, the test peer).
 function(lx_add_program name)
     cmake_parse_arguments(A "" "LIBRARY;PCH" "SOURCES" ${ARGN})
+    lx_check_targets(${A_LIBRARY})
     add_executable(${name} ${A_SOURCES})
     target_compile_options(${name} PRIVATE ${LX_WARNINGS})
     target_link_libraries(${name} PRIVATE ${A_LIBRARY})
@@ -113,6 +115,7 @@ endfunction()
 # lx_add_test(<name> SOURCES ... LINK ...): a GoogleTest executable with the shared test main.
 function(lx_add_test name)
     cmake_parse_arguments(A "" "" "SOURCES;LINK" ${ARGN})
+    lx_check_targets(${A_LINK})
     if(NOT A_SOURCES)
         return()
     endif()
@@ -128,40 +131,51 @@ function(lx_add_test name)
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LX_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
-# lx_existing_targets(<out-var> <target>...): the named targets that exist.
-function(lx_existing_targets out)
-    set(found)
+# lx_check_targets(<item>...): every item named lx_... must be a target defined already (a
+# layer links only what is below it, and lower layers are added first). A misspelt or missing
+# name is a configure error instead of a library that silently drops out of the link.
+function(lx_check_targets)
     foreach(t IN LISTS ARGN)
-        if(TARGET ${t})
-            list(APPEND found ${t})
+        if(t MATCHES "^lx_" AND NOT TARGET ${t})
+            message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE}: links ${t}, which is no target "
+                                "(misspelt, or defined after the folder that links it)")
         endif()
     endforeach()
-    set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# lx_layer(<name> LINK ...): lx_<name> from this folder's sources (without ui/), and
-# lx_<name>_ui from ui/ when it has sources (links widgets).
-function(lx_layer name)
-    cmake_parse_arguments(A "" "" "LINK" ${ARGN})
-    lx_existing_targets(links ${A_LINK})
-    lx_glob_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}" RECURSE EXCLUDE ui)
-    lx_add_library(lx_${name} PCH core SOURCES ${srcs} LINK ${links})
-    lx_glob_sources(ui_srcs "${CMAKE_CURRENT_SOURCE_DIR}/ui" RECURSE)
-    if(ui_srcs)
-        lx_existing_targets(ui_links lx_${name} lx_platform_widgets ${A_LINK})
-        lx_add_library(lx_${name}_ui PCH widgets SOURCES ${ui_srcs}
-                       LINK ${ui_links} Qt6::Widgets)
+# lx_folder_library(<name> [PCH <group>] [EXCLUDE <regex>...] LINK ...): the library <name> of
+# this folder's own sources; its sub-folders are libraries of their own. A folder without
+# sources yet gives an interface library, so the layers above can link it already.
+function(lx_folder_library name)
+    cmake_parse_arguments(A "" "PCH" "LINK;EXCLUDE" ${ARGN})
+    lx_check_targets(${A_LINK})
+    lx_glob_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}")
+    foreach(ex IN LISTS A_EXCLUDE)
+        list(FILTER srcs EXCLUDE REGEX "${ex}")
+    endforeach()
+    set(cpps ${srcs})
+    list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+    if(NOT cpps)
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+        target_link_libraries(${name} INTERFACE ${A_LINK})
+        return()
     endif()
+    set(pch)
+    if(A_PCH)
+        set(pch PCH ${A_PCH})
+    endif()
+    lx_add_library(${name} ${pch} SOURCES ${srcs} LINK ${A_LINK})
 endfunction()
 
 # lx_program_folder(<name> LINK ...): programs/<name>: the library lx_<name> of every source
 # but main.cpp, and the program <name> from main.cpp.
 function(lx_program_folder name)
     cmake_parse_arguments(A "" "" "LINK" ${ARGN})
-    lx_existing_targets(links ${A_LINK})
+    lx_check_targets(${A_LINK})
     lx_glob_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}" RECURSE)
     list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
-    lx_add_library(lx_${name} PCH widgets SOURCES ${srcs} LINK ${links} Qt6::Widgets)
+    lx_add_library(lx_${name} PCH widgets SOURCES ${srcs} LINK ${A_LINK} Qt6::Widgets)
     if(TARGET lx_${name} AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
         lx_add_program(${name} LIBRARY lx_${name} PCH widgets SOURCES main.cpp)
     endif()

@@ -1,18 +1,18 @@
 #include "framework/chosenfilesbaseU_new.h"
 
-#include "platform/files/native_names.h"
+#include "platform/files/file_tests.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/file_tests.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/paths.h"
-#include "platform/runtime/safe_save.h"
-#include "platform/runtime/tools.h"
-#include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
+#include "platform/system/paths.h"
+#include "platform/system/safe_save.h"
+#include "platform/system/tools.h"
 #include "platform/text/codepages.h"
 #include "platform/text/dates.h"
 #include "platform/text/file_format.h"
+#include "platform/text/utf16_text.h"
 
 #include <QBuffer>
 #include <QFile>

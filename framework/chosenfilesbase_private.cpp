@@ -1,19 +1,19 @@
 #include "framework/chosenfilesbase_private.h"
 
-#include "platform/files/native_names.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/files/file_moving.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/file_moving.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/safe_save.h"
-#include "platform/runtime/shuffled_numbers.h"
-#include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 #include "platform/text/codepages.h"
 #include "platform/text/dates.h"
 #include "platform/text/file_format.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/shuffled_numbers.h"
+#include "runtime/streams.h"
 
 #include <QDir>
 #include <QFile>
@@ -658,8 +658,8 @@ bool TSharedChosenFilesClass::TempFilewithZipOpened(int index, QString &fileName
             continue;
         // The member can be extracted again, so the copy need not reach the disk first.
         if (!lx::WriteNewFileNoReplace(
-                candidate, [&bytes](const lx::NewFileSink &sink) { return sink(bytes); },
-                nullptr, false)) {
+                candidate, [&bytes](const lx::NewFileSink &sink) { return sink(bytes); }, nullptr,
+                false)) {
             // Another file took the name meanwhile: try the next one.
             if (lx::files::FileExists(candidate))
                 continue;

@@ -7,7 +7,7 @@
 
 #include "framework/chosenfilesbase_types.h"
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QHash>
 #include <QIODevice>

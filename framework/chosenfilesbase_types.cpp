@@ -1,6 +1,6 @@
 #include "framework/chosenfilesbase_types.h"
 
-#include "platform/runtime/streams.h"
+#include "runtime/streams.h"
 
 #include <QtEndian>
 

@@ -3,8 +3,8 @@
 // The records and enumerations of the chosen texts (the set of text files a tool works on),
 // their byte forms in the chosen-texts stream, and small routines the set needs.
 
-#include "platform/runtime/signatures.h"
-#include "platform/runtime/string_lists.h"
+#include "runtime/signatures.h"
+#include "runtime/string_lists.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #include "framework/html_utils.h"
 
-#include "platform/runtime/markup.h"
-#include "platform/runtime/units.h"
+#include "platform/system/units.h"
+#include "runtime/text/markup.h"
 
 #include <cstring>
 #include <memory>

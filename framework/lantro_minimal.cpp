@@ -1,11 +1,11 @@
 #include "framework/lantro_minimal.h"
 
-#include "platform/files/native_names.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
+#include "platform/system/tools.h"
 #include "platform/windows_services/windows_services.h"
 
 #include <QDateTime>
@@ -131,8 +131,8 @@ bool StartATool(tool_type tool, const QString &parameters, bool appendMark, bool
             params += QLatin1Char(' ');
         params += kStartMark;
     }
-    const QStringList args = params.isEmpty() ? QStringList()
-                                              : params.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList args =
+        params.isEmpty() ? QStringList() : params.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const bool started = lx::StartProgramDetached(file, args);
     g_startedToolReported = false;
     if (!started) {

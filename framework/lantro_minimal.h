@@ -3,7 +3,7 @@
 // The tool's link to the suite: logging set-up, the controller's window, posts to the
 // controller and to the tool's own window, starting a tool, notes for bug reports.
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QString>
 

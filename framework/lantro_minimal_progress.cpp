@@ -2,11 +2,11 @@
 
 #include "framework/lantro_minimal.h"
 #include "framework/multi_tool_base.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/units.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/logging.h"
+#include "platform/system/units.h"
 
 #include <cstring>
 
@@ -184,8 +184,7 @@ void TProgressClass::ShowTimeToGo()
     dispatch(10);
 }
 
-void TProgressClass::ClearAllAndShow(std::int32_t centreX, std::int32_t centreY,
-                                     TShellOrTool place)
+void TProgressClass::ClearAllAndShow(std::int32_t centreX, std::int32_t centreY, TShellOrTool place)
 {
     AtShellOrTool = place;
     if (place == sot_shell && GetProgressWnd() != 0 && global_keeping_log)
@@ -236,7 +235,8 @@ void TProgressClass::SetUsing_statusbar_progress_THIS(bool on)
 {
     m_useThis = on;
     if (m_bar && lx::spTaskBar < m_bar->panelCount())
-        m_bar->setPanelStyle(lx::spTaskBar, on ? lx::PanelStyle::ProgressBar : lx::PanelStyle::Text);
+        m_bar->setPanelStyle(lx::spTaskBar,
+                             on ? lx::PanelStyle::ProgressBar : lx::PanelStyle::Text);
 }
 
 void TProgressClass::SetUsing_statusbar_progress_OVERALL(bool on)

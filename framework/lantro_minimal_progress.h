@@ -3,7 +3,7 @@
 // The one progress reporter of a tool: shows progress in the tool's own status bar or hands it
 // to the controller, and yields to the message loop on every report it dispatches.
 
-#include "platform/runtime/status_panels.h"
+#include "platform/dialogs/status_panels.h"
 #include "platform/settings_library/records.h"
 
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "framework/lantro_minimal.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/logging.h"
+#include "platform/system/tools.h"
 
 #include <QTime>
 
@@ -29,12 +29,18 @@ const QStringList &StyleNames()
 void InitStyleNames()
 {
     static const char16_t *const ids[] = {
-        u"_LX_TMSStyleBlue",          u"_LX_TMSStylePink",
-        u"_LX_TMSStyleOlive",         u"_LX_TMSStyleVeryLightBlue",
-        u"_LX_TMSStyleLightBlue",     u"_LX_TMSStyleBlueAndGrey",
-        u"_LX_TMSStyleBlueAndYellow", u"_LX_TMSStyleSilverAndYellow",
-        u"_LX_TMSStyleDarkGreyAndYellow", u"_LX_TMSStyleMidGreyAndYellow",
-        u"_LX_TMSStyleLightGreyAndYellow", u"_LX_TMSStyleGreyAndGreen",
+        u"_LX_TMSStyleBlue",
+        u"_LX_TMSStylePink",
+        u"_LX_TMSStyleOlive",
+        u"_LX_TMSStyleVeryLightBlue",
+        u"_LX_TMSStyleLightBlue",
+        u"_LX_TMSStyleBlueAndGrey",
+        u"_LX_TMSStyleBlueAndYellow",
+        u"_LX_TMSStyleSilverAndYellow",
+        u"_LX_TMSStyleDarkGreyAndYellow",
+        u"_LX_TMSStyleMidGreyAndYellow",
+        u"_LX_TMSStyleLightGreyAndYellow",
+        u"_LX_TMSStyleGreyAndGreen",
         u"_LX_TMSStyleGrey",
     };
     g_styleNames.clear();

@@ -3,7 +3,7 @@
 // Shared routines of every tool: activation restyling, the saved-list test, the closing line and
 // set-up from the settings library.
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,16 +1,16 @@
 #include "framework/my_tag_swap_lists.h"
 
 #include "framework/simple_user_entry_file.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/files/file_tests.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/file_tests.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/safe_save.h"
-#include "platform/runtime/streams.h"
-#include "platform/runtime/text_forms.h"
 #include "platform/styles/styles.h"
+#include "platform/system/globals.h"
+#include "platform/system/safe_save.h"
 #include "platform/text/char_types.h"
 #include "platform/text/locale_collation.h"
+#include "runtime/streams.h"
+#include "runtime/text_forms.h"
 
 #include <QBuffer>
 #include <QFile>

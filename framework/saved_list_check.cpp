@@ -1,6 +1,6 @@
 #include "framework/multi_tool_base.h"
-#include "platform/runtime/signatures.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/signatures.h"
 
 namespace {
 // A batch zip of the suite: a zip archive whose comment is "Lantro Batch file " and the

@@ -1,6 +1,6 @@
 #include "framework/simple_user_entry_file.h"
 
-#include "platform/runtime/file_tests.h"
+#include "platform/files/file_tests.h"
 #include "platform/text/text_loader.h"
 
 #include <QFile>

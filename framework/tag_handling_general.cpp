@@ -2,13 +2,13 @@
 
 #include "framework/lantro_minimal.h"
 #include "framework/tag_handling_text.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/search/fast_str_pos.h"
-#include "platform/runtime/search/search_syntax.h"
-#include "platform/runtime/section_starts.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "platform/text/codepages.h"
+#include "runtime/search/fast_str_pos.h"
+#include "runtime/search/search_syntax.h"
+#include "runtime/section_starts.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

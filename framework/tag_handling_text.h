@@ -2,8 +2,8 @@
 // Helpers shared by the text tag handler's sources: searching a buffer of either character width
 // and giving a text its 8-bit form.
 
-#include "platform/runtime/search/fast_str_pos.h"
 #include "platform/text/codepages.h"
+#include "runtime/search/fast_str_pos.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,15 +3,15 @@
 
 #include "framework/tag_handling_general.h"
 #include "framework/tag_handling_text.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/search/fast_str_pos.h"
-#include "platform/runtime/search/search_syntax.h"
-#include "platform/runtime/text_selection.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "platform/text/char_types.h"
 #include "platform/text/codepages.h"
 #include "platform/text/fixed_field_text.h"
+#include "runtime/search/fast_str_pos.h"
+#include "runtime/search/search_syntax.h"
+#include "runtime/text_selection.h"
 
 #include <algorithm>
 #include <cstring>

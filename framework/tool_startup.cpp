@@ -6,11 +6,11 @@
 #include "framework/lantro_minimal_progress.h"
 #include "framework/multi_tool_base.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/paths.h"
-#include "platform/runtime/tools.h"
-#include "platform/runtime/units.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/logging.h"
+#include "platform/system/paths.h"
+#include "platform/system/tools.h"
+#include "platform/system/units.h"
 
 namespace lx {
 namespace {
@@ -50,14 +50,16 @@ void InitialiseFrameworkUnits(tool_type tool)
             SetLogFilename(GetLogFilename());
         },
         [] { logIfKeeping(QStringLiteral("quit TEXTBUF8"), true); });
-    InitUnit("lantro_minimal", [] { global_own_HWnd = 0; }, unsetMainWindowAtQuit);
+    InitUnit(
+        "lantro_minimal", [] { global_own_HWnd = 0; }, unsetMainWindowAtQuit);
     InitUnit("lantro_minimal_progress", InitProgressUnit, FinaliseProgressUnit);
-    InitUnit("my_TagSwapLists",
-             [] {
-                 const QString dir = SuiteRuntimeDir();
-                 my_temp_path = dir.isEmpty() ? QString() : dir + QLatin1Char('/');
-             },
-             [] { logIfKeeping(QStringLiteral("quit myTagSwapLists, "), false); });
+    InitUnit(
+        "my_TagSwapLists",
+        [] {
+            const QString dir = SuiteRuntimeDir();
+            my_temp_path = dir.isEmpty() ? QString() : dir + QLatin1Char('/');
+        },
+        [] { logIfKeeping(QStringLiteral("quit myTagSwapLists, "), false); });
     InitUnit("chosenfilesBaseU", {},
              [] { logIfKeeping(QStringLiteral("quit chosenfilesBaseU, "), false); });
     InitHtmlUtilsUnit();

@@ -3,7 +3,7 @@
 // The framework's unit initialisations, in link order, and their finalisations (run in reverse
 // order by lx::FinaliseUnits or lx::Halt).
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 namespace lx {
 

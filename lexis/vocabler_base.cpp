@@ -4,11 +4,11 @@
 #include "lexis/vocabler_holder.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "platform/text/codepages.h"
 #include "platform/text/fixed_field_text.h"
+#include "runtime/streams.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,13 +2,13 @@
 
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/safe_save.h"
-#include "platform/runtime/streams.h"
-#include "platform/runtime/utf16_text.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/safe_save.h"
 #include "platform/text/fixed_field_text.h"
+#include "platform/text/utf16_text.h"
+#include "runtime/streams.h"
 
 #include <QtEndian>
 

@@ -5,10 +5,10 @@
 #include "lexis/vocabler_holder.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/maths_routines.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "platform/text/fixed_field_text.h"
+#include "runtime/stats/maths_routines.h"
 
 #include <algorithm>
 #include <cstring>

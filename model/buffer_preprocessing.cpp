@@ -3,14 +3,14 @@
 #include "framework/lantro_minimal.h"
 #include "framework/tag_handling_general.h"
 #include "model/work_derived.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/markup.h"
-#include "platform/runtime/search/char_classes.h"
-#include "platform/runtime/search/fast_str_pos.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "platform/text/char_types.h"
 #include "platform/text/codepages.h"
 #include "platform/text/word_chars.h"
+#include "runtime/search/char_classes.h"
+#include "runtime/search/fast_str_pos.h"
+#include "runtime/text/markup.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "model/file_buf_handler.h"
 
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/scrambling.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
+#include "runtime/scrambling.h"
 
 #include <QFile>
 #include <QtEndian>

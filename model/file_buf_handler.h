@@ -20,11 +20,11 @@
 // member fails as a whole text does.
 
 #include "model/buffer_preprocessing.h"
-#include "platform/runtime/section_starts.h"
-#include "platform/runtime/signatures.h"
 #include "platform/text/file_format.h"
 #include "platform/text/stream_decoder.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/section_starts.h"
+#include "runtime/signatures.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -7,7 +7,7 @@
 // virtual methods). The tree keeps itself balanced (AVL), so keys that arrive sorted neither
 // make adding quadratic nor make a walk fail.
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QByteArray>
 #include <QString>

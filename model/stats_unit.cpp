@@ -1,9 +1,9 @@
 #include "model/stats_unit.h"
 
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "runtime/streams.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "model/work_base.h"
 
 #include "model/model_hooks.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/streams.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styles/styles.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/streams.h"
 
 #include <QColor>
 #include <QFile>

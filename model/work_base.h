@@ -3,8 +3,8 @@
 // The base of every result list of the suite, and its two places in a result holder: the main
 // list (eldest sister) and the further lists that belong to it (younger sisters).
 
-#include "platform/runtime/lists/work_lx_base.h"
-#include "platform/runtime/string_lists.h"
+#include "runtime/lists/work_lx_base.h"
+#include "runtime/string_lists.h"
 
 #include <QIODevice>
 #include <QString>

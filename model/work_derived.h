@@ -5,11 +5,11 @@
 
 #include "framework/lantro_minimal_progress.h"
 #include "model/work_base.h"
-#include "platform/runtime/lists/lxbaseholderunit.h"
-#include "platform/runtime/signatures.h"
-#include "platform/runtime/string_lists.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/settings_library/records.h"
+#include "runtime/lists/lxbaseholderunit.h"
+#include "runtime/signatures.h"
+#include "runtime/string_lists.h"
 
 #include <QIODevice>
 #include <QList>

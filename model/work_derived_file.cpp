@@ -4,10 +4,10 @@
 #include "model/model_hooks.h"
 #include "model/work_derived.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/safe_save.h"
-#include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/safe_save.h"
+#include "runtime/streams.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds every target with AddressSanitizer and UndefinedBehaviorSanitizer, runs every
-# test executable whole, once, so that state one test leaves behind breaks the tests after it,
-# then every test once in a process of its own (ctest).
+# Sets up, checks the layering and the format, builds every target with AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs every test executable whole, once, so that state one test
+# leaves behind breaks the tests after it, then every test once in a process of its own (ctest).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
+# Every include of the tree against the layering table (scripts/layers.txt), in seconds.
+python3 "$here/scripts/check_layers.py"
+# Every tracked source against .clang-format, in seconds.
+bash "$here/scripts/check_format.sh"
 # Lets ccache share its cache between clones of the repository.
 export CCACHE_BASEDIR="$here"
 build="$here/build-test"

@@ -5,7 +5,7 @@
 //   chosen_texts_bench [--files N]   (default 100,000; 100 files a folder)
 
 #include "framework/chosenfilesbaseU_new.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QCoreApplication>
 #include <QDir>

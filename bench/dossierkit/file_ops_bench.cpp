@@ -21,7 +21,7 @@
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/files/file_chunker.h"
 #include "platform/files/file_comparer.h"
-#include "platform/runtime/matching_files.h"
+#include "platform/files/matching_files.h"
 #include "programs/dossierkit/file_dates_run.h"
 #include "programs/dossierkit/file_joiner.h"
 #include "programs/dossierkit/file_splitter.h"
@@ -34,12 +34,11 @@
 #include <QFile>
 #include <QProcess>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -115,7 +114,8 @@ void compared(const char *what, const std::function<void()> &prepareOurs,
         preparePeer();
         peer.push_back(timeShell(peerCommand));
     }
-    std::sort(mine.begin(), mine.end(), [](const Round &a, const Round &b) { return a.wall < b.wall; });
+    std::sort(mine.begin(), mine.end(),
+              [](const Round &a, const Round &b) { return a.wall < b.wall; });
     std::sort(peer.begin(), peer.end());
     const Round &median = mine[mine.size() / 2];
     const double peerMedian = peer[peer.size() / 2];

@@ -17,8 +17,8 @@
 #include "bench/bench_support.h"
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/globals.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/system/globals.h"
 #include "programs/dossierkit/one_text_file_shower.h"
 
 #include <QApplication>

@@ -6,10 +6,10 @@
 //   pagepeek_bench [--data DIR] [--repeat N]
 
 #include "bench/bench_support.h"
-#include "platform/runtime/search/search_syntax.h"
 #include "programs/pagepeek/dump_rows.h"
 #include "programs/pagepeek/viewed_file.h"
 #include "programs/pagepeek/viewer_search.h"
+#include "runtime/search/search_syntax.h"
 
 #include <QByteArray>
 #include <QDir>

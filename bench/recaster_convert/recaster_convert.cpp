@@ -11,7 +11,7 @@
 //   system_code_page = 1252             tag_span = 1000
 //   in_place = false                    (true: overwrite the source)
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "programs/recaster/file_conversion.h"
 
 #include <QCoreApplication>

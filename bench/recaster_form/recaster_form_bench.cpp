@@ -12,8 +12,8 @@
 
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/globals.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/system/globals.h"
 #include "platform/widgets/choosers.h"
 #include "programs/recaster/file_conversion.h"
 #include "programs/recaster/text_convert_form.h"

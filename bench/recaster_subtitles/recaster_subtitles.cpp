@@ -7,7 +7,7 @@
 // Cues are 2.3 s apart; at most 150,000 are made, so that every timing stays below 100 hours
 // (two digits).
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "programs/recaster/file_conversion.h"
 
 #include <QCoreApplication>

@@ -9,9 +9,9 @@
 // lists are drawn from the text: the 10,000 most frequent words, the 1,000 most frequent pairs
 // of adjacent words. ONLY, when given, runs only the transforms whose names hold it.
 
-#include "platform/runtime/scrambling.h"
-#include "platform/runtime/text_conversions.h"
-#include "platform/runtime/word_list_transforms.h"
+#include "runtime/scrambling.h"
+#include "runtime/text/text_conversions.h"
+#include "runtime/text/word_list_transforms.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

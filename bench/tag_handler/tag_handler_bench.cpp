@@ -9,8 +9,8 @@
 
 #include "bench/bench_support.h"
 #include "framework/tag_handling_general.h"
-#include "platform/runtime/section_starts.h"
 #include "platform/text/char_types.h"
+#include "runtime/section_starts.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
-#include "platform/runtime/units.h"
+#include "platform/system/units.h"
 #include "programs/tonguepick/ChooseLangsU.h"
 #include "programs/tonguepick/font_stuff.h"
 

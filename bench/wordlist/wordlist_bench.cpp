@@ -5,7 +5,7 @@
 //   wordlist_bench [--entries N] [--seed S] [--keep FILE]
 
 #include "lexis/vocabler_holder.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

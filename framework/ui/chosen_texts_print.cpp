@@ -1,9 +1,9 @@
 #include "framework/ui/chosen_texts_print.h"
 
 #include "platform/resources/resources.h"
-#include "platform/runtime/signatures.h"
-#include "platform/runtime/tools.h"
+#include "platform/system/tools.h"
 #include "platform/text/dates.h"
+#include "runtime/signatures.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

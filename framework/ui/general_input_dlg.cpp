@@ -1,7 +1,7 @@
 #include "framework/ui/general_input_dlg.h"
 
 #include "framework/ui/tool_data_module.h"
-#include "platform/runtime/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/styled_forms/button_images.h"
 #include "platform/widgets/named.h"
 

@@ -6,8 +6,8 @@
 // list, captions by tag, undo/redo captions, the menu and application styles and context help.
 
 #include "framework/ui/customise_menuU.h"
-#include "platform/runtime/menu_tags.h"
 #include "platform/widgets/vcl_shortcuts.h"
+#include "runtime/menu_tags.h"
 
 #include <QColor>
 #include <QHash>

@@ -3,8 +3,8 @@
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
 #include "framework/ui/utilities_base_repository_form.h"
-#include "platform/runtime/tools.h"
-#include "platform/runtime/units.h"
+#include "platform/system/tools.h"
+#include "platform/system/units.h"
 #include "platform/widgets/message_box_dialogs.h"
 
 #include <QMainWindow>

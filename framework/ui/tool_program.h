@@ -4,7 +4,7 @@
 // message boxes, the application title, then the message loop, and the shut-down in order
 // (forms first, then the units' finalisations).
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QApplication>
 

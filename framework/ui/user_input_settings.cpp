@@ -1,8 +1,8 @@
 #include "framework/ui/user_input_settings.h"
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/logging.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
 #include "platform/widgets/choosers.h"
 
 #include <QAbstractSpinBox>

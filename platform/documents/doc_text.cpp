@@ -2,7 +2,7 @@
 
 #include "platform/documents/compound_file.h"
 #include "platform/documents/reader_support.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "platform/documents/doc_text.h"
 #include "platform/documents/reader_support.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "platform/text/codepages.h"
 #include "platform/zip/zip_archive.h"
 

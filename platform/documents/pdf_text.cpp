@@ -1,9 +1,9 @@
 #include "platform/documents/pdf_text.h"
 
 #include "platform/documents/reader_support.h"
-#include "platform/files/native_names.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
 
 #include <algorithm>
 #include <fstream>

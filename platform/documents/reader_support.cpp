@@ -1,8 +1,8 @@
 #include "platform/documents/reader_support.h"
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/plain_text_file.h"
+#include "platform/system/globals.h"
+#include "platform/system/native_names.h"
+#include "platform/text/plain_text_file.h"
 
 namespace lx::documents {
 

@@ -1,7 +1,7 @@
 #include "platform/documents/rtf_reader.h"
 
 #include "platform/documents/reader_support.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "platform/text/codepages.h"
 
 #include <QColor>

@@ -3,8 +3,8 @@
 #include "platform/documents/compound_file.h"
 #include "platform/documents/reader_support.h"
 #include "platform/documents/xml_scanner.h"
-#include "platform/files/native_names.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
+#include "platform/system/native_names.h"
 #include "platform/zip/zip_archive.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "platform/files/file_and_dir_iterator.h"
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-// One file found. Names are suite names (platform/files/native_names.h): a name that is not
+// One file found. Names are suite names (platform/system/native_names.h): a name that is not
 // UTF-8 on disk round-trips through Path or lx::files::PathFromName(FullName).
 struct TFileAndDirSearchRec
 {

@@ -1,9 +1,9 @@
 #include "platform/files/file_chunker.h"
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/file_moving.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/safe_save.h"
+#include "platform/files/file_moving.h"
+#include "platform/system/globals.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 #include "platform/zip/crc32.h"
 
 #include <QFile>
@@ -174,7 +174,8 @@ int TFileChunker::MakeChunkFiles(const QString &fileName, const QString &folder)
             ssize_t n = 0;
             if (left > 0) {
                 do
-                    n = ::read(fd, buffer.data(), std::size_t(std::min<std::int64_t>(left, kBlock)));
+                    n = ::read(fd, buffer.data(),
+                               std::size_t(std::min<std::int64_t>(left, kBlock)));
                 while (n < 0 && errno == EINTR);
                 if (n <= 0) {
                     // A file that shrank while cut is no longer the file measured.

@@ -1,6 +1,6 @@
 #include "platform/files/file_comparer.h"
 
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/resources/resources.h"
 
-#include "platform/runtime/logging.h"
+#include "platform/system/logging.h"
 
 #include <QHash>
 #include <QSet>

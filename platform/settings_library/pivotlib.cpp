@@ -1,10 +1,10 @@
 #include "platform/settings_library/pivotlib.h"
 
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/paths.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/settings_library/session_map.h"
 #include "platform/settings_library/settings_file.h"
+#include "platform/system/logging.h"
+#include "platform/system/paths.h"
 #include "platform/text/fixed_field_text.h"
 
 #include <QCoreApplication>

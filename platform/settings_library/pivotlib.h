@@ -14,8 +14,8 @@
 // the failure is logged and the user sees one box naming the settings file (once until a save
 // succeeds again). Tools are 0 to 17; other tools read the default and are not stored.
 
-#include "platform/runtime/globals.h"
 #include "platform/settings_library/records.h"
+#include "platform/system/globals.h"
 
 #include <QColor>
 #include <QList>

@@ -10,8 +10,8 @@
 // would fault. A short file is grown back and started anew, as at start-up; when that fails the
 // session goes on in this process alone.
 
-#include "platform/runtime/globals.h"
 #include "platform/settings_library/records.h"
+#include "platform/system/globals.h"
 
 #include <QString>
 

@@ -6,11 +6,11 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
-#include <QHideEvent>
 
 TTMSStyleableRepositoryForm::TTMSStyleableRepositoryForm(QWidget *parent) : QMainWindow(parent) {}
 

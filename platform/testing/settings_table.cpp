@@ -1,7 +1,7 @@
 #include "platform/testing/settings_table.h"
 
-#include "platform/runtime/globals.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 
 #include <cstring>
 

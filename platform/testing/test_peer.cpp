@@ -1,7 +1,7 @@
 #include "platform/testing/test_peer.h"
 
-#include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/tools.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -13,8 +13,8 @@
 // come from LX_TEST_PEER_RECORD and LX_TEST_PEER_LIFETIME_MS. The lifetime defaults to 60 s,
 // so that a peer a test forgot never outlives it by long.
 
-#include "platform/runtime/globals.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "platform/testing/settings_table.h"
 #include "platform/testing/test_peer.h"
 #include "platform/windows_services/windows_services.h"

@@ -1,7 +1,7 @@
 #include "platform/text/file_format.h"
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/safe_save.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 #include "platform/text/codepages.h"
 #include "platform/text/stream_decoder.h"
 

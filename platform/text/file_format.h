@@ -3,7 +3,7 @@
 // The one format detector of the suite: which text format a text's bytes are in, judged on the
 // first chunk of the text (the bytes the buffer processor reads first).
 
-#include "platform/runtime/signatures.h"
+#include "platform/text/text_format.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,12 +1,19 @@
 #include "platform/text/locale_collation.h"
 
-#include "platform/runtime/lists/work_lx_base.h"
-
 #include <QByteArray>
 
 #include <array>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+
+int Compare2Strings(const QString &a, const QString &b)
+{
+    const int ci = a.compare(b, Qt::CaseInsensitive);
+    if (ci != 0)
+        return ci < 0 ? -1 : 1;
+    const int cs = a.compare(b, Qt::CaseSensitive);
+    return cs < 0 ? -1 : (cs > 0 ? 1 : 0);
+}
 
 struct TLocaleCollator::Impl
 {

@@ -4,11 +4,15 @@
 // that a word list sorts and searches by.
 
 #include <QByteArray>
+#include <QString>
 #include <QStringView>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// The runtime's string order: case-insensitive first, then case-sensitive.
+int Compare2Strings(const QString &a, const QString &b);
 
 class TLocaleCollator
 {

@@ -1,6 +1,6 @@
 #include "platform/text/text_loader.h"
 
-#include "platform/runtime/large_buffers.h"
+#include "platform/system/large_buffers.h"
 #include "platform/text/codepages.h"
 #include "platform/text/file_format.h"
 

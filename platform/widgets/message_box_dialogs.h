@@ -2,7 +2,7 @@
 
 // The programs' message boxes: lx::UserDialogs shown as QMessageBox.
 
-#include "platform/runtime/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 
 class QtUserDialogs final : public lx::UserDialogs
 {

@@ -4,7 +4,7 @@
 // it: 0 percentage text, 1 short message, 2 overall bar, 3 current-task bar, 4 elapsed time,
 // 5 lines saved, 6 time to go, 8 Stop, 9 help, 10 long message (lx::StatusPanel).
 
-#include "platform/runtime/status_panels.h"
+#include "platform/dialogs/status_panels.h"
 
 #include <QStatusBar>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "platform/windows_services/windows_services.h"
 
-#include "platform/runtime/paths.h"
+#include "platform/system/paths.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,16 +18,15 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
-#include <memory>
-#include <unordered_map>
-
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace lx {
 namespace {
@@ -217,8 +216,8 @@ QHash<QString, int> &heldMutexes()
 
 QString mutexPath(const QString &name)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
-        || name == QLatin1String(".."))
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
         return {};
     const QString dir = SuiteRuntimeDir();
     return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name + QStringLiteral(".lock");
@@ -265,7 +264,9 @@ WindowEndpoint::WindowEndpoint(HWND handle, QObject *parent) : QObject(parent), 
     if (path.isEmpty() || !makeAddress(path, &addr, &length))
         return;
     const QByteArray encoded = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(encoded.constData(), &st) == 0) {
         const int probe = connectTo(path);
         if (probe >= 0) {
@@ -278,8 +279,8 @@ WindowEndpoint::WindowEndpoint(HWND handle, QObject *parent) : QObject(parent), 
     const int fd = datagramSocket();
     if (fd < 0)
         return;
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), length) != 0
-        || ::lstat(encoded.constData(), &st) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), length) != 0 ||
+        ::lstat(encoded.constData(), &st) != 0) {
         ::close(fd);
         return;
     }
@@ -300,7 +301,9 @@ WindowEndpoint::~WindowEndpoint()
     ::close(m_fd);
     // Only our own socket file goes: never one that a later endpoint bound at the same path.
     const QByteArray encoded = QFile::encodeName(m_path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(encoded.constData(), &st) == 0 && st.st_ino == m_inode)
         ::unlink(encoded.constData());
 }

@@ -5,7 +5,7 @@
 // folder. Posting never blocks and never waits for the receiver. Everything here is for the
 // thread that runs the application's event loop.
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "platform/zip/zip_archive.h"
 
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "platform/zip/crc32.h"
 #include "platform/zip/member_layout.h"
 

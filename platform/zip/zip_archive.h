@@ -31,7 +31,7 @@ QString SanitisedEntryPath(QStringView entryName);
 // True when the name ends in ".zip" (any case).
 bool IsAZipFileName(QStringView fileName);
 
-// One open archive. Names given and returned are suite names (see platform/files/native_names.h
+// One open archive. Names given and returned are suite names (see platform/system/native_names.h
 // for the archive's own file name); entry names are UTF-8 in the archive (older archives in
 // code page 437 are converted). Not copyable.
 class ZipArchive

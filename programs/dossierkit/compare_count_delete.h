@@ -5,7 +5,7 @@
 // is TFileComparer's, the listing and deleting the runtime's (platform/runtime/
 // matching_files.h); the page keeps the controls, the cursor and the message boxes.
 
-#include "platform/runtime/matching_files.h"
+#include "platform/files/matching_files.h"
 
 #include <QString>
 

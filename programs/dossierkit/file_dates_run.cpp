@@ -1,9 +1,9 @@
 #include "programs/dossierkit/file_dates_run.h"
 
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/files/native_names.h"
+#include "platform/files/file_dates.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/file_dates.h"
+#include "platform/system/native_names.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
 #include "programs/dossierkit/file_joiner.h"
 
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/files/native_names.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
+#include "platform/system/native_names.h"
 #include "platform/text/codepages.h"
 #include "platform/zip/zip_archive.h"
 #include "programs/dossierkit/text_reading.h"

@@ -10,7 +10,7 @@
 // next output starts or the run ends; one that replaces a file is synced to disk first. A failed
 // write cancels that output, so the old file stays whole, and stops the run.
 
-#include "platform/runtime/safe_save.h"
+#include "platform/system/safe_save.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,18 +1,18 @@
 #include "programs/dossierkit/file_splitter.h"
 
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/files/native_names.h"
+#include "platform/files/file_name_cleaning.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/file_name_cleaning.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/safe_save.h"
-#include "platform/runtime/search/search_syntax.h"
-#include "platform/runtime/text_conversions.h"
-#include "platform/runtime/utf16_text.h"
+#include "platform/system/globals.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 #include "platform/text/char_types.h"
 #include "platform/text/codepages.h"
 #include "platform/text/text_lines.h"
+#include "platform/text/utf16_text.h"
 #include "programs/dossierkit/text_reading.h"
+#include "runtime/search/search_syntax.h"
+#include "runtime/text/text_conversions.h"
 
 #include <QDir>
 
@@ -174,7 +174,7 @@ bool TSplitSeparator::Matches(QLatin1StringView line) const
 QString TFileSplitter::PieceFolder(const QString &fileName) const
 {
     QString folder = lx::files::WithoutTrailingSlash(destination);
-    const QString sub = NewSubFolderFrom(fileName, sourceFolder);
+    const QString sub = lx::NewSubFolderFrom(fileName, sourceFolder);
     if (!sub.isEmpty())
         folder += u'/' + sub;
     QString name = lx::WithoutDots(fileName.mid(fileName.lastIndexOf(u'/') + 1));
@@ -400,9 +400,8 @@ void TFileSplitter::SplitOneFile(const QString &fileName, TStringAndIntegerRec &
         SplitResults.append(lx::FormatRes(u"_LXFailedToReadX", {lx::files::DisplayName(fileName)}));
         return;
     }
-    const bool multiByte =
-        lx::text::DetectBom(bytes) != lx::text::Bom::None ||
-        (!lx::text::IsPlainAscii(bytes) && lx::text::IsValidUtf8(bytes));
+    const bool multiByte = lx::text::DetectBom(bytes) != lx::text::Bom::None ||
+                           (!lx::text::IsPlainAscii(bytes) && lx::text::IsValidUtf8(bytes));
     const QString text = DecodeTextBytes(bytes, options.codePage);
     bytes = QByteArray();
     // The lines are views into the one decoded text: no string per line.
@@ -552,7 +551,7 @@ bool TFileSplitter::SaveSplitPiece(const Source &lines, const QString &folder, q
     // Names come from the texts: the piece must stay under the destination. The cleaned name
     // is one plain name, so the check and the folder are needed once per folder.
     if (folder != m_readyFolder) {
-        if (!FolderIsInside(folder, destination) || !QDir().mkpath(folder)) {
+        if (!lx::FolderIsInside(folder, destination) || !QDir().mkpath(folder)) {
             failedToSave = target;
             return false;
         }
@@ -593,9 +592,9 @@ bool TFileSplitter::SaveSplitPiece(const Source &lines, const QString &folder, q
         }
         bytes = lx::text::EncodeCodePage(text, options.codePage);
     }
-    const QByteArrayView written =
-        std::is_same_v<typename Source::View, QLatin1StringView> ? QByteArrayView(m_pieceBytes)
-                                                                 : QByteArrayView(bytes);
+    const QByteArrayView written = std::is_same_v<typename Source::View, QLatin1StringView>
+                                       ? QByteArrayView(m_pieceBytes)
+                                       : QByteArrayView(bytes);
     if (!lx::SaveNewFileOrReplace(target, {written})) {
         failedToSave = target;
         return false;

@@ -6,10 +6,10 @@
 // a time. The page inputs are kept in the program's ini file from one session to the next.
 
 #include "framework/ui/utilities_base_repository_form.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/files/file_chunker.h"
 #include "platform/files/file_comparer.h"
-#include "platform/runtime/dialogs.h"
 #include "programs/dossierkit/file_dates_run.h"
 #include "programs/dossierkit/lemma_list.h"
 #include "programs/dossierkit/one_text_file_shower.h"

@@ -1,9 +1,9 @@
 #include "programs/dossierkit/lemma_list.h"
 
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/utf16_text.h"
+#include "platform/system/globals.h"
 #include "platform/text/char_types.h"
+#include "platform/text/utf16_text.h"
 #include "programs/dossierkit/text_reading.h"
 
 #include <QHash>
@@ -154,10 +154,11 @@ void LemmaListRun::ScanText(QStringView text)
         const QStringView head = takePart(parts);
         const QStringView extra = takePart(parts);
         const QStringView form = takePart(parts);
-        lemma_pairs.AddLemmaPair(head.toString().toUpper(),
-                                 (extra.isEmpty() ? QString() : u'<' + extra.toString() + u'>').toUpper() +
-                                     form.toString().toUpper(),
-                                 it.value());
+        lemma_pairs.AddLemmaPair(
+            head.toString().toUpper(),
+            (extra.isEmpty() ? QString() : u'<' + extra.toString() + u'>').toUpper() +
+                form.toString().toUpper(),
+            it.value());
     }
 }
 

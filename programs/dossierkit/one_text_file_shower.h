@@ -3,9 +3,9 @@
 // The text viewer of the Highlighter page: one text with the words of a list highlighted, the
 // words with their hit counts beside it, stepping from hit to hit and a Stop panel.
 
-#include "platform/runtime/search/search_engine.h"
 #include "platform/styled_forms/styleable_form.h"
 #include "programs/dossierkit/text_highlighting.h"
+#include "runtime/search/search_engine.h"
 
 #include <QColor>
 #include <QList>

@@ -1,16 +1,16 @@
 #include "programs/dossierkit/rename_move.h"
 
 #include "platform/files/file_and_dir_iterator.h"
+#include "platform/files/file_dates.h"
 #include "platform/files/file_masks.h"
-#include "platform/files/native_names.h"
+#include "platform/files/file_moving.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/file_dates.h"
-#include "platform/runtime/file_moving.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/user_dates.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/native_names.h"
 #include "platform/zip/zip_archive.h"
 #include "programs/dossierkit/text_reading.h"
+#include "runtime/user_dates.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "programs/dossierkit/tag_checker.h"
 
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/markup.h"
+#include "platform/system/globals.h"
+#include "runtime/text/markup.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // While it searches it yields to the message loop every few milliseconds, and a Stop (global
 // panic state above 0) ends its searches.
 
-#include "platform/runtime/markup.h"
+#include "runtime/text/markup.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "programs/dossierkit/tag_mismatch_run.h"
 
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/markup.h"
+#include "platform/system/native_names.h"
 #include "programs/dossierkit/text_reading.h"
+#include "runtime/text/markup.h"
 
 #include <QSaveFile>
 

@@ -1,7 +1,7 @@
 #include "programs/dossierkit/text_highlighting.h"
 
-#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
+#include "platform/system/native_names.h"
 #include "programs/dossierkit/text_reading.h"
 
 #include <QStringList>

@@ -3,8 +3,8 @@
 // Finding the words of a highlight list in one text: reading the word list, the hits of every
 // word in text order, the words ranked by their hit counts and the summary of hits.
 
-#include "platform/runtime/search/search_engine.h"
 #include "platform/settings_library/records.h"
+#include "runtime/search/search_engine.h"
 
 #include <QList>
 #include <QString>

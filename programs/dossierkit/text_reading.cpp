@@ -1,7 +1,7 @@
 #include "programs/dossierkit/text_reading.h"
 
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "platform/text/text_loader.h"
 #include "platform/zip/zip_archive.h"
 

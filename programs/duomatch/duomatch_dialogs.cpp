@@ -1,7 +1,7 @@
 #include "programs/duomatch/duomatch_dialogs.h"
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
 
 #include <QLocale>
 

@@ -2,18 +2,18 @@
 
 #include "framework/multi_tool_base.h"
 #include "framework/ui/tool_data_module.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/file_editing.h"
+#include "platform/dialogs/status_panels.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/file_editing.h"
-#include "platform/runtime/signatures.h"
-#include "platform/runtime/status_panels.h"
-#include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/button_images.h"
+#include "platform/system/tools.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/duomatch/text_format_checkerU.h"
+#include "runtime/signatures.h"
 
 #include <QCheckBox>
 #include <QComboBox>

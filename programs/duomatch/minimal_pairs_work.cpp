@@ -1,6 +1,6 @@
 #include "programs/duomatch/minimal_pairs_work.h"
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <algorithm>
 #include <bit>

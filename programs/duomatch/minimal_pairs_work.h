@@ -7,7 +7,7 @@
 // A letter is one UTF-16 code unit; comparisons are exact. Positions are 1-based and every
 // comparison starts at `match_start`.
 
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QList>
 #include <QString>

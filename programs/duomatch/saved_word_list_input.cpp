@@ -2,7 +2,7 @@
 
 #include "framework/multi_tool_base.h"
 #include "lexis/vocabler_holder.h"
-#include "platform/runtime/paths.h"
+#include "platform/system/paths.h"
 
 #include <QDir>
 #include <QFile>

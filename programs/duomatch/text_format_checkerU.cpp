@@ -1,7 +1,7 @@
 #include "programs/duomatch/text_format_checkerU.h"
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/button_images.h"
 #include "platform/widgets/named.h"

@@ -67,5 +67,4 @@ private:
     void setupUi();
     void redrawGrid();
     void button1Click();
-
 };

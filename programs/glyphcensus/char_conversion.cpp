@@ -1,8 +1,8 @@
 #include "programs/glyphcensus/char_conversion.h"
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/safe_save.h"
+#include "platform/system/globals.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 
 #include <QDir>
 #include <QFileInfo>

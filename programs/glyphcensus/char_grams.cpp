@@ -1,7 +1,7 @@
 #include "programs/glyphcensus/char_grams.h"
 
 #include "platform/resources/resources.h"
-#include "platform/runtime/utf16_text.h"
+#include "platform/text/utf16_text.h"
 #include "programs/glyphcensus/char_profile.h"
 
 #include <QFile>

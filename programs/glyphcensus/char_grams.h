@@ -5,7 +5,7 @@
 // after it.
 
 #include "model/general_trees.h"
-#include "platform/runtime/lists/sort_yielding_list.h"
+#include "runtime/lists/sort_yielding_list.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,8 +1,8 @@
 #include "programs/glyphcensus/char_profile.h"
 
 #include "platform/resources/resources.h"
-#include "platform/runtime/maths_routines.h"
-#include "platform/runtime/utf16_text.h"
+#include "platform/text/utf16_text.h"
+#include "runtime/stats/maths_routines.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // The character rows of a run: one row per UTF-16 code unit that occurred (tab and carriage
 // return always), with its kind, count and counts at the first word positions.
 
-#include "platform/runtime/lists/sort_yielding_list.h"
+#include "runtime/lists/sort_yielding_list.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "programs/glyphcensus/text_source.h"
 
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 
 #include <cstring>
 #include <limits>

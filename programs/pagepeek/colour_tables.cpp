@@ -1,7 +1,7 @@
 #include "programs/pagepeek/colour_tables.h"
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/safe_save.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 
 #include <QByteArray>
 #include <QtEndian>

@@ -6,7 +6,7 @@
 // holds the whole file.
 
 #include "framework/ui/utilities_base_repository_form.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "programs/pagepeek/colour_tables.h"
 #include "programs/pagepeek/dump_rows.h"
 #include "programs/pagepeek/viewed_file.h"

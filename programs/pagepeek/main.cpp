@@ -1,5 +1,5 @@
 #include "framework/ui/tool_program.h"
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "programs/pagepeek/file_viewerU.h"
 #include "programs/pagepeek/parameter_handling.h"
 

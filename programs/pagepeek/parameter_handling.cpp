@@ -1,10 +1,10 @@
 #include "programs/pagepeek/parameter_handling.h"
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
+#include "platform/system/tools.h"
 
 #include <QCoreApplication>
 

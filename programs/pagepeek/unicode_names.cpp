@@ -1,7 +1,7 @@
 #include "programs/pagepeek/unicode_names.h"
 
 #include "platform/resources/resources.h"
-#include "platform/runtime/paths.h"
+#include "platform/system/paths.h"
 #include "platform/text/fixed_field_text.h"
 
 #include <QLibrary>

@@ -1,6 +1,6 @@
 #include "programs/pagepeek/viewed_file.h"
 
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "programs/pagepeek/viewer_search.h"
 
-#include "platform/runtime/search/search_syntax.h"
 #include "platform/text/codepages.h"
 #include "programs/pagepeek/viewed_file.h"
+#include "runtime/search/search_syntax.h"
 
 #include <algorithm>
 #include <cstring>

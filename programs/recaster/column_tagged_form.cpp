@@ -1,8 +1,8 @@
 #include "programs/recaster/column_tagged_form.h"
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/tools.h"
+#include "platform/system/tools.h"
 #include "platform/widgets/named.h"
 #include "programs/recaster/option_dialog_buttons.h"
 

@@ -3,8 +3,8 @@
 // Small routines the converter's steps share: the extensions of output names, the log, and the
 // line ends of a text.
 
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 
 #include <QString>
 #include <QStringView>

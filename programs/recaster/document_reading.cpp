@@ -3,8 +3,8 @@
 #include "platform/documents/pdf_text.h"
 #include "platform/documents/rtf_reader.h"
 #include "platform/documents/workbook_text.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "programs/recaster/file_conversion.h"
 
 // The readers of Word, RTF, PDF and spreadsheet files, chosen by the file's extension. Rich

@@ -1,17 +1,17 @@
 #include "programs/recaster/file_conversion.h"
 
 #include "framework/html_utils.h"
-#include "platform/files/native_names.h"
+#include "platform/files/file_dates.h"
+#include "platform/files/file_name_cleaning.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/file_dates.h"
-#include "platform/runtime/file_name_cleaning.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/safe_save.h"
-#include "platform/runtime/scrambling.h"
-#include "platform/runtime/text_conversions.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 #include "platform/text/codepages.h"
 #include "programs/recaster/converter_parts.h"
+#include "runtime/scrambling.h"
+#include "runtime/text/text_conversions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -479,8 +479,8 @@ QString TTextConverter::outputFolderOf(const QString &fullname)
     Subdir.clear();
     const QString folder = QFileInfo(fullname).absolutePath();
     const QString head = QFileInfo(head_dir).absoluteFilePath();
-    if (!FolderProposedIsOriginalFolder(folder, head) && FolderIsInside(folder, head))
-        Subdir = NewSubFolderFrom(QFileInfo(fullname).absoluteFilePath(), head);
+    if (!lx::FolderProposedIsOriginalFolder(folder, head) && lx::FolderIsInside(folder, head))
+        Subdir = lx::NewSubFolderFrom(QFileInfo(fullname).absoluteFilePath(), head);
     QString out = alternate_dir;
     if (!out.endsWith(u'/'))
         out += u'/';

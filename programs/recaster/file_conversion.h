@@ -3,12 +3,12 @@
 // recaster's converter: one file at a time through the chosen actions in a fixed order, the
 // outcome, and the output written under the right name in the right folder.
 
-#include "platform/runtime/lists/lemma_match_lists.h"
-#include "platform/runtime/search/inserted_text.h"
-#include "platform/runtime/search/search_engine.h"
 #include "programs/recaster/conversion_types.h"
 #include "programs/recaster/new_plain_stringlist.h"
 #include "programs/recaster/text_converter_search_engine.h"
+#include "runtime/lists/lemma_match_lists.h"
+#include "runtime/search/inserted_text.h"
+#include "runtime/search/search_engine.h"
 
 #include <QDateTime>
 #include <QList>

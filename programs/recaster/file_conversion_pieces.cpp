@@ -5,14 +5,14 @@
 // cannot finish (one that breaks UTF-8 late, an 8-bit save that would lose characters) is left
 // to it.
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/safe_save.h"
-#include "platform/runtime/search/search_pattern.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 #include "platform/text/codepages.h"
 #include "platform/text/file_format.h"
 #include "platform/text/stream_decoder.h"
 #include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"
+#include "runtime/search/search_pattern.h"
 
 #include <QStringEncoder>
 

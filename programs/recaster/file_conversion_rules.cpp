@@ -12,11 +12,11 @@
 // never changes the tokens around it, and so each token is replaced by the first rule of the
 // run that matches it, which is what running the rules one after another gives.
 
-#include "platform/runtime/globals.h"
-#include "platform/runtime/large_buffers.h"
-#include "platform/runtime/search/char_classes.h"
-#include "platform/runtime/text_conversions.h"
+#include "platform/system/globals.h"
+#include "platform/system/large_buffers.h"
 #include "programs/recaster/file_conversion.h"
+#include "runtime/search/char_classes.h"
+#include "runtime/text/text_conversions.h"
 
 #include <algorithm>
 #include <cstring>

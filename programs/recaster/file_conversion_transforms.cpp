@@ -2,16 +2,16 @@
 // scrambling, each one call from ConvertedAFile. Subtitles and translation memories are in
 // subtitles.cpp and translation_memory.cpp, the document readers in document_reading.cpp.
 
-#include "platform/runtime/globals.h"
-#include "platform/runtime/lists/lemma_match_lists.h"
-#include "platform/runtime/scrambling.h"
-#include "platform/runtime/text_conversions.h"
-#include "platform/runtime/word_list_transforms.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "platform/text/fixed_field_text.h"
 #include "platform/text/text_lines.h"
 #include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"
+#include "runtime/lists/lemma_match_lists.h"
+#include "runtime/scrambling.h"
+#include "runtime/text/text_conversions.h"
+#include "runtime/text/word_list_transforms.h"
 
 #include <QCryptographicHash>
 

@@ -1,10 +1,10 @@
 // The file filter: one file is looked at and, when it holds one of the strings, deleted,
 // copied or moved; files without them may go to a folder of their own.
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/safe_save.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 #include "programs/recaster/converter_routines.h"
 #include "programs/recaster/file_conversion.h"
 

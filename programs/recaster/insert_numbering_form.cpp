@@ -1,7 +1,7 @@
 #include "programs/recaster/insert_numbering_form.h"
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "programs/recaster/option_dialog_buttons.h"

@@ -1,15 +1,15 @@
 #include "programs/recaster/mwu_handling_form.h"
 
+#include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/file_editing.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/file_editing.h"
-#include "platform/runtime/markup.h"
-#include "platform/runtime/text_forms.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styled_forms/button_images.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "programs/recaster/option_dialog_buttons.h"
+#include "runtime/text/markup.h"
+#include "runtime/text_forms.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 // The converter's text of the current file.
 
-#include "platform/runtime/plain_text_file.h"
+#include "platform/text/plain_text_file.h"
 
 // The runtime's plain string list holds its lines in a QStringList; the converter keeps the whole
 // text with its own line ends instead, loaded and saved in the file's own encoding.

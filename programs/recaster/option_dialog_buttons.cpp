@@ -1,8 +1,8 @@
 #include "programs/recaster/option_dialog_buttons.h"
 
 #include "framework/ui/tool_data_module.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
 #include "platform/styled_forms/button_images.h"
 #include "platform/styled_forms/styleable_form.h"
 #include "platform/widgets/named.h"

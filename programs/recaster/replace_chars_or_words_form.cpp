@@ -1,8 +1,8 @@
 #include "programs/recaster/replace_chars_or_words_form.h"
 
-#include "platform/files/native_names.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/dialogs.h"
+#include "platform/system/native_names.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/named.h"
 #include "programs/recaster/option_dialog_buttons.h"

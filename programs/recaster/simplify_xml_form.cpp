@@ -1,6 +1,6 @@
 #include "programs/recaster/simplify_xml_form.h"
 
-#include "platform/runtime/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/widgets/named.h"
 #include "programs/recaster/option_dialog_buttons.h"
 

@@ -2,12 +2,12 @@
 
 #include "programs/recaster/subtitles.h"
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/search/search_pattern.h"
+#include "platform/system/globals.h"
+#include "platform/system/native_names.h"
 #include "platform/text/text_lines.h"
 #include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"
+#include "runtime/search/search_pattern.h"
 
 #include <algorithm>
 #include <set>

@@ -1,8 +1,8 @@
 #include "programs/recaster/text_converter_search_engine.h"
 
-#include "platform/files/native_names.h"
-#include "platform/runtime/search/search_syntax.h"
+#include "platform/system/native_names.h"
 #include "programs/recaster/converter_parts.h"
+#include "runtime/search/search_syntax.h"
 
 #include <limits>
 

@@ -5,12 +5,12 @@
 // engine. A rule line is: an optional flag group ("/" and capital letters, ended by a blank),
 // the text to find in double quotes, " -> " and the replacement in double quotes; the line
 // "<*>" -> "" removes all tags. The search-word syntax is documented in
-// platform/runtime/search/search_syntax.h.
+// runtime/search/search_syntax.h.
 
 #include "framework/simple_user_entry_file.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/search/search_engine.h"
+#include "platform/system/globals.h"
 #include "programs/recaster/conversion_types.h"
+#include "runtime/search/search_engine.h"
 
 #include <QByteArray>
 #include <QList>

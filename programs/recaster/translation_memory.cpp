@@ -1,11 +1,11 @@
 // The translation-memory step of the converter: one text per language of a TMX file.
 
 #include "framework/html_utils.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/text_conversions.h"
-#include "platform/runtime/utf16_text.h"
+#include "platform/system/globals.h"
+#include "platform/text/utf16_text.h"
 #include "programs/recaster/converter_parts.h"
 #include "programs/recaster/file_conversion.h"
+#include "runtime/text/text_conversions.h"
 
 #include <QFileInfo>
 #include <QHash>

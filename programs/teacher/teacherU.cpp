@@ -1,10 +1,10 @@
 #include "programs/teacher/teacherU.h"
 
 #include "framework/multi_tool_base.h"
+#include "platform/dialogs/file_editing.h"
 #include "platform/documents/rtf_reader.h"
-#include "platform/runtime/file_editing.h"
-#include "platform/runtime/logging.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/logging.h"
 
 #include <QApplication>
 #include <QFileInfo>

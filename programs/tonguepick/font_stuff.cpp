@@ -1,6 +1,6 @@
 #include "programs/tonguepick/font_stuff.h"
 
-#include "platform/runtime/logging.h"
+#include "platform/system/logging.h"
 #include "platform/text/codepages.h"
 #include "platform/text/locales.h"
 

@@ -1,11 +1,11 @@
 #include "framework/chosenfilesbaseU_new.h"
 #include "platform/files/file_and_dir_iterator.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/shuffled_numbers.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "platform/text/dates.h"
 #include "platform/text/file_format.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/shuffled_numbers.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 

@@ -1,7 +1,7 @@
 #include "framework/lantro_minimal.h"
 #include "framework/lantro_minimal_progress.h"
-#include "platform/runtime/globals.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "platform/testing/test_peer.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"

@@ -3,8 +3,8 @@
 
 #include "framework/lantro_minimal.h"
 #include "framework/multi_tool_base.h"
-#include "platform/runtime/file_editing.h"
-#include "platform/runtime/tools.h"
+#include "platform/dialogs/file_editing.h"
+#include "platform/system/tools.h"
 #include "platform/widgets/application_utilities.h"
 #include "tests/framework/data_module_fixture.h"
 

@@ -1,6 +1,6 @@
 // The main menu as the data module builds it, and the customisable lists.
 
-#include "platform/runtime/exit_flags.h"
+#include "platform/system/exit_flags.h"
 #include "tests/framework/data_module_fixture.h"
 
 #include <QApplication>

@@ -113,8 +113,8 @@ TEST(HtmlText, EscapingAndTagsInColour)
 TEST(HtmlText, DecodingEscapedTextGivesItBack)
 {
     GlobalEntityList().Clear();
-    ASSERT_TRUE(GlobalEntityList().LoadedFromStream(
-        QByteArray("&amp; 38\n&quot; 34\n&lt; 60\n&gt; 62\n")));
+    ASSERT_TRUE(
+        GlobalEntityList().LoadedFromStream(QByteArray("&amp; 38\n&quot; 34\n&lt; 60\n&gt; 62\n")));
     const QString texts[] = {
         QStringLiteral("<a href=\"x\">&amp;</a>"),
         QStringLiteral("\u00A0\u00E9\u00FF \\ & ; #"),

@@ -1,12 +1,11 @@
 #include "framework/lantro_minimal_progress.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/units.h"
+#include "platform/system/globals.h"
+#include "platform/system/units.h"
 #include "platform/widgets/office_status_bar.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace {

@@ -2,10 +2,10 @@
 #include "framework/lantro_minimal_progress.h"
 #include "framework/multi_tool_base.h"
 #include "framework/tool_startup.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/units.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/units.h"
 #include "tests/support/suite_home.h"
 
 #include <QFile>

@@ -2,10 +2,10 @@
 // checked against plain index-loop references over generated buffers.
 
 #include "framework/tag_handling_general.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/section_starts.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "runtime/section_starts.h"
 #include "tests/support/suite_home.h"
 
 #include <QBuffer>

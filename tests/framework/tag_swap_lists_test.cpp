@@ -1,9 +1,9 @@
 // The tag lists: exchange files byte for byte, user tag files and their line parsers.
 
 #include "framework/my_tag_swap_lists.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/text_forms.h"
 #include "platform/styles/styles.h"
+#include "platform/system/globals.h"
+#include "runtime/text_forms.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QBuffer>

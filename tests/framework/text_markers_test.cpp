@@ -1,9 +1,9 @@
 // Text markers, sentence ends, text selection and the kind routines of the text tag handler.
 
 #include "framework/tag_handling_general.h"
-#include "platform/runtime/text_selection.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/text/char_types.h"
+#include "runtime/text_selection.h"
 #include "tests/support/suite_home.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "framework/html_utils.h"
 #include "framework/multi_tool_base.h"
 #include "framework/tool_startup.h"
-#include "platform/runtime/units.h"
+#include "platform/system/units.h"
 #include "tests/support/suite_home.h"
 
 #include <gtest/gtest.h>

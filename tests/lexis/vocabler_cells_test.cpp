@@ -1,8 +1,8 @@
 // The word list's user columns and cell display, and the word-list holder's merge and notes.
 
 #include "lexis/vocabler_holder.h"
-#include "platform/runtime/globals.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 

@@ -2,9 +2,9 @@
 
 #include "lexis/vocabler_holder.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/streams.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "runtime/streams.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 

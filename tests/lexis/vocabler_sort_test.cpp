@@ -2,7 +2,7 @@
 // on generated entries full of ties; the frequency order; look-up after sorting.
 
 #include "lexis/vocabler_base.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 
 #include <QStringList>
 

@@ -5,10 +5,10 @@
 #include "framework/tag_handling_general.h"
 #include "model/buffer_preprocessing.h"
 #include "model/work_derived.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/section_starts.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "platform/text/char_types.h"
+#include "runtime/section_starts.h"
 #include "tests/support/suite_home.h"
 #include "tests/support/timing.h"
 

@@ -1,6 +1,6 @@
 #include "model/file_buf_handler.h"
-#include "platform/runtime/scrambling.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/scrambling.h"
 
 #include <QFile>
 #include <QRandomGenerator>

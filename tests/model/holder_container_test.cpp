@@ -1,6 +1,6 @@
 #include "model/model_hooks.h"
-#include "platform/runtime/globals.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "tests/model/test_lists.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"

@@ -4,8 +4,8 @@
 #include "framework/tag_handling_general.h"
 #include "model/model_hooks.h"
 #include "model/work_derived.h"
-#include "platform/runtime/globals.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
 #include "tests/support/suite_home.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // tools' own classes do.
 
 #include "model/work_derived.h"
-#include "platform/runtime/streams.h"
+#include "runtime/streams.h"
 
 #include <QList>
 #include <QString>

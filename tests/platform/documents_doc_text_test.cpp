@@ -1,7 +1,7 @@
 #include "platform/documents/doc_text.h"
 #include "platform/documents/docx_text.h"
 #include "platform/documents/rtf_reader.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "tests/platform/documents_fixtures.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/documents/pdf_text.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "tests/platform/documents_fixtures.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "platform/documents/workbook_text.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/platform/documents_fixtures.h"
 

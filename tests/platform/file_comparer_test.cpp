@@ -1,5 +1,5 @@
 #include "platform/files/file_comparer.h"
-#include "platform/runtime/file_dates.h"
+#include "platform/files/file_dates.h"
 
 #include <QDateTime>
 #include <QFile>

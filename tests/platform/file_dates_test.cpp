@@ -1,5 +1,5 @@
-#include "platform/files/native_names.h"
-#include "platform/runtime/file_dates.h"
+#include "platform/files/file_dates.h"
+#include "platform/system/native_names.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/runtime/file_editing.h"
+#include "platform/dialogs/file_editing.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/runtime/file_moving.h"
+#include "platform/files/file_moving.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/runtime/file_name_cleaning.h"
+#include "platform/files/file_name_cleaning.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -53,8 +53,12 @@ TEST(SafeRelativeFolder, DropsEmptyDotAndDotDotSteps)
     {
         const char *typed;
         const char *kept;
-    } rows[] = {{"converted", "converted"}, {"../a//./b/", "a/b"}, {"/abs/x", "abs/x"},
-                {"..", ""}, {"...", "..."}, {"", ""}};
+    } rows[] = {{"converted", "converted"},
+                {"../a//./b/", "a/b"},
+                {"/abs/x", "abs/x"},
+                {"..", ""},
+                {"...", "..."},
+                {"", ""}};
     for (const auto &row : rows)
         EXPECT_EQ(lx::SafeRelativeFolder(QString::fromLatin1(row.typed)),
                   QString::fromLatin1(row.kept))

@@ -1,10 +1,10 @@
 #include "platform/files/file_chunker.h"
 #include "platform/files/file_masks.h"
-#include "platform/files/native_names.h"
-#include "platform/runtime/file_moving.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/safe_save.h"
+#include "platform/files/file_moving.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
+#include "platform/system/safe_save.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -113,8 +113,7 @@ const WriterRow kWriterRows[] = {
     {"save_through_a_device_over_a_file",
      [](const QString &, const QString &target) {
          // The header is filled in last, as the saved lists do.
-         return writeNative(target, "old") &&
-                lx::SaveFileAtomically(target, [](QIODevice &d) {
+         return writeNative(target, "old") && lx::SaveFileAtomically(target, [](QIODevice &d) {
                     return d.write("....") == 4 && d.write(kWritten.mid(4)) > 0 && d.seek(0) &&
                            d.write(kWritten.left(4)) == 4;
                 });

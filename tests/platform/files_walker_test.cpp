@@ -1,7 +1,7 @@
 #include "platform/files/file_and_dir_iterator.h"
 #include "platform/files/file_masks.h"
-#include "platform/files/native_names.h"
-#include "platform/runtime/globals.h"
+#include "platform/system/globals.h"
+#include "platform/system/native_names.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/timing.h"
 

@@ -1,5 +1,5 @@
-#include "platform/runtime/globals.h"
-#include "platform/runtime/matching_files.h"
+#include "platform/files/matching_files.h"
+#include "platform/system/globals.h"
 
 #include <QDir>
 #include <QFile>

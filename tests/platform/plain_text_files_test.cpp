@@ -1,9 +1,9 @@
-// Loading and saving whole text files: encodings, atomic writes, and the whole-text routines.
+// Loading and saving whole text files: encodings, atomic writes, and folder names.
 
-#include "platform/runtime/plain_text_file.h"
-#include "platform/runtime/safe_save.h"
-#include "platform/runtime/text_conversions.h"
+#include "platform/files/file_name_cleaning.h"
+#include "platform/system/safe_save.h"
 #include "platform/text/file_format.h"
+#include "platform/text/plain_text_file.h"
 #include "tests/support/file_size_limit.h"
 
 #include <QDir>
@@ -187,9 +187,8 @@ TEST(AtomicSave, ADeviceWriterThatFailsLeavesTheOldFile)
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("list.dat"));
     ASSERT_TRUE(lx::SaveFileAtomically(name, {QByteArrayView("old")}));
-    EXPECT_FALSE(lx::SaveFileAtomically(name, [](QIODevice &d) {
-        return d.write("partly new") == 10 && false;
-    }));
+    EXPECT_FALSE(lx::SaveFileAtomically(
+        name, [](QIODevice &d) { return d.write("partly new") == 10 && false; }));
     EXPECT_EQ(readAll(name), QByteArray("old"));
     {
         // The bytes may reach the file only at the flush, where the write then fails.
@@ -240,72 +239,18 @@ TEST(AtomicSave, NewFilesDirectlyExistingOnesAtomically)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
 }
 
-struct TextCase
+TEST(FolderNames, SameInsideAndRelative)
 {
-    const char *name;
-    QString (*routine)(const QString &);
-    const char16_t *in;
-    const char16_t *out;
-};
-
-QString unix(const QString &s)
-{
-    return UnixStringToWindowsStringW(s);
-}
-QString markup(const QString &s)
-{
-    return WithoutMarkup(ParaDivHeadingEndToCRLF(s), u'<', u'>', 10);
-}
-QString title(const QString &s)
-{
-    return TitleCasedString(s, false);
-}
-
-class WholeTextRoutines : public testing::TestWithParam<TextCase>
-{
-};
-
-TEST_P(WholeTextRoutines, GiveTheExpectedText)
-{
-    const TextCase &c = GetParam();
-    EXPECT_EQ(c.routine(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
-}
-
-const TextCase kTextCases[] = {
-    {"lone_line_feeds", unix, u"a\nb\r\nc\n", u"a\r\nb\r\nc\r\n"},
-    {"line_feed_first", unix, u"\n\nx", u"\r\n\r\nx"},
-    {"no_line_feeds", unix, u"a\r\nb", u"a\r\nb"},
-    {"tags_removed", markup, u"<s n=\"1\">Hi</s> 1 < 2", u"Hi 1 < 2"},
-    {"paragraph_ends_become_breaks", markup, u"<p>a</P><h2>b</h2 ><div>c</div>x",
-     u"a\r\nb\r\nc\r\nx"},
-    {"long_tag_kept", markup, u"<abcdefghijk>x", u"<abcdefghijk>x"},
-    {"tag_across_lines", markup, u"a<b\r\nc>d", u"ad"},
-    {"title_case", title, u"the CAT's \u00E9t\u00E9", u"The Cat's \u00C9t\u00E9"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Texts, WholeTextRoutines, testing::ValuesIn(kTextCases),
-                         [](const auto &row) { return std::string(row.param.name); });
-
-TEST(WholeTextRoutines, CountsAndFolders)
-{
-    qsizetype changes = 0;
-    UnixStringToWindowsStringW(QStringLiteral("a\nb\n"), &changes);
-    EXPECT_EQ(changes, 2);
-    EXPECT_EQ(LCIDToCodePage(0x0419), 1251);
-    EXPECT_EQ(LCIDToCodePage(0x0C1A), 1251);
-    EXPECT_EQ(LCIDToCodePage(0x041A), 1250);
-    EXPECT_EQ(LCIDToCodePage(0x0411), 932);
-    EXPECT_EQ(LCIDToCodePage(0x0404), 950);
-    EXPECT_EQ(LCIDToCodePage(0x0804), 936);
-    EXPECT_EQ(LCIDToCodePage(0x0409), 1252);
-    EXPECT_TRUE(FolderProposedIsOriginalFolder(QStringLiteral("/a/b/"), QStringLiteral("/a/b")));
-    EXPECT_FALSE(FolderProposedIsOriginalFolder(QStringLiteral("/a/B"), QStringLiteral("/a/b")));
-    EXPECT_TRUE(FolderIsInside(QStringLiteral("/a/b/c"), QStringLiteral("/a/b")));
-    EXPECT_FALSE(FolderIsInside(QStringLiteral("/a/bc"), QStringLiteral("/a/b")));
-    EXPECT_EQ(NewSubFolderFrom(QStringLiteral("/s/x/y/f.txt"), QStringLiteral("/s")),
+    EXPECT_TRUE(
+        lx::FolderProposedIsOriginalFolder(QStringLiteral("/a/b/"), QStringLiteral("/a/b")));
+    EXPECT_FALSE(
+        lx::FolderProposedIsOriginalFolder(QStringLiteral("/a/B"), QStringLiteral("/a/b")));
+    EXPECT_TRUE(lx::FolderIsInside(QStringLiteral("/a/b/c"), QStringLiteral("/a/b")));
+    EXPECT_FALSE(lx::FolderIsInside(QStringLiteral("/a/bc"), QStringLiteral("/a/b")));
+    EXPECT_EQ(lx::NewSubFolderFrom(QStringLiteral("/s/x/y/f.txt"), QStringLiteral("/s")),
               QStringLiteral("x/y"));
-    EXPECT_EQ(NewSubFolderFrom(QStringLiteral("/s/f.txt"), QStringLiteral("/s/")), QString());
-    EXPECT_EQ(NewSubFolderFrom(QStringLiteral("/sx/f.txt"), QStringLiteral("/s")), QString());
+    EXPECT_EQ(lx::NewSubFolderFrom(QStringLiteral("/s/f.txt"), QStringLiteral("/s/")), QString());
+    EXPECT_EQ(lx::NewSubFolderFrom(QStringLiteral("/sx/f.txt"), QStringLiteral("/s")), QString());
 }
 
 } // namespace

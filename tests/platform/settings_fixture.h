@@ -3,9 +3,9 @@
 // Shared set-up of the settings library tests: every test gets its own suite folders, and can
 // catch the log lines the library writes.
 
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "tests/support/suite_home.h"
 
 #include <QFile>

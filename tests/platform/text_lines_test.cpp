@@ -1,7 +1,6 @@
 #include "platform/text/text_lines.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 // Lines end at CR LF, LF or CR; a line end at the very end adds no empty line but is told.

@@ -1,6 +1,6 @@
 // The one whole-text loader: decoding by the format detector's answer, from a copy and in place.
 
-#include "platform/runtime/large_buffers.h"
+#include "platform/system/large_buffers.h"
 #include "platform/text/file_format.h"
 #include "platform/text/text_loader.h"
 

@@ -1,6 +1,6 @@
-#include "platform/runtime/dialogs.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/unicode_save_question.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/unicode_save_question.h"
+#include "platform/system/globals.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <gtest/gtest.h>

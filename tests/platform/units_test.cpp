@@ -1,5 +1,5 @@
-#include "platform/runtime/globals.h"
-#include "platform/runtime/units.h"
+#include "platform/system/globals.h"
+#include "platform/system/units.h"
 
 #include <QStringList>
 
@@ -10,10 +10,12 @@ TEST(Units, InitialiseOnceAndFinaliseInReverseOrder)
     lx::ResetUnitsForTests();
     QStringList seen;
     for (int round = 0; round < 2; ++round) {
-        lx::InitUnit("a", [&] { seen << QStringLiteral("init a"); },
-                     [&] { seen << QStringLiteral("final a"); });
-        lx::InitUnit("b", [&] { seen << QStringLiteral("init b"); },
-                     [&] { seen << QStringLiteral("final b"); });
+        lx::InitUnit(
+            "a", [&] { seen << QStringLiteral("init a"); },
+            [&] { seen << QStringLiteral("final a"); });
+        lx::InitUnit(
+            "b", [&] { seen << QStringLiteral("init b"); },
+            [&] { seen << QStringLiteral("final b"); });
     }
     lx::FinaliseUnits();
     lx::FinaliseUnits();

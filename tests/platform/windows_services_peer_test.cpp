@@ -1,8 +1,7 @@
-#include "platform/runtime/tools.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/tools.h"
 #include "platform/testing/test_peer.h"
 #include "platform/windows_services/windows_services.h"
-
 #include "tests/support/suite_home.h"
 
 #include <QCoreApplication>
@@ -10,9 +9,8 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 

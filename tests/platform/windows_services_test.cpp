@@ -1,5 +1,4 @@
 #include "platform/windows_services/windows_services.h"
-
 #include "tests/support/suite_home.h"
 
 #include <QCoreApplication>
@@ -11,16 +10,14 @@
 #include <QList>
 #include <QThread>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
-#include <thread>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -45,8 +42,7 @@ public:
     {
         sockaddr_un addr = address(path);
         return ::sendto(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0,
-                        reinterpret_cast<sockaddr *>(&addr), sizeof addr)
-            == bytes.size();
+                        reinterpret_cast<sockaddr *>(&addr), sizeof addr) == bytes.size();
     }
     // One datagram, waiting at most timeoutMs; empty when none came.
     QByteArray receive(int timeoutMs)
@@ -145,7 +141,10 @@ TEST(WindowEndpoint, IgnoresForeignDatagrams)
     ASSERT_TRUE(receiver.endpoint.isListening());
     const QString path = lx::WindowSocketPath(201);
     RawSocket foreign;
-    const QByteArray valid = QByteArray::fromHex("4c584d31" "64000000" "c8000000" "2c010000");
+    const QByteArray valid = QByteArray::fromHex("4c584d31"
+                                                 "64000000"
+                                                 "c8000000"
+                                                 "2c010000");
     QByteArray wrongMagic = valid;
     wrongMagic[0] = 'M';
     ASSERT_TRUE(foreign.sendTo(path, valid.left(15)));
@@ -338,7 +337,8 @@ const NotStartableRow kNotStartable[] = {
     {"EmptyName", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, StartProgramDetachedNotStartable, ::testing::ValuesIn(kNotStartable),
+INSTANTIATE_TEST_SUITE_P(Files, StartProgramDetachedNotStartable,
+                         ::testing::ValuesIn(kNotStartable),
                          [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

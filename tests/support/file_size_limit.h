@@ -3,9 +3,8 @@
 // Lowers the process's file-size limit for a scope, so that writes past it fail (EFBIG) as on
 // a full disk; the signal such a write raises is ignored meanwhile.
 
-#include <sys/resource.h>
-
 #include <csignal>
+#include <sys/resource.h>
 
 namespace lxtest {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/runtime/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 
 #include <QList>
 

@@ -1,9 +1,8 @@
 // The one main() of every test executable: an offscreen QApplication, then GoogleTest.
 #include <QApplication>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {

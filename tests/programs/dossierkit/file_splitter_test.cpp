@@ -294,12 +294,10 @@ TEST_F(SplitterFiles, ALateNonAsciiByteSplitsTheFileWhole)
         TFileSplitter t = splitter();
         t.destination = whole.path();
         dossierkit::TStringAndIntegerRec expected;
-        t.SplitLines(name,
-                     dossierkit::SplitIntoLines(dossierkit::DecodeTextBytes(source, 1252)),
+        t.SplitLines(name, dossierkit::SplitIntoLines(dossierkit::DecodeTextBytes(source, 1252)),
                      row.multiByte, expected);
         EXPECT_EQ(result.pieces, expected.pieces);
-        EXPECT_EQ(piecesIn(byBlocks.path(), s.SplitResults),
-                  piecesIn(whole.path(), t.SplitResults))
+        EXPECT_EQ(piecesIn(byBlocks.path(), s.SplitResults), piecesIn(whole.path(), t.SplitResults))
             << row.tail;
     }
 }

@@ -100,7 +100,8 @@ TEST(LemmaListRun, WithoutExtraAttributeTheFormIsTheWord)
 TEST(LemmaListRun, CaseVariantsAndTextsAddUp)
 {
     LemmaListRun run = initialRun();
-    run.ScanText(QStringLiteral("<w c5=\"VVD\" hw=\"go\">went </w><w c5=\"vvd\" hw=\"Go\">Went </w>"));
+    run.ScanText(
+        QStringLiteral("<w c5=\"VVD\" hw=\"go\">went </w><w c5=\"vvd\" hw=\"Go\">Went </w>"));
     run.ScanText(QStringLiteral("<w c5=\"VVD\" hw=\"GO\">WENT </w><w hw=\"go\">goes </w>"));
     EXPECT_EQ(run.lemma_pairs.HeadWordFreq(QStringLiteral("GO")), 4);
     EXPECT_EQ(run.lemma_pairs.VariantFreq(QStringLiteral("GO"), QStringLiteral("<VVD>WENT")), 3);

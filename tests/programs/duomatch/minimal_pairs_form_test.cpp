@@ -2,14 +2,14 @@
 // status bar, and whole runs driven through it with the column picker answered as a user would.
 
 #include "framework/ui/tool_data_module.h"
+#include "platform/dialogs/file_editing.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/file_editing.h"
-#include "platform/runtime/signatures.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/widgets/choosers.h"
 #include "platform/widgets/office_status_bar.h"
 #include "programs/duomatch/minimal_pairsU.h"
 #include "programs/duomatch/text_format_checkerU.h"
+#include "runtime/signatures.h"
 #include "tests/programs/duomatch/results_golden.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"

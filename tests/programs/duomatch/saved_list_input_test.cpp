@@ -3,8 +3,8 @@
 
 #include "lexis/vocabler_holder.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/paths.h"
+#include "platform/system/globals.h"
+#include "platform/system/paths.h"
 #include "programs/duomatch/minimal_pairs_run.h"
 #include "programs/duomatch/saved_word_list_input.h"
 #include "tests/support/recording_dialogs.h"

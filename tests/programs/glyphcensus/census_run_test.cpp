@@ -1,14 +1,13 @@
 // A run's control: stopping, yielding, the chargram memory budget, files that cannot be read.
 
 #include "tests/programs/glyphcensus/census_support.h"
+#include "tests/support/timing.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include "tests/support/timing.h"
 #include <random>
 #include <unistd.h>
 

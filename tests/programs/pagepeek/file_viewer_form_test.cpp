@@ -1,18 +1,19 @@
 #include "framework/multi_tool_base.h"
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
-#include "platform/files/native_names.h"
 #include "platform/resources/resources.h"
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
-#include "platform/runtime/tools.h"
-#include "platform/runtime/units.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/system/native_names.h"
+#include "platform/system/tools.h"
+#include "platform/system/units.h"
 #include "platform/widgets/choosers.h"
 #include "programs/pagepeek/file_viewerU.h"
 #include "programs/pagepeek/parameter_handling.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
+#include "tests/support/timing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -537,18 +538,18 @@ TEST_F(FileViewerFormTest, ThreeGiBSparseFileOpensScrollsToItsLastRowAndShowsAPa
     std::uint8_t tail[4];
     form->file.read(size - 4, tail, 4);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(tail), 4), QByteArray("LAST"));
-    // The page at 150 MB is drawn in the window within 50 ms (the sanitizers' build is given
-    // four times as long).
+    // The page at 150 MB is drawn in the window within 50 ms of processor time (the sanitizers'
+    // build is given four times as long); processor time does not grow when other processes
+    // load the machine.
 #if defined(__SANITIZE_ADDRESS__)
     constexpr qint64 kLimit = 200;
 #else
     constexpr qint64 kLimit = 50;
 #endif
-    QElapsedTimer clock;
-    clock.start();
+    const long long start = lxtest::ThreadCpuMs();
     dump->setTopRow(150'000'000 / 16);
     const QPixmap shown = dump->grab();
-    EXPECT_LT(clock.elapsed(), kLimit);
+    EXPECT_LT(lxtest::ThreadCpuMs() - start, kLimit);
     EXPECT_FALSE(shown.isNull());
 }
 

@@ -1,6 +1,6 @@
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "programs/pagepeek/parameter_handling.h"
 #include "tests/support/suite_home.h"
 

@@ -1,4 +1,4 @@
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "programs/pagepeek/dump_rows.h"
 #include "programs/pagepeek/viewed_file.h"
 #include "programs/pagepeek/viewer_views.h"

@@ -1,6 +1,6 @@
-#include "platform/runtime/search/search_syntax.h"
 #include "programs/pagepeek/viewed_file.h"
 #include "programs/pagepeek/viewer_search.h"
+#include "runtime/search/search_syntax.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 // Converting one file: outcome, output name and folder, and the bytes written.
 
-#include "platform/files/native_names.h"
+#include "platform/system/native_names.h"
 #include "programs/recaster/file_conversion.h"
 #include "tests/support/file_size_limit.h"
 
@@ -287,8 +287,8 @@ TEST_F(ConvertingAFileSpecial, FailedWriteInPlaceLeavesTheSourceByteForByte)
     {
         const lxtest::FileSizeLimit limit(static_cast<rlim_t>(original.size() + 100));
         ASSERT_TRUE(limit.Set());
-        r = conv.ConvertedAFile(source, path(QStringLiteral("S")), path(QStringLiteral("D")),
-                                1000, 0x0409, true, false);
+        r = conv.ConvertedAFile(source, path(QStringLiteral("S")), path(QStringLiteral("D")), 1000,
+                                0x0409, true, false);
     }
 
     EXPECT_EQ(r, tcr_failed);

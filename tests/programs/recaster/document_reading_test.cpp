@@ -1,8 +1,8 @@
 // Converting Word, RTF, PDF and workbook files to text: each reader's text written under a
 // ".txt" name, and a file its reader cannot read made FAILED with the reason in the log.
 
-#include "platform/runtime/globals.h"
-#include "platform/runtime/logging.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "programs/recaster/file_conversion.h"
 
 #include <QDir>

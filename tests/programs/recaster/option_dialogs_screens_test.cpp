@@ -1,7 +1,7 @@
 #include "framework/multi_tool_base.h"
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
-#include "platform/runtime/units.h"
+#include "platform/system/units.h"
 #include "programs/recaster/column_tagged_form.h"
 #include "programs/recaster/insert_numbering_form.h"
 #include "programs/recaster/mwu_handling_form.h"

@@ -1,9 +1,9 @@
 // The converter's whole-text transforms, each as a table of input and expected output.
 
-#include "platform/runtime/lists/lemma_match_lists.h"
-#include "platform/runtime/scrambling.h"
-#include "platform/runtime/text_conversions.h"
 #include "programs/recaster/file_conversion.h"
+#include "runtime/lists/lemma_match_lists.h"
+#include "runtime/scrambling.h"
+#include "runtime/text/text_conversions.h"
 #include "tests/support/text_literals.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
+#include "platform/dialogs/file_editing.h"
 #include "platform/documents/rtf_reader.h"
-#include "platform/runtime/file_editing.h"
 #include "programs/teacher/teacherU.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"

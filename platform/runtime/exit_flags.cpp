@@ -1,3 +1,0 @@
-#include "platform/runtime/exit_flags.h"
-
-bool global_no_check_exit = false;

@@ -1,0 +1,76 @@
+#pragma once
+
+// Column headings of a list kind, and the record of one grid cell.
+
+#include "runtime/signatures.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// One column heading.
+struct TGrid_head32
+{
+    std::uint8_t kind_code = 0;
+    std::uint8_t decimals = 0;
+    std::uint32_t text_colour = 0;
+    std::uint32_t background_colour = 0xFFFFFF;
+    QString text;
+    bool visible = true;
+    std::int32_t pixel_size = 64;
+    std::uint8_t output_case = 0;
+};
+
+// The column headings of one list.
+class TGridHeaderList
+{
+public:
+    TLantrovexList ListType() const { return m_listType; }
+    void SetListType(TLantrovexList kind) { m_listType = kind; }
+    // Replaces the headings by the base headings of the kind.
+    void LoadStandardSet(TLantrovexList kind, std::uint8_t timelineChoice = 0);
+    int Count() const { return static_cast<int>(m_headings.size()); }
+    // Heading i; an empty heading outside 0..Count-1.
+    TGrid_head32 GetDatum(int i) const;
+    TGrid_head32 *At(int i) { return i >= 0 && i < Count() ? &m_headings[i] : nullptr; }
+    void Add(const TGrid_head32 &h) { m_headings.append(h); }
+    void Clear() { m_headings.clear(); }
+
+    // Set when the headings keep their own layout (widths and visibility are not reset).
+    bool fixed_layout = false;
+    // Set when exported headings are written in their output case.
+    bool output_case_flag = false;
+
+private:
+    TLantrovexList m_listType = lxlist::NoList;
+    QList<TGrid_head32> m_headings;
+};
+
+// The runtime's base headings of a list kind; kinds that registered none get one column "N".
+TGridHeaderList CopyOfBaseHeadings(TLantrovexList kind, std::uint8_t timelineChoice = 0);
+// The standard number of columns of a list kind: the count of its base headings. Columns
+// from this number up are the list's added (user) columns.
+int OfficialStandardNOfHeaders(TLantrovexList kind);
+// Registers the base headings of a kind (at unit initialisation).
+void RegisterBaseHeadings(TLantrovexList kind,
+                          std::function<QList<TGrid_head32>(std::uint8_t timelineChoice)> make);
+
+// The content of one grid cell as a list gives it.
+struct TGrid_data_rec
+{
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    QString text;
+    double value = 0;
+    std::uint8_t display_kind = 0;
+    bool is_main_word_column = false;
+    double julian_date = 0;
+    std::int32_t file_status = 0;
+    // How a number is shown: its decimals, or nothing at all (a cell without a value).
+    std::uint8_t decimals = 0;
+    bool no_value = false;
+    // The colour of the cell's text (0x00BBGGRR), or -1 for the grid's own.
+    std::int64_t colour = -1;
+};
