@@ -93,6 +93,15 @@ bool lessWithoutCase(QStringView a, QStringView b)
 // A whole decimal 32-bit number, blanks around it allowed; false otherwise.
 bool toInt32(QStringView s, std::int32_t &value)
 {
+    // Up to nine plain digits cannot overflow: read at once, as the general path would.
+    if (!s.isEmpty() && s.size() <= 9 &&
+        std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        std::int32_t v = 0;
+        for (const QChar c : s)
+            v = v * 10 + (c.unicode() - u'0');
+        value = v;
+        return true;
+    }
     bool ok = false;
     const int v = s.toInt(&ok, 10);
     if (ok)
@@ -154,7 +163,7 @@ void TMinimalPairsRun::TakeField(QStringView field, int number, LineState &line,
     }
     // Group and decimal separators are dropped; most fields have none and are read as they are.
     QString digits;
-    if (field.contains(u',') || field.contains(u'.')) {
+    if (std::any_of(field.begin(), field.end(), [](QChar c) { return c == u',' || c == u'.'; })) {
         digits = field.toString();
         digits.remove(u',');
         digits.remove(u'.');
@@ -285,7 +294,8 @@ bool TMinimalPairsRun::ReadInputWords(const MinimalPairsSettings &settings)
             LineState state;
             qsizetype pos = 0;
             for (int number = 1;; ++number) {
-                const qsizetype tab = line.indexOf(u'\t', pos);
+                const auto at = std::find(line.begin() + pos, line.end(), u'\t');
+                const qsizetype tab = at == line.end() ? -1 : at - line.begin();
                 TakeField(tab < 0 ? line.sliced(pos) : trimmed(line.sliced(pos, tab - pos)), number,
                           state, word_col);
                 if (tab < 0 || number >= freq_col)

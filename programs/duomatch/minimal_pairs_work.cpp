@@ -101,6 +101,19 @@ bool firstOfRun(QStringView s, qsizetype i)
     return i == 0 || s[i] != s[i - 1];
 }
 
+// A key of a text's letters in any order: the sum of a mixed value of each letter, so texts
+// with the same letters get the same key without sorting them.
+std::uint64_t lettersKey(QStringView s)
+{
+    std::uint64_t sum = 0;
+    for (const QChar c : s) {
+        std::uint64_t x = (std::uint64_t{c.unicode()} + 1) * 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 31)) * 0xBF58476D1CE4E5B9ull;
+        sum += x ^ (x >> 29);
+    }
+    return sum;
+}
+
 // Words are short: an insertion sort beats the general sort's set-up.
 void sortedLetters(QStringView s, std::u16string &out)
 {
@@ -223,7 +236,7 @@ struct TMinimalPairsWork::KeyTable
 // switched-on rule needs it:
 // - exact: the letters from the start (insertions, looked up by the longer word's deletions);
 // - wild: the letters from the start with one of them a wildcard (one-letter differences);
-// - anag: the letters from the start, sorted (swaps and anagrams);
+// - anag: the letters from the start in any order (swaps and anagrams);
 // - del: the letters from the start, or the last letter when the start lies beyond it, each
 //   with one letter deleted (insertions, looked up by the shorter word).
 struct TMinimalPairsWork::ListIndex
@@ -290,7 +303,19 @@ const TMinimalPairsWork::ListIndex &TMinimalPairsWork::indexOf(int length)
 
     const QList<word_and_freq> &list = m_lists[static_cast<std::size_t>(length)];
     auto &[exact, wild, anag, del] = m_keys;
-    std::u16string &sorted = m_sortA;
+    // Every word of the list has length letters: the keys' number is known before they are
+    // made, and their vectors never grow by copying.
+    const auto words = std::size_t(list.size());
+    const auto letters = std::size_t(std::max(0, length - o + 1));
+    const auto deletions = std::size_t(length - std::min(o, length) + 1);
+    if (wantExact)
+        exact.reserve(words);
+    if (wantWild)
+        wild.reserve(words * letters);
+    if (wantAnag)
+        anag.reserve(words);
+    if (wantDel)
+        del.reserve(words * deletions);
     for (qsizetype n = 0; n < list.size(); ++n) {
         yieldNow();
         const auto idx = static_cast<std::int32_t>(n);
@@ -304,8 +329,7 @@ const TMinimalPairsWork::ListIndex &TMinimalPairsWork::indexOf(int length)
                 wild.push_back({wildcardHash(suffix, m_prefix, i), idx});
         }
         if (wantAnag) {
-            sortedLetters(suffix, sorted);
-            anag.push_back({hashOf(QStringView(sorted)), idx});
+            anag.push_back({lettersKey(suffix), idx});
         }
         if (wantDel && !word.isEmpty()) {
             const QStringView longer = suffixFrom(word, std::min<int>(o, int(word.size())));
@@ -343,7 +367,6 @@ bool TMinimalPairsWork::FindMinimalPairsOfWord(int min_word_length, const word_a
         return true;
     const int o = start();
     const QStringView suffix = suffixFrom(word.w, o);
-    std::u16string &sorted = m_sortA;
 
     for (const int i : {length - 1, length, length + 1}) {
         if (i < min_word_length || i < 1 || i > max_word_length || stop_pressed)
@@ -362,8 +385,7 @@ bool TMinimalPairsWork::FindMinimalPairsOfWord(int min_word_length, const word_a
                     index.wild.lookUp(wildcardHash(suffix, m_prefix, p), m_candidates);
             }
             if (swaps_wanted || anagrams_wanted) {
-                sortedLetters(suffix, sorted);
-                index.anag.lookUp(hashOf(QStringView(sorted)), m_candidates);
+                index.anag.lookUp(lettersKey(suffix), m_candidates);
             }
         } else {
             if (!insertions_wanted)
@@ -467,10 +489,20 @@ std::uint8_t TMinimalPairsWork::ClassifyPair(bool same_length, const word_and_fr
     }
     // The longer word counts from the start, or from its last letter when the start lies
     // beyond the shorter word; it must hold the shorter word's letters and one more.
+    const QStringView from_s = suffixFrom(s, o);
+    const QStringView from_l = suffixFrom(l, std::min(o, k + 1));
+    // Most candidates are the shorter word with one letter put in: then no sorting is needed.
+    if (from_l.size() == from_s.size() + 1) {
+        qsizetype i = 0;
+        while (i < from_s.size() && from_s[i] == from_l[i])
+            ++i;
+        if (from_s.sliced(i) == from_l.sliced(i + 1))
+            return rule_insert;
+    }
     std::u16string &ss = m_sortA;
     std::u16string &sl = m_sortB;
-    sortedLetters(suffixFrom(s, o), ss);
-    sortedLetters(suffixFrom(l, std::min(o, k + 1)), sl);
+    sortedLetters(from_s, ss);
+    sortedLetters(from_l, sl);
     if (sl.size() != ss.size() + 1)
         return rule_none;
     std::size_t extra = 0;

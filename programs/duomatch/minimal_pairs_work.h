@@ -55,7 +55,7 @@ QStringView DecimalText(std::int32_t n, DecimalDigits &digits);
 // length lists the form fills and sorts, and the working state of the word being handled.
 //
 // Candidates are found through indexes of each length list (one-letter wildcards, deletions,
-// sorted letters), built on first use after a list or the settings changed, so a word costs
+// letters in any order), built on first use after a list or the settings changed, so a word costs
 // time in proportion to its own length and its matches, not to the size of the lists. Every
 // candidate is then classified exactly and the matches keep the lists' order.
 class TMinimalPairsWork final
