@@ -9,31 +9,26 @@
 namespace duomatch {
 namespace {
 
-// Polynomial string hashes modulo the Mersenne prime 2^61 - 1. Equal keys only nominate
-// candidates: every candidate is compared letter by letter afterwards, so a collision costs
-// time, never a wrong line.
-constexpr std::uint64_t kMod = (std::uint64_t{1} << 61) - 1;
-constexpr std::uint64_t kBase = 0x1F3D5B79A2C4E687ull % kMod;
+// Polynomial string hashes modulo 2^64 (the machine's own wrap-around, an odd base). Equal keys
+// only nominate candidates: every candidate is compared letter by letter afterwards, so a
+// collision costs time, never a wrong line; keys are at most 101 letters, far too short for the
+// known colliding families of such hashes.
+constexpr std::uint64_t kBase = 0x1F3D5B79A2C4E687ull;
 // Letters hash as code unit + 1 so that a leading zero still counts; the wildcard lies
 // beyond every code unit.
 constexpr std::uint64_t kWildcard = 0x10001;
 
-__extension__ typedef unsigned __int128 uint128;
-
 constexpr std::uint64_t mulMod(std::uint64_t a, std::uint64_t b)
 {
-    const uint128 p = static_cast<uint128>(a) * b;
-    std::uint64_t r = (static_cast<std::uint64_t>(p) & kMod) + static_cast<std::uint64_t>(p >> 61);
-    return r >= kMod ? r - kMod : r;
+    return a * b;
 }
 constexpr std::uint64_t addMod(std::uint64_t a, std::uint64_t b)
 {
-    const std::uint64_t r = a + b;
-    return r >= kMod ? r - kMod : r;
+    return a + b;
 }
 constexpr std::uint64_t subMod(std::uint64_t a, std::uint64_t b)
 {
-    return a >= b ? a - b : a + kMod - b;
+    return a - b;
 }
 std::uint64_t letterValue(QChar c)
 {
