@@ -357,6 +357,11 @@ bool TMinimalPairsWork::FindMinimalPairsOfWord(int min_word_length, const word_a
 {
     current_line.truncate(0);
     const int length = int(word.w.size());
+    // A run goes from the short lists to the long ones: the index two lengths below is out of
+    // reach from here on, and its memory serves the next indexes (a word handled out of that
+    // order has it rebuilt).
+    if (length >= 3 && length - 2 <= max_word_length)
+        m_index[std::size_t(length - 2)].reset();
     // No list holds a neighbour of a longer word.
     if (length > kLongestKey)
         return true;
