@@ -2,9 +2,13 @@
 // written as a tab-separated file, read, filed, compared by all four rules and saved.
 //
 //   duomatch_bench [--dict FILE] [--words N] [--seed S] [--out FILE]
+//   duomatch_bench --make-input FILE [--dict FILE] [--words N] [--seed S]
+//   duomatch_bench --input FILE [--out FILE]
 //
 // The words are the dictionary's words of 5 letters or more; with --words N a fixed-seed
 // sample of N of them. Each word gets a frequency from 1 to 1000 from the same generator.
+// --make-input only writes that list (UTF-8, "word<TAB>frequency" lines); --input runs on a
+// list written before, so that a timing of the whole process holds the run alone.
 
 #include "programs/duomatch/minimal_pairs_run.h"
 
@@ -25,32 +29,13 @@ int fail(const char *what)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The dictionary's words of 5 letters or more with their frequencies as a tab-separated list;
+// empty when the dictionary cannot be read.
+QByteArray makeInput(const QString &dict, qsizetype wanted, unsigned seed)
 {
-    QCoreApplication app(argc, argv);
-    QString dict = QStringLiteral("/usr/share/dict/american-english");
-    qsizetype wanted = -1;
-    unsigned seed = 20240601;
-    QString outName;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--dict")
-            dict = args[i + 1];
-        else if (args[i] == u"--words")
-            wanted = args[i + 1].toLongLong();
-        else if (args[i] == u"--seed")
-            seed = args[i + 1].toUInt();
-        else if (args[i] == u"--out")
-            outName = args[i + 1];
-        else
-            return fail("usage: duomatch_bench [--dict FILE] [--words N] [--seed S] [--out FILE]");
-    }
-
     QFile in(dict);
     if (!in.open(QIODevice::ReadOnly))
-        return fail("cannot read the dictionary");
+        return {};
     QStringList words;
     for (const QString &line : duomatch::TMinimalPairsRun::SplitLines(
              duomatch::TMinimalPairsRun::DecodeInput(in.readAll(), 1252)))
@@ -65,15 +50,57 @@ int main(int argc, char **argv)
     QByteArray tsv;
     for (const QString &w : words)
         tsv += w.toUtf8() + '\t' + QByteArray::number(freq(rng)) + '\n';
+    return tsv;
+}
+
+bool writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString dict = QStringLiteral("/usr/share/dict/american-english");
+    qsizetype wanted = -1;
+    unsigned seed = 20240601;
+    QString outName, inputName, makeName;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--dict")
+            dict = args[i + 1];
+        else if (args[i] == u"--words")
+            wanted = args[i + 1].toLongLong();
+        else if (args[i] == u"--seed")
+            seed = args[i + 1].toUInt();
+        else if (args[i] == u"--out")
+            outName = args[i + 1];
+        else if (args[i] == u"--input")
+            inputName = args[i + 1];
+        else if (args[i] == u"--make-input")
+            makeName = args[i + 1];
+        else
+            return fail("usage: duomatch_bench [--dict FILE] [--words N] [--seed S] [--out FILE] "
+                        "[--input FILE | --make-input FILE]");
+    }
 
     QTemporaryDir dir;
-    const QString inputName = dir.filePath(QStringLiteral("words.txt"));
+    if (!makeName.isEmpty() || inputName.isEmpty()) {
+        const QByteArray tsv = makeInput(dict, wanted, seed);
+        if (tsv.isEmpty())
+            return fail("cannot read the dictionary");
+        if (makeName.isEmpty())
+            inputName = dir.filePath(QStringLiteral("words.txt"));
+        if (!writeFile(makeName.isEmpty() ? inputName : makeName, tsv))
+            return fail("cannot write the input file");
+        if (!makeName.isEmpty())
+            return 0;
+    }
     if (outName.isEmpty())
         outName = dir.filePath(QStringLiteral("pairs.txt"));
-    QFile input(inputName);
-    if (!input.open(QIODevice::WriteOnly) || input.write(tsv) != tsv.size())
-        return fail("cannot write the input file");
-    input.close();
 
     duomatch::MinimalPairsSettings settings;
     settings.input_name = inputName;

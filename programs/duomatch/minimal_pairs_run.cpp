@@ -8,7 +8,6 @@
 #include "platform/system/safe_save.h"
 #include "platform/text/text_lines.h"
 #include "platform/text/text_loader.h"
-#include "platform/text/utf16_text.h"
 #include "programs/duomatch/duomatch_dialogs.h"
 #include "programs/duomatch/saved_word_list_input.h"
 
@@ -16,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -41,14 +41,67 @@ QStringView trimmed(QStringView s)
     return s.sliced(b, e - b);
 }
 
+// The results file's lines end in CR LF.
+void appendLine(QString &text, QStringView line)
+{
+    text += line;
+    text += u"\r\n";
+}
+
+// The text's code units as UTF-16 LE: the string's own storage on a little-endian machine,
+// else a swapped copy kept in buffer.
+QByteArrayView littleEndianUnits(const QString &text, QByteArray &buffer)
+{
+    const qsizetype bytes = text.size() * 2;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        return {reinterpret_cast<const char *>(text.utf16()), bytes};
+    } else {
+        buffer.resize(bytes);
+        qToLittleEndian<quint16>(text.utf16(), text.size(), buffer.data());
+        return buffer;
+    }
+}
+
 bool hasControlLetter(QStringView s)
 {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x20; });
 }
 
+// QString::compare(a, b, Qt::CaseInsensitive) < 0. ASCII letters are compared here, folded to
+// lower case as Qt folds them, so the first difference among them decides at once; a letter
+// beyond ASCII before that hands the whole comparison to Qt.
+bool lessWithoutCase(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if ((x | y) >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        if (x >= u'A' && x <= u'Z')
+            x += u'a' - u'A';
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
 // A whole decimal 32-bit number, blanks around it allowed; false otherwise.
 bool toInt32(QStringView s, std::int32_t &value)
 {
+    // Up to nine plain digits cannot overflow: read at once, as the general path would.
+    if (!s.isEmpty() && s.size() <= 9 &&
+        std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        std::int32_t v = 0;
+        for (const QChar c : s)
+            v = v * 10 + (c.unicode() - u'0');
+        value = v;
+        return true;
+    }
     bool ok = false;
     const int v = s.toInt(&ok, 10);
     if (ok)
@@ -80,11 +133,6 @@ QStringList TMinimalPairsRun::SplitLines(const QString &text)
     return lx::text::LinesOf(text);
 }
 
-QByteArray TMinimalPairsRun::EncodeOutput(const QStringList &lines)
-{
-    return lx::Utf16LinesWithBom(lines);
-}
-
 std::optional<QTime> TMinimalPairsRun::TimeToGo(qint64 seconds, qint64 n_words,
                                                 qint64 words_handled)
 {
@@ -113,15 +161,19 @@ void TMinimalPairsRun::TakeField(QStringView field, int number, LineState &line,
         line.has_word = true;
         return;
     }
-    QString digits = field.toString();
-    digits.remove(u',');
-    digits.remove(u'.');
-    if (digits.isEmpty())
-        return;
+    // Group and decimal separators are dropped; most fields have none and are read as they are.
+    QString digits;
+    if (std::any_of(field.begin(), field.end(), [](QChar c) { return c == u',' || c == u'.'; })) {
+        digits = field.toString();
+        digits.remove(u',');
+        digits.remove(u'.');
+        if (digits.isEmpty())
+            return;
+    }
     // A failed conversion leaves the frequency as it was (0), so the word fails the minimum.
     // Every bad field goes to the log; only the first few get a box of their own (a file that
     // is no word list would raise one for each of its fields).
-    if (!toInt32(digits, line.freq)) {
+    if (!toInt32(digits.isNull() ? field : QStringView(digits), line.freq)) {
         const QString what = u'"' + line.word + QStringLiteral("\" + (\"") + field.toString() +
                              QStringLiteral("\")");
         AddToLogFile(QStringLiteral("Invalid number: ") + what);
@@ -160,7 +212,7 @@ void TMinimalPairsRun::sortLists()
         std::iota(order.begin(), order.end(), 0);
         if (plain) {
             std::stable_sort(order.begin(), order.end(), [&list](qsizetype a, qsizetype b) {
-                return QString::compare(list[a].w, list[b].w, Qt::CaseInsensitive) < 0;
+                return lessWithoutCase(list[a].w, list[b].w);
             });
         } else {
             keys.clear();
@@ -216,22 +268,25 @@ bool TMinimalPairsRun::ReadInputWords(const MinimalPairsSettings &settings)
     const int freq_col = word_col + 1;
     bool ok = false;
     {
-        QStringList lines;
+        QString text;
+        std::vector<QStringView> lines;
         QFile file(name);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
             ok = file.error() == QFileDevice::NoError;
-            if (ok)
-                lines = SplitLines(DecodeInput(bytes, GetSystemAnsiCodePage()));
+            if (ok) {
+                text = DecodeInput(bytes, GetSystemAnsiCodePage());
+                lines = lx::text::LineViewsOf(text);
+            }
         }
         ThrottledYield yield;
-        const qsizetype count = std::max<qsizetype>(1, lines.size());
-        for (qsizetype n = 0; ok && n < lines.size(); ++n) {
+        const auto count = std::max<qsizetype>(1, qsizetype(lines.size()));
+        for (std::size_t n = 0; ok && n < lines.size(); ++n) {
             if (m_work.stop_pressed)
                 break;
             yield();
-            const QStringView line = trimmed(std::as_const(lines)[n]);
-            if (n + 1 < first_row || line.isEmpty())
+            const QStringView line = trimmed(lines[n]);
+            if (qsizetype(n) + 1 < first_row || line.isEmpty())
                 continue;
             ++n_words;
             if (n_words % 256 == 255 && hooks.progress_bar2)
@@ -239,7 +294,8 @@ bool TMinimalPairsRun::ReadInputWords(const MinimalPairsSettings &settings)
             LineState state;
             qsizetype pos = 0;
             for (int number = 1;; ++number) {
-                const qsizetype tab = line.indexOf(u'\t', pos);
+                const auto at = std::find(line.begin() + pos, line.end(), u'\t');
+                const qsizetype tab = at == line.end() ? -1 : at - line.begin();
                 TakeField(tab < 0 ? line.sliced(pos) : trimmed(line.sliced(pos, tab - pos)), number,
                           state, word_col);
                 if (tab < 0 || number >= freq_col)
@@ -293,17 +349,24 @@ void TMinimalPairsRun::WriteSettingsHeader(const MinimalPairsSettings &s, QStrin
     out.append(kClosingLine);
 }
 
-bool TMinimalPairsRun::WriteResultLine(bool number_output, QStringList &output)
+bool TMinimalPairsRun::WriteResultLine(bool number_output, QString &text)
 {
     const QString &line = m_work.current_line;
     if (line.isEmpty())
         return true;
+    const qsizetype before = text.size();
     try {
-        ++lines_saved;
-        output.append(number_output ? QString::number(lines_saved) + u'\t' + line : line);
+        if (number_output) {
+            DecimalDigits digits;
+            text += DecimalText(lines_saved + 1, digits);
+            text += u'\t';
+        }
+        appendLine(text, line);
     } catch (const std::bad_alloc &) {
+        text.truncate(before);
         return false;
     }
+    ++lines_saved;
     if (hooks.lines_saved)
         hooks.lines_saved(lines_saved);
     return true;
@@ -363,10 +426,14 @@ TMinimalPairsRun::Outcome TMinimalPairsRun::Compute(const MinimalPairsSettings &
     m_work.show_rule = settings.show_rule;
     m_work.separator_char = settings.separator_char;
 
-    QStringList output;
+    QStringList header;
     lines_saved = 0;
     words_handled = 0;
-    WriteSettingsHeader(settings, output);
+    WriteSettingsHeader(settings, header);
+    // The results file's text, built line by line as the words are handled.
+    QString text;
+    for (const QString &line : std::as_const(header))
+        appendLine(text, line);
 
     ThrottledYield yield;
     const TMinimalPairsWork &lists = m_work;
@@ -387,17 +454,18 @@ TMinimalPairsRun::Outcome TMinimalPairsRun::Compute(const MinimalPairsSettings &
             yield();
             ++words_handled;
             (void)m_work.FindMinimalPairsOfWord(min_word_length, list[j]);
-            if (!WriteResultLine(settings.number_output, output))
+            if (!WriteResultLine(settings.number_output, text))
                 break;
         }
     }
     if (m_work.stop_pressed)
-        output.append(QStringLiteral("***** ") + lx::Res(u"_LXStopped"));
-    output.append(kClosingLine);
+        appendLine(text, QString(QStringLiteral("***** ") + lx::Res(u"_LXStopped")));
+    appendLine(text, kClosingLine);
 
     // Written beside the target and renamed over it, so a failed save leaves no partial file.
-    const QByteArray encoded = EncodeOutput(output);
-    const bool saved = lx::SaveFileAtomically(output_name, {QByteArrayView(encoded)});
+    QByteArray swapped;
+    const bool saved = lx::SaveFileAtomically(
+        output_name, {QByteArrayView("\xFF\xFE", 2), littleEndianUnits(text, swapped)});
     m_work.current_rule = rule_none;
     computing = false;
     if (hooks.reset_progress)

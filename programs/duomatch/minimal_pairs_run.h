@@ -118,8 +118,9 @@ public:
     [[nodiscard]] bool ReadInputWords(const MinimalPairsSettings &settings);
     // Appends the settings header to output.
     void WriteSettingsHeader(const MinimalPairsSettings &settings, QStringList &output) const;
-    // Appends the finder's current line, numbered when number_output, unless it is empty.
-    [[nodiscard]] bool WriteResultLine(bool number_output, QStringList &output);
+    // Appends the finder's current line to the results text, numbered when number_output and
+    // ended by CR LF, unless it is empty. False, with text as it was, when memory ran out.
+    [[nodiscard]] bool WriteResultLine(bool number_output, QString &text);
 
     // The text of an input file, through the suite's one whole-text loader: a byte-order mark
     // chooses the encoding; otherwise UTF-8 when the bytes are well-formed UTF-8, else the
@@ -128,8 +129,6 @@ public:
     static QString DecodeInput(const QByteArray &bytes, int codePage);
     // Lines ended by CR LF, LF or CR; a last line end adds no empty line.
     static QStringList SplitLines(const QString &text);
-    // UTF-16 little-endian with a byte-order mark, every line ended by CR LF.
-    static QByteArray EncodeOutput(const QStringList &lines);
     // The time still needed after seconds for n_words when words_handled are done; none when
     // there is no rate yet or it is a day or more.
     static std::optional<QTime> TimeToGo(qint64 seconds, qint64 n_words, qint64 words_handled);

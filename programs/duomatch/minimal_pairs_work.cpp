@@ -3,66 +3,62 @@
 #include "platform/system/globals.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 namespace duomatch {
 namespace {
 
-// Polynomial string hashes modulo the Mersenne prime 2^61 - 1. Equal keys only nominate
-// candidates: every candidate is compared letter by letter afterwards, so a collision costs
-// time, never a wrong line.
-constexpr std::uint64_t kMod = (std::uint64_t{1} << 61) - 1;
-constexpr std::uint64_t kBase = 0x1F3D5B79A2C4E687ull % kMod;
+// Polynomial string hashes modulo 2^64 (the machine's own wrap-around, an odd base). Equal keys
+// only nominate candidates: every candidate is compared letter by letter afterwards, so a
+// collision costs time, never a wrong line; keys are at most 101 letters, far too short for the
+// known colliding families of such hashes.
+constexpr std::uint64_t kBase = 0x1F3D5B79A2C4E687ull;
 // Letters hash as code unit + 1 so that a leading zero still counts; the wildcard lies
 // beyond every code unit.
 constexpr std::uint64_t kWildcard = 0x10001;
 
-__extension__ typedef unsigned __int128 uint128;
-
-std::uint64_t mulMod(std::uint64_t a, std::uint64_t b)
+constexpr std::uint64_t mulMod(std::uint64_t a, std::uint64_t b)
 {
-    const uint128 p = static_cast<uint128>(a) * b;
-    std::uint64_t r = (static_cast<std::uint64_t>(p) & kMod) + static_cast<std::uint64_t>(p >> 61);
-    return r >= kMod ? r - kMod : r;
+    return a * b;
 }
-std::uint64_t addMod(std::uint64_t a, std::uint64_t b)
+constexpr std::uint64_t addMod(std::uint64_t a, std::uint64_t b)
 {
-    const std::uint64_t r = a + b;
-    return r >= kMod ? r - kMod : r;
+    return a + b;
 }
-std::uint64_t subMod(std::uint64_t a, std::uint64_t b)
+constexpr std::uint64_t subMod(std::uint64_t a, std::uint64_t b)
 {
-    return a >= b ? a - b : a + kMod - b;
+    return a - b;
 }
 std::uint64_t letterValue(QChar c)
 {
     return std::uint64_t{c.unicode()} + 1;
 }
 
-// kBase^k; keys are at most 100 letters long, longer ones are computed on demand.
-std::uint64_t power(qsizetype k)
-{
-    static const std::vector<std::uint64_t> table = [] {
-        std::vector<std::uint64_t> t{1};
-        while (t.size() <= std::size_t(max_word_length) + 1)
-            t.push_back(mulMod(t.back(), kBase));
-        return t;
-    }();
-    if (k < qsizetype(table.size()))
-        return table[std::size_t(k)];
-    std::uint64_t p = table.back();
-    for (qsizetype i = qsizetype(table.size()) - 1; i < k; ++i)
-        p = mulMod(p, kBase);
-    return p;
-}
+// The longest key text: a word of one letter more than the longest list's words, whose
+// deletions are looked up in that list.
+constexpr qsizetype kLongestKey = max_word_length + 1;
 
-// prefix[i] is the hash of the first i letters of s.
-void prefixHashes(QStringView s, std::vector<std::uint64_t> &prefix)
+// kBase^k for every exponent a key of kLongestKey letters needs.
+constexpr auto kPowers = [] {
+    std::array<std::uint64_t, kLongestKey + 1> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < t.size(); ++i)
+        t[i] = mulMod(t[i - 1], kBase);
+    return t;
+}();
+
+// prefix[i] is the hash of the first i letters of s, for i from 0 to s.size() (at most
+// kLongestKey letters).
+template <typename Prefix> void prefixHashes(QStringView s, Prefix &prefix)
 {
-    prefix.assign(static_cast<std::size_t>(s.size()) + 1, 0);
-    for (qsizetype i = 0; i < s.size(); ++i)
-        prefix[static_cast<std::size_t>(i) + 1] =
-            addMod(mulMod(prefix[static_cast<std::size_t>(i)], kBase), letterValue(s[i]));
+    Q_ASSERT(s.size() < qsizetype(prefix.size()));
+    std::uint64_t h = 0;
+    prefix[0] = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        h = addMod(mulMod(h, kBase), letterValue(s[i]));
+        prefix[std::size_t(i) + 1] = h;
+    }
 }
 
 std::uint64_t hashOf(QStringView s)
@@ -73,21 +69,24 @@ std::uint64_t hashOf(QStringView s)
     return h;
 }
 
-// The hash of s with the letter at i replaced by the wildcard.
-std::uint64_t wildcardHash(QStringView s, const std::vector<std::uint64_t> &prefix, qsizetype i)
+// The hash of s with the letter at i replaced by the wildcard: the letter's term
+// (value * kBase^(n-1-i)) is exchanged for the wildcard's.
+template <typename Prefix>
+std::uint64_t wildcardHash(QStringView s, const Prefix &prefix, qsizetype i)
 {
-    const std::uint64_t weight = power(s.size() - 1 - i);
-    return addMod(subMod(prefix.back(), mulMod(letterValue(s[i]), weight)),
-                  mulMod(kWildcard, weight));
+    const auto n = std::size_t(s.size());
+    return addMod(prefix[n],
+                  mulMod(kWildcard - letterValue(s[i]), kPowers[n - 1 - std::size_t(i)]));
 }
 
-// The hash of s without the letter at i.
-std::uint64_t deletionHash(QStringView s, const std::vector<std::uint64_t> &prefix, qsizetype i)
+// The hash of s without the letter at i: the first i letters' hash moves down by one place,
+// hash(s) - prefix[i+1] * kBase^tail + prefix[i] * kBase^tail with tail = n - 1 - i.
+template <typename Prefix>
+std::uint64_t deletionHash(QStringView s, const Prefix &prefix, qsizetype i)
 {
-    const auto at = [&](qsizetype k) { return prefix[static_cast<std::size_t>(k)]; };
-    const qsizetype tail = s.size() - 1 - i;
-    const std::uint64_t rest = subMod(at(s.size()), mulMod(at(i + 1), power(tail)));
-    return addMod(mulMod(at(i), power(tail)), rest);
+    const auto n = std::size_t(s.size());
+    const auto at = std::size_t(i);
+    return addMod(prefix[n], mulMod(subMod(prefix[at], prefix[at + 1]), kPowers[n - 1 - at]));
 }
 
 // Deleting either of two equal neighbouring letters gives the same text: only the first
@@ -97,11 +96,65 @@ bool firstOfRun(QStringView s, qsizetype i)
     return i == 0 || s[i] != s[i - 1];
 }
 
+// A key of a text's letters in any order: the sum of a mixed value of each letter, so texts
+// with the same letters get the same key without sorting them.
+std::uint64_t lettersKey(QStringView s)
+{
+    std::uint64_t sum = 0;
+    for (const QChar c : s) {
+        std::uint64_t x = (std::uint64_t{c.unicode()} + 1) * 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 31)) * 0xBF58476D1CE4E5B9ull;
+        sum += x ^ (x >> 29);
+    }
+    return sum;
+}
+
+// Words are short: an insertion sort beats the general sort's set-up.
 void sortedLetters(QStringView s, std::u16string &out)
 {
-    out.assign(reinterpret_cast<const char16_t *>(s.utf16()), static_cast<std::size_t>(s.size()));
-    std::sort(out.begin(), out.end());
+    out.resize(static_cast<std::size_t>(s.size()));
+    for (std::size_t n = 0; n < out.size(); ++n) {
+        const char16_t c = s[qsizetype(n)].unicode();
+        std::size_t at = n;
+        for (; at > 0 && out[at - 1] > c; --at)
+            out[at] = out[at - 1];
+        out[at] = c;
+    }
 }
+
+// The pieces of one match's text, appended to the line at once: one size check and one copy
+// per piece instead of a growing append for each.
+class LinePieces
+{
+public:
+    void add(QStringView s)
+    {
+        Q_ASSERT(m_count < m_pieces.size());
+        m_pieces[m_count++] = s;
+        m_size += s.size();
+    }
+    void addNumber(std::int32_t n)
+    {
+        Q_ASSERT(m_numbers < m_digits.size());
+        add(DecimalText(n, m_digits[m_numbers++]));
+    }
+    void appendTo(QString &s) const
+    {
+        const qsizetype old = s.size();
+        s.resize(old + m_size);
+        QChar *out = s.data() + old;
+        for (std::size_t i = 0; i < m_count; ++i) {
+            std::copy(m_pieces[i].begin(), m_pieces[i].end(), out);
+            out += m_pieces[i].size();
+        }
+    }
+
+private:
+    std::array<QStringView, 12> m_pieces;
+    std::array<DecimalDigits, 2> m_digits;
+    std::size_t m_count = 0, m_numbers = 0;
+    qsizetype m_size = 0;
+};
 
 // The letters of a word from position start (1-based) on; empty when start is past its end.
 QStringView suffixFrom(QStringView s, int start)
@@ -115,33 +168,91 @@ struct TMinimalPairsWork::KeyedWord
 {
     std::uint64_t key;
     std::int32_t idx;
-    friend bool operator<(const KeyedWord &a, const KeyedWord &b)
+};
+
+// The list positions of the words under each key, as a flat hash table: the keys' entries
+// grouped by bucket (the top bits of the mixed key) in one array, a bucket's entries in the
+// order they were added. An entry keeps the key's low 32 bits as its check; two keys that
+// share a bucket and those bits only nominate one more candidate.
+struct TMinimalPairsWork::KeyTable
+{
+    struct Entry
     {
-        return a.key != b.key ? a.key < b.key : a.idx < b.idx;
+        std::uint32_t check;
+        std::int32_t idx;
+    };
+
+    // Fills the table from keys, which it leaves empty (its storage kept for the next build).
+    void build(std::vector<KeyedWord> &keys)
+    {
+        const std::size_t n = keys.size();
+        const int bits = std::max(1, int(std::bit_width(n)));
+        shift = 64 - bits;
+        const std::size_t buckets = std::size_t{1} << bits;
+        first.assign(buckets + 1, 0);
+        for (const KeyedWord &k : keys)
+            ++first[bucketOf(k.key) + 1];
+        for (std::size_t b = 1; b <= buckets; ++b)
+            first[b] += first[b - 1];
+        // Placing an entry advances its bucket's start to the next bucket's start; the starts
+        // are moved back by one bucket afterwards.
+        entries.resize(n);
+        for (const KeyedWord &k : keys)
+            entries[first[bucketOf(k.key)]++] = {std::uint32_t(k.key), k.idx};
+        for (std::size_t b = buckets - 1; b > 0; --b)
+            first[b] = first[b - 1];
+        first[0] = 0;
+        entries.shrink_to_fit();
+        keys.clear();
     }
+
+    void lookUp(std::uint64_t key, std::vector<std::int32_t> &out) const
+    {
+        if (first.empty())
+            return;
+        const std::size_t b = bucketOf(key);
+        const auto check = std::uint32_t(key);
+        for (std::uint32_t e = first[b], end = first[b + 1]; e < end; ++e)
+            if (entries[e].check == check)
+                out.push_back(entries[e].idx);
+    }
+
+    std::size_t bucketOf(std::uint64_t key) const
+    {
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> shift);
+    }
+
+    int shift = 63;
+    std::vector<std::uint32_t> first;
+    std::vector<Entry> entries;
 };
 
 // The keys of one length list for one comparison start. Each part is built only when a
 // switched-on rule needs it:
 // - exact: the letters from the start (insertions, looked up by the longer word's deletions);
 // - wild: the letters from the start with one of them a wildcard (one-letter differences);
-// - anag: the letters from the start, sorted (swaps and anagrams);
+// - anag: the letters from the start in any order (swaps and anagrams);
 // - del: the letters from the start, or the last letter when the start lies beyond it, each
 //   with one letter deleted (insertions, looked up by the shorter word).
 struct TMinimalPairsWork::ListIndex
 {
     int start = 1;
     bool hasExact = false, hasWild = false, hasAnag = false, hasDel = false;
-    std::vector<KeyedWord> exact, wild, anag, del;
-
-    void lookUp(const std::vector<KeyedWord> &keys, std::uint64_t key,
-                std::vector<std::int32_t> &out) const
-    {
-        auto it = std::lower_bound(keys.begin(), keys.end(), KeyedWord{key, -1});
-        for (; it != keys.end() && it->key == key; ++it)
-            out.push_back(it->idx);
-    }
+    KeyTable exact, wild, anag, del;
 };
+
+QStringView DecimalText(std::int32_t n, DecimalDigits &digits)
+{
+    std::size_t at = digits.size();
+    auto rest = n < 0 ? 0u - std::uint32_t(n) : std::uint32_t(n);
+    do {
+        digits[--at] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (n < 0)
+        digits[--at] = u'-';
+    return QStringView(digits.data() + at, digits.data() + digits.size());
+}
 
 TMinimalPairsWork::TMinimalPairsWork() = default;
 TMinimalPairsWork::~TMinimalPairsWork() = default;
@@ -186,54 +297,76 @@ const TMinimalPairsWork::ListIndex &TMinimalPairsWork::indexOf(int length)
         return index;
 
     const QList<word_and_freq> &list = m_lists[static_cast<std::size_t>(length)];
-    std::u16string &sorted = m_sortA;
+    auto &[exact, wild, anag, del] = m_keys;
+    // Every word of the list has length letters: the keys' number is known before they are
+    // made, and their vectors never grow by copying.
+    const auto words = std::size_t(list.size());
+    const auto letters = std::size_t(std::max(0, length - o + 1));
+    const auto deletions = std::size_t(length - std::min(o, length) + 1);
+    if (wantExact)
+        exact.reserve(words);
+    if (wantWild)
+        wild.reserve(words * letters);
+    if (wantAnag)
+        anag.reserve(words);
+    if (wantDel)
+        del.reserve(words * deletions);
     for (qsizetype n = 0; n < list.size(); ++n) {
         yieldNow();
         const auto idx = static_cast<std::int32_t>(n);
         const QStringView word = list[n].w;
         const QStringView suffix = suffixFrom(word, o);
         if (wantExact)
-            index.exact.push_back({hashOf(suffix), idx});
+            exact.push_back({hashOf(suffix), idx});
         if (wantWild && !suffix.isEmpty()) {
-            prefixHashes(suffix, m_hashes);
+            prefixHashes(suffix, m_prefix);
             for (qsizetype i = 0; i < suffix.size(); ++i)
-                index.wild.push_back({wildcardHash(suffix, m_hashes, i), idx});
+                wild.push_back({wildcardHash(suffix, m_prefix, i), idx});
         }
         if (wantAnag) {
-            sortedLetters(suffix, sorted);
-            index.anag.push_back({hashOf(QStringView(sorted)), idx});
+            anag.push_back({lettersKey(suffix), idx});
         }
         if (wantDel && !word.isEmpty()) {
             const QStringView longer = suffixFrom(word, std::min<int>(o, int(word.size())));
-            prefixHashes(longer, m_hashes);
+            prefixHashes(longer, m_prefix);
             for (qsizetype i = 0; i < longer.size(); ++i)
                 if (firstOfRun(longer, i))
-                    index.del.push_back({deletionHash(longer, m_hashes, i), idx});
+                    del.push_back({deletionHash(longer, m_prefix, i), idx});
         }
     }
-    const auto finish = [](std::vector<KeyedWord> &keys, bool &has) {
-        std::sort(keys.begin(), keys.end());
-        keys.shrink_to_fit();
-        has = true;
-    };
-    if (wantExact)
-        finish(index.exact, index.hasExact);
-    if (wantDel)
-        finish(index.del, index.hasDel);
-    if (wantWild)
-        finish(index.wild, index.hasWild);
-    if (wantAnag)
-        finish(index.anag, index.hasAnag);
+    if (wantExact) {
+        index.exact.build(exact);
+        index.hasExact = true;
+    }
+    if (wantDel) {
+        index.del.build(del);
+        index.hasDel = true;
+    }
+    if (wantWild) {
+        index.wild.build(wild);
+        index.hasWild = true;
+    }
+    if (wantAnag) {
+        index.anag.build(anag);
+        index.hasAnag = true;
+    }
     return index;
 }
 
 bool TMinimalPairsWork::FindMinimalPairsOfWord(int min_word_length, const word_and_freq &word)
 {
-    current_line.clear();
+    current_line.truncate(0);
     const int length = int(word.w.size());
+    // A run goes from the short lists to the long ones: the index two lengths below is out of
+    // reach from here on, and its memory serves the next indexes (a word handled out of that
+    // order has it rebuilt).
+    if (length >= 3 && length - 2 <= max_word_length)
+        m_index[std::size_t(length - 2)].reset();
+    // No list holds a neighbour of a longer word.
+    if (length > kLongestKey)
+        return true;
     const int o = start();
     const QStringView suffix = suffixFrom(word.w, o);
-    std::u16string &sorted = m_sortA;
 
     for (const int i : {length - 1, length, length + 1}) {
         if (i < min_word_length || i < 1 || i > max_word_length || stop_pressed)
@@ -247,26 +380,25 @@ bool TMinimalPairsWork::FindMinimalPairsOfWord(int min_word_length, const word_a
                 continue;
             const ListIndex &index = indexOf(i);
             if (one_letter_wanted && !suffix.isEmpty()) {
-                prefixHashes(suffix, m_hashes);
+                prefixHashes(suffix, m_prefix);
                 for (qsizetype p = 0; p < suffix.size(); ++p)
-                    index.lookUp(index.wild, wildcardHash(suffix, m_hashes, p), m_candidates);
+                    index.wild.lookUp(wildcardHash(suffix, m_prefix, p), m_candidates);
             }
             if (swaps_wanted || anagrams_wanted) {
-                sortedLetters(suffix, sorted);
-                index.lookUp(index.anag, hashOf(QStringView(sorted)), m_candidates);
+                index.anag.lookUp(lettersKey(suffix), m_candidates);
             }
         } else {
             if (!insertions_wanted)
                 continue;
             const ListIndex &index = indexOf(i);
             if (i > length) {
-                index.lookUp(index.del, hashOf(suffix), m_candidates);
+                index.del.lookUp(hashOf(suffix), m_candidates);
             } else if (length > 0) {
                 const QStringView longer = suffixFrom(word.w, std::min(o, length));
-                prefixHashes(longer, m_hashes);
+                prefixHashes(longer, m_prefix);
                 for (qsizetype p = 0; p < longer.size(); ++p)
                     if (firstOfRun(longer, p))
-                        index.lookUp(index.exact, deletionHash(longer, m_hashes, p), m_candidates);
+                        index.exact.lookUp(deletionHash(longer, m_prefix, p), m_candidates);
             }
         }
         std::sort(m_candidates.begin(), m_candidates.end());
@@ -357,10 +489,20 @@ std::uint8_t TMinimalPairsWork::ClassifyPair(bool same_length, const word_and_fr
     }
     // The longer word counts from the start, or from its last letter when the start lies
     // beyond the shorter word; it must hold the shorter word's letters and one more.
+    const QStringView from_s = suffixFrom(s, o);
+    const QStringView from_l = suffixFrom(l, std::min(o, k + 1));
+    // Most candidates are the shorter word with one letter put in: then no sorting is needed.
+    if (from_l.size() == from_s.size() + 1) {
+        qsizetype i = 0;
+        while (i < from_s.size() && from_s[i] == from_l[i])
+            ++i;
+        if (from_s.sliced(i) == from_l.sliced(i + 1))
+            return rule_insert;
+    }
     std::u16string &ss = m_sortA;
     std::u16string &sl = m_sortB;
-    sortedLetters(suffixFrom(s, o), ss);
-    sortedLetters(suffixFrom(l, std::min(o, k + 1)), sl);
+    sortedLetters(from_s, ss);
+    sortedLetters(from_l, sl);
     if (sl.size() != ss.size() + 1)
         return rule_none;
     std::size_t extra = 0;
@@ -427,30 +569,32 @@ void TMinimalPairsWork::AddMatchToLine(const word_and_freq &word, const word_and
     if (current_rule >= rule_none)
         return;
     const bool first = current_line.isEmpty();
+    LinePieces pieces;
     if (first) {
-        current_line += word.w;
-        current_line += u'\t';
+        pieces.add(word.w);
+        pieces.add(u"\t");
         if (show_frequencies) {
-            current_line += u'(';
-            current_line += QString::number(word.f);
-            current_line += u")\t";
+            pieces.add(u"(");
+            pieces.addNumber(word.f);
+            pieces.add(u")\t");
         }
     } else {
-        current_line += separator_char;
+        pieces.add(QStringView(&separator_char, 1));
     }
-    current_line += neighbour.w;
+    pieces.add(neighbour.w);
     if (show_frequencies) {
-        current_line += u'(';
-        current_line += QString::number(neighbour.f);
-        current_line += u')';
+        pieces.add(u"(");
+        pieces.addNumber(neighbour.f);
+        pieces.add(u")");
     }
     if (show_rule) {
-        current_line += u'[';
-        current_line += rule_names[current_rule];
-        current_line += u']';
+        pieces.add(u"[");
+        pieces.add(rule_names[current_rule]);
+        pieces.add(u"]");
     }
     if (!first)
-        current_line += u' ';
+        pieces.add(u" ");
+    pieces.appendTo(current_line);
 }
 
 } // namespace duomatch

@@ -45,11 +45,17 @@ enum rule_code : std::uint8_t {
 inline constexpr std::array<QStringView, 5> rule_names{u"Insert", u"Swap", u"1-letter", u"Anag.",
                                                        u"U"};
 
+// Room for a 32-bit number in decimal.
+using DecimalDigits = std::array<char16_t, 11>;
+// n in decimal as QString::number writes it; the text lies in digits. Lines are built from
+// such views without a string for each number.
+QStringView DecimalText(std::int32_t n, DecimalDigits &digits);
+
 // The finder's state: the run settings the main form copies in before each run, the 100
 // length lists the form fills and sorts, and the working state of the word being handled.
 //
 // Candidates are found through indexes of each length list (one-letter wildcards, deletions,
-// sorted letters), built on first use after a list or the settings changed, so a word costs
+// letters in any order), built on first use after a list or the settings changed, so a word costs
 // time in proportion to its own length and its matches, not to the size of the lists. Every
 // candidate is then classified exactly and the matches keep the lists' order.
 class TMinimalPairsWork final
@@ -104,12 +110,14 @@ public:
     void AddMatchToLine(const word_and_freq &word, const word_and_freq &neighbour);
 
 private:
-    struct ListIndex;
     struct KeyedWord;
+    struct KeyTable;
+    struct ListIndex;
+    // Hashes of the first 0 to n letters of a key's text (at most max_word_length + 1).
+    using PrefixHashes = std::array<std::uint64_t, max_word_length + 2>;
 
     int start() const { return match_start < 1 ? 1 : match_start; }
     const ListIndex &indexOf(int length);
-    void collectSameLength(QStringView suffix, const ListIndex &index);
     void classifyCandidates(bool same_length, const word_and_freq &word,
                             const QList<word_and_freq> &list);
     void yieldNow();
@@ -117,7 +125,8 @@ private:
     std::array<QList<word_and_freq>, max_word_length + 1> m_lists;
     std::array<std::unique_ptr<ListIndex>, max_word_length + 1> m_index;
     std::vector<std::int32_t> m_candidates;
-    std::vector<std::uint64_t> m_hashes;
+    std::array<std::vector<KeyedWord>, 4> m_keys;
+    PrefixHashes m_prefix{};
     std::u16string m_sortA, m_sortB;
     ThrottledYield m_throttle;
     std::uint32_t m_yieldCounter = 0;

@@ -4,6 +4,7 @@
 #include "programs/duomatch/minimal_pairs_work.h"
 #include "tests/programs/duomatch/reference_pair_finder.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -159,6 +160,31 @@ TEST(PairFinderOracleReuse, IndexesFollowNewSettingsAndLists)
     for (const word_and_freq &w : generateWords(row))
         finder.length_lists(int(w.w.size())).append(w);
     EXPECT_EQ(runFast(finder, 1), duomatchtest::ReferencePairFinder(finder).run(1));
+}
+
+// A run drops the index two lengths below the word it handles: words handled out of order
+// (lengths 2, 1, 4, 3, ...) have the dropped ones built again and find the same lines.
+TEST(PairFinderOracleReuse, WordsHandledOutOfLengthOrderAgree)
+{
+    TMinimalPairsWork finder;
+    finder.anagrams_wanted = true;
+    for (const word_and_freq &w : generateWords(kRows[0]))
+        finder.length_lists(int(w.w.size())).append(w);
+    std::array<QStringList, duomatch::max_word_length + 1> byLength;
+    for (int pair = 1; pair <= duomatch::max_word_length; pair += 2)
+        for (const int len : {pair + 1, pair}) {
+            if (len > duomatch::max_word_length)
+                continue;
+            for (const word_and_freq &w : finder.length_lists(len)) {
+                EXPECT_TRUE(finder.FindMinimalPairsOfWord(1, w));
+                if (!finder.current_line.isEmpty())
+                    byLength[std::size_t(len)].append(finder.current_line);
+            }
+        }
+    QStringList fast;
+    for (const QStringList &lines : byLength)
+        fast += lines;
+    EXPECT_EQ(fast, duomatchtest::ReferencePairFinder(finder).run(1));
 }
 
 } // namespace
