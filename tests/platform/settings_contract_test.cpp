@@ -192,10 +192,15 @@ TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
         const qsizetype payload = v.file.size() - 20;
         // Where an older store of the version ends (before the settings appended to it), the
         // cut is a sound store of its own.
+        // The list file names and the version text (null texts of 4 bytes), the text choice
+        // and markers before them, the text-selection settings before those.
+        const qsizetype lastTail =
+            4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
         const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
         const qsizetype firstTail = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15;
         const QList<qsizetype> olderEnds =
-            v.file == v2 ? QList<qsizetype>{payload - laterTail, payload - laterTail - firstTail}
+            v.file == v2 ? QList<qsizetype>{payload - lastTail, payload - lastTail - laterTail,
+                                            payload - lastTail - laterTail - firstTail}
                          : QList<qsizetype>{};
         for (qsizetype n = 0; n < payload; n += (payload - n < 64 ? 1 : v.step)) {
             lxsettings::PersistentSettings out;
