@@ -16,7 +16,6 @@ namespace {
 
 // Stands for the program's folder in a saved name, so that texts shipped beside the program
 // are found after it moves.
-const QString kAppFolderPlaceholder = QStringLiteral("%LXAPPFOLDER%");
 
 // Folder (without a trailing "/") and file name of a full name.
 std::pair<QString, QString> splitName(const QString &name)
@@ -28,22 +27,6 @@ std::pair<QString, QString> splitName(const QString &name)
 }
 
 } // namespace
-
-QString ConvertedAppFolderInFilename(const QString &name, bool toPlaceholder)
-{
-    const QString folder = lx::SuiteProgramDir();
-    if (folder.isEmpty())
-        return name;
-    const QString prefix = lx::files::WithoutTrailingSlash(folder) + u'/';
-    if (toPlaceholder) {
-        if (name.startsWith(prefix))
-            return kAppFolderPlaceholder + u'/' + name.mid(prefix.size());
-        return name;
-    }
-    if (name.startsWith(kAppFolderPlaceholder + u'/'))
-        return prefix + name.mid(kAppFolderPlaceholder.size() + 1);
-    return name;
-}
 
 // --- TKwickerFilenameEntry ---
 

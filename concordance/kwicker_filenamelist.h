@@ -4,6 +4,7 @@
 // original number, which the lines' file numbers name while the entries may be sorted.
 
 #include "model/work_base.h"
+#include "runtime/app_folder_names.h"
 
 #include <QList>
 #include <QString>
@@ -160,7 +161,3 @@ public:
 private:
     mutable TtriBool fTextFilesStillInPlace = tbUnknown;
 };
-
-// A name under the program's folder with that folder written as a placeholder (toPlaceholder)
-// and back.
-QString ConvertedAppFolderInFilename(const QString &name, bool toPlaceholder);

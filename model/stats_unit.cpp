@@ -12,6 +12,7 @@
 #include "platform/text/dates.h"
 #include "platform/text/text_lines.h"
 #include "platform/text/text_loader.h"
+#include "runtime/app_folder_names.h"
 #include "runtime/search/char_classes.h"
 #include "runtime/streams.h"
 
@@ -39,22 +40,6 @@ std::int32_t saturatedField(std::int64_t v, const char *what)
         return std::int32_t(std::clamp(v, lo, hi));
     }
     return std::int32_t(v);
-}
-
-// A folder below the program folder, stored (toStored) with the placeholder in its place, and
-// back. Other names pass unchanged.
-QString ConvertedAppFolderInFilename(const QString &name, bool toStored)
-{
-    const QString app = lx::files::WithoutTrailingSlash(lx::SuiteProgramDir());
-    const QString placeholder = QString::fromUtf16(lxstats::AppFolderPlaceholder);
-    if (app.isEmpty() || app == QLatin1String("/"))
-        return name;
-    const QString &from = toStored ? app : placeholder;
-    const QString &to = toStored ? placeholder : app;
-    if (name == from ||
-        (name.startsWith(from) && name.size() > from.size() && name[from.size()] == u'/'))
-        return to + name.mid(from.size());
-    return name;
 }
 
 // Stored versions before 11 kept names as 8-bit short strings.

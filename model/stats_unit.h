@@ -44,9 +44,6 @@ inline constexpr int ListVersion = 22;
 // The first offset of the four count, mean and deviation triples of text units (kinds 1 to 4).
 inline constexpr int TextUnits = 12;
 inline constexpr int Offset72 = 72;
-// The stored value of a folder name that lies below the program folder stands the placeholder
-// for that folder, so that a result moved with the suite finds its texts again.
-inline constexpr char16_t AppFolderPlaceholder[] = u"{LXAPPFOLDER}";
 } // namespace lxstats
 
 class TSharedChosenFilesClass;
