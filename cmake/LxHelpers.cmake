@@ -98,6 +98,15 @@ function(lx_add_library name)
     endif()
 endfunction()
 
+# lx_fixed_address(<target>): the executable is linked at a fixed address. A position-independent
+# test executable under the sanitizers carries more than half a million relative relocations
+# (the sanitizers' metadata points at names and types), and the loader patches every one of them
+# at each start; ctest starts each test in a process of its own. Shipped programs stay
+# position-independent.
+function(lx_fixed_address target)
+    target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 # lx_add_program(<name> LIBRARY <lib> [PCH <group>] [SOURCES ...]): an executable of our own
 # code linked to <lib> (programs/<name>/main.cpp, the benches, the test peer).
 function(lx_add_program name)
@@ -122,6 +131,7 @@ function(lx_add_test name)
     add_executable(${name} ${A_SOURCES})
     target_compile_options(${name} PRIVATE ${LX_WARNINGS})
     target_link_libraries(${name} PRIVATE lx_test_support ${A_LINK})
+    lx_fixed_address(${name})
     lx_use_pch(${name} tests)
     lx_light_moc(${name})
     lx_unity_exclusions(${name})

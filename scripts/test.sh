@@ -69,7 +69,10 @@ echo "Whole test executables under the sanitizers: ${#binaries[@]} run, ${#faile
      "${failed[*]:+(${failed[*]}) }in $(( $(date +%s) - whole_start )) s"
 
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 180 || status=$?
+# The whole runs above checked every test for leaks; each test in a process of its own checks
+# what one test leaves behind, and a leak scan at each of those exits would only repeat theirs.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+    ctest --output-on-failure -j "$jobs" --timeout 180 || status=$?
 if [ ${#failed[@]} -gt 0 ] || [ ${#binaries[@]} -eq 0 ]; then
     echo "Failing: test executables run whole: ${failed[*]:-none found}"
     status=1
