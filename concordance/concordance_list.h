@@ -5,6 +5,7 @@
 #include "concordance/concordance_entry.h"
 #include "model/work_base.h"
 #include "platform/settings_library/records.h"
+#include "runtime/text/sort_and_tag_merged_list.h"
 
 #include <QHash>
 #include <QList>
@@ -134,6 +135,15 @@ public:
     QStringList savedTagTexts;
     // The holder's sentence marker text (empty: sentences end at . ! ?).
     QString sentenceMarker;
+    // The coloured stretches of the last displayed line (sort words, the hit, highlighted
+    // collocates, other context words, tags), disjoint and in the characters of the text that
+    // DisplayedLine gave; the list base's words_and_tags holds the same text cut into runs.
+    TSortAndTagMergedList SortAndTagPosList;
+    const TSortAndTagMergedList *SortAndTagList() const { return &SortAndTagPosList; }
+    // One cell of the grid: column 1 is the displayed line (its stretches in SortAndTagList),
+    // 0 the row number, 2 the set text, 3 the tag context, 13 the file name (empty while the
+    // hit is blanked), 14 the text's date, the others the numbers of NumericalData.
+    TGrid_data_rec DrawgridDataRec(int column, int &row, TGrid_alternatives alt) override;
 
     // Writes the set text of each line (how = 1) into its source text at the hit, each text
     // once with all its insertions, and moves the later lines of that text on. A text is
