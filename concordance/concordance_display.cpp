@@ -95,9 +95,9 @@ QString TConcordanceList::DisplayedLine(int row, int exportWidth)
     const auto placed = [&](int at) { return at >= hitFrom + hitWord ? at + pad : at; };
 
     // The stretches, in the line as padded: the words at their context positions, the other
-    // context words, the tags.
-    // The sort words: what each level in use sorts by (the settings' word sort when the level
-    // sorts on the line column), so a level that sorts on another column colours no word.
+    // context words, the tags. The sort words are what each level in use sorts by (the
+    // settings' word sort when the level sorts on the line column), so a level that sorts on
+    // another column colours no word.
     std::array<int, 3> sortSpans{lxspan::Any, lxspan::Any, lxspan::Any};
     for (int level = 0; level < std::min(SortLevelsInUse(), 3); ++level) {
         const std::uint8_t system = SortSystem(level);
@@ -110,8 +110,10 @@ QString TConcordanceList::DisplayedLine(int row, int exportWidth)
     // The hit counts as highlighted only when it is the one highlighted position.
     const bool centreAloneLit = lit.Highlight_span_pos_set[0] == 1ull << lxspan::Centre &&
                                 lit.Highlight_span_pos_set[1] == 0;
-    const int leftmost = OuterSpan(rec, true);
-    const int rightmost = OuterSpan(rec, false);
+    // Context positions run from 0 to 100, however many further collocates a damaged line
+    // claims.
+    const int leftmost = std::max<int>(OuterSpan(rec, true), lxspan::FurthestLeft);
+    const int rightmost = std::min<int>(OuterSpan(rec, false), lxspan::FurthestRight);
     for (int p = leftmost; p <= rightmost; ++p) {
         const TConcordance_span span = TConcordance_span(p);
         const TSortInfoRec w = SortInfoAtSpan(rec, span);

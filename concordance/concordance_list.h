@@ -122,7 +122,8 @@ public:
     // The displayed text of line row (the grid's column 1): control marks as blanks and angle
     // brackets, a short line padded, the hit blanked when asked, hidden tags taken out, the
     // sentence or tag-string cut, markers for the text-only form, then a window of the
-    // holder's width (or exportWidth when above 0) centred on the hit.
+    // holder's width (or exportWidth when above 0) centred on the hit. Fills SortAndTagPosList
+    // and the base's words_and_tags for that text.
     QString DisplayedLine(int row, int exportWidth = 0);
     // The start and length of the hit in the last displayed line.
     int DisplayedHitStart() const { return m_displayedHit.first; }
