@@ -5,6 +5,7 @@
 #include "concordance/concordance_entry.h"
 #include "model/work_base.h"
 #include "platform/settings_library/records.h"
+#include "runtime/text/sort_and_tag_merged_list.h"
 
 #include <QHash>
 #include <QList>
@@ -121,7 +122,8 @@ public:
     // The displayed text of line row (the grid's column 1): control marks as blanks and angle
     // brackets, a short line padded, the hit blanked when asked, hidden tags taken out, the
     // sentence or tag-string cut, markers for the text-only form, then a window of the
-    // holder's width (or exportWidth when above 0) centred on the hit.
+    // holder's width (or exportWidth when above 0) centred on the hit. Fills SortAndTagPosList
+    // and the base's words_and_tags for that text.
     QString DisplayedLine(int row, int exportWidth = 0);
     // The start and length of the hit in the last displayed line.
     int DisplayedHitStart() const { return m_displayedHit.first; }
@@ -134,6 +136,15 @@ public:
     QStringList savedTagTexts;
     // The holder's sentence marker text (empty: sentences end at . ! ?).
     QString sentenceMarker;
+    // The coloured stretches of the last displayed line (sort words, the hit, highlighted
+    // collocates, other context words, tags), disjoint and in the characters of the text that
+    // DisplayedLine gave; the list base's words_and_tags holds the same text cut into runs.
+    TSortAndTagMergedList SortAndTagPosList;
+    const TSortAndTagMergedList *SortAndTagList() const { return &SortAndTagPosList; }
+    // One cell of the grid: column 1 is the displayed line (its stretches in SortAndTagList),
+    // 0 the row number, 2 the set text, 3 the tag context, 13 the file name (empty while the
+    // hit is blanked), 14 the text's date, the others the numbers of NumericalData.
+    TGrid_data_rec DrawgridDataRec(int column, int &row, TGrid_alternatives alt) override;
 
     // Writes the set text of each line (how = 1) into its source text at the hit, each text
     // once with all its insertions, and moves the later lines of that text on. A text is

@@ -10,6 +10,7 @@
 #include "runtime/lists/sort_yielding_list.h"
 #include "runtime/lists/stored_list_info.h"
 #include "runtime/signatures.h"
+#include "runtime/text/words_and_tags_displayer.h"
 
 #include <QHash>
 #include <QIODevice>
@@ -266,6 +267,9 @@ public:
     // The list is busy (an action code) while it rebuilds itself; 0 when not.
     int busy = 0;
     void SetListBusy(int action) { busy = action; }
+    // What the grid draws of the cell being shown, for lists whose cells carry coloured words
+    // and tags (the concordance line); each new cell clears it first.
+    TWordsAndTagsDisplayer words_and_tags;
 
     // Virtual operations, in slot order.
     virtual void Grow() {}
