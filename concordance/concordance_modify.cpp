@@ -66,7 +66,8 @@ int TConcordanceList::ModifySourceTexts(int how, const QString &SW_char, const Q
     m_modifySkipped = 0;
     if ((how != 1 && how != 2) || !fileNames || (how == 2 && SW_char.isEmpty()))
         return 0;
-    const std::int64_t now = NowAsInteger();
+    // The date reference of the run; only a dated run reads the clock.
+    const std::int64_t now = dated ? NowAsInteger() : 0;
     // The lines to change of each text, in list order.
     std::map<int, QList<int>> linesOfText;
     for (int i = 0; i < Count(); ++i) {

@@ -52,7 +52,7 @@ TKwickerEntryRec lineOfWords(const QString &notation)
 }
 
 // Tag record number (from 1) of the line's tag list at a position, with its tag number.
-void tagAt(TKwickerEntryRec &r, TConcordance_span span, int tagNumber)
+void tagAtSpan(TKwickerEntryRec &r, TConcordance_span span, int tagNumber)
 {
     TTagPositionRec t{};
     t.tagnumber_1Based = std::int16_t(tagNumber);
@@ -116,7 +116,7 @@ TEST_P(ConcordanceWordAtSpanWithLemma, Cases)
         c.unicode ? words
                   : QString::fromLatin1(lx::text::EncodeCodePage(words, GetSystemAnsiCodePage())));
     if (c.tagNumber)
-        tagAt(r, TConcordance_span(c.span), c.tagNumber);
+        tagAtSpan(r, TConcordance_span(c.span), c.tagNumber);
     const auto inList = [&](const QString &t) {
         return c.unicode
                    ? t

@@ -9,14 +9,14 @@
 
 namespace {
 
-QByteArray readAll(const QString &name)
+QByteArray fileBytes(const QString &name)
 {
     QByteArray out;
     EXPECT_TRUE(lx::files::ReadFileBytes(name, out, 1 << 20));
     return out;
 }
 
-void writeAll(const QString &name, const QByteArray &bytes)
+void writeTextBytes(const QString &name, const QByteArray &bytes)
 {
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -46,7 +46,7 @@ TEST_P(AlterFileACases, BlanksOfTheHitAndTheMarkBeforeIt)
     const AlterACase &c = GetParam();
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("t.txt"));
-    writeAll(name, c.text);
+    writeTextBytes(name, c.text);
     QByteArray seen;
     qint64 size = -1;
     ASSERT_TRUE(lx::files::AlterFileA(
@@ -58,7 +58,7 @@ TEST_P(AlterFileACases, BlanksOfTheHitAndTheMarkBeforeIt)
         },
         &size));
     EXPECT_EQ(seen, QByteArray(c.altered));
-    EXPECT_EQ(readAll(name), QByteArray(c.want));
+    EXPECT_EQ(fileBytes(name), QByteArray(c.want));
     EXPECT_EQ(size, qint64(qstrlen(c.want)));
 }
 
@@ -96,7 +96,7 @@ TEST(AlterFileW, BothByteOrdersAndSeveralHits)
             }
             return out;
         };
-        writeAll(name, utf16(QStringLiteral("a\u00a0b c d\u2003e")));
+        writeTextBytes(name, utf16(QStringLiteral("a\u00a0b c d\u2003e")));
         QStringList seen;
         ASSERT_TRUE(lx::files::AlterFileW(name, {{1, 3}, {5, 1}, {7, 3}}, u'\u2010', bigEndian,
                                           [&](int hit, const QString &altered) {
@@ -106,7 +106,7 @@ TEST(AlterFileW, BothByteOrdersAndSeveralHits)
                                                          : utf16(QStringLiteral("<%1>").arg(hit));
                                           }));
         EXPECT_EQ(seen, (QStringList{QStringLiteral("a\u2010b"), QStringLiteral("d\u2010e")}));
-        EXPECT_EQ(readAll(name), utf16(QStringLiteral("a\u2010b c <2>d\u2010e"))) << bigEndian;
+        EXPECT_EQ(fileBytes(name), utf16(QStringLiteral("a\u2010b c <2>d\u2010e"))) << bigEndian;
     }
 }
 
@@ -118,7 +118,7 @@ TEST(AlterFileW, MissingFileAndNothingToAlter)
     QString error;
     EXPECT_FALSE(lx::files::AlterFileW(name, {{1, 1}}, u'_', false, {}, nullptr, &error));
     EXPECT_FALSE(error.isEmpty());
-    writeAll(name, QByteArray("a\0b\0", 4));
+    writeTextBytes(name, QByteArray("a\0b\0", 4));
     struct stat before
     {
     };
@@ -126,7 +126,7 @@ TEST(AlterFileW, MissingFileAndNothingToAlter)
     qint64 size = 0;
     EXPECT_TRUE(lx::files::AlterFileW(name, {{1, 2}}, u'_', false, {}, &size));
     EXPECT_EQ(size, 4);
-    EXPECT_EQ(readAll(name), QByteArray("a\0b\0", 4));
+    EXPECT_EQ(fileBytes(name), QByteArray("a\0b\0", 4));
     // A rewrite would have put a new file in its place.
     struct stat after
     {
