@@ -177,6 +177,7 @@ bool TConcordanceHolder::CopyTagFileTagsToArrayOfSavedTagsDifferent()
     if (fArrayOfSavedTags.isEmpty()) {
         const std::int32_t text = ColourAsBGR(GetABaseTMSTextColour_TAGS(Global_TMSStyle));
         const std::int32_t back = ColourAsBGR(GetABaseTMSBackgroundColour_TAGS(Global_TMSStyle));
+        DataHasColourTags = false;
         for (const TStoredTagRec &tag : handlerTags) {
             fArrayOfSavedTags.append(TVisibleTagRec{tag, false});
             if (tag.foreground_colour != text || tag.background_colour != back)

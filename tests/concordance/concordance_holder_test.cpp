@@ -207,6 +207,13 @@ TEST_F(ConcordanceHolderTest, SavedTagsComeFromTheHandler)
         EXPECT_TRUE(h.DataHasColourTags);
         EXPECT_FALSE(h.HasMediaTags);
         EXPECT_TRUE(h.Concordance()->tag_string_only_on.isEmpty());
+        // Copied again into an empty array, tags in the base colours leave no colour mark.
+        h.fArrayOfSavedTags.clear();
+        tags.h.Clear();
+        tags.h.Add(storedTag(u"<b>", text, back));
+        tags.h.PrepareKeepTags();
+        EXPECT_TRUE(h.CopyTagFileTagsToArrayOfSavedTagsDifferent());
+        EXPECT_FALSE(h.DataHasColourTags);
     }
 }
 
