@@ -1,9 +1,12 @@
 #include "concordance/concordance_holder.h"
 
+#include "framework/tag_handling_general.h"
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styles/styles.h"
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
+#include "runtime/conc_menu_options.h"
 
 #include <algorithm>
 
@@ -46,6 +49,7 @@ TConcordanceHolder::TConcordanceHolder(TGetCentreOfMainFormEvent aOnCentreOfMain
     m_concordance->fileNames = m_files.get();
     settingsToLists();
     TConcordanceHolder::ClearLXBaseLists();
+    CopyTagFileTagsToArrayOfSavedTagsDifferent();
 }
 
 TConcordanceHolder::~TConcordanceHolder()
@@ -92,6 +96,8 @@ void TConcordanceHolder::UpdateSettingsFromTextbuf(std::int32_t aTag,
     if (aTag == lxconcmenu::SettingsChanged) {
         GetConcSaveRec(&fSettings);
         settingsToLists();
+        if (m_concordance->fHasTagFileData)
+            TryToUpdateTags();
     }
 }
 
@@ -145,4 +151,86 @@ void TConcordanceHolder::ToggleHidetags(std::int32_t aTag)
     SetConcSaveRecHideOptions(fSettings.hide_options);
     settingsToLists();
     UpdateLXShell(aTag);
+}
+
+void TConcordanceHolder::CheckMenuItemsAfterLoadFromFile()
+{
+    for (int option = 0; option <= 2; ++option)
+        TryToSetAMenuItemChecked(ConcColouring_OptionsToTagnumber(option),
+                                 (fSettings.colouring_options >> option & 1u) != 0);
+    for (int option = 0; option <= 4; ++option) {
+        TryToSetAMenuItemChecked(Conc_display_optionsToTagnumber(option),
+                                 (fSettings.display_options >> option & 1u) != 0);
+        TryToSetAMenuItemChecked(Conc_TagHide_optionsToTagnumber(option),
+                                 (fSettings.hide_options >> option & 1u) != 0);
+    }
+    SetMenuItemChecked(87, fSettings.sw_padded != 0);
+    SetMenuItemChecked(181, fSettings.blanking != 0);
+    TLantrovexholder::CheckMenuItemsAfterLoadFromFile();
+}
+
+bool TConcordanceHolder::CopyTagFileTagsToArrayOfSavedTagsDifferent()
+{
+    const QList<TStoredTagRec> handlerTags =
+        TextTagHandler() ? TextTagHandler()->TagfileTagsAsStoredArray() : QList<TStoredTagRec>{};
+    bool result = false;
+    if (fArrayOfSavedTags.isEmpty()) {
+        const std::int32_t text = ColourAsBGR(GetABaseTMSTextColour_TAGS(Global_TMSStyle));
+        const std::int32_t back = ColourAsBGR(GetABaseTMSBackgroundColour_TAGS(Global_TMSStyle));
+        DataHasColourTags = false;
+        for (const TStoredTagRec &tag : handlerTags) {
+            fArrayOfSavedTags.append(TVisibleTagRec{tag, false});
+            if (tag.foreground_colour != text || tag.background_colour != back)
+                DataHasColourTags = true;
+        }
+        result = true;
+    } else {
+        for (TVisibleTagRec &saved : fArrayOfSavedTags) {
+            const auto same =
+                std::find_if(handlerTags.cbegin(), handlerTags.cend(),
+                             [&](const TStoredTagRec &t) { return t.tag == saved.stored.tag; });
+            if (same == handlerTags.cend())
+                continue;
+            saved.stored.foreground_colour = same->foreground_colour;
+            saved.stored.background_colour = same->background_colour;
+            saved.stored.description = same->description;
+            saved.stored.added = same->added;
+        }
+    }
+    noteSavedTags();
+    return result;
+}
+
+void TConcordanceHolder::noteSavedTags()
+{
+    HasMediaTags = std::any_of(fArrayOfSavedTags.cbegin(), fArrayOfSavedTags.cend(),
+                               [](const TVisibleTagRec &t) { return t.stored.isMediaTag; });
+    m_concordance->tag_string_only_on.clear();
+    m_concordance->tag_string_only_off.clear();
+    m_concordance->savedTagTexts.clear();
+    for (const TVisibleTagRec &t : fArrayOfSavedTags) {
+        m_concordance->savedTagTexts.append(StoredTagAsStringRec(t.stored).description);
+        if (!t.stored.added.isTagForTagStringOnlyDisplay)
+            continue;
+        if (t.stored.tag_type == on_tag)
+            m_concordance->tag_string_only_on = t.stored.tag;
+        else if (t.stored.tag_type == off_tag)
+            m_concordance->tag_string_only_off = t.stored.tag;
+    }
+}
+
+bool TConcordanceHolder::TryToUpdateTags()
+{
+    if (!TextTagHandler() || TextTagHandler()->TagfileTags().isEmpty())
+        return false;
+    if (CopyTagFileTagsToArrayOfSavedTagsDifferent()) {
+        m_concordance->ChangeTagColours(TextTagHandler()->TagfileTagsAsStoredArray());
+    } else {
+        QList<TStoredTagRec> saved;
+        saved.reserve(fArrayOfSavedTags.size());
+        for (const TVisibleTagRec &t : fArrayOfSavedTags)
+            saved.append(t.stored);
+        m_concordance->ChangeTagColours(saved);
+    }
+    return true;
 }

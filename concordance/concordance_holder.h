@@ -6,8 +6,10 @@
 #include "concordance/concordance_list.h"
 #include "concordance/concordance_word_lists.h"
 #include "concordance/kwicker_filenamelist.h"
+#include "framework/my_tag_swap_lists.h"
 #include "model/work_derived.h"
 #include "platform/settings_library/records.h"
+#include "runtime/search/search_engine.h"
 
 #include <memory>
 #include <utility>
@@ -22,6 +24,13 @@ inline constexpr std::int32_t HideFirst = 117;
 inline constexpr std::int32_t HideLast = 121;
 inline constexpr std::int32_t SettingsChanged = 233;
 } // namespace lxconcmenu
+
+// A tag saved with a concordance: its stored record, and whether it is shown without colour.
+struct TVisibleTagRec
+{
+    TStoredTagRec stored;
+    bool sem_colorir = false;
+};
 
 // The horizons of a settings record's pair (left as a negative count, right as a positive one).
 TCollocHorizons HorizonsOf(const std::int16_t pair[2]);
@@ -48,6 +57,28 @@ public:
     void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                    TLantrovexList aListType) override;
     void WriteSettingsToLog(bool aResult, const QString &aProcedure) override;
+    // Checks the menu items of the record's colouring, display and tag-hiding options, the
+    // padded search word (87) and blanking (181), then the inherited items.
+    void CheckMenuItemsAfterLoadFromFile() override;
+
+    // The search words of the concordance.
+    TSearchWordItems &SearchWords() { return fSWs; }
+    const TSearchWordItems &SearchWords() const { return fSWs; }
+
+    // The tags saved with the concordance, so that a reopened concordance shows its tags in
+    // their colours; tag numbers in the lines count from 1 into this array.
+    QList<TVisibleTagRec> fArrayOfSavedTags;
+    // Some saved tag is a media tag.
+    bool HasMediaTags = false;
+    // Some saved tag has colours other than the style's base tag colours.
+    bool DataHasColourTags = false;
+    // An empty array takes the text tag handler's tags (true); otherwise each saved tag takes
+    // the colours, description and added data of the handler's first tag with its text
+    // (false). Either way the media and display-only tags are noted again.
+    bool CopyTagFileTagsToArrayOfSavedTagsDifferent();
+    // When the text tag handler has tags, the lines' tags take the handler's colours (after
+    // the saved tags were empty) or the saved tags' colours. False when it has none.
+    bool TryToUpdateTags();
 
     // Each flips one option of the settings record, checks the command's menu item by the
     // new state and stores the record's options at once.
@@ -58,6 +89,11 @@ public:
 private:
     // The lists read the holder's settings.
     void settingsToLists();
+    // HasMediaTags, the display texts of the saved tags and the concordance list's tag-string
+    // bounds from the saved tags.
+    void noteSavedTags();
+
+    TSearchWordItems fSWs;
 
     std::unique_ptr<TKwickerFilenamelist> m_files;
     std::unique_ptr<TConcordanceList> m_concordance;

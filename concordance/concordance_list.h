@@ -146,11 +146,13 @@ public:
     // hit is blanked), 14 the text's date, the others the numbers of NumericalData.
     TGrid_data_rec DrawgridDataRec(int column, int &row, TGrid_alternatives alt) override;
 
-    // Writes the set text of each line (how = 1) into its source text at the hit, each text
-    // once with all its insertions, and moves the later lines of that text on. A text is
-    // skipped when it is missing, read-only, a zip member, of another size than its file
-    // entry says, or cannot be backed up; ModifySkippedTexts tells how many were. Gives the
-    // number of lines changed. Other kinds of change (how = 2) are not made here yet: 0.
+    // Writes the set text of each line (how = 1) into its source text at the hit; or (how = 2)
+    // turns the blanks of each hit of a search word with a blank into SW_char's first
+    // character and puts the date reference (dated) or the initials numbered between markers
+    // before it. Each text is written once with all its changes, and the later lines of that
+    // text move on. A text is skipped when it is missing, read-only, a zip member, of another
+    // size than its file entry says, cannot be backed up or written (it is then left as it
+    // was); ModifySkippedTexts tells how many were. Gives the number of lines changed.
     int ModifySourceTexts(int how, const QString &SW_char, const QString &initials, bool dated);
     int ModifySkippedTexts() const { return m_modifySkipped; }
 
@@ -190,7 +192,51 @@ private:
     std::array<const TConcordanceEntry *, 3> m_pivot{};
     std::pair<int, int> m_displayedHit{0, 0};
     int m_modifySkipped = 0;
+
+public:
+    // The word at a context position as the collocate and pattern computations read it, in
+    // the list's text form: empty when there is none; the tag number and the saved tag's text
+    // when the number is one of the holder's saved tags (else 0 and empty); the head word in
+    // the word's place when the holder's lemma list is in use and holds the word as a form.
+    struct TWordWithLemma
+    {
+        int tagNumber = 0;
+        QString word;
+        QString tagText;
+    };
+    TWordWithLemma WordAtSpanWithLemma(const TKwickerEntryRec &rec, TConcordance_span span,
+                                       int limit) const;
+    // The first line whose hit is word under the list's locale comparison (case ignored with
+    // ignoreCase or when the list sorts without case), or -1.
+    int Find_Word(const QString &word, bool ignoreCase) const override;
+    // The holder's search words as typed in, one per string.
+    QStringList SearchWordsAsStringlist() const override;
+    // The base's lines, then the search words as typed in.
+    QStringList DetailsOfCurrentSettings() const override;
+    // The search-word number of line i (-1 when there is no line i).
+    int TimelineDataNumber(int i) const;
+    // Whether some line has no list of other context words: lines of the old layout
+    // (fLX4data) carry none.
+    bool AnyUnknownAverageWordFrequency() const;
+
+private:
+    // The head words of the holder's lemma forms by the forms' compared form, made again when
+    // the lemma list or the case setting changes.
+    struct LemmaHeads
+    {
+        const void *store = nullptr;
+        std::int32_t variants = -1;
+        QString fileName;
+        bool ignoreCase = true;
+        bool affixes = false;
+        QHash<QString, QString> heads;
+    };
+    mutable LemmaHeads m_lemmaHeads;
 };
+
+// The cell of column 6, 8, 10 or 12 for text-unit kind k (1 to 4): the hit's position in its
+// unit (element 5 + k) against the unit's size (element 10 + k), captioned with the unit.
+TNumberDisplayAndSinglesRec StatsCellAsPercent(const TSearchStatsRec &stats, bool asPercent, int k);
 
 // Blanks the hit of a displayed line and widens the blank to width characters; the five right
 // sort positions of the record move on by what was added.

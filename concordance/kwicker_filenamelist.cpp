@@ -6,6 +6,7 @@
 #include "platform/system/native_names.h"
 #include "platform/system/paths.h"
 #include "platform/text/dates.h"
+#include "runtime/search/char_classes.h"
 #include "runtime/streams.h"
 
 #include <QSet>
@@ -418,4 +419,25 @@ bool TKwickerFilenamelist::ReadFromStream(QIODevice &s)
     FilesStillExisting();
     SetNewChoiceOfTextFiles(true, true);
     return ok;
+}
+
+int TKwickerFilenamelist::Find_PosWord(const QString &pattern, bool ignoreCase, bool anchoredStart,
+                                       bool anchoredEnd, bool /*hash*/, int index) const
+{
+    const TKwickerFilenameEntry *e = Entry(index);
+    if (!e || pattern.isEmpty())
+        return -1;
+    const QString name =
+        ignoreCase ? lxsearch::UpperKeepingPositions(e->FullFilename()) : e->FullFilename();
+    const QString sought = ignoreCase ? lxsearch::UpperKeepingPositions(pattern) : pattern;
+    bool found = false;
+    if (anchoredStart && anchoredEnd)
+        found = name == sought;
+    else if (anchoredStart)
+        found = name.startsWith(sought);
+    else if (anchoredEnd)
+        found = name.endsWith(sought);
+    else
+        found = name.contains(sought);
+    return found ? index : -1;
 }

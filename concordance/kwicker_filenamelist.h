@@ -145,6 +145,11 @@ public:
     // missing. Gives the number of texts found.
     int FilesStillExisting() const override;
 
+    // Whether the full file name of entry index holds the pattern, at its start or its end
+    // when anchored; without case, both are upper-cased first. "#" is an ordinary character
+    // of a file name (hash is not used). Gives index, or -1.
+    int Find_PosWord(const QString &pattern, bool ignoreCase, bool anchoredStart, bool anchoredEnd,
+                     bool hash, int index) const override;
     int TimelineWordCount(int originalNumber) const override;
     double TextualDateAndTime(int originalNumber) const override;
     TNumberDisplayAndSinglesRec NumericalData(int column, int row) const override;

@@ -1,6 +1,7 @@
 #include "runtime/conc_spans.h"
 
 #include <algorithm>
+#include <cstddef>
 
 TConcordance_span SortSpanFromSort(TConcordance_sort_system system)
 {
@@ -46,4 +47,13 @@ bool KindSelected(int kind, std::uint8_t a, std::uint8_t b)
     default:
         return (b & 1) != 0;
     }
+}
+
+const void *AdvanceTextPointer(const void *p, bool wide, int n)
+{
+    // Zero in either width: a wide reader and a byte reader both see an empty text.
+    static const char16_t kEmptyText[1] = {0};
+    if (!p)
+        return kEmptyText;
+    return static_cast<const char *>(p) + (wide ? 2 * std::ptrdiff_t(n) : std::ptrdiff_t(n));
 }

@@ -49,3 +49,7 @@ inline int NextAfter(int a, int b)
 {
     return a + b + 1;
 }
+
+// The text pointer p moved on by n characters: 2n bytes when wide, n bytes otherwise. A null p
+// stands for the runtime's empty text, which comes back whatever n is (never null).
+const void *AdvanceTextPointer(const void *p, bool wide, int n);

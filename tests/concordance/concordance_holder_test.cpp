@@ -1,6 +1,9 @@
 #include "concordance/concordance_holder.h"
+#include "framework/tag_handling_general.h"
 #include "model/model_hooks.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/styles/styles.h"
+#include "platform/system/globals.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -123,3 +126,159 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"hide_121", 2, 121, &TConcSettingsRec32::hide_options, 16},
         ToggleCase{"hide_110", 2, 110, &TConcSettingsRec32::hide_options, 0}),
     [](const ::testing::TestParamInfo<ToggleCase> &i) { return std::string(i.param.name); });
+
+namespace {
+
+TStoredTagRec storedTag(const char16_t *tag, std::int32_t foreground, std::int32_t background,
+                        const char16_t *description = u"")
+{
+    TStoredTagRec r;
+    r.tag = QString::fromUtf16(tag);
+    r.foreground_colour = foreground;
+    r.background_colour = background;
+    r.description = QString::fromUtf16(description);
+    return r;
+}
+
+// A text tag handler holding the given tags to keep.
+struct KeepTags
+{
+    explicit KeepTags(std::initializer_list<TStoredTagRec> tags)
+    {
+        for (const TStoredTagRec &t : tags)
+            h.Add(t);
+        h.PrepareKeepTags();
+    }
+    TTextTagHandler h{0x409, 1252};
+};
+
+// A line whose first tag is tag number 1.
+std::unique_ptr<TConcordanceEntry> lineWithTag(TConcordanceHolder &h)
+{
+    TKwickerEntryRec r;
+    r.conc_line = QStringLiteral("a <b>cat</b>");
+    TTagPositionRec t{};
+    t.used_length = 3;
+    t.tag_position = 2;
+    t.tagnumber_1Based = 1;
+    r.tag_positions_in_line.Add(t);
+    return std::make_unique<TConcordanceEntry>(h.Concordance(), &h, r);
+}
+
+std::int32_t firstTagForeground(const TConcordanceHolder &h)
+{
+    return h.Concordance()
+        ->Line(0)
+        ->data()
+        .tag_positions_in_line.TagPositionRecordAt(0)
+        .tag_colours[0];
+}
+
+} // namespace
+
+// A new holder keeps a copy of the handler's tags and notes what they hold.
+TEST_F(ConcordanceHolderTest, SavedTagsComeFromTheHandler)
+{
+    const std::int32_t text = ColourAsBGR(GetABaseTMSTextColour_TAGS(Global_TMSStyle));
+    const std::int32_t back = ColourAsBGR(GetABaseTMSBackgroundColour_TAGS(Global_TMSStyle));
+    {
+        TStoredTagRec media = storedTag(u"<audio>", text, back);
+        media.isMediaTag = true;
+        TStoredTagRec on = storedTag(u"<q>", text, back);
+        on.tag_type = on_tag;
+        on.added.isTagForTagStringOnlyDisplay = true;
+        TStoredTagRec off = storedTag(u"</q>", text, back);
+        off.tag_type = off_tag;
+        off.added.isTagForTagStringOnlyDisplay = true;
+        KeepTags tags{storedTag(u"<b>", text, back, u"bold"), media, on, off};
+        TConcordanceHolder h(nullptr, nullptr, &tags.h, nullptr);
+        ASSERT_EQ(h.fArrayOfSavedTags.size(), 4);
+        EXPECT_EQ(h.fArrayOfSavedTags[0].stored.tag, QStringLiteral("<b>"));
+        EXPECT_FALSE(h.fArrayOfSavedTags[0].sem_colorir);
+        EXPECT_TRUE(h.HasMediaTags);
+        EXPECT_FALSE(h.DataHasColourTags); // all in the style's own tag colours
+        EXPECT_EQ(h.Concordance()->tag_string_only_on, QStringLiteral("<q>"));
+        EXPECT_EQ(h.Concordance()->tag_string_only_off, QStringLiteral("</q>"));
+        EXPECT_EQ(h.Concordance()->savedTagTexts.value(0), QStringLiteral("<bold>"));
+    }
+    {
+        KeepTags tags{storedTag(u"<b>", text, back), storedTag(u"<i>", text, back ^ 0xFF)};
+        TConcordanceHolder h(nullptr, nullptr, &tags.h, nullptr);
+        EXPECT_TRUE(h.DataHasColourTags);
+        EXPECT_FALSE(h.HasMediaTags);
+        EXPECT_TRUE(h.Concordance()->tag_string_only_on.isEmpty());
+        // Copied again into an empty array, tags in the base colours leave no colour mark.
+        h.fArrayOfSavedTags.clear();
+        tags.h.Clear();
+        tags.h.Add(storedTag(u"<b>", text, back));
+        tags.h.PrepareKeepTags();
+        EXPECT_TRUE(h.CopyTagFileTagsToArrayOfSavedTagsDifferent());
+        EXPECT_FALSE(h.DataHasColourTags);
+    }
+}
+
+// Saved tags take over what the handler now says of the same tag; others keep their own.
+TEST_F(ConcordanceHolderTest, SavedTagsTakeTheHandlersColours)
+{
+    KeepTags tags{storedTag(u"<b>", 0x0000FF, 0x00FF00, u"bold")};
+    TConcordanceHolder h(nullptr, nullptr, &tags.h, nullptr);
+    TStoredTagRec mine = storedTag(u"<b>", 1, 2, u"old");
+    mine.added.isTagForTagStringOnlyDisplay = true;
+    mine.tag_type = on_tag;
+    h.fArrayOfSavedTags = {TVisibleTagRec{mine, true},
+                           TVisibleTagRec{storedTag(u"<x>", 3, 4, u"keep"), false}};
+    EXPECT_FALSE(h.CopyTagFileTagsToArrayOfSavedTagsDifferent());
+    const TStoredTagRec &b = h.fArrayOfSavedTags[0].stored;
+    EXPECT_EQ(b.foreground_colour, 0x0000FF);
+    EXPECT_EQ(b.background_colour, 0x00FF00);
+    EXPECT_EQ(b.description, QStringLiteral("bold"));
+    EXPECT_FALSE(b.added.isTagForTagStringOnlyDisplay); // the handler's added data
+    EXPECT_TRUE(h.fArrayOfSavedTags[0].sem_colorir);
+    const TStoredTagRec &x = h.fArrayOfSavedTags[1].stored;
+    EXPECT_EQ(x.foreground_colour, 3);
+    EXPECT_EQ(x.description, QStringLiteral("keep"));
+    EXPECT_TRUE(h.Concordance()->tag_string_only_on.isEmpty());
+}
+
+// The lines' tags take the handler's colours when the saved tags were empty, else the saved
+// tags' colours; without tags in the handler nothing changes.
+TEST_F(ConcordanceHolderTest, TryToUpdateTagsRecoloursTheLines)
+{
+    {
+        KeepTags none{};
+        TConcordanceHolder h(nullptr, nullptr, &none.h, nullptr);
+        h.Concordance()->Add(lineWithTag(h));
+        EXPECT_FALSE(h.TryToUpdateTags());
+        EXPECT_EQ(firstTagForeground(h), 0);
+    }
+    KeepTags tags{storedTag(u"<b>", 0x0000FF, 0x00FF00)};
+    TConcordanceHolder h(nullptr, nullptr, &tags.h, nullptr);
+    h.Concordance()->Add(lineWithTag(h));
+    h.fArrayOfSavedTags = {TVisibleTagRec{storedTag(u"<other>", 7, 8), false},
+                           TVisibleTagRec{storedTag(u"<x>", 9, 9), false}};
+    EXPECT_TRUE(h.TryToUpdateTags());
+    EXPECT_EQ(firstTagForeground(h), 7);
+    h.fArrayOfSavedTags.clear();
+    EXPECT_TRUE(h.TryToUpdateTags());
+    EXPECT_EQ(firstTagForeground(h), 0x0000FF);
+    EXPECT_EQ(h.fArrayOfSavedTags.size(), 1);
+}
+
+// After a concordance is read, its options show in the menu: set ones checked, others not.
+TEST_F(ConcordanceHolderTest, MenuItemsFollowTheReadSettings)
+{
+    TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    for (int tag : {138, 100, 101, 112, 117, 118, 119, 120, 121, 87, 181})
+        SetMenuItemChecked(tag, tag % 2 == 0);
+    h.fSettings.colouring_options = 0b001;
+    h.fSettings.display_options = 0b01000; // option 3
+    h.fSettings.hide_options = 0b10010;    // options 1 and 4
+    h.fSettings.sw_padded = 1;
+    h.fSettings.blanking = 0;
+    h.CheckMenuItemsAfterLoadFromFile();
+    const std::pair<int, bool> want[] = {{138, true},  {100, false}, {101, true},  {112, false},
+                                         {117, false}, {118, true},  {119, false}, {120, false},
+                                         {121, true},  {87, true},   {181, false}};
+    for (const auto &[tag, checked] : want)
+        EXPECT_EQ(GetMenuItemChecked(tag), checked) << tag;
+}
