@@ -1,6 +1,7 @@
 #include "runtime/lists/percent_cells.h"
 
 #include "platform/resources/resources.h"
+#include "runtime/stats/maths_routines.h"
 
 #include <iterator>
 
@@ -12,8 +13,7 @@ TNumberDisplayAndSinglesRec IntegerAsPercent(bool asPercent, std::int32_t count,
     rec.total = basis;
     rec.label = caption;
     if (asPercent) {
-        // PercentageOfTotal's rule (stats/ lies beside this folder, not below it).
-        rec.value = basis > 0 ? float(100.0 * double(count) / double(basis)) : 0.0f;
+        rec.value = float(PercentageOfTotal(double(count), double(basis)));
         rec.display_kind = lxdisplay::Percent;
     } else {
         rec.value = float(count);
