@@ -4,11 +4,11 @@
 // word list, the word list of an index, the key-word list that travels with a word list and
 // the text statistics, and its saved word-list file (".lst").
 //
-// Saved and read here: list kind 0 (word list) and the common part of kind 1. Kinds 4
-// (detailed consistency), 23 (index word list) and 28 (relationships) need the consistency
-// list and the index handler, which this holder does not have yet: saving or reading them
-// gives false.
+// Saved and read here: list kind 0 (word list), kind 4 (detailed consistency) and the common
+// part of kind 1. Kinds 23 (index word list) and 28 (relationships) need the index handler,
+// which this holder does not have yet: reading them gives false.
 
+#include "lexis/detailed_consistency_list.h"
 #include "lexis/salienta_list.h"
 #include "lexis/vocabler_base.h"
 #include "model/stats_unit.h"
@@ -35,6 +35,7 @@ public:
     TLXVocabler *MainListOfKind(TLantrovexList kind) const;
     TLXStatsList *StatsList() const { return fStats.get(); }
     TSalientaList *KeyWordList() const { return fKeyWords.get(); }
+    TDetailedConsistencyList *ConsistencyList() const { return fConsistency.get(); }
     // Temporary cluster list i; none outside the array.
     TLXVocabler *TempClusterVocabler(int i) const;
     bool HasIndexHandler() const { return false; }
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<TLXStatsList> fStats;
     std::unique_ptr<TLXVocabler> fVLWords;
     std::unique_ptr<TSalientaList> fKeyWords;
+    std::unique_ptr<TDetailedConsistencyList> fConsistency;
     std::unique_ptr<TLXVocabler> fIndexWords;
     std::vector<std::unique_ptr<TLXVocabler>> fTempClusterVocablers;
 };
