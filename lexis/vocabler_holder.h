@@ -73,6 +73,15 @@ public:
                                    TLantrovexList aListType) override;
     void WriteSettingsToLog(bool aResult, const QString &aProcedure) override;
 
+    // Compares the saved word lists named (".lst" files, and zip archives standing for the
+    // word lists inside them): fills the consistency list with every word's frequency per
+    // word list and the Dice coefficient of every pair, and makes this holder's list kind 4.
+    // Word lists that cannot be taken in are named in dud_compute_files and in the notes.
+    // False, with a message (or Global_FailureMessage), when there are more word lists than
+    // lxconsist::MaxWordLists or their relations need more than lxconsist::MaxRelationsBytes;
+    // also false when no word list was taken in.
+    bool MakeDetailedConsistencyList(const QStringList &names);
+
     // The word-list settings in force for this holder.
     TVocabler_settings_rec vocabler_settings{};
     // The key-words settings that travel with a word list.
