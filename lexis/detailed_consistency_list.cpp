@@ -82,6 +82,16 @@ bool readWord(QIODevice &s, QString &text, bool unicode)
     return lx::readCharacters(s, n, unicode, text);
 }
 
+// The bits set in both arrays; built for processors with and without a popcount instruction.
+__attribute__((target_clones("popcnt", "default"))) std::int64_t
+sharedBits(const std::uint64_t *a, const std::uint64_t *b, size_t blocks)
+{
+    std::int64_t shared = 0;
+    for (size_t k = 0; k < blocks; ++k)
+        shared += std::popcount(a[k] & b[k]);
+    return shared;
+}
+
 } // namespace
 
 void RegisterDetailedConsistencyHeadings()
@@ -815,7 +825,7 @@ bool TDetailedConsistencyList::ReadFromStream(QIODevice &s)
 
 TDetailedConsistencyTree::TDetailedConsistencyTree(TDetailedConsistencyList *list, std::int32_t n,
                                                    TDetailedConsistencyRelationsList *relations)
-    : TLXGeneralTree(list), m_list(list), m_relations(relations), m_n(std::max(n, 0))
+    : TLXGeneralTree(list), m_list(list), m_relations(relations), m_n(std::max(n, 1))
 {
     SetTreeInUnicode(true);
     m_wordBits.resize(size_t(m_n));
@@ -841,41 +851,63 @@ void TDetailedConsistencyTree::Seed_Tree()
 void TDetailedConsistencyTree::AddWord(const QString &word, std::int32_t value,
                                        std::int32_t lemmaCount)
 {
+    if (TDetailedConsistencyTreeItem *item = ItemOfWord(word))
+        AddToItem(*item, value, lemmaCount);
+}
+
+TDetailedConsistencyTreeItem *TDetailedConsistencyTree::ItemOfWord(const QString &word)
+{
+    TDetailedConsistencyTreeItem probe;
+    probe.word = word;
+    if (anything_ptr found = WhereIs(&probe))
+        return static_cast<TDetailedConsistencyTreeItem *>(found->this_);
+    auto *item = new TDetailedConsistencyTreeItem{word, 0, m_rows};
+    if (!Add_One(item)) {
+        delete item;
+        return nullptr;
+    }
+    if (m_rows % RowsPerChunk == 0)
+        m_table.emplace_back(size_t(RowsPerChunk * m_n), 0);
+    ++m_rows;
+    return item;
+}
+
+void TDetailedConsistencyTree::widen(std::int32_t n)
+{
+    for (std::vector<std::int32_t> &chunk : m_table) {
+        std::vector<std::int32_t> wider(size_t(RowsPerChunk * n), 0);
+        for (std::int64_t r = 0; r < RowsPerChunk; ++r)
+            std::copy_n(chunk.begin() + r * m_n, m_n, wider.begin() + r * n);
+        chunk = std::move(wider);
+    }
+    m_n = n;
+    m_wordBits.resize(size_t(m_n));
+}
+
+void TDetailedConsistencyTree::AddToItem(TDetailedConsistencyTreeItem &item, std::int32_t value,
+                                         std::int32_t lemmaCount)
+{
     if (current_file < 0 || current_file >= lxconsist::MaxWordLists)
         return;
     // More word lists than the tree was made for widen it.
-    if (current_file >= m_n) {
-        m_n = current_file + 1;
-        m_wordBits.resize(size_t(m_n));
-    }
-    TDetailedConsistencyTreeItem probe;
-    probe.word = word;
-    if (anything_ptr found = WhereIs(&probe)) {
-        probe.lemma_count = lemmaCount;
-        probe.freqs.assign(size_t(current_file) + 1, 0);
-        probe.freqs[size_t(current_file)] = value;
-        m_pending = &probe;
-        Do_Found_Match(found);
-        m_pending = nullptr;
-        return;
-    }
-    auto *item = new TDetailedConsistencyTreeItem{word, lemmaCount, {}};
-    item->freqs.assign(size_t(m_n), 0);
-    item->freqs[size_t(current_file)] = value;
-    if (!Add_One(item))
-        delete item;
+    if (current_file >= m_n)
+        widen(current_file + 1);
+    anything node;
+    node.this_ = &item;
+    anything_ptr p = &node;
+    m_pendingValue = value;
+    m_pendingLemmas = lemmaCount;
+    Do_Found_Match(p);
 }
 
 void TDetailedConsistencyTree::Do_Found_Match(anything_ptr &node)
 {
     auto *item = static_cast<TDetailedConsistencyTreeItem *>(node->this_);
-    if (!item || !m_pending || current_file < 0 || size_t(current_file) >= m_pending->freqs.size())
+    if (!item || current_file < 0 || current_file >= m_n || item->row >= m_rows)
         return;
-    if (size_t(current_file) >= item->freqs.size())
-        item->freqs.resize(size_t(current_file) + 1, 0);
-    std::int32_t &slot = item->freqs[size_t(current_file)];
-    slot = lx::saturatedAdd(slot, m_pending->freqs[size_t(current_file)]);
-    item->lemma_count = lx::saturatedAdd(item->lemma_count, m_pending->lemma_count);
+    std::int32_t &slot = rowOf(item->row)[current_file];
+    slot = lx::saturatedAdd(slot, m_pendingValue);
+    item->lemma_count = lx::saturatedAdd(item->lemma_count, m_pendingLemmas);
 }
 
 void TDetailedConsistencyTree::Do_Deleting(anything_ptr &node)
@@ -897,8 +929,11 @@ void TDetailedConsistencyTree::Do_In_Order(anything_ptr &node)
     std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
     std::int32_t highest = 0;
     int mostFrequent = -1;
+    if (item->row >= m_rows)
+        return;
+    const std::int32_t *freqs = rowOf(item->row);
     for (std::int32_t f = 0; f < m_n; ++f) {
-        const std::int32_t freq = size_t(f) < item->freqs.size() ? item->freqs[size_t(f)] : 0;
+        const std::int32_t freq = freqs[f];
         lowest = std::min(lowest, freq);
         if (freq > highest) {
             highest = freq;
@@ -918,8 +953,7 @@ void TDetailedConsistencyTree::Do_In_Order(anything_ptr &node)
         return;
     auto entry = std::make_unique<TDetailedConsistencyEntry>(m_list, m_list->Holder());
     entry->data.w = item->word;
-    entry->data.freqs = item->freqs;
-    entry->data.freqs.resize(size_t(m_n), 0);
+    entry->data.freqs.assign(freqs, freqs + m_n);
     entry->data.lemma_count = item->lemma_count;
     entry->data.n_vlist_files = lists;
     entry->data.row_total = lx::saturatedAdd(0, total);
@@ -937,10 +971,8 @@ void TDetailedConsistencyTree::FinishRelations()
         const std::vector<std::uint64_t> &a = m_wordBits[size_t(i)];
         for (std::int32_t j = i + 1; j < m_n; ++j) {
             const std::vector<std::uint64_t> &b = m_wordBits[size_t(j)];
-            const size_t blocks = std::min(a.size(), b.size());
-            std::int64_t shared = 0;
-            for (size_t k = 0; k < blocks; ++k)
-                shared += std::popcount(a[k] & b[k]);
+            const std::int64_t shared =
+                sharedBits(a.data(), b.data(), std::min(a.size(), b.size()));
             if (auto *rel = m_relations->At(int(SingleArrayPosForXYValue(i, j, m_n))))
                 rel->data.word_type_matches = lx::saturatedAdd(0, shared);
         }

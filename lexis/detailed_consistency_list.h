@@ -241,12 +241,13 @@ private:
     std::unique_ptr<TDetailedConsistencyRelationsList> m_relations;
 };
 
-// One word while the list is made: its frequency in each word list and its lemma count.
+// One word while the list is made: its lemma count and its row of frequencies (one per word
+// list) in the tree's table.
 struct TDetailedConsistencyTreeItem
 {
     QString word;
     std::int32_t lemma_count = 0;
-    std::vector<std::int32_t> freqs;
+    std::int64_t row = 0;
 };
 
 // The word tree that gathers the frequencies of every word list while a consistency list is
@@ -268,6 +269,10 @@ public:
     // that word list's slot (two entries of one list that meet once capitalised add up) and
     // adds the lemma count.
     void AddWord(const QString &word, std::int32_t value, std::int32_t lemmaCount);
+    // The same in two steps, for a caller that keeps the items of words it met: the word's
+    // item (added, with empty slots, when new; owned by the tree), then the value added to it.
+    TDetailedConsistencyTreeItem *ItemOfWord(const QString &word);
+    void AddToItem(TDetailedConsistencyTreeItem &item, std::int32_t value, std::int32_t lemmaCount);
 
     // Sets word_type_matches of every relation (at SingleArrayPosForXYValue) to the number
     // of words that both its word lists contain, as counted by the walk.
@@ -283,8 +288,22 @@ private:
     TDetailedConsistencyList *m_list;
     TDetailedConsistencyRelationsList *m_relations;
     std::int32_t m_n;
-    TDetailedConsistencyTreeItem *m_pending = nullptr;
+    // The value and lemma count that Do_Found_Match adds.
+    std::int32_t m_pendingValue = 0;
+    std::int32_t m_pendingLemmas = 0;
+    // The frequencies: row r of the table holds the word lists' values of the item with row r,
+    // m_n of them, in chunks of RowsPerChunk rows. Chunks rather than an array per word keep the
+    // many words of a run from costing an allocation each.
+    static constexpr std::int64_t RowsPerChunk = 1024;
+    std::vector<std::vector<std::int32_t>> m_table;
+    std::int64_t m_rows = 0;
+    std::int32_t *rowOf(std::int64_t row)
+    {
+        return m_table[size_t(row / RowsPerChunk)].data() + (row % RowsPerChunk) * m_n;
+    }
     // Per word list, a bit per word of the walk that the word list contains.
     std::vector<std::vector<std::uint64_t>> m_wordBits;
+    // Widens every row to n word lists.
+    void widen(std::int32_t n);
     std::int64_t m_wordsWalked = 0;
 };

@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -83,6 +84,10 @@ struct ConsistencyRun
     std::int32_t minimumFrequency = 0;
     std::int64_t typeSum = 0;
     int expected = 0;
+    // The tree's item of each word met so far, as the word lists spell it: a word is
+    // capitalised (a locale call) and looked up in the tree once. Kept for one language.
+    QHash<QString, TDetailedConsistencyTreeItem *> items;
+    std::int32_t itemsLcid = 0;
 
     // Reads one word list from s under name (k: its number from 1). Gives false when it was
     // not taken in; fails names it.
@@ -102,7 +107,10 @@ bool ConsistencyRun::readOne(const QString &name, int k, QIODevice &s)
         header.signature != CurrentSignature(current_tool_var))
         return false;
     temp.SetCheck(header);
-    if (!temp.ReadWholeFromStream(s) || temp.ListType() != lxlist::WordList)
+    const bool read = temp.ReadWholeFromStream(s);
+    // Reading a holder clears the busy flag; the run is still busy.
+    Global_Busy_Dont_Show_Data = true;
+    if (!read || temp.ListType() != lxlist::WordList)
         return false;
     TLXVocabler &words = *temp.MainListOfKind(lxlist::WordList);
     TLXStatsList &stats = *temp.StatsList();
@@ -142,6 +150,10 @@ bool ConsistencyRun::readOne(const QString &name, int k, QIODevice &s)
     tree.current_file = std::int32_t(table.size());
     table.push_back({label, words.Count()});
 
+    if (itemsLcid != holder.TextSettings().lang.lcid) {
+        items.clear();
+        itemsLcid = holder.TextSettings().lang.lcid;
+    }
     const bool countTexts = list.settings.count_texts != 0;
     const TShuffledNumbers order(words.Count());
     for (std::int32_t place = 0; place < order.Count(); ++place) {
@@ -158,10 +170,15 @@ bool ConsistencyRun::readOne(const QString &name, int k, QIODevice &s)
         for (const auto &form : words.GetJoinListAndDetails(index))
             lemmas += countTexts ? form->MainNTexts() : form->MainWordFrequency();
         value += lemmas;
-        QString word = e->data.word;
-        if (capitalise)
-            holder.Capitalised(word, true);
-        tree.AddWord(word, lx::saturatedAdd(0, value), lx::saturatedAdd(0, lemmas));
+        auto it = items.constFind(e->data.word);
+        if (it == items.constEnd()) {
+            QString word = e->data.word;
+            if (capitalise)
+                holder.Capitalised(word, true);
+            it = items.insert(e->data.word, tree.ItemOfWord(word));
+        }
+        if (it.value())
+            tree.AddToItem(*it.value(), lx::saturatedAdd(0, value), lx::saturatedAdd(0, lemmas));
     }
 
     labels.append(QFileInfo(label).completeBaseName());

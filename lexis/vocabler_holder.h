@@ -56,7 +56,8 @@ public:
     void ResetAllGridHeadings() override;
     void ClearLXBaseLists() override;
     TLXEldestSister *EldestSister() const override;
-    // Merges the other word-list holder's main lists, key-word lists and (when the main lists
+    // Merges the other word-list holder's main lists, then its consistency list when either
+    // holds rows (only one of as many word lists), its key-word lists and (when the main lists
     // merged) statistics; adds its running words and types; then the base's notes. False for
     // another kind of holder, for a relationships list (it needs the index handler), or when
     // the main lists did not merge.

@@ -89,7 +89,9 @@ bool zipFiles(const QString &zipPath, const QList<std::pair<QString, QByteArray>
 }
 
 // A zip of stored (uncompressed) members written directly: many small members in little time.
-QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>> &members)
+// Members named in encrypted carry the encryption flag.
+QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>> &members,
+                     const QList<QByteArray> &encrypted = {})
 {
     QByteArray out, central;
     const auto put16 = [](QByteArray &b, std::uint16_t v) {
@@ -103,10 +105,11 @@ QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>> &members)
         const auto crc = std::uint32_t(
             crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
         const auto offset = std::uint32_t(out.size());
+        const std::uint16_t flags = encrypted.contains(name) ? 1 : 0;
         // Local header: signature, version 20, flags, stored, time, date, CRC, sizes, name.
         put32(out, 0x04034b50);
         put16(out, 20);
-        put16(out, 0);
+        put16(out, flags);
         put16(out, 0);
         put32(out, 0);
         put32(out, crc);
@@ -119,7 +122,7 @@ QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>> &members)
         put32(central, 0x02014b50);
         put16(central, 20);
         put16(central, 20);
-        put16(central, 0);
+        put16(central, flags);
         put16(central, 0);
         put32(central, 0);
         put32(central, crc);
@@ -333,19 +336,29 @@ TEST_F(ConsistencyMakeTest, ZipOfTwoListsCountsTwoUnderTheirShortNames)
     const QString one = write(QStringLiteral("one.lst"), specs[0]);
     const QString two = write(QStringLiteral("two.lst"), specs[1]);
     const QString zip = home.file(QStringLiteral("lists.zip"));
-    ASSERT_TRUE(zipFiles(zip, {{QStringLiteral("sub/one.lst"), bytesOf(one)},
-                               {QStringLiteral("two.lst"), bytesOf(two)},
-                               {QStringLiteral("empty.lst"), QByteArray()}}));
+    {
+        QFile f(zip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(storedZip({{"sub/one.lst", bytesOf(one)},
+                           {"two.lst", bytesOf(two)},
+                           {"empty.lst", QByteArray()},
+                           {"locked.lst", bytesOf(two)},
+                           {"short.lst", bytesOf(two).left(30)}},
+                          {"locked.lst"}));
+    }
     T_WholeVocablerHolder h;
     ASSERT_TRUE(h.MakeDetailedConsistencyList({zip}));
     expectReference(h, specs);
     const TDetailedConsistencyRelationsList &rel = *h.ConsistencyList()->Relations();
     EXPECT_EQ(rel.Name(rel.At(0)->data.file1_name), QStringLiteral("one.lst"));
     EXPECT_EQ(rel.Name(rel.At(0)->data.file2_name), QStringLiteral("two.lst"));
-    // The empty member counts in the archive's number and is named as not read.
-    EXPECT_TRUE(h.SuggestedFilename.contains(QStringLiteral("_(3_files)_")))
+    // The empty, encrypted and short members count in the archive's number and are named as
+    // not read.
+    EXPECT_TRUE(h.SuggestedFilename.contains(QStringLiteral("_(5_files)_")))
         << h.SuggestedFilename.toStdString();
-    EXPECT_EQ(h.dud_compute_files, QStringList{zip + QStringLiteral("/empty.lst")});
+    EXPECT_EQ(h.dud_compute_files,
+              (QStringList{zip + QStringLiteral("/empty.lst"), zip + QStringLiteral("/locked.lst"),
+                           zip + QStringLiteral("/short.lst")}));
 }
 
 // The same text in two word lists: the number of word lists a word occurs in is shown as
