@@ -35,7 +35,7 @@ inline constexpr int RelationsCurrent = 10;
 // The most frequent column is a 16-bit index, so a list holds at most this many word lists.
 inline constexpr std::int32_t MaxWordLists = 32767;
 // Memory the relations of one list may take (n x (n - 1) / 2 of them): 1 GiB. 1,000 word lists
-// take about 40 MB; about 5,000 reach the limit.
+// take about 50 MB; about 4,700 reach the limit.
 inline constexpr std::int64_t MaxRelationsBytes = std::int64_t(1) << 30;
 // Grid columns of the consistency list; word list f is shown in column FirstFileColumn + f.
 inline constexpr int N = 0;
