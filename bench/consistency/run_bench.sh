@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The detailed consistency list of 1,000 generated word lists (1.88 M entries, 12,550 words,
+# The detailed consistency list of 1,000 generated word lists (1.87 M entries, 12,550 words,
 # Zipf-like) zipped, against the set-based Python reference (peer.py) over the same lists'
 # count files, in interleaved rounds on one core. Prints each round, then best and median of
 # each, the peak memory, and whether the two results agree.
@@ -12,7 +12,8 @@ data=${2:-/tmp/consistency-bench}
 rounds=${3:-3}
 core=${CORE:-2}
 bin="$build/bin/consistency_bench"
-[[ -f $data/lists.zip ]] || taskset -c "$core" "$bin" --make "$data"
+# 1,876,800 asked for gives 1,873,860 entries with the default seed.
+[[ -f $data/lists.zip ]] || taskset -c "$core" "$bin" --make "$data" --entries 1876800
 ours=() peer=() peaks=()
 for r in $(seq 1 "$rounds"); do
     out=$(taskset -c "$core" /usr/bin/time -v "$bin" --run "$data/lists.zip" \
