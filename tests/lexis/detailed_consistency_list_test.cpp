@@ -446,3 +446,54 @@ TEST_F(ConsistencyListTest, EachListKeepsItsOwnNumberOfWordLists)
     // Lists of different widths do not merge.
     EXPECT_FALSE(first.ConsistencyList()->MergeWith(*third.ConsistencyList()));
 }
+
+// Each sortable column orders the rows by its own value; the word-list columns by that word
+// list's frequency. Rows equal in the column may come in either order: the rows give the
+// order's beginning up to the first tie.
+TEST_F(ConsistencyListTest, ColumnsSortByTheirValues)
+{
+    const struct
+    {
+        const char *name;
+        int column;
+        bool ascending;
+        const char *order;
+    } rows[] = {
+        {"word", lxconsist::Word, true, "CAT DOG \u00c9T\u00c9"},
+        {"total_descending", lxconsist::Total, false, "DOG "},
+        {"word_lists_descending", lxconsist::WordLists, false, "\u00c9T\u00c9 "},
+        {"first_word_list", lxconsist::FirstFileColumn, false, "CAT \u00c9T\u00c9 DOG"},
+        {"second_word_list", lxconsist::FirstFileColumn + 1, false, "DOG \u00c9T\u00c9 CAT"},
+    };
+    for (const auto &row : rows) {
+        T_WholeVocablerHolder h;
+        TDetailedConsistencyList &list = *h.ConsistencyList();
+        fillThree(list);
+        list.SetSortSettingsToDefault(false);
+        list.Set1Sort(0, row.column, false);
+        list.SetSortAscending(0, row.ascending);
+        list.DoASort(row.column, 0, list.Count() - 1);
+        QStringList words;
+        for (int i = 0; i < list.Count(); ++i)
+            words.append(list.At(i)->data.w);
+        EXPECT_TRUE(words.join(u' ').startsWith(QString::fromUtf8(row.order)))
+            << row.name << ": " << words.join(u' ').toStdString();
+    }
+}
+
+// Column totals come from the word-list columns and decide the most frequent column.
+TEST_F(ConsistencyListTest, ColumnTotalsMakeFrequenciesRelative)
+{
+    T_WholeVocablerHolder h;
+    TDetailedConsistencyList &list = *h.ConsistencyList();
+    fillThree(list);
+    list.ComputeColumnTotals(0);
+    EXPECT_EQ(list.per_file_column_totals, (std::vector<std::int32_t>{3, 6, 7}));
+    // CAT: 2 of 3 in the first list beats 1 of 7 in the third.
+    EXPECT_EQ(list.At(0)->data.most_frequent_column, 0);
+    // ÉTÉ: 1 of 3 in the first list is its largest share.
+    EXPECT_EQ(list.At(2)->data.most_frequent_column, 0);
+    const QStringList notes = list.DetailsOfCurrentSettings();
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_TRUE(notes[2].endsWith(QStringLiteral(": 1"))) << notes[2].toStdString();
+}
