@@ -8,6 +8,7 @@
 #include "platform/system/globals.h"
 #include "platform/text/codepages.h"
 #include "platform/text/fixed_field_text.h"
+#include "runtime/stats/saturated_sum.h"
 #include "runtime/streams.h"
 
 #include <QDateTime>
@@ -20,13 +21,6 @@
 #include <new>
 
 namespace {
-
-std::int32_t saturatedAdd(std::int32_t a, std::int64_t b)
-{
-    return std::int32_t(std::clamp<std::int64_t>(std::int64_t(a) + b,
-                                                 std::numeric_limits<std::int32_t>::min(),
-                                                 std::numeric_limits<std::int32_t>::max()));
-}
 
 // A whole decimal number; 0 when the text is not one.
 std::int32_t numberOrZero(const QString &text)
@@ -90,8 +84,8 @@ bool readText(QIODevice &s, QString &text, bool unicode, const TLXVocabler *list
 
 void addCounts(TVocabler_entry_rec &to, const TVocabler_entry_rec &from)
 {
-    to.freq = saturatedAdd(to.freq, from.freq);
-    to.n_texts = saturatedAdd(to.n_texts, from.n_texts);
+    to.freq = lx::saturatedAdd(to.freq, from.freq);
+    to.n_texts = lx::saturatedAdd(to.n_texts, from.n_texts);
 }
 
 } // namespace
@@ -385,7 +379,7 @@ std::int32_t TLXVocabler::CorrectFreq(int index, bool withJoined) const
     const TVocablerEntry *e = At(index);
     if (!e)
         return 0;
-    return withJoined ? saturatedAdd(0, e->FrequencyWithJoined()) : e->data.freq;
+    return withJoined ? lx::saturatedAdd(0, e->FrequencyWithJoined()) : e->data.freq;
 }
 
 std::int64_t TLXVocabler::ComputedCurrentTokens() const
@@ -404,7 +398,7 @@ void TLXVocabler::RecomputeTokens()
     if (!holder || !holder->StatsList())
         return;
     holder->StatsList()->Overall_stats.SetInt(lxstats::RecountedTokens,
-                                              saturatedAdd(0, ComputedCurrentTokens()));
+                                              lx::saturatedAdd(0, ComputedCurrentTokens()));
 }
 
 void TLXVocabler::AddASpaceToWordNumber(int index)
@@ -682,7 +676,7 @@ std::int64_t TLXVocabler::ImportDataFromStringList(const TWordFrequencyLines &li
         AddEntry(std::move(rec));
         if (overall) {
             overall->AddToLengthCount(length, freq);
-            overall->SetInt(lxstats::Types, saturatedAdd(overall->Int(lxstats::Types), 1));
+            overall->SetInt(lxstats::Types, lx::saturatedAdd(overall->Int(lxstats::Types), 1));
             overall->SetSingle(lxstats::TokensMean,
                                overall->Single(lxstats::TokensMean) + float(length));
         }
@@ -692,7 +686,7 @@ std::int64_t TLXVocabler::ImportDataFromStringList(const TWordFrequencyLines &li
     if (overall && total != 0 && Count() > 0) {
         overall->SetSingle(lxstats::TokensMean,
                            float(double(overall->Single(lxstats::TokensMean)) / double(total)));
-        overall->SetInt(lxstats::Tokens, saturatedAdd(0, total));
+        overall->SetInt(lxstats::Tokens, lx::saturatedAdd(0, total));
         stats->SetOverallEntries(Count());
         overall->file_name = lx::Res(u"_LXimported");
         TStandardDeviationsBlock deviations{};

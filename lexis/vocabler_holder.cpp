@@ -47,6 +47,7 @@ T_WholeVocablerHolder::T_WholeVocablerHolder(TGetCentreOfMainFormEvent aOnCentre
     SetListType(lxlist::WordList);
     fVLWords = std::make_unique<TLXVocabler>(this, false, lxlist::WordList);
     fKeyWords = std::make_unique<TSalientaList>(this, fVLWords.get());
+    fConsistency = std::make_unique<TDetailedConsistencyList>(this);
     fIndexWords = std::make_unique<TLXVocabler>(this, false, lxlist::IndexWordList);
     fStats = std::make_unique<TLXStatsList>(this);
     ClearLXBaseLists();
@@ -59,6 +60,7 @@ T_WholeVocablerHolder::~T_WholeVocablerHolder()
 {
     fStats.reset();
     fKeyWords.reset();
+    fConsistency.reset();
     fTempClusterVocablers.clear();
     fIndexWords.reset();
     fVLWords.reset();
@@ -129,7 +131,9 @@ std::int32_t saturatedSum(std::int32_t a, std::int32_t b)
 void T_WholeVocablerHolder::AddTextSettingsNotes()
 {
     TLantrovexholder::AddTextSettingsNotes();
-    if (ListType() == lxlist::WordList)
+    if (ListType() == lxlist::DetailedConsistency)
+        AddNoteDetails(fConsistency->DetailsOfCurrentSettings(), 1);
+    else if (ListType() == lxlist::WordList)
         AddNoteDetails(fVLWords->DetailsOfCurrentSettings(), 1);
     if (fVLWords->StoredListInfo().Has(lxstored::TagsMet))
         MainNotes().append(
@@ -153,7 +157,9 @@ bool T_WholeVocablerHolder::MergeWith(TLantrovexholder &another, const QString &
     auto *other = dynamic_cast<T_WholeVocablerHolder *>(&another);
     if (!other || other == this || ListType() == lxlist::Relationships)
         return false;
-    const bool mainMerged = fVLWords->MergeWith(*other->fVLWords);
+    bool mainMerged = fVLWords->MergeWith(*other->fVLWords);
+    if (mainMerged && (fConsistency->Count() > 0 || other->fConsistency->Count() > 0))
+        mainMerged = fConsistency->MergeWith(*other->fConsistency);
     (void)fKeyWords->MergeWith(*other->fKeyWords);
     if (mainMerged)
         fStats->MergeWith(*other->fStats, fVLWords->Count(), vocabler_settings.sttr_basis,
@@ -181,6 +187,8 @@ void T_WholeVocablerHolder::ClearLXBaseLists()
     LXBaseLists().Add(fIndexWords.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(fKeyWords.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(fStats.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(fConsistency.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(fConsistency->Relations(), OnGetCentreOfMainForm());
     ResetAllGridHeadings();
 }
 
@@ -232,6 +240,8 @@ bool T_WholeVocablerHolder::SaveToStream(QIODevice &s)
             SetLantrovexHolderMainListCount(fVLWords->Count());
         else if (kind == lxlist::IndexWordList)
             SetLantrovexHolderMainListCount(fIndexWords->Count());
+        else if (kind == lxlist::DetailedConsistency)
+            SetLantrovexHolderMainListCount(fConsistency->Count());
         bool ok = TLantrovexholder::SaveToStream(s) &&
                   lx::writeBytes(s, &vocabler_settings, sizeof vocabler_settings) &&
                   MainNotes().SaveToStream(s) && SavedTextSettings(s);
@@ -244,8 +254,7 @@ bool T_WholeVocablerHolder::SaveToStream(QIODevice &s)
                    fKeyWords->SaveToStream(s) && SLSettingsSaved(s, salienta_settings) &&
                    SavedColours(s);
         case lxlist::DetailedConsistency:
-            // The detailed-consistency list is not part of this holder yet.
-            return false;
+            return fConsistency->SaveToStream(s) && fStats->SaveToStream(s);
         default:
             return true;
         }
@@ -260,14 +269,20 @@ bool T_WholeVocablerHolder::ReadWholeFromStream(QIODevice &s)
     try {
         ok = TLantrovexholder::ReadWholeFromStream(s);
         const TLantrovexList kind = ListType();
-        if (ok && kind == lxlist::WordList) {
+        const bool consistency = kind == lxlist::DetailedConsistency;
+        if (ok && (kind == lxlist::WordList || consistency)) {
             ok = lx::readBytes(s, &vocabler_settings, sizeof vocabler_settings) &&
                  MainNotes().ReadFromStream(s) && ReadTextSettings(s);
             if (ok) {
                 SetLXBaseListsLCIDToTextSettingsLCID();
                 lx::modelShortMessage(lx::fixedFieldText(TextSettings().lang.name).left(50));
-                ok = fVLWords->ReadFromStream(s);
-                HasAllDataFields = !fVLWords->StoredListInfo().Has(lxstored::SomeDataFieldsMissing);
+                if (consistency) {
+                    ok = fConsistency->ReadFromStream(s);
+                } else {
+                    ok = fVLWords->ReadFromStream(s);
+                    HasAllDataFields =
+                        !fVLWords->StoredListInfo().Has(lxstored::SomeDataFieldsMissing);
+                }
             }
             ok = ok && fStats->ReadFromStream(s);
             if (ok) {
@@ -276,14 +291,15 @@ bool T_WholeVocablerHolder::ReadWholeFromStream(QIODevice &s)
                     info.Set(lxstored::TextsChecked, true);
                 fStats->Set1Sort(0, 1, false);
             }
-            if (ok && fVLWords->GetVersionNumber() > 0) {
+            // A consistency file ends with the statistics, whatever the main list's version.
+            if (ok && !consistency && fVLWords->GetVersionNumber() > 0) {
                 fKeyWords->Clear();
                 ok = fKeyWords->ReadFromStream(s) && SLSettingsRead(s, salienta_settings) &&
                      ReadColours(s, LantrovexHolderVersionNumber());
             }
         } else {
-            // Kind 4 needs the detailed-consistency list and kind 28 the index handler, which
-            // this holder does not have; other kinds are not word-list files.
+            // Kind 28 needs the index handler, which this holder does not have; other kinds are
+            // not word-list files.
             ok = false;
         }
     } catch (const std::bad_alloc &) {

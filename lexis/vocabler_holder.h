@@ -4,11 +4,11 @@
 // word list, the word list of an index, the key-word list that travels with a word list and
 // the text statistics, and its saved word-list file (".lst").
 //
-// Saved and read here: list kind 0 (word list) and the common part of kind 1. Kinds 4
-// (detailed consistency), 23 (index word list) and 28 (relationships) need the consistency
-// list and the index handler, which this holder does not have yet: saving or reading them
-// gives false.
+// Saved and read here: list kind 0 (word list), kind 4 (detailed consistency) and the common
+// part of kind 1. Kinds 23 (index word list) and 28 (relationships) need the index handler,
+// which this holder does not have yet: reading them gives false.
 
+#include "lexis/detailed_consistency_list.h"
 #include "lexis/salienta_list.h"
 #include "lexis/vocabler_base.h"
 #include "model/stats_unit.h"
@@ -35,6 +35,7 @@ public:
     TLXVocabler *MainListOfKind(TLantrovexList kind) const;
     TLXStatsList *StatsList() const { return fStats.get(); }
     TSalientaList *KeyWordList() const { return fKeyWords.get(); }
+    TDetailedConsistencyList *ConsistencyList() const { return fConsistency.get(); }
     // Temporary cluster list i; none outside the array.
     TLXVocabler *TempClusterVocabler(int i) const;
     bool HasIndexHandler() const { return false; }
@@ -55,7 +56,8 @@ public:
     void ResetAllGridHeadings() override;
     void ClearLXBaseLists() override;
     TLXEldestSister *EldestSister() const override;
-    // Merges the other word-list holder's main lists, key-word lists and (when the main lists
+    // Merges the other word-list holder's main lists, then its consistency list when either
+    // holds rows (only one of as many word lists), its key-word lists and (when the main lists
     // merged) statistics; adds its running words and types; then the base's notes. False for
     // another kind of holder, for a relationships list (it needs the index handler), or when
     // the main lists did not merge.
@@ -71,6 +73,15 @@ public:
     void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                    TLantrovexList aListType) override;
     void WriteSettingsToLog(bool aResult, const QString &aProcedure) override;
+
+    // Compares the saved word lists named (".lst" files, and zip archives standing for the
+    // word lists inside them): fills the consistency list with every word's frequency per
+    // word list and the Dice coefficient of every pair, and makes this holder's list kind 4.
+    // Word lists that cannot be taken in are named in dud_compute_files and in the notes.
+    // False, with a message (or Global_FailureMessage), when there are more word lists than
+    // lxconsist::MaxWordLists or their relations need more than lxconsist::MaxRelationsBytes;
+    // also false when no word list was taken in.
+    bool MakeDetailedConsistencyList(const QStringList &names);
 
     // The word-list settings in force for this holder.
     TVocabler_settings_rec vocabler_settings{};
@@ -90,6 +101,7 @@ private:
     std::unique_ptr<TLXStatsList> fStats;
     std::unique_ptr<TLXVocabler> fVLWords;
     std::unique_ptr<TSalientaList> fKeyWords;
+    std::unique_ptr<TDetailedConsistencyList> fConsistency;
     std::unique_ptr<TLXVocabler> fIndexWords;
     std::vector<std::unique_ptr<TLXVocabler>> fTempClusterVocablers;
 };

@@ -1279,6 +1279,16 @@ int GetIndexOfFavouriteLanguageName(const QString &name)
     return indexOfName(favourites(), name);
 }
 
+int GetIndexOfFavouriteLanguageLCID(std::int32_t lcid)
+{
+    const QList<Tfixed_lang_details32> list = favourites();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].lcid == lcid)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 int GetFavouriteLanguageIndexOfPreferred()
 {
     const QList<Tfixed_lang_details32> list = favourites();

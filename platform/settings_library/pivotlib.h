@@ -338,6 +338,8 @@ bool GetFavouriteLanguagesLoaded();
 bool GetAFavouriteLanguage(int index, Tfixed_lang_details32 *rec);
 // -1 when absent; names compare exactly.
 int GetIndexOfFavouriteLanguageName(const QString &name);
+// The first kept language whose locale (LCID) equals lcid; -1 when none.
+int GetIndexOfFavouriteLanguageLCID(std::int32_t lcid);
 // The index of the language with preference 3; -1 when none.
 int GetFavouriteLanguageIndexOfPreferred();
 // Adds a language; false when its name is empty or already kept, or the list is full.

@@ -152,7 +152,9 @@ TEST_F(VocablerFile, RoundTripKeepsEntriesOrderAndSettings)
     EXPECT_EQ(stats.Overall_stats.file_name, QStringLiteral("Overall"));
     EXPECT_EQ(stats.Overall_stats.LengthCount(3), 0);
     EXPECT_EQ(static_cast<const TLXBaseStatsEntry *>(stats.Get(0))->fdata.LengthCount(3), 120);
-    EXPECT_EQ(back.LXBaseLists().Count(), 4);
+    // The main, index and key-word lists, the statistics, the consistency list and its
+    // relations.
+    EXPECT_EQ(back.LXBaseLists().Count(), 6);
     for (int i = 0; i < back.LXBaseLists().Count(); ++i)
         EXPECT_EQ(back.LXBaseLists().Items(i)->Modifications(), 0);
 
@@ -222,12 +224,17 @@ TEST_F(VocablerFile, OnlyTheWordListToolsSignatureIsAccepted)
 
 TEST_F(VocablerFile, KindsThatWaitForTheirListsDoNotSave)
 {
+    // Kind 4 saves its consistency list, not the word list, and reads back as kind 4.
     T_WholeVocablerHolder h;
     h.MainListOfKind(0)->AddEntry({1, 5, 0, QStringLiteral("word"), {}, {}});
     h.SetListType(lxlist::DetailedConsistency);
     const QString consistency = home.file(QStringLiteral("consistency.dcl"));
-    EXPECT_FALSE(h.SaveToFile(consistency, 0, 0, 0));
-    EXPECT_FALSE(QFile::exists(consistency));
+    ASSERT_TRUE(h.SaveToFile(consistency, 0, 0, 0));
+    T_WholeVocablerHolder readBack;
+    ASSERT_TRUE(readBack.ReadWholeFromFile(consistency, 0).ok);
+    EXPECT_EQ(readBack.ListType(), lxlist::DetailedConsistency);
+    EXPECT_EQ(readBack.MainListOfKind(0)->Count(), 0);
+    EXPECT_EQ(readBack.ConsistencyList()->Count(), 0);
 
     // A key-word kind without an index: its own stream with only the common part, which does
     // not read back as a word list.

@@ -483,3 +483,37 @@ TEST_F(SettingsTest, OutOfRangeArgumentsOfTheNewCallsAreNotStored)
     EXPECT_EQ(GetAPercentageColour(100).name(), QStringLiteral("#ff0000"));
     EXPECT_EQ(GetAPercentageColour(0).name(), QStringLiteral("#ffffff"));
 }
+
+// The favourite languages kept for the look-up by locale: name and LCID.
+struct LcidLookupRow
+{
+    const char *name;
+    std::int32_t lcid;
+    int expected;
+};
+
+TEST_F(SettingsTest, FavouriteLanguageIsFoundByItsLocale)
+{
+    TTextsett_rec32 text{};
+    GetTextSettings(&text);
+    const auto add = [&](const char16_t *name, std::size_t bytes, std::int32_t lcid) {
+        Tfixed_lang_details32 rec = text.lang;
+        std::memset(rec.name, 0, sizeof rec.name);
+        std::memcpy(rec.name, name, bytes);
+        rec.lcid = lcid;
+        rec.preference = 2;
+        ASSERT_TRUE(AddAFavouriteLanguage(rec));
+    };
+    // Two languages share locale 0x0C0A; the first kept one is found.
+    add(u"English", 14, 0x0809);
+    add(u"Spanish", 14, 0x0C0A);
+    add(u"Castilian", 18, 0x0C0A);
+    const LcidLookupRow rows[] = {
+        {"present", 0x0809, 0},
+        {"two_of_one_locale", 0x0C0A, 1},
+        {"absent", 0x0407, -1},
+        {"same_primary_language_is_not_enough", 0x0409, -1},
+    };
+    for (const LcidLookupRow &row : rows)
+        EXPECT_EQ(GetIndexOfFavouriteLanguageLCID(row.lcid), row.expected) << row.name;
+}
