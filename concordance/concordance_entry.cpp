@@ -16,6 +16,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -40,6 +46,176 @@ bool countFits(std::int64_t n, qint64 recordBytes, const QIODevice &s)
 }
 
 } // namespace
+
+// --- the slabs that lines live in ---
+
+namespace {
+
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+
+constexpr std::size_t roundUp(std::size_t n)
+{
+    return (n + kAlign - 1) / kAlign * kAlign;
+}
+
+// A list of a million lines would otherwise ask the heap for a million blocks of one size,
+// and after other work has left the heap fragmented each request can search long free lists.
+// Lines are instead carved out of slabs; a freed slot is reused first, and a slab goes back to
+// the heap once its last line is freed (one empty slab is kept).
+class LineSlabs
+{
+public:
+    static LineSlabs &instance()
+    {
+        // Never destroyed: lines held by objects that outlive main may still be freed.
+        static LineSlabs *const slabs = new LineSlabs;
+        return *slabs;
+    }
+
+    void *allocate()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_partial)
+            link(newSlab());
+        Slab *slab = m_partial;
+        Slot *slot = slab->free;
+        if (slot) {
+            slab->free = slot->next;
+        } else {
+            slot = slotAt(slab, slab->fresh);
+            slot->slab = slab;
+            ++slab->fresh;
+        }
+        if (++slab->used == kSlotsPerSlab)
+            unlink(slab);
+        if (slab == m_spare)
+            m_spare = nullptr;
+        void *object = reinterpret_cast<std::byte *>(slot) + kHeaderBytes;
+        unpoison(object);
+        return object;
+    }
+
+    void release(void *object)
+    {
+        auto *slot = reinterpret_cast<Slot *>(static_cast<std::byte *>(object) - kHeaderBytes);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        poison(object);
+        Slab *slab = slot->slab;
+        if (slab->used == kSlotsPerSlab)
+            link(slab);
+        slot->next = slab->free;
+        slab->free = slot;
+        if (--slab->used > 0)
+            return;
+        if (m_spare && m_spare != slab) {
+            unlink(m_spare);
+            freeSlab(m_spare);
+        }
+        m_spare = slab;
+    }
+
+private:
+    static constexpr int kSlotsPerSlab = 128;
+
+    struct Slab;
+    struct Slot
+    {
+        Slab *slab;
+        Slot *next; // the next free slot of the slab while this one is free
+    };
+    static constexpr std::size_t kHeaderBytes = roundUp(sizeof(Slot));
+    static constexpr std::size_t kSlotBytes = kHeaderBytes + roundUp(sizeof(TConcordanceEntry));
+    static_assert(alignof(TConcordanceEntry) <= kAlign);
+
+    struct Slab
+    {
+        Slab *prev = nullptr; // in the list of slabs with a free slot
+        Slab *next = nullptr;
+        Slot *free = nullptr;
+        int used = 0;
+        int fresh = 0; // slots from here on were never handed out
+    };
+    static constexpr std::size_t kSlabHeaderBytes = roundUp(sizeof(Slab));
+
+    static Slot *slotAt(Slab *slab, int i)
+    {
+        return reinterpret_cast<Slot *>(reinterpret_cast<std::byte *>(slab) + kSlabHeaderBytes +
+                                        std::size_t(i) * kSlotBytes);
+    }
+
+    static Slab *newSlab()
+    {
+        auto *slab = new (::operator new(kSlabHeaderBytes + kSlotsPerSlab * kSlotBytes)) Slab;
+        for (int i = 0; i < kSlotsPerSlab; ++i)
+            poison(reinterpret_cast<std::byte *>(slotAt(slab, i)) + kHeaderBytes);
+        return slab;
+    }
+
+    static void freeSlab(Slab *slab)
+    {
+        for (int i = 0; i < kSlotsPerSlab; ++i)
+            unpoison(reinterpret_cast<std::byte *>(slotAt(slab, i)) + kHeaderBytes);
+        slab->~Slab();
+        ::operator delete(slab);
+    }
+
+    void link(Slab *slab)
+    {
+        slab->prev = nullptr;
+        slab->next = m_partial;
+        if (m_partial)
+            m_partial->prev = slab;
+        m_partial = slab;
+    }
+
+    void unlink(Slab *slab)
+    {
+        if (slab->prev)
+            slab->prev->next = slab->next;
+        else
+            m_partial = slab->next;
+        if (slab->next)
+            slab->next->prev = slab->prev;
+        slab->prev = slab->next = nullptr;
+    }
+
+    // A free slot is out of bounds for the address sanitizer, as a freed heap block would be.
+    static void poison([[maybe_unused]] void *object)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_POISON_MEMORY_REGION(object, sizeof(TConcordanceEntry));
+#endif
+    }
+    static void unpoison([[maybe_unused]] void *object)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(object, sizeof(TConcordanceEntry));
+#endif
+    }
+
+    std::mutex m_mutex;
+    Slab *m_partial = nullptr; // slabs with at least one free slot
+    Slab *m_spare = nullptr;   // an empty slab kept for the next line
+};
+
+} // namespace
+
+void *TConcordanceEntry::operator new(std::size_t size)
+{
+    if (size != sizeof(TConcordanceEntry))
+        return ::operator new(size);
+    return LineSlabs::instance().allocate();
+}
+
+void TConcordanceEntry::operator delete(void *p, std::size_t size)
+{
+    if (!p)
+        return;
+    if (size != sizeof(TConcordanceEntry))
+        ::operator delete(p);
+    else
+        LineSlabs::instance().release(p);
+}
 
 // --- TSortInfoRecList ---
 

@@ -269,6 +269,11 @@ public:
     TConcordanceEntry(TLXBaseDataClass *list, TLXBaseHolder *holder);
     TConcordanceEntry(TLXBaseDataClass *list, TLXBaseHolder *holder, TKwickerEntryRec d);
 
+    // Lines come from slabs shared by every list (see concordance_entry.cpp); a class derived
+    // from this one, being of another size, comes from the heap.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size);
+
     THighlightNumAndPos fhighlightnumAndPos;
     // Set by the sentence cutting of the display when it found both ends of the sentence.
     bool found_both_ends_of_sentence = false;

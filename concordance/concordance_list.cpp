@@ -169,15 +169,22 @@ double TConcordanceList::TextualDateAndTime(int i) const
 bool TConcordanceList::SaveToStream(QIODevice &s)
 {
     SetVersionNumber(std::max(lxversion::ConcordanceList, GetVersionNumber()));
-    return TLXEldestSister::SaveToStream(s) &&
-           lx::writeBytes(s, fSpare_colours.data(), qint64(fSpare_colours.size()));
+    // A line makes several small writes: a file gets them in large blocks.
+    lx::BlockWriter block(s);
+    QIODevice &out = block.open() ? static_cast<QIODevice &>(block) : s;
+    const bool ok = TLXEldestSister::SaveToStream(out) &&
+                    lx::writeBytes(out, fSpare_colours.data(), qint64(fSpare_colours.size()));
+    return block.isOpen() ? block.flush() && ok : ok;
 }
 
 bool TConcordanceList::ReadFromStream(QIODevice &s)
 {
-    bool ok = TLXEldestSister::ReadFromStream(s);
+    // A line makes several small reads: a file is read in large blocks.
+    lx::BlockReader block(s);
+    QIODevice &in = block.open() ? static_cast<QIODevice &>(block) : s;
+    bool ok = TLXEldestSister::ReadFromStream(in);
     if (ok && !fLX4data)
-        ok = lx::readBytes(s, fSpare_colours.data(), qint64(fSpare_colours.size()));
+        ok = lx::readBytes(in, fSpare_colours.data(), qint64(fSpare_colours.size()));
     if (!ok || Count() == 0)
         return ok;
     if (Line(0) && !Line(0)->data().base.has_percent) {
