@@ -474,37 +474,87 @@ void TConcordanceEntry::SetAWordAsString(int row, int column, const QString &tex
 
 namespace {
 
-void appendRaw(QByteArray &out, const void *data, qsizetype n)
+// The bytes of a saved line, put together where they fit on the stack, else on the heap.
+class LineBytes
 {
-    out.append(static_cast<const char *>(data), n);
-}
+public:
+    explicit LineBytes(qsizetype n)
+    {
+        if (n > qsizetype(m_stack.size())) {
+            m_heap.resize(n);
+            m_p = m_heap.data();
+        } else {
+            m_p = m_stack.data();
+        }
+        m_begin = m_p;
+    }
+    void raw(const void *data, qsizetype n)
+    {
+        std::memcpy(m_p, data, size_t(n));
+        m_p += n;
+    }
+    void int32(std::int32_t v) { raw(&v, 4); }
+    const char *data() const { return m_begin; }
+    qsizetype size() const { return m_p - m_begin; }
 
-void appendInt32(QByteArray &out, std::int32_t v)
-{
-    const std::int32_t le = qToLittleEndian(v);
-    appendRaw(out, &le, 4);
-}
+private:
+    std::array<char, 4096> m_stack;
+    QByteArray m_heap;
+    char *m_begin;
+    char *m_p;
+};
 
 // The pointer-string form of a text: its character count, then UTF-16 code units or Latin-1
 // bytes ("?" above U+00FF), as WriteUnknownLengthPointer writes it.
-void appendText(QByteArray &out, const QString &text, bool unicode)
+qsizetype textBytes(const QString &text, const QByteArray &latin1, bool unicode)
+{
+    return 4 + (unicode ? text.size() * 2 : latin1.size());
+}
+
+void appendText(LineBytes &out, const QString &text, const QByteArray &latin1, bool unicode)
 {
     if (unicode) {
-        appendInt32(out, std::int32_t(text.size()));
-        appendRaw(out, text.constData(), text.size() * 2);
+        out.int32(std::int32_t(text.size()));
+        out.raw(text.constData(), text.size() * 2);
     } else {
-        const QByteArray bytes = text.toLatin1();
-        appendInt32(out, std::int32_t(bytes.size()));
-        out.append(bytes);
+        out.int32(std::int32_t(latin1.size()));
+        out.raw(latin1.constData(), latin1.size());
     }
 }
 
-void appendSortInfos(QByteArray &out, const TSortInfoRecList &list)
+void appendSortInfos(LineBytes &out, const TSortInfoRecList &list)
 {
-    appendInt32(out, list.Count());
+    out.int32(list.Count());
     for (int i = 0; i < list.Count(); ++i) {
         const TSortInfoRec rec = list.SortInfoRecordAt(i);
-        appendRaw(out, &rec, sizeof rec);
+        out.raw(&rec, sizeof rec);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Asks for the bytes into the cache, without waiting for them.
+void prefetch(const void *data, std::size_t bytes)
+{
+    const auto *p = static_cast<const char *>(data);
+    for (std::size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at);
+}
+
+// A list saves its lines in their order, which after a sort is far from the order they lie in
+// memory: the lines a little ahead, then their texts, are asked into the cache meanwhile.
+void prefetchLinesAhead(const TConcordanceList &list)
+{
+    const int i = list.index_being_saved;
+    if (i < 0)
+        return;
+    if (const TConcordanceEntry *line = list.Line(i + 16))
+        prefetch(line, sizeof(TConcordanceEntry));
+    if (const TConcordanceEntry *line = list.Line(i + 8)) {
+        const QString &text = line->data().conc_line;
+        prefetch(text.constData(), std::size_t(text.size()) * 2);
     }
 }
 
@@ -512,39 +562,55 @@ void appendSortInfos(QByteArray &out, const TSortInfoRecList &list)
 
 bool TConcordanceEntry::SaveToStream(QIODevice &s) const
 {
+    const TConcordanceList *list = List();
+    if (list)
+        prefetchLinesAhead(*list);
     // The line is put together in memory and written with one call.
-    const bool unicode = ListIsUnicode();
+    const bool unicode = list ? list->IsUnicode() : true;
     TKwickerEntryRecBase base = fData.base;
     base.sentinel = kLineSentinel;
     base.ExtraKwickerEntryDatNum = 2;
     base.pExtraBase = 0;
-    QByteArray out;
-    out.reserve(qsizetype(sizeof base + sizeof(TKwickerEntryRecExtraBase)) + 32 +
-                (fData.conc_line.size() + fData.tagfile_tag_context.size()) * 2);
-    appendRaw(out, &base, sizeof base);
     if (!fExtra) {
-        // The extra block is missing: what was made so far is written, and the save fails.
-        (void)lx::writeBytes(s, out.constData(), out.size());
+        // The extra block is missing: the base record is written, and the save fails.
+        (void)lx::writeBytes(s, &base, sizeof base);
         return false;
     }
-    appendRaw(out, &*fExtra, sizeof *fExtra);
-    appendText(out, fData.conc_line, unicode);
-    appendText(out, fData.tagfile_tag_context, unicode);
-    appendSortInfos(out, fData.other_context_words);
+    const QByteArray line8 = unicode ? QByteArray() : fData.conc_line.toLatin1();
+    const QByteArray context8 = unicode ? QByteArray() : fData.tagfile_tag_context.toLatin1();
     const TTagPositionsList &tags = fData.tag_positions_in_line;
-    appendInt32(out, -tags.Count());
+    const auto sortInfoBytes = [](const TSortInfoRecList &l) {
+        return 4 + qsizetype(l.Count()) * qsizetype(sizeof(TSortInfoRec));
+    };
+    const qsizetype n =
+        qsizetype(sizeof base + sizeof(TKwickerEntryRecExtraBase)) +
+        textBytes(fData.conc_line, line8, unicode) +
+        textBytes(fData.tagfile_tag_context, context8, unicode) +
+        sortInfoBytes(fData.other_context_words) + 4 +
+        (tags.Count() != 0 ? qsizetype(sizeof(TTagPositionsExtraRec)) +
+                                 qsizetype(tags.Count()) * qsizetype(sizeof(TTagPositionRec))
+                           : 0) +
+        sortInfoBytes(fData.other_left_collocs) + sortInfoBytes(fData.other_right_collocs);
+    LineBytes out(n);
+    out.raw(&base, sizeof base);
+    out.raw(&*fExtra, sizeof *fExtra);
+    appendText(out, fData.conc_line, line8, unicode);
+    appendText(out, fData.tagfile_tag_context, context8, unicode);
+    appendSortInfos(out, fData.other_context_words);
+    out.int32(-tags.Count());
     if (tags.Count() != 0) {
         TTagPositionsExtraRec extra = tags.extrainfo;
         extra.version = std::max(extra.version, 2);
-        appendRaw(out, &extra, sizeof extra);
+        out.raw(&extra, sizeof extra);
         for (int i = 0; i < tags.Count(); ++i) {
             const TTagPositionRec rec = tags.TagPositionRecordAt(i);
-            appendRaw(out, &rec, sizeof rec);
+            out.raw(&rec, sizeof rec);
         }
     }
     appendSortInfos(out, fData.other_left_collocs);
     appendSortInfos(out, fData.other_right_collocs);
-    return lx::writeBytes(s, out.constData(), out.size());
+    Q_ASSERT(out.size() == n);
+    return lx::writeBytes(s, out.data(), out.size());
 }
 
 bool TConcordanceEntry::readOldRecord(QIODevice &s, const char *head)
