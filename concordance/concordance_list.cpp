@@ -603,7 +603,11 @@ void TConcordanceList::prepareSortKeys(int from, int to)
         // Some key could not be made: every line keeps its texts for the collator instead.
         for (auto &bytes : m_keyBytes)
             std::vector<std::uint8_t>().swap(bytes);
-        makeKeys();
+        try {
+            makeKeys();
+        } catch (const std::bad_alloc &) {
+            // The lines without texts sort as empty texts.
+        }
     }
 }
 
