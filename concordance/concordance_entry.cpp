@@ -16,6 +16,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -40,6 +46,176 @@ bool countFits(std::int64_t n, qint64 recordBytes, const QIODevice &s)
 }
 
 } // namespace
+
+// --- the slabs that lines live in ---
+
+namespace {
+
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+
+constexpr std::size_t roundUp(std::size_t n)
+{
+    return (n + kAlign - 1) / kAlign * kAlign;
+}
+
+// A list of a million lines would otherwise ask the heap for a million blocks of one size,
+// and after other work has left the heap fragmented each request can search long free lists.
+// Lines are instead carved out of slabs; a freed slot is reused first, and a slab goes back to
+// the heap once its last line is freed (one empty slab is kept).
+class LineSlabs
+{
+public:
+    static LineSlabs &instance()
+    {
+        // Never destroyed: lines held by objects that outlive main may still be freed.
+        static LineSlabs *const slabs = new LineSlabs;
+        return *slabs;
+    }
+
+    void *allocate()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_partial)
+            link(newSlab());
+        Slab *slab = m_partial;
+        Slot *slot = slab->free;
+        if (slot) {
+            slab->free = slot->next;
+        } else {
+            slot = slotAt(slab, slab->fresh);
+            slot->slab = slab;
+            ++slab->fresh;
+        }
+        if (++slab->used == kSlotsPerSlab)
+            unlink(slab);
+        if (slab == m_spare)
+            m_spare = nullptr;
+        void *object = reinterpret_cast<std::byte *>(slot) + kHeaderBytes;
+        unpoison(object);
+        return object;
+    }
+
+    void release(void *object)
+    {
+        auto *slot = reinterpret_cast<Slot *>(static_cast<std::byte *>(object) - kHeaderBytes);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        poison(object);
+        Slab *slab = slot->slab;
+        if (slab->used == kSlotsPerSlab)
+            link(slab);
+        slot->next = slab->free;
+        slab->free = slot;
+        if (--slab->used > 0)
+            return;
+        if (m_spare && m_spare != slab) {
+            unlink(m_spare);
+            freeSlab(m_spare);
+        }
+        m_spare = slab;
+    }
+
+private:
+    static constexpr int kSlotsPerSlab = 128;
+
+    struct Slab;
+    struct Slot
+    {
+        Slab *slab;
+        Slot *next; // the next free slot of the slab while this one is free
+    };
+    static constexpr std::size_t kHeaderBytes = roundUp(sizeof(Slot));
+    static constexpr std::size_t kSlotBytes = kHeaderBytes + roundUp(sizeof(TConcordanceEntry));
+    static_assert(alignof(TConcordanceEntry) <= kAlign);
+
+    struct Slab
+    {
+        Slab *prev = nullptr; // in the list of slabs with a free slot
+        Slab *next = nullptr;
+        Slot *free = nullptr;
+        int used = 0;
+        int fresh = 0; // slots from here on were never handed out
+    };
+    static constexpr std::size_t kSlabHeaderBytes = roundUp(sizeof(Slab));
+
+    static Slot *slotAt(Slab *slab, int i)
+    {
+        return reinterpret_cast<Slot *>(reinterpret_cast<std::byte *>(slab) + kSlabHeaderBytes +
+                                        std::size_t(i) * kSlotBytes);
+    }
+
+    static Slab *newSlab()
+    {
+        auto *slab = new (::operator new(kSlabHeaderBytes + kSlotsPerSlab * kSlotBytes)) Slab;
+        for (int i = 0; i < kSlotsPerSlab; ++i)
+            poison(reinterpret_cast<std::byte *>(slotAt(slab, i)) + kHeaderBytes);
+        return slab;
+    }
+
+    static void freeSlab(Slab *slab)
+    {
+        for (int i = 0; i < kSlotsPerSlab; ++i)
+            unpoison(reinterpret_cast<std::byte *>(slotAt(slab, i)) + kHeaderBytes);
+        slab->~Slab();
+        ::operator delete(slab);
+    }
+
+    void link(Slab *slab)
+    {
+        slab->prev = nullptr;
+        slab->next = m_partial;
+        if (m_partial)
+            m_partial->prev = slab;
+        m_partial = slab;
+    }
+
+    void unlink(Slab *slab)
+    {
+        if (slab->prev)
+            slab->prev->next = slab->next;
+        else
+            m_partial = slab->next;
+        if (slab->next)
+            slab->next->prev = slab->prev;
+        slab->prev = slab->next = nullptr;
+    }
+
+    // A free slot is out of bounds for the address sanitizer, as a freed heap block would be.
+    static void poison([[maybe_unused]] void *object)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_POISON_MEMORY_REGION(object, sizeof(TConcordanceEntry));
+#endif
+    }
+    static void unpoison([[maybe_unused]] void *object)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(object, sizeof(TConcordanceEntry));
+#endif
+    }
+
+    std::mutex m_mutex;
+    Slab *m_partial = nullptr; // slabs with at least one free slot
+    Slab *m_spare = nullptr;   // an empty slab kept for the next line
+};
+
+} // namespace
+
+void *TConcordanceEntry::operator new(std::size_t size)
+{
+    if (size != sizeof(TConcordanceEntry))
+        return ::operator new(size);
+    return LineSlabs::instance().allocate();
+}
+
+void TConcordanceEntry::operator delete(void *p, std::size_t size)
+{
+    if (!p)
+        return;
+    if (size != sizeof(TConcordanceEntry))
+        ::operator delete(p);
+    else
+        LineSlabs::instance().release(p);
+}
 
 // --- TSortInfoRecList ---
 
@@ -298,37 +474,87 @@ void TConcordanceEntry::SetAWordAsString(int row, int column, const QString &tex
 
 namespace {
 
-void appendRaw(QByteArray &out, const void *data, qsizetype n)
+// The bytes of a saved line, put together where they fit on the stack, else on the heap.
+class LineBytes
 {
-    out.append(static_cast<const char *>(data), n);
-}
+public:
+    explicit LineBytes(qsizetype n)
+    {
+        if (n > qsizetype(m_stack.size())) {
+            m_heap.resize(n);
+            m_p = m_heap.data();
+        } else {
+            m_p = m_stack.data();
+        }
+        m_begin = m_p;
+    }
+    void raw(const void *data, qsizetype n)
+    {
+        std::memcpy(m_p, data, size_t(n));
+        m_p += n;
+    }
+    void int32(std::int32_t v) { raw(&v, 4); }
+    const char *data() const { return m_begin; }
+    qsizetype size() const { return m_p - m_begin; }
 
-void appendInt32(QByteArray &out, std::int32_t v)
-{
-    const std::int32_t le = qToLittleEndian(v);
-    appendRaw(out, &le, 4);
-}
+private:
+    std::array<char, 4096> m_stack;
+    QByteArray m_heap;
+    char *m_begin;
+    char *m_p;
+};
 
 // The pointer-string form of a text: its character count, then UTF-16 code units or Latin-1
 // bytes ("?" above U+00FF), as WriteUnknownLengthPointer writes it.
-void appendText(QByteArray &out, const QString &text, bool unicode)
+qsizetype textBytes(const QString &text, const QByteArray &latin1, bool unicode)
+{
+    return 4 + (unicode ? text.size() * 2 : latin1.size());
+}
+
+void appendText(LineBytes &out, const QString &text, const QByteArray &latin1, bool unicode)
 {
     if (unicode) {
-        appendInt32(out, std::int32_t(text.size()));
-        appendRaw(out, text.constData(), text.size() * 2);
+        out.int32(std::int32_t(text.size()));
+        out.raw(text.constData(), text.size() * 2);
     } else {
-        const QByteArray bytes = text.toLatin1();
-        appendInt32(out, std::int32_t(bytes.size()));
-        out.append(bytes);
+        out.int32(std::int32_t(latin1.size()));
+        out.raw(latin1.constData(), latin1.size());
     }
 }
 
-void appendSortInfos(QByteArray &out, const TSortInfoRecList &list)
+void appendSortInfos(LineBytes &out, const TSortInfoRecList &list)
 {
-    appendInt32(out, list.Count());
+    out.int32(list.Count());
     for (int i = 0; i < list.Count(); ++i) {
         const TSortInfoRec rec = list.SortInfoRecordAt(i);
-        appendRaw(out, &rec, sizeof rec);
+        out.raw(&rec, sizeof rec);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Asks for the bytes into the cache, without waiting for them.
+void prefetch(const void *data, std::size_t bytes)
+{
+    const auto *p = static_cast<const char *>(data);
+    for (std::size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at);
+}
+
+// A list saves its lines in their order, which after a sort is far from the order they lie in
+// memory: the lines a little ahead, then their texts, are asked into the cache meanwhile.
+void prefetchLinesAhead(const TConcordanceList &list)
+{
+    const int i = list.index_being_saved;
+    if (i < 0)
+        return;
+    if (const TConcordanceEntry *line = list.Line(i + 16))
+        prefetch(line, sizeof(TConcordanceEntry));
+    if (const TConcordanceEntry *line = list.Line(i + 8)) {
+        const QString &text = line->data().conc_line;
+        prefetch(text.constData(), std::size_t(text.size()) * 2);
     }
 }
 
@@ -336,39 +562,55 @@ void appendSortInfos(QByteArray &out, const TSortInfoRecList &list)
 
 bool TConcordanceEntry::SaveToStream(QIODevice &s) const
 {
+    const TConcordanceList *list = List();
+    if (list)
+        prefetchLinesAhead(*list);
     // The line is put together in memory and written with one call.
-    const bool unicode = ListIsUnicode();
+    const bool unicode = list ? list->IsUnicode() : true;
     TKwickerEntryRecBase base = fData.base;
     base.sentinel = kLineSentinel;
     base.ExtraKwickerEntryDatNum = 2;
     base.pExtraBase = 0;
-    QByteArray out;
-    out.reserve(qsizetype(sizeof base + sizeof(TKwickerEntryRecExtraBase)) + 32 +
-                (fData.conc_line.size() + fData.tagfile_tag_context.size()) * 2);
-    appendRaw(out, &base, sizeof base);
     if (!fExtra) {
-        // The extra block is missing: what was made so far is written, and the save fails.
-        (void)lx::writeBytes(s, out.constData(), out.size());
+        // The extra block is missing: the base record is written, and the save fails.
+        (void)lx::writeBytes(s, &base, sizeof base);
         return false;
     }
-    appendRaw(out, &*fExtra, sizeof *fExtra);
-    appendText(out, fData.conc_line, unicode);
-    appendText(out, fData.tagfile_tag_context, unicode);
-    appendSortInfos(out, fData.other_context_words);
+    const QByteArray line8 = unicode ? QByteArray() : fData.conc_line.toLatin1();
+    const QByteArray context8 = unicode ? QByteArray() : fData.tagfile_tag_context.toLatin1();
     const TTagPositionsList &tags = fData.tag_positions_in_line;
-    appendInt32(out, -tags.Count());
+    const auto sortInfoBytes = [](const TSortInfoRecList &l) {
+        return 4 + qsizetype(l.Count()) * qsizetype(sizeof(TSortInfoRec));
+    };
+    const qsizetype n =
+        qsizetype(sizeof base + sizeof(TKwickerEntryRecExtraBase)) +
+        textBytes(fData.conc_line, line8, unicode) +
+        textBytes(fData.tagfile_tag_context, context8, unicode) +
+        sortInfoBytes(fData.other_context_words) + 4 +
+        (tags.Count() != 0 ? qsizetype(sizeof(TTagPositionsExtraRec)) +
+                                 qsizetype(tags.Count()) * qsizetype(sizeof(TTagPositionRec))
+                           : 0) +
+        sortInfoBytes(fData.other_left_collocs) + sortInfoBytes(fData.other_right_collocs);
+    LineBytes out(n);
+    out.raw(&base, sizeof base);
+    out.raw(&*fExtra, sizeof *fExtra);
+    appendText(out, fData.conc_line, line8, unicode);
+    appendText(out, fData.tagfile_tag_context, context8, unicode);
+    appendSortInfos(out, fData.other_context_words);
+    out.int32(-tags.Count());
     if (tags.Count() != 0) {
         TTagPositionsExtraRec extra = tags.extrainfo;
         extra.version = std::max(extra.version, 2);
-        appendRaw(out, &extra, sizeof extra);
+        out.raw(&extra, sizeof extra);
         for (int i = 0; i < tags.Count(); ++i) {
             const TTagPositionRec rec = tags.TagPositionRecordAt(i);
-            appendRaw(out, &rec, sizeof rec);
+            out.raw(&rec, sizeof rec);
         }
     }
     appendSortInfos(out, fData.other_left_collocs);
     appendSortInfos(out, fData.other_right_collocs);
-    return lx::writeBytes(s, out.constData(), out.size());
+    Q_ASSERT(out.size() == n);
+    return lx::writeBytes(s, out.data(), out.size());
 }
 
 bool TConcordanceEntry::readOldRecord(QIODevice &s, const char *head)

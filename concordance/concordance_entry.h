@@ -253,14 +253,17 @@ inline int SpanOfColumnRightToLeft(int i)
 // four counts); readers use it to check counts against the stream.
 inline constexpr qint64 kMinSavedLineBytes = 224 + 240 + 4 + 4 + 4 * 4;
 
-// One line's key for one sort level, made once before a sort: an integer, a float, a text, or
-// the place of its collation key in the list's key bytes.
-struct TLineSortKey
+// One line's keys for the levels of the sort under way, made once before the sort. Per level
+// one number: an integer, a float's bits, or the first 8 bytes of the line's collation key
+// (big-endian, so that the numbers order as the bytes do) beside the place and length (with
+// its closing 0) of the whole key in the list's key bytes. Texts are kept only for the levels
+// that compare texts, and for locale levels while the collator compares texts instead.
+struct TLineSortKeys
 {
-    std::int64_t i = 0;
-    double f = 0;
-    std::uint32_t at = 0;
-    QString s;
+    std::array<std::uint64_t, 3> value{};
+    std::array<std::uint32_t, 3> at{};
+    std::array<std::uint32_t, 3> length{};
+    std::array<QString, 3> text;
 };
 
 class TConcordanceEntry : public TLXBaseListObject
@@ -269,11 +272,16 @@ public:
     TConcordanceEntry(TLXBaseDataClass *list, TLXBaseHolder *holder);
     TConcordanceEntry(TLXBaseDataClass *list, TLXBaseHolder *holder, TKwickerEntryRec d);
 
+    // Lines come from slabs shared by every list (see concordance_entry.cpp); a class derived
+    // from this one, being of another size, comes from the heap.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size);
+
     THighlightNumAndPos fhighlightnumAndPos;
     // Set by the sentence cutting of the display when it found both ends of the sentence.
     bool found_both_ends_of_sentence = false;
     // The keys of the sort under way.
-    std::array<TLineSortKey, 3> sort_key;
+    TLineSortKeys sort_key;
 
     const TKwickerEntryRec &data() const { return fData; }
     TKwickerEntryRec &mutableData() { return fData; }

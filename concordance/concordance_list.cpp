@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +63,25 @@ KeyKind keyKindOf(int system)
     default:
         return KeyKind::None;
     }
+}
+
+// The word at a context position as SortWordAt gives it, without a copy.
+QStringView sortWordView(const TKwickerEntryRec &d, TConcordance_span span)
+{
+    const TSortInfoRec w = SortInfoAtSpan(d, span);
+    const int start = d.base.midpoint + w.start_position;
+    if (w.coll_length <= 0 || start < 0 || start >= d.conc_line.size())
+        return {};
+    return QStringView(d.conc_line).mid(start, w.coll_length);
+}
+
+// The first 8 bytes of a key as a number that orders as they do; zeros past its end.
+std::uint64_t keyHead(const std::uint8_t *key, size_t length)
+{
+    std::uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < length ? key[i] : 0u);
+    return head;
 }
 
 // The hit's place in its unit of text-statistics kind k (1 to 4), in percent.
@@ -169,15 +189,22 @@ double TConcordanceList::TextualDateAndTime(int i) const
 bool TConcordanceList::SaveToStream(QIODevice &s)
 {
     SetVersionNumber(std::max(lxversion::ConcordanceList, GetVersionNumber()));
-    return TLXEldestSister::SaveToStream(s) &&
-           lx::writeBytes(s, fSpare_colours.data(), qint64(fSpare_colours.size()));
+    // A line makes several small writes: a file gets them in large blocks.
+    lx::BlockWriter block(s);
+    QIODevice &out = block.open() ? static_cast<QIODevice &>(block) : s;
+    const bool ok = TLXEldestSister::SaveToStream(out) &&
+                    lx::writeBytes(out, fSpare_colours.data(), qint64(fSpare_colours.size()));
+    return block.isOpen() ? block.flush() && ok : ok;
 }
 
 bool TConcordanceList::ReadFromStream(QIODevice &s)
 {
-    bool ok = TLXEldestSister::ReadFromStream(s);
+    // A line makes several small reads: a file is read in large blocks.
+    lx::BlockReader block(s);
+    QIODevice &in = block.open() ? static_cast<QIODevice &>(block) : s;
+    bool ok = TLXEldestSister::ReadFromStream(in);
     if (ok && !fLX4data)
-        ok = lx::readBytes(s, fSpare_colours.data(), qint64(fSpare_colours.size()));
+        ok = lx::readBytes(in, fSpare_colours.data(), qint64(fSpare_colours.size()));
     if (!ok || Count() == 0)
         return ok;
     if (Line(0) && !Line(0)->data().base.has_percent) {
@@ -404,12 +431,7 @@ void TConcordanceList::CompleteResort(std::int32_t newLCID, int column)
 
 QString TConcordanceList::SortWordAt(const TConcordanceEntry &line, TConcordance_span span) const
 {
-    const TKwickerEntryRec &d = line.data();
-    const TSortInfoRec w = SortInfoAtSpan(d, span);
-    const int start = d.base.midpoint + w.start_position;
-    if (w.coll_length <= 0 || start < 0 || start >= d.conc_line.size())
-        return {};
-    return d.conc_line.mid(start, w.coll_length);
+    return sortWordView(line.data(), span).toString();
 }
 
 int TConcordanceList::HighlightedCollocateCount(TConcordanceEntry &line) const
@@ -452,83 +474,91 @@ int TConcordanceList::HighlightedCollocateCount(TConcordanceEntry &line) const
 void TConcordanceList::makeKey(TConcordanceEntry &line, int level)
 {
     const int system = SortSystem(level);
-    TLineSortKey &k = line.sort_key[size_t(level)];
-    k = TLineSortKey{};
+    const size_t l = size_t(level);
+    TLineSortKeys &k = line.sort_key;
+    k.value[l] = 0;
+    k.at[l] = k.length[l] = 0;
+    k.text[l] = QString();
     const TKwickerEntryRec &d = line.data();
-    const auto locale = [&](const QString &text) {
-        if (!m_keysReady)
+    // A locale key is made into the list's key bytes; while the collator compares texts
+    // instead (no keys could be made), the text is kept.
+    const auto locale = [&](QStringView text, const QString *whole) {
+        if (!m_keysReady) {
+            k.text[l] = whole ? *whole : text.toString();
             return;
-        const size_t at = m_keyBytes[size_t(level)].size();
+        }
+        std::vector<std::uint8_t> &bytes = m_keyBytes[l];
+        const size_t at = bytes.size();
         // Beyond 4 GiB of keys the places no longer fit: compare through the collator.
-        if (at > 0xFFFFFFF0u || !m_collator.AppendSortKey(text, m_keyBytes[size_t(level)])) {
+        if (at > 0xFFFFFFF0u || !m_collator.AppendSortKey(text, bytes)) {
             m_keysReady = false;
             return;
         }
-        k.at = std::uint32_t(at);
+        k.at[l] = std::uint32_t(at);
+        k.length[l] = std::uint32_t(bytes.size() - at);
+        k.value[l] = keyHead(bytes.data() + at, k.length[l]);
     };
+    const auto integer = [&](std::int64_t v) { k.value[l] = std::bit_cast<std::uint64_t>(v); };
+    const auto real = [&](double v) { k.value[l] = std::bit_cast<std::uint64_t>(v); };
     switch (system) {
     case 11: {
         const TSortInfoRec w = d.other_context_words.SortInfoRecordAt(0);
         const int start = d.base.midpoint + w.start_position;
         if (d.other_context_words.Count() > 0 && w.coll_length > 0 && start >= 0)
-            k.s = d.conc_line.mid(start, w.coll_length);
+            k.text[l] = d.conc_line.mid(start, w.coll_length);
         break;
     }
     case 12:
-        k.s = line.GetCategory();
+        k.text[l] = line.GetCategory();
         break;
     case 13:
-        k.i = m_fileRank.value(fileNameOf(line), -1);
+        integer(m_fileRank.value(fileNameOf(line), -1));
         break;
     case 14:
-        k.f = d.base.textfile_date;
+        real(d.base.textfile_date);
         break;
     case 15: {
         const int from =
             std::min<int>(d.base.tag_context_sort_Ptrpos, int(d.tagfile_tag_context.size()));
-        k.s = d.tagfile_tag_context.mid(from);
-        locale(k.s);
+        locale(QStringView(d.tagfile_tag_context).mid(from), nullptr);
         break;
     }
     case 16:
-        k.i = d.base.tag_context_distance_from_SW;
+        integer(d.base.tag_context_distance_from_SW);
         break;
     case 17:
-        k.f = d.base.percent_of_file;
+        real(d.base.percent_of_file);
         break;
     case 18:
-        k.i = d.base.word_num;
+        integer(d.base.word_num);
         break;
     case 19:
     case 21:
     case 23:
     case 25:
-        k.i = d.base.extras.values[(system - 19) / 2 + 1];
+        integer(d.base.extras.values[(system - 19) / 2 + 1]);
         break;
     case 20:
     case 22:
     case 24:
     case 26:
-        k.f = unitPercent(d, (system - 20) / 2 + 1);
+        real(unitPercent(d, (system - 20) / 2 + 1));
         break;
     case 27:
-        k.i = LineMeanWordRank(line);
+        integer(LineMeanWordRank(line));
         break;
     case 28:
-        k.i = HighlightedCollocateCount(line);
+        integer(HighlightedCollocateCount(line));
         break;
     case 29:
-        k.s = d.conc_line;
-        locale(k.s);
+        locale(d.conc_line, &d.conc_line);
         break;
     case 30:
-        k.i = d.base.byte_position;
+        integer(d.base.byte_position);
         break;
     default:
-        if (system <= 10) {
-            k.s = SortWordAt(line, SortSpanFromSort(TConcordance_sort_system(system)));
-            locale(k.s);
-        }
+        if (system <= 10)
+            locale(sortWordView(d, SortSpanFromSort(TConcordance_sort_system(system))), nullptr);
         break;
     }
 }
@@ -558,17 +588,27 @@ void TConcordanceList::prepareSortKeys(int from, int to)
             }
             break;
         }
-    try {
+    const auto makeKeys = [&] {
         for (int i = from; i <= to; ++i)
             if (TConcordanceEntry *line = Line(i))
                 for (int l = 0; l < levels; ++l)
                     makeKey(*line, l);
+    };
+    try {
+        makeKeys();
     } catch (const std::bad_alloc &) {
         m_keysReady = false;
     }
-    if (!m_keysReady)
+    if (!m_keysReady) {
+        // Some key could not be made: every line keeps its texts for the collator instead.
         for (auto &bytes : m_keyBytes)
             std::vector<std::uint8_t>().swap(bytes);
+        try {
+            makeKeys();
+        } catch (const std::bad_alloc &) {
+            // The lines without texts sort as empty texts.
+        }
+    }
 }
 
 void TConcordanceList::DoASort(int column, int from, int to)
@@ -594,22 +634,31 @@ int TConcordanceList::CompareWithBase(const TLXBaseListObject &entry, int level)
 {
     if (level < 0 || level >= 3 || !m_pivot[size_t(level)])
         return 0;
-    const auto &a = static_cast<const TConcordanceEntry &>(entry).sort_key[size_t(level)];
-    const auto &b = m_pivot[size_t(level)]->sort_key[size_t(level)];
+    const size_t l = size_t(level);
+    const TLineSortKeys &a = static_cast<const TConcordanceEntry &>(entry).sort_key;
+    const TLineSortKeys &b = m_pivot[l]->sort_key;
     switch (keyKindOf(SortSystem(level))) {
-    case KeyKind::Locale:
-        if (m_keysReady) {
-            const auto *bytes = m_keyBytes[size_t(level)].data();
-            return std::strcmp(reinterpret_cast<const char *>(bytes + a.at),
-                               reinterpret_cast<const char *>(bytes + b.at));
-        }
-        return m_collator.Compare(a.s, b.s);
+    case KeyKind::Locale: {
+        if (!m_keysReady)
+            return m_collator.Compare(a.text[l], b.text[l]);
+        if (a.value[l] != b.value[l])
+            return a.value[l] < b.value[l] ? -1 : 1;
+        // The keys end with their only 0 byte: comparing up to the shorter end orders them as
+        // whole strings.
+        const std::uint32_t n = std::min(a.length[l], b.length[l]);
+        if (n <= 8)
+            return compareInts(a.length[l], b.length[l]);
+        const std::uint8_t *bytes = m_keyBytes[l].data();
+        const int c = std::memcmp(bytes + a.at[l] + 8, bytes + b.at[l] + 8, n - 8);
+        return c != 0 ? (c < 0 ? -1 : 1) : compareInts(a.length[l], b.length[l]);
+    }
     case KeyKind::Text:
-        return Compare2Strings(a.s, b.s);
+        return Compare2Strings(a.text[l], b.text[l]);
     case KeyKind::Integer:
-        return compareInts(a.i, b.i);
+        return compareInts(std::bit_cast<std::int64_t>(a.value[l]),
+                           std::bit_cast<std::int64_t>(b.value[l]));
     case KeyKind::Float:
-        return compareFloats(a.f, b.f);
+        return compareFloats(std::bit_cast<double>(a.value[l]), std::bit_cast<double>(b.value[l]));
     case KeyKind::None:
         break;
     }

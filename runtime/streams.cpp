@@ -1,5 +1,7 @@
 #include "runtime/streams.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -67,6 +69,133 @@ bool readCharacters(QIODevice &s, std::int32_t count, bool unicode, QString &tex
         qFromLittleEndian<char16_t>(out.utf16(), count, out.data());
     text = std::move(out);
     return true;
+}
+
+BlockReader::BlockReader(QIODevice &device, qint64 blockBytes)
+    : m_device(device), m_block(std::max<qint64>(blockBytes, 1), Qt::Uninitialized)
+{
+}
+
+BlockReader::~BlockReader()
+{
+    if (isOpen())
+        m_device.seek(m_pos);
+}
+
+bool BlockReader::open()
+{
+    if (m_device.isSequential() || !m_device.isReadable())
+        return false;
+    m_pos = m_device.pos();
+    m_size = m_device.size();
+    m_blockStart = m_pos;
+    m_blockFill = 0;
+    return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered) && QIODevice::seek(m_pos);
+}
+
+bool BlockReader::seek(qint64 pos)
+{
+    if (!QIODevice::seek(pos))
+        return false;
+    m_pos = pos;
+    return true;
+}
+
+qint64 BlockReader::readData(char *data, qint64 maxSize)
+{
+    qint64 done = 0;
+    while (done < maxSize) {
+        const qint64 inBlock = m_blockStart + m_blockFill - m_pos;
+        if (m_pos >= m_blockStart && inBlock > 0) {
+            const qint64 n = std::min(inBlock, maxSize - done);
+            std::memcpy(data + done, m_block.constData() + (m_pos - m_blockStart), size_t(n));
+            done += n;
+            m_pos += n;
+            continue;
+        }
+        if (m_pos >= m_size || (m_device.pos() != m_pos && !m_device.seek(m_pos)))
+            break;
+        m_blockStart = m_pos;
+        m_blockFill = std::max<qint64>(m_device.read(m_block.data(), m_block.size()), 0);
+        if (m_blockFill == 0)
+            break;
+    }
+    return done;
+}
+
+qint64 BlockReader::writeData(const char *, qint64)
+{
+    return -1;
+}
+
+BlockWriter::BlockWriter(QIODevice &device, qint64 blockBytes)
+    : m_device(device), m_blockSize(std::max<qint64>(blockBytes, 1))
+{
+}
+
+BlockWriter::~BlockWriter()
+{
+    if (isOpen())
+        (void)flush();
+}
+
+bool BlockWriter::open()
+{
+    if (m_device.isSequential() || !m_device.isWritable())
+        return false;
+    m_blockStart = m_device.pos();
+    m_block.reserve(m_blockSize);
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+           QIODevice::seek(m_blockStart);
+}
+
+bool BlockWriter::flush()
+{
+    if (!m_block.isEmpty()) {
+        if (m_device.pos() != m_blockStart && !m_device.seek(m_blockStart))
+            m_failed = true;
+        else if (m_device.write(m_block) != m_block.size())
+            m_failed = true;
+        m_blockStart += m_block.size();
+        m_block.resize(0);
+    }
+    return !m_failed;
+}
+
+qint64 BlockWriter::size() const
+{
+    return std::max(m_device.size(), m_blockStart + m_block.size());
+}
+
+bool BlockWriter::seek(qint64 pos)
+{
+    if (!flush() || !QIODevice::seek(pos))
+        return false;
+    m_blockStart = pos;
+    return true;
+}
+
+qint64 BlockWriter::readData(char *, qint64)
+{
+    return -1;
+}
+
+qint64 BlockWriter::writeData(const char *data, qint64 maxSize)
+{
+    if (m_failed)
+        return -1;
+    if (m_block.size() + maxSize > m_blockSize && !flush())
+        return -1;
+    if (maxSize >= m_blockSize) {
+        if (m_device.pos() != m_blockStart && !m_device.seek(m_blockStart))
+            return -1;
+        const qint64 n = m_device.write(data, maxSize);
+        if (n > 0)
+            m_blockStart += n;
+        return n;
+    }
+    m_block.append(data, maxSize);
+    return maxSize;
 }
 
 } // namespace lx

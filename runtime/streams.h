@@ -57,6 +57,67 @@ inline void putInt32(void *record, int offset, std::int32_t value)
     qToLittleEndian<std::int32_t>(value, static_cast<char *>(record) + offset);
 }
 
+// Reads a random-access device through a block of its bytes, so that a reader making many
+// small reads costs a copy each instead of a call into the device and, for a file, a query of
+// its size to the system. Positions are the device's own. The device's size is taken once: it
+// must not change while this reads. Destroying this leaves the device just after the bytes
+// read. Open() fails on a sequential device: read that one directly.
+class BlockReader final : public QIODevice
+{
+public:
+    explicit BlockReader(QIODevice &device, qint64 blockBytes = qint64(1) << 20);
+    ~BlockReader() override;
+    BlockReader(const BlockReader &) = delete;
+    BlockReader &operator=(const BlockReader &) = delete;
+
+    [[nodiscard]] bool open();
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+    bool seek(qint64 pos) override;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 maxSize) override;
+
+private:
+    QIODevice &m_device;
+    QByteArray m_block;
+    qint64 m_blockStart = 0; // the device position of the block's first byte
+    qint64 m_blockFill = 0;
+    qint64 m_pos = 0;
+    qint64 m_size = 0;
+};
+
+// Writes to a random-access device through a block, handing it whole blocks: many small
+// writes cost a copy each. Positions are the device's own; a seek hands over what is held
+// first. Flush() hands it over and tells whether every byte was written; destroying this
+// flushes too and leaves the device just after the bytes written.
+class BlockWriter final : public QIODevice
+{
+public:
+    explicit BlockWriter(QIODevice &device, qint64 blockBytes = qint64(1) << 20);
+    ~BlockWriter() override;
+    BlockWriter(const BlockWriter &) = delete;
+    BlockWriter &operator=(const BlockWriter &) = delete;
+
+    [[nodiscard]] bool open();
+    [[nodiscard]] bool flush();
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+    bool seek(qint64 pos) override;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 maxSize) override;
+
+private:
+    QIODevice &m_device;
+    QByteArray m_block;
+    qint64 m_blockSize;
+    qint64 m_blockStart = 0; // the device position of the block's first byte
+    bool m_failed = false;
+};
+
 } // namespace lx
 
 // The stream form of a string in every saved file of the suite: a signed 32-bit count of

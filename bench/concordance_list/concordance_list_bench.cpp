@@ -2,6 +2,7 @@
 // locale, ignoring case; the text's file name; the word number), timed against GNU sort of the
 // same keys written as a tab-separated file; then the list's stream saved and read back, timed
 // against cp of the same bytes. Each round runs both in turn; best and median are reported.
+// Last, the sort of a quarter, a half and all of the lines shows how its time grows.
 
 #include "bench/bench_support.h"
 #include "concordance/concordance_list.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -175,6 +177,29 @@ int main(int argc, char **argv)
     std::printf("sort / gnu sort (median) %.2f; save / cp %.2f; read / cp %.2f\n",
                 median(ours) / median(gnu), median(save) / median(copy),
                 median(read) / median(copy));
+
+    // Growth: the sort of the first quarter and half of the lines against all of them; n log n
+    // growth makes each doubling cost a little over twice as much.
+    std::vector<double> growth;
+    for (const int n : {lines / 4, lines / 2, lines}) {
+        std::vector<double> times;
+        for (int round = 0; round < rounds; ++round) {
+            list.Set3ConcSorts(30, 0, 0, 0);
+            list.DoASort(-1, 0, n - 1);
+            list.Set3ConcSorts(6, 13, 18, 2);
+            QElapsedTimer t;
+            t.start();
+            list.DoASort(-1, 0, n - 1);
+            times.push_back(double(t.nsecsElapsed()) / 1e9);
+        }
+        growth.push_back(median(times));
+        std::printf("sort of %d lines: median %.3f s\n", n, growth.back());
+    }
+    const auto nlogn = [](double n) { return n * std::log2(n); };
+    std::printf("growth (median) x%.2f for %d to %d lines, x%.2f for %d to %d (n log n: x%.2f, "
+                "x%.2f)\n",
+                growth[1] / growth[0], lines / 4, lines / 2, growth[2] / growth[1], lines / 2,
+                lines, nlogn(lines / 2) / nlogn(lines / 4), nlogn(lines) / nlogn(lines / 2));
     std::printf("peak %ld KiB\n", lxbench::peakKiB());
     return 0;
 }

@@ -229,6 +229,32 @@ TEST(ConcordanceLineStream, RoundTripKeepsEveryPart)
     }
 }
 
+// A line is put together on the stack up to 4 KiB and on the heap beyond: lines on either side
+// of that size, with and without tags, in both widths, save all their bytes and read back.
+TEST(ConcordanceLineStream, LinesAroundTheStackBlockSaveWhole)
+{
+    for (const bool unicode : {true, false})
+        for (const int chars : {0, 1790, 1801, 1802, 3620, 3700, 5000})
+            for (const int tagCount : {0, 1}) {
+                ListFixture f(lxversion::ConcordanceList, unicode);
+                TKwickerEntryRec r = sampleRecord();
+                r.conc_line = QString(chars, QChar(u'\u00e9'));
+                r.other_right_collocs.Add({8, 2, 0, 0});
+                for (int t = 0; t < tagCount; ++t)
+                    r.tag_positions_in_line.Add(TTagPositionRec{});
+                TConcordanceEntry e(&f.list, nullptr, r);
+                const QByteArray bytes = saved(e);
+                const qsizetype textBytes = unicode ? 2 : 1;
+                EXPECT_EQ(bytes.size(), 224 + 240 + 4 + chars * textBytes + 4 + 3 * textBytes + 4 +
+                                            4 + tagCount * (64 + 16) + 4 + 4 + 6)
+                    << unicode << " " << chars;
+                TConcordanceEntry *back = nullptr;
+                ASSERT_TRUE(f.read(bytes, &back)) << unicode << " " << chars;
+                EXPECT_EQ(back->data().conc_line, r.conc_line);
+                EXPECT_EQ(saved(*back), bytes);
+            }
+}
+
 namespace {
 
 // A line of an older list version by hand: record, optional extra block, two 8-bit texts,

@@ -3,6 +3,7 @@
 #include "platform/settings_library/pivotlib.h"
 
 #include <QBuffer>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,87 @@ TEST(ConcordanceListStream, SavesVersion25AndFillsPercentages)
     c.open(QIODevice::ReadOnly);
     TConcordanceList shorter(nullptr, 0);
     EXPECT_FALSE(shorter.ReadFromStream(c));
+}
+
+// A saved list cut at any byte fails to read, and whole it reads back every line: the list is
+// read through a block of the stream's bytes, so every length check must see the stream's end.
+TEST(ConcordanceListStream, ACutAnywhereFailsAndTheWholeReadsBack)
+{
+    TConcordanceList list(nullptr, 0);
+    list.SetUnicode(true);
+    for (int i = 0; i < 3; ++i) {
+        TKwickerEntryRec r = lineFrom(QStringLiteral("one {two} [three] four"));
+        r.base.word_num = 10 + i;
+        r.other_right_collocs.Add({9, 4, 0, 0});
+        if (i == 1) {
+            TTagPositionRec tag{};
+            tag.tagnumber_1Based = 2;
+            r.tag_positions_in_line.Add(tag);
+        }
+        list.Add(std::make_unique<TConcordanceEntry>(&list, nullptr, r));
+    }
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(list.SaveToStream(buf));
+    const QByteArray whole = buf.data();
+    for (qsizetype n = 0; n < whole.size(); ++n) {
+        QByteArray cut = whole.left(n);
+        QBuffer in(&cut);
+        in.open(QIODevice::ReadOnly);
+        TConcordanceList back(nullptr, 0);
+        ASSERT_FALSE(back.ReadFromStream(in)) << n;
+    }
+    QByteArray all = whole + "after";
+    QBuffer in(&all);
+    in.open(QIODevice::ReadOnly);
+    TConcordanceList back(nullptr, 0);
+    ASSERT_TRUE(back.ReadFromStream(in));
+    EXPECT_EQ(in.pos(), whole.size());
+    ASSERT_EQ(back.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.Line(i)->data().base.word_num, 10 + i);
+        EXPECT_EQ(back.Line(i)->data().conc_line, QStringLiteral("one two three four"));
+        EXPECT_EQ(back.Line(i)->data().other_right_collocs.Count(), 1);
+        EXPECT_EQ(back.Line(i)->data().tag_positions_in_line.Count(), i == 1 ? 1 : 0);
+    }
+}
+
+// Lines share slabs: many made, freed in a scattered order and made again keep their own
+// texts and places (the sanitizer build also sees a freed line used).
+TEST(ConcordanceList, LinesFreedInAnyOrderLeaveTheOthersIntact)
+{
+    TConcordanceList list(nullptr, 0);
+    list.SetUnicode(true);
+    // Enough lines for many slabs.
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        TKwickerEntryRec r;
+        r.conc_line = QString::number(i);
+        list.Add(std::make_unique<TConcordanceEntry>(&list, nullptr, r));
+    }
+    // Two lines in three go, in a scattered order.
+    for (int k = 0; k < n; ++k) {
+        const int i = int(std::int64_t(k) * 7919 % n);
+        if (i % 3 < 2)
+            list.Put(i, nullptr);
+    }
+    list.Pack();
+    const int kept = n / 3;
+    ASSERT_EQ(list.Count(), kept);
+    for (int i = 0; i < n; ++i) {
+        TKwickerEntryRec r;
+        r.conc_line = QStringLiteral("new %1").arg(i);
+        list.Add(std::make_unique<TConcordanceEntry>(&list, nullptr, r));
+    }
+    QSet<const void *> places;
+    for (int i = 0; i < list.Count(); ++i) {
+        places.insert(list.Line(i));
+        const QString want =
+            i < kept ? QString::number(3 * i + 2) : QStringLiteral("new %1").arg(i - kept);
+        ASSERT_EQ(list.Line(i)->data().conc_line, want) << i;
+    }
+    EXPECT_EQ(places.size(), list.Count());
+    list.Clear();
 }
 
 TEST(ConcordanceList, MergeEnoughLinesAndFattestHit)

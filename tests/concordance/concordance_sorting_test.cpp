@@ -280,3 +280,48 @@ TEST(ConcordanceSortLevels, ThreeLevelsOrderLikeTheirKeys)
         ASSERT_LE(cmp, 0) << i;
     }
 }
+
+// Locale keys compare by their first 8 bytes and then the rest: words alike far into their
+// keys, prefixes of each other, and equal but for case or accents order as the collator
+// orders them, with equal words in their former order.
+TEST(ConcordanceSortLevels, LongAndAlikeWordsOrderAsTheCollatorSays)
+{
+    const QStringList words = {QStringLiteral("internationalisation"),
+                               QStringLiteral("internationalization"),
+                               QStringLiteral("International"),
+                               QStringLiteral("internationalisations"),
+                               QStringLiteral("internat"),
+                               QStringLiteral("intern"),
+                               QStringLiteral("internation"),
+                               QStringLiteral("INTERNATIONALISATION"),
+                               QStringLiteral("\u00e9t\u00e9"),
+                               QStringLiteral("ete"),
+                               QStringLiteral("ETE"),
+                               QStringLiteral("\u00e9t\u00e9s"),
+                               QStringLiteral("a"),
+                               QString()};
+    TConcordanceList list(nullptr, 0);
+    list.SetUnicode(true);
+    list.SetLCID(1033);
+    for (int i = 0; i < 3 * int(words.size()); ++i) {
+        const QString &w = words[(i * 5) % words.size()];
+        TKwickerEntryRec r;
+        r.conc_line = QStringLiteral("x ") + w;
+        r.base.fixed_sort_positions[6] = {2, std::int16_t(w.size()), 0, 0};
+        r.base.merge_num = i;
+        list.Add(std::make_unique<TConcordanceEntry>(&list, nullptr, r));
+    }
+    list.Set3ConcSorts(6, 0, 0, 0);
+    list.DoASort(-1, 0, list.Count() - 1);
+    TLocaleCollator c;
+    c.Configure(1033, true);
+    for (int i = 1; i < list.Count(); ++i) {
+        const TConcordanceEntry &a = *list.Line(i - 1);
+        const TConcordanceEntry &b = *list.Line(i);
+        const int cmp = c.Compare(list.SortWordAt(a, 51), list.SortWordAt(b, 51));
+        ASSERT_LE(cmp, 0) << i;
+        if (cmp == 0) {
+            ASSERT_LT(a.data().base.merge_num, b.data().base.merge_num) << i;
+        }
+    }
+}

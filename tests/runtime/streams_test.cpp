@@ -185,4 +185,103 @@ TEST(Streams, StringListWithIntegersKeepsFirstOrder)
     EXPECT_EQ(heads.IndexOf(QStringLiteral("do")), -1);
 }
 
+// Small reads, skips and seeks through a reader of a few bytes' block give what the device
+// holds from where it stood, the length checks see the device's end, and the device is left
+// just after what was read.
+TEST(BlockStreams, ReaderGivesTheDevicesBytesAcrossBlocks)
+{
+    QByteArray data;
+    for (int i = 0; i < 100; ++i)
+        data.append(char(i));
+    for (const qint64 blockBytes : {1, 3, 7, 64, 1000}) {
+        QBuffer device(&data);
+        device.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(device.seek(10));
+        {
+            lx::BlockReader in(device, blockBytes);
+            ASSERT_TRUE(in.open());
+            EXPECT_EQ(in.pos(), 10);
+            EXPECT_EQ(lx::bytesRemaining(in), 90);
+            char two[2];
+            ASSERT_TRUE(lx::readBytes(in, two, 2));
+            EXPECT_EQ(QByteArray(two, 2), data.mid(10, 2)) << blockBytes;
+            ASSERT_TRUE(lx::skipBytes(in, 5));
+            std::int32_t v = 0;
+            ASSERT_TRUE(lx::readLE(in, v));
+            EXPECT_EQ(v, lx::getInt32(data.constData(), 17)) << blockBytes;
+            ASSERT_TRUE(in.seek(12));
+            char back[11];
+            ASSERT_TRUE(lx::readBytes(in, back, 11));
+            EXPECT_EQ(QByteArray(back, 11), data.mid(12, 11)) << blockBytes;
+            EXPECT_FALSE(lx::skipBytes(in, 78));
+            char rest[80];
+            EXPECT_FALSE(lx::readBytes(in, rest, 78)) << blockBytes;
+            ASSERT_TRUE(in.seek(23));
+            ASSERT_TRUE(lx::readBytes(in, rest, 77));
+            EXPECT_EQ(QByteArray(rest, 77), data.mid(23)) << blockBytes;
+            EXPECT_FALSE(lx::readBytes(in, rest, 1));
+            ASSERT_TRUE(in.seek(40));
+        }
+        EXPECT_EQ(device.pos(), 40) << blockBytes;
+    }
+    QByteArray empty;
+    QBuffer writeOnly(&empty);
+    writeOnly.open(QIODevice::WriteOnly);
+    lx::BlockReader cannotRead(writeOnly, 8);
+    EXPECT_FALSE(cannotRead.open());
+}
+
+// Writes through a writer of a few bytes' block, with a seek back to patch a count as saved
+// lists do, leave the same bytes as writing directly, and the device just after them.
+TEST(BlockStreams, WriterLeavesTheBytesOfDirectWrites)
+{
+    const auto write = [](QIODevice &s) {
+        bool ok = lx::writeBytes(s, "head", 4);
+        const qint64 countAt = s.pos();
+        ok = ok && lx::writeLE<std::int32_t>(s, 0);
+        for (int i = 0; i < 20; ++i)
+            ok = ok && lx::writeLE<std::int16_t>(s, std::int16_t(i * 257));
+        ok = ok && lx::writeBytes(s, QByteArray(40, 'x').constData(), 40);
+        const qint64 end = s.pos();
+        ok = ok && s.seek(countAt) && lx::writeLE<std::int32_t>(s, 20) && s.seek(end);
+        return ok && lx::writeBytes(s, "tail", 4);
+    };
+    QBuffer direct;
+    direct.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(direct.write("pre", 3) == 3);
+    ASSERT_TRUE(write(direct));
+    for (const qint64 blockBytes : {1, 5, 16, 4096}) {
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(device.write("pre", 3) == 3);
+        lx::BlockWriter out(device, blockBytes);
+        ASSERT_TRUE(out.open());
+        EXPECT_EQ(out.pos(), 3);
+        ASSERT_TRUE(write(out));
+        ASSERT_TRUE(out.flush());
+        EXPECT_EQ(device.data(), direct.data()) << blockBytes;
+        EXPECT_EQ(device.pos(), direct.pos()) << blockBytes;
+    }
+}
+
+// A device that takes no bytes makes the writer's flush fail.
+TEST(BlockStreams, WriterTellsAFailedWrite)
+{
+    QByteArray bytes;
+    QBuffer readOnly(&bytes);
+    readOnly.open(QIODevice::ReadOnly);
+    lx::BlockWriter refused(readOnly, 8);
+    EXPECT_FALSE(refused.open());
+
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    lx::BlockWriter out(device, 8);
+    ASSERT_TRUE(out.open());
+    ASSERT_TRUE(lx::writeBytes(out, "abc", 3));
+    device.close();
+    device.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(out.flush());
+    EXPECT_FALSE(lx::writeBytes(out, "abcdefghij", 10));
+}
+
 } // namespace
