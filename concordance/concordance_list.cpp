@@ -87,10 +87,7 @@ std::uint64_t keyHead(const std::uint8_t *key, size_t length)
 // The hit's place in its unit of text-statistics kind k (1 to 4), in percent.
 double unitPercent(const TKwickerEntryRec &rec, int k)
 {
-    const std::int32_t size = rec.base.extras.values[10 + k];
-    if (size <= 0)
-        return 0;
-    return 100.0 * double(rec.base.extras.values[5 + k]) / double(size);
+    return StatsCellAsPercent(rec.base.extras, true, k).value;
 }
 
 } // namespace
