@@ -345,6 +345,19 @@ TEST_F(ListsOfAHolder, AListIsNeededOnlyInUseAndWithWords)
     EXPECT_TRUE(holder.InStoplist(QStringLiteral("the")));
 }
 
+TEST_F(ListsOfAHolder, TheResultHolderAsksThroughItsOwnMembers)
+{
+    lxtest::TestHolder result;
+    writeStops("the\n");
+    setInUse(lmsrStop, false);
+    EXPECT_FALSE(result.IsLMSRListNeeded(lmsrStop));
+    setInUse(lmsrStop, true);
+    result.CheckWhetherLMSRListNeeded();
+    EXPECT_TRUE(result.InStoplist(QStringLiteral("the")));
+    EXPECT_TRUE(result.IsLMSRListNeeded(lmsrStop));
+    EXPECT_FALSE(holder.Using_List(lmsrStop)); // each holder loads into its own store
+}
+
 TEST_F(ListsOfAHolder, AListThatGivesNoWordsIsNotNeeded)
 {
     setInUse(lmsrStop, true);
