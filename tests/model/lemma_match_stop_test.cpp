@@ -6,7 +6,10 @@
 
 #include <QFile>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <memory>
 
 using lxtest::TestEldest;
 
@@ -290,6 +293,207 @@ TEST(LemmaMatchStop, ItemsWhichMatchTakeDeletedEntriesOnlyWhenAsked)
     EXPECT_EQ(list.ItemsWhichMatch(items, 0, list.DataMainColumn(), true),
               (T1LongintList{0, 1, 2}));
 }
+
+// Search items for typed-in words, made ready as the match pass makes them.
+void addSearchWords(TSearchWordItems &items, std::initializer_list<const char *> words)
+{
+    for (const char *w : words)
+        ASSERT_TRUE(items.AddedSearchWords(QString::fromUtf8(w)));
+    for (int i = 0; i < items.Count(); ++i) {
+        TSearchWordRec rec = items.GetSWR(i);
+        rec.second = DoMainParse_Translates(rec.first, true);
+        items.PutSWR(i, rec);
+    }
+}
+
+struct BreakdownRow
+{
+    const char *name;
+    const char *value; // the breakdown column must read exactly this
+    const char *search;
+    T1LongintList found;
+};
+
+class Breakdown : public ::testing::TestWithParam<BreakdownRow>
+{
+};
+
+// Entries "word/set column"; entry 0 is marked deleted and is searched all the same.
+TEST_P(Breakdown, SearchesOnlyTheEntriesWhoseBreakdownColumnReadsTheValue)
+{
+    const BreakdownRow &row = GetParam();
+    TestEldest list(nullptr);
+    for (const char *entry :
+         {"cat/noun", "catalogue/noun", "cat/verb", "dog/noun", "cat/Noun", "cat/noun ", "cat/"}) {
+        const QStringList parts = QString::fromUtf8(entry).split(u'/');
+        const int i = list.AddWord(parts[0], 1);
+        list.At(i)->SetCategoryString(parts[1]);
+    }
+    list.SetDeleted(0, true);
+    TSearchWordItems items(0, false);
+    addSearchWords(items, {row.search});
+    const int breakdownColumn = list.DataMainColumn() + 1;
+    EXPECT_EQ(list.ItemsWhichMatchBreakdown(items, 0, list.DataMainColumn(), breakdownColumn,
+                                            QString::fromUtf8(row.value)),
+              row.found);
+}
+
+const BreakdownRow kBreakdowns[] = {
+    {"ValueSelectsDeletedToo", "noun", "cat", {0}},
+    {"PatternWithinTheValue", "noun", "cat*", {0, 1}},
+    {"OtherValue", "verb", "cat", {2}},
+    {"CaseOfTheValueCounts", "Noun", "cat", {4}},
+    {"BlanksOfTheValueCount", "noun ", "cat", {5}},
+    {"EmptyValue", "", "cat", {6}},
+    {"NoEntryWithTheValue", "adverb", "cat", {}},
+    {"ValueButNoHit", "noun", "bird", {}},
+};
+INSTANTIATE_TEST_SUITE_P(LemmaMatchStop, Breakdown, ::testing::ValuesIn(kBreakdowns),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// An entry that raises the stop request once the list has asked entries for their text,
+// frequency or word view stopAfter times (counted across the list).
+struct StopCounter
+{
+    int calls = 0;
+    int stopAfter = 1 << 30;
+    void count()
+    {
+        if (++calls == stopAfter)
+            global_panic_state = 1;
+    }
+};
+
+class CountingEntry : public lxtest::WordEntry
+{
+public:
+    CountingEntry(TLXBaseDataClass *list, StopCounter &counter)
+        : WordEntry(list, nullptr), m_counter(counter)
+    {
+    }
+    QString GetAWordAsString(int row, int column) const override
+    {
+        m_counter.count();
+        return WordEntry::GetAWordAsString(row, column);
+    }
+    std::int32_t MainWordFrequency() const override
+    {
+        m_counter.count();
+        return WordEntry::MainWordFrequency();
+    }
+    QStringView MainWordAsPointer() const override
+    {
+        m_counter.count();
+        return WordEntry::MainWordAsPointer();
+    }
+
+private:
+    StopCounter &m_counter;
+};
+
+struct StopRunRow
+{
+    const char *name;
+    // Runs the pass on a list of 200 entries "w000" to "w199"; gives the entries it handled.
+    std::function<int(TestEldest &list, TLemMatchStopRelHolder &store)> run;
+    // Whether the stop comes from the yield routine at the loop's first yield (else from the
+    // entries' counter, after 20 calls in the loop).
+    bool byYield;
+    // Whether the pass sorts first, which reads every entry's word view once.
+    bool sortsFirst = true;
+};
+
+class StopDuringALoop : public ::testing::TestWithParam<StopRunRow>
+{
+protected:
+    ~StopDuringALoop() override
+    {
+        global_panic_state = 0;
+        Global_YieldProcessProc = nullptr;
+    }
+};
+
+TEST_P(StopDuringALoop, EndsWithinAFewEntriesOfTheRequest)
+{
+    const StopRunRow &row = GetParam();
+    StopCounter counter;
+    TestEldest list(nullptr);
+    QStringList words;
+    for (int i = 0; i < 200; ++i) {
+        auto e = std::make_unique<CountingEntry>(&list, counter);
+        e->word = QStringLiteral("w%1").arg(i, 3, 10, QLatin1Char('0'));
+        e->freq = 1;
+        words.append(e->word);
+        list.Add(std::move(e));
+    }
+    TLemMatchStopRelHolder store;
+    QList<T2_Strings> variants;
+    for (int i = 0; i + 1 < words.size(); i += 2)
+        variants.append(T2_Strings{words[i], words[i + 1]});
+    store.SetLemmaVariants(variants);
+    store.SetWords(lmsrMatch, {QStringLiteral("w*")});
+    if (row.byYield) {
+        Global_YieldProcessProc = [] { global_panic_state = 1; };
+    } else {
+        counter.stopAfter = (row.sortsFirst ? list.Count() : 0) + 20;
+    }
+    const int handled = row.run(list, store);
+    ASSERT_EQ(global_panic_state, 1) << "the stop was never requested";
+    // Without the stop every entry (or lemma form) would be handled.
+    EXPECT_LE(handled, row.byYield ? 1 : 21);
+}
+
+const StopRunRow kStopRuns[] = {
+    {"LemmaVariants",
+     [](TestEldest &list, TLemMatchStopRelHolder &store) {
+         list.CheckLemmas(store, 3, false, false);
+         return list.lemma_forms_found;
+     },
+     true},
+    {"StopWholeWords",
+     [](TestEldest &list, TLemMatchStopRelHolder &store) {
+         QStringList all;
+         for (int i = 0; i < list.Count(); ++i)
+             all.append(list.At(i)->word);
+         store.SetWords(lmsrStop, all);
+         list.CheckStops(store, false);
+         return list.stop_listed_types;
+     },
+     false},
+    {"StopPatterns",
+     [](TestEldest &list, TLemMatchStopRelHolder &store) {
+         store.SetWords(lmsrStop, {QStringLiteral("w*")});
+         list.CheckStops(store, false);
+         return list.stop_listed_types;
+     },
+     false},
+    {"MatchListPatterns",
+     [](TestEldest &list, TLemMatchStopRelHolder &store) {
+         TMatchListSettingsRec settings{};
+         return int(list.CheckMatches(store, false, 7, settings, {}));
+     },
+     false},
+    {"KeepOnlyTheMatchedMarksAllFirst",
+     [](TestEldest &list, TLemMatchStopRelHolder &store) {
+         TMatchListSettingsRec settings{};
+         store.ClearList(lmsrMatch);
+         (void)list.CheckMatches(store, false, 157, settings, {});
+         int deleted = 0;
+         for (int i = 0; i < list.Count(); ++i)
+             deleted += list.GetDeleted(i) ? 1 : 0;
+         return deleted;
+     },
+     true},
+    {"ItemsWhichMatch",
+     [](TestEldest &list, TLemMatchStopRelHolder &) {
+         TSearchWordItems items(0, false);
+         addSearchWords(items, {"w*"});
+         return int(list.ItemsWhichMatch(items, 0, list.DataMainColumn(), true).size());
+     },
+     false, false},
+};
+INSTANTIATE_TEST_SUITE_P(LemmaMatchStop, StopDuringALoop, ::testing::ValuesIn(kStopRuns),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 TEST(LemmaMatchStop, TagsGiveTheirMatchActions)
 {
