@@ -580,6 +580,30 @@ bool stopRequested()
 {
     return global_panic_state != 0;
 }
+
+// Asks the processor for entry ahead (and for the characters of the main word of entry
+// ahead / 2) while the current one is handled: the entries of a large list and their words lie
+// scattered in memory, and a loop that visits them in turn would otherwise wait for each.
+void prefetchAhead(const TLXBaseDataClass &list, int i)
+{
+    constexpr int ahead = 16;
+#if defined(__GNUC__)
+    if (const TLXBaseListObject *e = list.Get(i + 2 * ahead))
+        __builtin_prefetch(e);
+    if (const TLXBaseListObject *e = list.Get(i + ahead)) {
+        const QStringView word = e->MainWordAsPointer();
+        if (!word.isEmpty())
+            __builtin_prefetch(word.data());
+    }
+#else
+    (void)list;
+    (void)i;
+#endif
+}
+
+// The loops over every entry ask ThrottledYield only every so many entries: its look at the
+// clock costs more than testing a simple entry. The stop request is still seen at each entry.
+constexpr int kEntriesPerYield = 64;
 } // namespace
 
 // The entries' main words copied once into one array, with their case-folded form: the passes
@@ -594,6 +618,8 @@ struct TLXBaseLemmaMatchCapableList::FlatMainWords
     std::vector<char16_t> units;
     std::vector<char16_t> folded;
     std::vector<Span> spans;
+    // Whether a word holds a surrogate (folded then by code point, not by unit).
+    bool surrogates = false;
 
     size_t size() const { return spans.size(); }
     void append(QStringView w)
@@ -605,6 +631,7 @@ struct TLXBaseLemmaMatchCapableList::FlatMainWords
         for (size_t k = 0; k < size_t(w.size()); ++k) {
             const char16_t u = from[k];
             units[at + k] = u;
+            surrogates = surrogates || (u >= 0xD800 && u <= 0xDFFF);
             // ASCII folds by itself; any other unit as QChar folds it.
             folded[at + k] = u < 0x80 ? char16_t(u >= u'A' && u <= u'Z' ? u + 32 : u)
                                       : QChar(u).toCaseFolded().unicode();
@@ -635,32 +662,53 @@ struct TLXBaseLemmaMatchCapableList::FlatMainWords
     }
 };
 
-bool TLXBaseLemmaMatchCapableList::ownWordLookups() const
-{
+// GCC's bound member function extension gives the function that a virtual call on this list
+// would reach; other compilers cannot tell, and the passes then always ask the list.
 #if defined(__GNUC__) && !defined(__clang__)
-    // GCC's bound member function extension gives the function a virtual call would reach.
+#define LX_KNOWS_OVERRIDES 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
 #pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
+bool TLXBaseLemmaMatchCapableList::ownWordLookups() const
+{
+#ifdef LX_KNOWS_OVERRIDES
     using FindWord = int (*)(const TLXSister *, const QString &, bool);
     using FindPosWord = int (*)(const TLXSister *, const QString &, bool, bool, bool, bool, int);
     const TLXSister *self = this;
     return FindWord(self->*(&TLXSister::Find_Word)) == FindWord(&TLXSister::Find_Word) &&
            FindPosWord(self->*(&TLXSister::Find_PosWord)) == FindPosWord(&TLXSister::Find_PosWord);
-#pragma GCC diagnostic pop
 #else
     return false;
 #endif
 }
+
+bool TLXBaseLemmaMatchCapableList::ownMainWordOrder() const
+{
+#ifdef LX_KNOWS_OVERRIDES
+    using Compare = int (*)(const TLXBaseDataClass *, const QString &, const QString &);
+    const TLXBaseDataClass *self = this;
+    return Compare(self->*(&TLXBaseDataClass::CompareMainWords)) ==
+           Compare(&TLXBaseDataClass::CompareMainWords);
+#else
+    return false;
+#endif
+}
+
+#ifdef LX_KNOWS_OVERRIDES
+#pragma GCC diagnostic pop
+#undef LX_KNOWS_OVERRIDES
+#endif
 
 void TLXBaseLemmaMatchCapableList::sortAlphabeticallyAscending(FlatMainWords *wordsOut)
 {
     ReportProgressPercent(0);
     // The order DoAlphabeticalAscendingSort gives: main words ascending by CompareMainWords,
     // equal words in their old order, empty places last. The words are copied once; they are
-    // sorted by their folded form and then their units (Compare2Strings, the base's order),
-    // and that order is checked pair by pair with CompareMainWords. Where the list compares
-    // otherwise, the check fails and the words are sorted by CompareMainWords itself.
+    // sorted by their folded form and then their units (Compare2Strings, the base's order).
+    // A list that compares its own way has that order checked pair by pair with its
+    // CompareMainWords; where they differ, the words are sorted by CompareMainWords itself.
     FlatMainWords local;
     FlatMainWords &words = wordsOut ? *wordsOut : local;
     words = FlatMainWords{};
@@ -677,6 +725,7 @@ void TLXBaseLemmaMatchCapableList::sortAlphabeticallyAscending(FlatMainWords *wo
     words.folded.reserve(size_t(Count()) * 12);
     bool gaps = false;
     for (int i = 0; i < Count(); ++i) {
+        prefetchAhead(*this, i);
         const TLXBaseListObject *e = Get(i);
         if (!e) {
             gaps = true;
@@ -721,7 +770,11 @@ void TLXBaseLemmaMatchCapableList::sortAlphabeticallyAscending(FlatMainWords *wo
     };
     if (!std::is_sorted(keys.begin(), keys.end(), fastBefore))
         std::sort(keys.begin(), keys.end(), fastBefore);
-    if (!inListOrder()) {
+    // For the base's order (Compare2Strings) the keys give that order themselves: its
+    // case-insensitive step compares the folded code points, which are the folded units in
+    // words without surrogates.
+    const bool keysAreTheOrder = !words.surrogates && ownMainWordOrder();
+    if (!keysAreTheOrder && !inListOrder()) {
         std::sort(keys.begin(), keys.end(), [&](const Key &x, const Key &y) {
             if ((++comparisons & 1023u) == 0)
                 yield();
@@ -788,7 +841,8 @@ void TLXBaseLemmaMatchCapableList::ApplyListWord(const QString &word, bool findF
         return;
     ThrottledYield yield;
     for (int k = 0; k < Count(); ++k) {
-        yield();
+        if (k % kEntriesPerYield == 0)
+            yield();
         if (stopRequested())
             return;
         if (Find_PosWordStr(pattern, findFlag, !lead, !trail, hash, k) >= 0)
@@ -901,7 +955,8 @@ std::int32_t TLXBaseLemmaMatchCapableList::CheckMatches(TLemMatchStopRelHolder &
     ThrottledYield yield;
     if (action == 2) {
         for (int i = 0; i < Count(); ++i) {
-            yield();
+            if (i % kEntriesPerYield == 0)
+                yield();
             if (stopRequested())
                 break;
             SetDeleted(i, true);
@@ -1064,7 +1119,8 @@ void TLXBaseLemmaMatchCapableList::handleStoplistStops(TLemMatchStopRelHolder &s
         return;
     const bool flatPatterns = flat && !findFlag;
     for (int k = 0; k < Count(); ++k) {
-        yield();
+        if (k % kEntriesPerYield == 0)
+            yield();
         if (stopRequested())
             return;
         if (counted[size_t(k)])
@@ -1110,9 +1166,11 @@ T1LongintList TLXBaseLemmaMatchCapableList::itemsWhichMatch(TBaseSearchItems &it
     QString text;
     const int n = Count();
     for (int i = 0; i < n; ++i) {
-        yield();
+        if (i % kEntriesPerYield == 0)
+            yield();
         if (stopRequested())
             break;
+        prefetchAhead(*this, i);
         const TLXBaseListObject *e = Get(i);
         if (!e || (!includeDeleted && e->deleted))
             continue;

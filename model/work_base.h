@@ -152,6 +152,8 @@ private:
     // Whether Find_Word and Find_PosWord are TLXSister's own, so that the passes may find
     // words in their copy of the main words instead of asking the list for each.
     bool ownWordLookups() const;
+    // Whether CompareMainWords is the base's (Compare2Strings).
+    bool ownMainWordOrder() const;
     // HandleStoplistStops; sorted, when given, holds the main words of the list as
     // sortAlphabeticallyAscending left it.
     void handleStoplistStops(TLemMatchStopRelHolder &store, bool findFlag,

@@ -26,11 +26,13 @@ summary() { # name, then "wall cpu" a line on stdin
     cpu=$(awk '{ print $2 }' <<<"$lines" | sort -n | awk '{ t[NR] = $1 } END { printf "best %.3f s  median %.3f s", t[1], t[int((NR + 1) / 2)] }')
     printf '%-18s %s   cpu %s\n' "$1" "$wall" "$cpu"
 }
-timed() { # command...; prints its wall and processor time in seconds
-    local t
+timed() { # command...; prints its wall time (to the nanosecond) and processor time (to 10 ms)
+    local t s e
     t=$(mktemp)
-    /usr/bin/time -o "$t" -f '%e %U %S' "$@" >/dev/null
-    awk '{ printf "%s %.3f\n", $1, $2 + $3 }' "$t"
+    s=$(date +%s.%N)
+    /usr/bin/time -o "$t" -f '%U %S' "$@" >/dev/null
+    e=$(date +%s.%N)
+    awk -v w="$(echo "$e - $s" | bc -l)" '{ printf "%s %.3f\n", w, $1 + $2 }' "$t"
     rm -f "$t"
 }
 

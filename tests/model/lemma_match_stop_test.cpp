@@ -1,11 +1,13 @@
 #include "model/work_base.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
+#include "platform/text/locale_collation.h"
 #include "tests/model/test_lists.h"
 #include "tests/support/suite_home.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -351,15 +353,17 @@ const BreakdownRow kBreakdowns[] = {
 INSTANTIATE_TEST_SUITE_P(LemmaMatchStop, Breakdown, ::testing::ValuesIn(kBreakdowns),
                          [](const auto &p) { return std::string(p.param.name); });
 
-// An entry that raises the stop request once the list has asked entries for their text,
-// frequency or word view stopAfter times (counted across the list).
+// Raises the stop request at the stopAfter-th call of one kind that the list makes to its
+// entries.
 struct StopCounter
 {
+    enum Kind { Text, Frequency, Copy };
+    Kind kind = Text;
     int calls = 0;
     int stopAfter = 1 << 30;
-    void count()
+    void count(Kind k)
     {
-        if (++calls == stopAfter)
+        if (k == kind && ++calls == stopAfter)
             global_panic_state = 1;
     }
 };
@@ -373,18 +377,18 @@ public:
     }
     QString GetAWordAsString(int row, int column) const override
     {
-        m_counter.count();
+        m_counter.count(StopCounter::Text);
         return WordEntry::GetAWordAsString(row, column);
     }
     std::int32_t MainWordFrequency() const override
     {
-        m_counter.count();
+        m_counter.count(StopCounter::Frequency);
         return WordEntry::MainWordFrequency();
     }
-    QStringView MainWordAsPointer() const override
+    void MainWordCopiedToSetColumn() override
     {
-        m_counter.count();
-        return WordEntry::MainWordAsPointer();
+        m_counter.count(StopCounter::Copy);
+        WordEntry::MainWordCopiedToSetColumn();
     }
 
 private:
@@ -394,13 +398,13 @@ private:
 struct StopRunRow
 {
     const char *name;
-    // Runs the pass on a list of 200 entries "w000" to "w199"; gives the entries it handled.
+    // Runs the pass on a list of 200 entries "w000" to "w199"; gives the entries (or lemma
+    // forms) it handled.
     std::function<int(TestEldest &list, TLemMatchStopRelHolder &store)> run;
-    // Whether the stop comes from the yield routine at the loop's first yield (else from the
-    // entries' counter, after 20 calls in the loop).
+    // What raises the stop: the yield routine at the loop's first yield, or the 20th call of
+    // this kind to the entries.
     bool byYield;
-    // Whether the pass sorts first, which reads every entry's word view once.
-    bool sortsFirst = true;
+    StopCounter::Kind counted = StopCounter::Text;
 };
 
 class StopDuringALoop : public ::testing::TestWithParam<StopRunRow>
@@ -435,7 +439,8 @@ TEST_P(StopDuringALoop, EndsWithinAFewEntriesOfTheRequest)
     if (row.byYield) {
         Global_YieldProcessProc = [] { global_panic_state = 1; };
     } else {
-        counter.stopAfter = (row.sortsFirst ? list.Count() : 0) + 20;
+        counter.kind = row.counted;
+        counter.stopAfter = 20;
     }
     const int handled = row.run(list, store);
     ASSERT_EQ(global_panic_state, 1) << "the stop was never requested";
@@ -459,20 +464,20 @@ const StopRunRow kStopRuns[] = {
          list.CheckStops(store, false);
          return list.stop_listed_types;
      },
-     false},
+     false, StopCounter::Frequency},
     {"StopPatterns",
      [](TestEldest &list, TLemMatchStopRelHolder &store) {
          store.SetWords(lmsrStop, {QStringLiteral("w*")});
          list.CheckStops(store, false);
          return list.stop_listed_types;
      },
-     false},
+     false, StopCounter::Frequency},
     {"MatchListPatterns",
      [](TestEldest &list, TLemMatchStopRelHolder &store) {
          TMatchListSettingsRec settings{};
-         return int(list.CheckMatches(store, false, 7, settings, {}));
+         return int(list.CheckMatches(store, false, 154, settings, {}));
      },
-     false},
+     false, StopCounter::Copy},
     {"KeepOnlyTheMatchedMarksAllFirst",
      [](TestEldest &list, TLemMatchStopRelHolder &store) {
          TMatchListSettingsRec settings{};
@@ -490,10 +495,92 @@ const StopRunRow kStopRuns[] = {
          addSearchWords(items, {"w*"});
          return int(list.ItemsWhichMatch(items, 0, list.DataMainColumn(), true).size());
      },
-     false, false},
+     false, StopCounter::Text},
 };
 INSTANTIATE_TEST_SUITE_P(LemmaMatchStop, StopDuringALoop, ::testing::ValuesIn(kStopRuns),
                          [](const auto &p) { return std::string(p.param.name); });
+
+// A list with its own order of main words (shorter first, then the base order reversed) and,
+// when asked, its own pattern test (case ignored whatever the flag): the passes must follow
+// them, not a copy of the words compared the base's way.
+class OwnRulesList : public TestEldest
+{
+public:
+    explicit OwnRulesList(bool ownPatterns) : TestEldest(nullptr), m_ownPatterns(ownPatterns) {}
+    int CompareMainWords(const QString &a, const QString &b) const override
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size() ? -1 : 1;
+        return -Compare2Strings(a, b);
+    }
+    int Find_PosWord(const QString &pattern, bool ignoreCase, bool anchoredStart, bool anchoredEnd,
+                     bool hash, int index) const override
+    {
+        return TestEldest::Find_PosWord(pattern, ignoreCase || m_ownPatterns, anchoredStart,
+                                        anchoredEnd, hash, index);
+    }
+
+private:
+    bool m_ownPatterns;
+};
+
+TEST(LemmaMatchStop, PassesFollowTheListsOwnOrderAndPatternTest)
+{
+    {
+        OwnRulesList list(false);
+        fill(list, "walks apple walk ran Zebra run");
+        TLemMatchStopRelHolder store;
+        store.SetLemmaVariants({{QStringLiteral("walk"), QStringLiteral("walks")},
+                                {QStringLiteral("run"), QStringLiteral("ran")},
+                                {QStringLiteral("go"), QStringLiteral("went")}});
+        list.CheckLemmas(store, 3, false, false);
+        EXPECT_EQ(list.lemma_forms_found, 2);
+        EXPECT_EQ(list.Words(), split("run walk Zebra apple"));
+        EXPECT_EQ(list.GetJoinListAndDetails(1).size(), 1u);
+    }
+    {
+        OwnRulesList list(true);
+        fill(list, "bb a ccc Ab ab B");
+        TLemMatchStopRelHolder store;
+        store.SetWords(lmsrStop, {QStringLiteral("A*")});
+        list.CheckStops(store, false);
+        EXPECT_EQ(list.stop_listed_types, 3);
+        EXPECT_EQ(list.Words(), split("B bb ccc"));
+    }
+}
+
+// The passes sort by main word first. Against the base's order (Compare2Strings, stable) on
+// words whose folding is not plain: case pairs, letters that fold to another letter (long s,
+// Kelvin sign, final sigma, title-case digraphs), letters with no simple fold, and, in the
+// second list, letters outside the basic plane, which fold by code point.
+TEST(LemmaMatchStop, SortingFirstGivesTheBaseOrder)
+{
+    const QString plain = QString::fromUtf8(
+        "apple Apple APPLE apples ß ss SS ſ s S \u212A k K Σ σ ς İ i I ı é É e\u0301 10 9 a-b "
+        "ǅ ǆ Ǆ \uE000 \uFFFD zebra Zebra apple");
+    const QString outside = plain + QString::fromUtf8(" \U00010400 \U00010428 x\U0001F600 x\uFFFD");
+    for (const QString &words : {plain, outside}) {
+        TestEldest list(nullptr);
+        const QStringList all = words.split(u' ');
+        // Added last first, each numbered by its place of adding ("apple" comes twice).
+        QList<std::pair<QString, int>> added;
+        for (qsizetype k = all.size() - 1; k >= 0; --k) {
+            list.AddWord(all[k], int(added.size()));
+            added.append({all[k], int(added.size())});
+        }
+        auto expected = added;
+        std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+            return Compare2Strings(a.first, b.first) < 0;
+        });
+        TLemMatchStopRelHolder store;
+        list.CheckStops(store, false);
+        ASSERT_EQ(list.Count(), expected.size());
+        for (int i = 0; i < list.Count(); ++i) {
+            EXPECT_EQ(list.At(i)->word, expected[i].first) << i;
+            EXPECT_EQ(list.At(i)->freq, expected[i].second) << i;
+        }
+    }
+}
 
 TEST(LemmaMatchStop, TagsGiveTheirMatchActions)
 {
