@@ -544,19 +544,15 @@ public:
                 it.value() = int(i);
         }
     }
-    // Joins leave places empty: a later entry with the same word is then the one found.
-    template <class Words>
-    int find(const QString &word, const Words &words, size_t count,
-             const TLXBaseDataClass &list) const
+    // The entry's index; -1 when no entry had the word. When a join has emptied the first
+    // place with the word since, the list's own look-up answers (Find_WordStr): another entry
+    // with the word, or none.
+    int find(const QString &word, const TLXSister &list) const
     {
         const int first = m_first.value(QStringView(word), -1);
-        for (size_t i = size_t(std::max(first, 0)); first >= 0 && i < count; ++i) {
-            if (words.word(i) != word)
-                break;
-            if (list.Get(int(i)))
-                return int(i);
-        }
-        return -1;
+        if (first < 0 || list.Get(first))
+            return first;
+        return list.Find_WordStr(word, false);
     }
 
 private:
@@ -877,7 +873,7 @@ void TLXBaseLemmaMatchCapableList::CheckLemmas(TLemMatchStopRelHolder &store, st
     }
     const auto find = [&](const QString &w) {
         const QString word = compared(w);
-        return flat ? finder.find(word, words, wordCount, *this) : Find_WordStr(word, findFlag);
+        return flat ? finder.find(word, *this) : Find_WordStr(word, findFlag);
     };
     // A form named under several heads goes to the first of them and counts once.
     std::vector<bool> claimed(size_t(Count()), false);
@@ -1110,8 +1106,7 @@ void TLXBaseLemmaMatchCapableList::handleStoplistStops(TLemMatchStopRelHolder &s
         yield();
         if (stopRequested())
             return;
-        const int i =
-            flatWhole ? finder.find(w, words, wordCount, *this) : Find_WordStr(w, findFlag);
+        const int i = flatWhole ? finder.find(w, *this) : Find_WordStr(w, findFlag);
         if (i >= 0)
             stop(i);
     }

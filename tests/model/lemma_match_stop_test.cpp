@@ -159,6 +159,23 @@ TEST_F(Lemmas, AFormNamedUnderTwoHeadsGoesToTheFirstAndCountsOnce)
     }
 }
 
+// A word listed twice: once the first entry is joined away, the next variant naming the word
+// finds the second, and a head whose entries are all joined away is added as a new head.
+TEST_F(Lemmas, AWordListedTwiceIsFoundAgainAfterItsFirstEntryIsJoined)
+{
+    TestEldest list(nullptr);
+    fill(list, "walks run walk walks");
+    TLemMatchStopRelHolder store;
+    store.SetLemmaVariants({{QStringLiteral("walk"), QStringLiteral("walks")},
+                            {QStringLiteral("run"), QStringLiteral("walks")},
+                            {QStringLiteral("walks"), QStringLiteral("walk")}});
+    list.CheckLemmas(store, 3, false, false);
+    EXPECT_EQ(list.lemma_forms_found, 3);
+    EXPECT_EQ(list.Words(), split("run walks"));
+    EXPECT_EQ(joined(list, QStringLiteral("run")), split("walks"));
+    EXPECT_EQ(list.TempLemmaAddList.Count(), 1);
+}
+
 TEST_F(Lemmas, TheMomentDecidesWhetherJoiningRuns)
 {
     TLemMatchStopRelHolder store;
