@@ -8,6 +8,7 @@
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/search/search_pattern.h"
 #include "runtime/search/search_syntax.h"
 #include "runtime/streams.h"
 
@@ -1157,6 +1158,36 @@ T1LongintList TLXBaseLemmaMatchCapableList::itemsWhichMatch(TBaseSearchItems &it
 {
     T1LongintList result;
     TSearchAndDoEngine engine(locale);
+    // Every match of an item starts with one of its anchor units (with one of its last units
+    // at their offset, where it has them): the engine runs an item only on a text that has
+    // such a place. Items without anchor units always run.
+    struct Anchors
+    {
+        const std::vector<char16_t> *first = nullptr;
+        const std::vector<char16_t> *last = nullptr;
+        qsizetype offset = 0;
+    };
+    std::vector<Anchors> anchors(size_t(std::max(items.Count(), 0)));
+    for (int w = 0; w < items.Count(); ++w) {
+        const lxsearch::CompiledPattern &p = items.Compiled(w);
+        if (!p.isEmpty() && !p.anchorUnits().empty())
+            anchors[size_t(w)] = Anchors{&p.anchorUnits(), &p.lastUnits(), p.lastUnitOffset()};
+    }
+    const auto mayMatch = [&](int w, const char16_t *t, qsizetype length) {
+        const Anchors &a = anchors[size_t(w)];
+        if (!a.first)
+            return true;
+        if (a.last->empty())
+            return lxsearch::FindAnyUnit(t, length, 0, a.first->data(), int(a.first->size())) <
+                   length;
+        return lxsearch::FindUnitPair(t, length, 0, length, a.first->data(), int(a.first->size()),
+                                      a.last->data(), int(a.last->size()), a.offset) < length;
+    };
+    bool hit = false;
+    const TSearchAndDoEngine::TOnSearchFound onFound = [&hit](const TSearchFound &) {
+        hit = true;
+        return false;
+    };
     ThrottledYield yield;
     QString text;
     const int n = Count();
@@ -1177,14 +1208,17 @@ T1LongintList TLXBaseLemmaMatchCapableList::itemsWhichMatch(TBaseSearchItems &it
         text.resize(0);
         text.append(e->GetAWordAsString(i, searchColumn));
         text.append(QLatin1Char(' '));
-        bool hit = false;
-        engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
-                            [&](const TSearchFound &) {
-                                hit = true;
-                                return false;
-                            });
-        for (int w = 0; w < items.Count() && !hit; ++w)
+        hit = false;
+        const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
+        bool prepared = false;
+        for (int w = 0; w < items.Count() && !hit; ++w) {
+            if (!mayMatch(w, chars, text.size()))
+                continue;
+            if (!prepared)
+                engine.PrepareFirst(chars, text.size(), onFound);
+            prepared = true;
             engine.SearchAndDo(items, w);
+        }
         if (hit)
             result.Add(i);
     }

@@ -360,6 +360,7 @@ TEST_P(Breakdown, SearchesOnlyTheEntriesWhoseBreakdownColumnReadsTheValue)
 const BreakdownRow kBreakdowns[] = {
     {"ValueSelectsDeletedToo", "noun", "cat", {0}},
     {"PatternWithinTheValue", "noun", "cat*", {0, 1}},
+    {"PatternOpenAtTheStart", "noun", "*logue", {1}},
     {"OtherValue", "verb", "cat", {2}},
     {"CaseOfTheValueCounts", "Noun", "cat", {4}},
     {"BlanksOfTheValueCount", "noun ", "cat", {5}},
