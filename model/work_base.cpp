@@ -8,17 +8,23 @@
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/search/search_pattern.h"
 #include "runtime/search/search_syntax.h"
 #include "runtime/streams.h"
 
 #include <QColor>
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <new>
+#include <string_view>
+#include <vector>
 
 TLXBaseLemmaMatchCapableList::TLXBaseLemmaMatchCapableList(TLXBaseHolder *holder,
                                                            TLXEntryClass entryClass,
@@ -517,61 +523,294 @@ void CheckWhetherLMSRListNeeded(TLXBaseHolder &holder)
         (void)IsLMSRListNeeded(holder, option);
 }
 
-void TLXBaseLemmaMatchCapableList::sortAlphabeticallyAscending()
+namespace {
+// Whole-word look-ups as TLXSister::Find_Word gives them with case kept, on a list that is
+// sorted by main word: the first entry still in its place whose word is the word. The wanted
+// words are gathered first and then found in one pass over the list's words.
+class ExactWordFinder
+{
+public:
+    void want(const QString &word)
+    {
+        if (m_first.contains(QStringView(word)))
+            return;
+        m_words.push_back(word); // the view below reads its characters
+        m_first.insert(QStringView(m_words.back()), -1);
+    }
+    template <class Words> void locate(const Words &words, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            const auto it = m_first.find(words.word(i));
+            if (it != m_first.end() && it.value() < 0)
+                it.value() = int(i);
+        }
+    }
+    // The entry's index; -1 when no entry had the word. When a join has emptied the first
+    // place with the word since, the list's own look-up answers (Find_WordStr): another entry
+    // with the word, or none.
+    int find(const QString &word, const TLXSister &list) const
+    {
+        const int first = m_first.value(QStringView(word), -1);
+        if (first < 0 || list.Get(first))
+            return first;
+        return list.Find_WordStr(word, false);
+    }
+
+private:
+    std::deque<QString> m_words;
+    QHash<QStringView, int> m_first;
+};
+
+// What Find_PosWord answers for a pattern without "#", compared with case kept.
+bool plainPatternMatches(QStringView word, QStringView pattern, bool lead, bool trail)
+{
+    if (!lead && !trail)
+        return word == pattern;
+    if (!lead)
+        return word.startsWith(pattern);
+    if (!trail)
+        return word.endsWith(pattern);
+    return word.contains(pattern);
+}
+
+bool stopRequested()
+{
+    return global_panic_state != 0;
+}
+
+// Asks the processor for entry ahead (and for the characters of the main word of entry
+// ahead / 2) while the current one is handled: the entries of a large list and their words lie
+// scattered in memory, and a loop that visits them in turn would otherwise wait for each.
+void prefetchAhead(const TLXBaseDataClass &list, int i)
+{
+    constexpr int ahead = 16;
+#if defined(__GNUC__)
+    if (const TLXBaseListObject *e = list.Get(i + 2 * ahead))
+        __builtin_prefetch(e);
+    if (const TLXBaseListObject *e = list.Get(i + ahead)) {
+        const QStringView word = e->MainWordAsPointer();
+        if (!word.isEmpty())
+            __builtin_prefetch(word.data());
+    }
+#else
+    (void)list;
+    (void)i;
+#endif
+}
+
+// The loops over every entry ask ThrottledYield only every so many entries: its look at the
+// clock costs more than testing a simple entry. The stop request is still seen at each entry.
+constexpr int kEntriesPerYield = 64;
+} // namespace
+
+// The entries' main words copied once into one array, with their case-folded form: the passes
+// then read words from it instead of visiting each entry (and its string) again.
+struct TLXBaseLemmaMatchCapableList::FlatMainWords
+{
+    struct Span
+    {
+        std::uint32_t start;
+        std::uint32_t length;
+    };
+    std::vector<char16_t> units;
+    std::vector<char16_t> folded;
+    std::vector<Span> spans;
+    // Whether a word holds a surrogate (folded then by code point, not by unit).
+    bool surrogates = false;
+
+    size_t size() const { return spans.size(); }
+    void append(QStringView w)
+    {
+        const size_t at = units.size();
+        units.resize(at + size_t(w.size()));
+        folded.resize(units.size());
+        const char16_t *from = reinterpret_cast<const char16_t *>(w.utf16());
+        for (size_t k = 0; k < size_t(w.size()); ++k) {
+            const char16_t u = from[k];
+            units[at + k] = u;
+            surrogates = surrogates || (u >= 0xD800 && u <= 0xDFFF);
+            // ASCII folds by itself; any other unit as QChar folds it.
+            folded[at + k] = u < 0x80 ? char16_t(u >= u'A' && u <= u'Z' ? u + 32 : u)
+                                      : QChar(u).toCaseFolded().unicode();
+        }
+        spans.push_back(Span{std::uint32_t(at), std::uint32_t(w.size())});
+    }
+    QStringView word(size_t i) const
+    {
+        return QStringView(units.data() + spans[i].start, qsizetype(spans[i].length));
+    }
+    std::u16string_view unitsOf(size_t i) const
+    {
+        return std::u16string_view(units.data() + spans[i].start, spans[i].length);
+    }
+    std::u16string_view foldedWord(size_t i) const
+    {
+        return std::u16string_view(folded.data() + spans[i].start, spans[i].length);
+    }
+    // The first four folded units, the first in the highest bits: orders words as their
+    // folded forms do wherever it differs.
+    std::uint64_t prefix(size_t i) const
+    {
+        const std::u16string_view f = foldedWord(i);
+        std::uint64_t key = 0;
+        for (size_t k = 0; k < 4; ++k)
+            key = (key << 16) | (k < f.size() ? std::uint64_t(f[k]) : 0);
+        return key;
+    }
+};
+
+// GCC's bound member function extension gives the function that a virtual call on this list
+// would reach; other compilers cannot tell, and the passes then always ask the list.
+#if defined(__GNUC__) && !defined(__clang__)
+#define LX_KNOWS_OVERRIDES 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
+bool TLXBaseLemmaMatchCapableList::ownWordLookups() const
+{
+#ifdef LX_KNOWS_OVERRIDES
+    using FindWord = int (*)(const TLXSister *, const QString &, bool);
+    using FindPosWord = int (*)(const TLXSister *, const QString &, bool, bool, bool, bool, int);
+    const TLXSister *self = this;
+    return FindWord(self->*(&TLXSister::Find_Word)) == FindWord(&TLXSister::Find_Word) &&
+           FindPosWord(self->*(&TLXSister::Find_PosWord)) == FindPosWord(&TLXSister::Find_PosWord);
+#else
+    return false;
+#endif
+}
+
+bool TLXBaseLemmaMatchCapableList::ownMainWordOrder() const
+{
+#ifdef LX_KNOWS_OVERRIDES
+    using Compare = int (*)(const TLXBaseDataClass *, const QString &, const QString &);
+    const TLXBaseDataClass *self = this;
+    return Compare(self->*(&TLXBaseDataClass::CompareMainWords)) ==
+           Compare(&TLXBaseDataClass::CompareMainWords);
+#else
+    return false;
+#endif
+}
+
+#ifdef LX_KNOWS_OVERRIDES
+#pragma GCC diagnostic pop
+#undef LX_KNOWS_OVERRIDES
+#endif
+
+void TLXBaseLemmaMatchCapableList::sortAlphabeticallyAscending(FlatMainWords *wordsOut)
 {
     ReportProgressPercent(0);
-    // A list already in that order (as after an earlier pass) is not sorted again.
-    const TListSortBlock &b = SortBlock();
-    bool inOrder = b.main_sort_by_word && b.levels_available == 0 && SortSystem(0) == 0 &&
-                   GetSortAscending(0) && b.levels[0].column == MainWordColumn();
-    const TLXBaseListObject *previous = nullptr;
-    for (int i = 0; inOrder && i < Count(); ++i) {
+    // The order DoAlphabeticalAscendingSort gives: main words ascending by CompareMainWords,
+    // equal words in their old order, empty places last. The words are copied once; they are
+    // sorted by their folded form and then their units (Compare2Strings, the base's order).
+    // A list that compares its own way has that order checked pair by pair with its
+    // CompareMainWords; where they differ, the words are sorted by CompareMainWords itself.
+    FlatMainWords local;
+    FlatMainWords &words = wordsOut ? *wordsOut : local;
+    words = FlatMainWords{};
+    struct Key
+    {
+        std::uint64_t prefix;
+        std::uint32_t word; // in words
+        std::uint32_t place;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(Count()));
+    words.spans.reserve(size_t(Count()));
+    words.units.reserve(size_t(Count()) * 12);
+    words.folded.reserve(size_t(Count()) * 12);
+    bool gaps = false;
+    for (int i = 0; i < Count(); ++i) {
+        prefetchAhead(*this, i);
         const TLXBaseListObject *e = Get(i);
         if (!e) {
-            inOrder = false;
-            break;
+            gaps = true;
+            continue;
         }
-        if (previous && CompareMainWords(previous->MainWordOnly(), e->MainWordOnly()) > 0)
-            inOrder = false;
-        previous = e;
+        const QStringView view = e->MainWordAsPointer();
+        if (view.isEmpty())
+            words.append(e->MainWordOnly());
+        else
+            words.append(view);
+        const auto w = std::uint32_t(keys.size());
+        keys.push_back(Key{words.prefix(w), w, std::uint32_t(i)});
     }
-    if (inOrder) {
-        SortBlock().whole_list_ascending = 1;
-        SetLastSortBlock(SortBlock());
+    ThrottledYield yield;
+    unsigned comparisons = 0;
+    const auto fastBefore = [&](const Key &x, const Key &y) {
+        if ((++comparisons & 1023u) == 0)
+            yield();
+        if (x.prefix != y.prefix)
+            return x.prefix < y.prefix;
+        if (const int c = words.foldedWord(x.word).compare(words.foldedWord(y.word)); c != 0)
+            return c < 0;
+        const std::u16string_view a = words.unitsOf(x.word);
+        const std::u16string_view b = words.unitsOf(y.word);
+        if (const int c = a.compare(b); c != 0)
+            return c < 0;
+        return x.place < y.place;
+    };
+    const auto listCompare = [&](const Key &x, const Key &y) {
+        const QStringView a = words.word(x.word);
+        const QStringView b = words.word(y.word);
+        return CompareMainWords(QString::fromRawData(a.data(), a.size()),
+                                QString::fromRawData(b.data(), b.size()));
+    };
+    const auto inListOrder = [&] {
+        for (size_t k = 1; k < keys.size(); ++k) {
+            const int c = listCompare(keys[k - 1], keys[k]);
+            if (c > 0 || (c == 0 && keys[k - 1].place > keys[k].place))
+                return false;
+        }
+        return true;
+    };
+    if (!std::is_sorted(keys.begin(), keys.end(), fastBefore))
+        std::sort(keys.begin(), keys.end(), fastBefore);
+    // For the base's order (Compare2Strings) the keys give that order themselves: its
+    // case-insensitive step compares the folded code points, which are the folded units in
+    // words without surrogates.
+    const bool keysAreTheOrder = !words.surrogates && ownMainWordOrder();
+    if (!keysAreTheOrder && !inListOrder()) {
+        std::sort(keys.begin(), keys.end(), [&](const Key &x, const Key &y) {
+            if ((++comparisons & 1023u) == 0)
+                yield();
+            const int c = listCompare(x, y);
+            return c != 0 ? c < 0 : x.place < y.place;
+        });
+    }
+    bool moved = gaps;
+    for (size_t k = 0; !moved && k < keys.size(); ++k)
+        moved = keys[k].place != k;
+    if (wordsOut && moved) {
+        // The words by their entries' new places.
+        std::vector<FlatMainWords::Span> byPlace;
+        byPlace.reserve(keys.size());
+        for (const Key &k : keys)
+            byPlace.push_back(words.spans[k.word]);
+        words.spans.swap(byPlace);
+    }
+    TListSortBlock &block = SortBlock();
+    const bool sortedBefore = block.main_sort_by_word && block.levels_available == 0 &&
+                              SortSystem(0) == 0 && GetSortAscending(0) &&
+                              block.levels[0].column == MainWordColumn();
+    if (!moved && sortedBefore) {
+        block.whole_list_ascending = 1;
+        SetLastSortBlock(block);
         return;
     }
-    // The order DoAlphabeticalAscendingSort gives (main words ascending, equal words in their
-    // old order, empty places last), sorted on a copy of the words: a large list's entries
-    // are then not visited again for every comparison.
-    TListSortBlock &block = SortBlock();
     block.levels[0] = TSortLevelRec{std::int16_t(MainWordColumn()), 1, 0};
     block.sort_system[0] = 0;
     block.levels_available = 0;
     block.main_sort_by_word = 1;
-    struct Key
-    {
-        QString word;
-        int place;
-    };
-    std::vector<Key> keys;
-    keys.reserve(size_t(Count()));
-    for (int i = 0; i < Count(); ++i) {
-        if (const TLXBaseListObject *e = Get(i))
-            keys.push_back(Key{e->MainWordOnly(), i});
+    if (moved) {
+        std::vector<std::unique_ptr<TLXBaseListObject>> sorted;
+        sorted.reserve(m_items.size());
+        for (const Key &k : keys)
+            sorted.push_back(std::move(m_items[k.place]));
+        sorted.resize(m_items.size());
+        m_items.swap(sorted);
     }
-    ThrottledYield yield;
-    unsigned comparisons = 0;
-    std::stable_sort(keys.begin(), keys.end(), [&](const Key &x, const Key &y) {
-        if ((++comparisons & 1023u) == 0)
-            yield();
-        return CompareMainWords(x.word, y.word) < 0;
-    });
-    std::vector<std::unique_ptr<TLXBaseListObject>> sorted;
-    sorted.reserve(size_t(Count()));
-    for (const Key &k : keys)
-        sorted.push_back(std::move(m_items[size_t(k.place)]));
-    sorted.resize(m_items.size());
-    m_items.swap(sorted);
     AddModification(lxmod::Resorted);
     block.whole_list_ascending = 1;
     SetLastSortBlock(block);
@@ -599,7 +838,10 @@ void TLXBaseLemmaMatchCapableList::ApplyListWord(const QString &word, bool findF
         return;
     ThrottledYield yield;
     for (int k = 0; k < Count(); ++k) {
-        yield();
+        if (k % kEntriesPerYield == 0)
+            yield();
+        if (stopRequested())
+            return;
         if (Find_PosWordStr(pattern, findFlag, !lead, !trail, hash, k) >= 0)
             action(k);
     }
@@ -612,18 +854,35 @@ void TLXBaseLemmaMatchCapableList::CheckLemmas(TLemMatchStopRelHolder &store, st
         return;
     ReportProgressPercent(0);
     TempLemmaAddList.Clear();
-    sortAlphabeticallyAscending();
+    FlatMainWords words;
+    sortAlphabeticallyAscending(&words);
     lemma_forms_found = 0;
     const bool checkAffixes = store.GetLemmaMatchRelationStoplistCheckAffixes(lmsrLemma);
-    auto find = [&](const QString &w) {
-        return Find_WordStr(checkAffixes ? PalavraFromString(w) : w, findFlag);
+    const auto compared = [&](const QString &w) { return checkAffixes ? PalavraFromString(w) : w; };
+    const std::int32_t n = store.GetLemmaVariantCount();
+    // Found in the copy of the words where the list's own look-up would find the same.
+    const bool flat = !findFlag && ownWordLookups();
+    const size_t wordCount = words.size();
+    ExactWordFinder finder;
+    if (flat) {
+        for (std::int32_t v = 0; v < n; ++v) {
+            const T2_Strings pair = store.GetLemmalistVariantWithHeadword(v);
+            finder.want(compared(pair.first));
+            finder.want(compared(pair.second));
+        }
+        finder.locate(words, wordCount);
+    }
+    const auto find = [&](const QString &w) {
+        const QString word = compared(w);
+        return flat ? finder.find(word, *this) : Find_WordStr(word, findFlag);
     };
     // A form named under several heads goes to the first of them and counts once.
     std::vector<bool> claimed(size_t(Count()), false);
     ThrottledYield yield;
-    const std::int32_t n = store.GetLemmaVariantCount();
     for (std::int32_t v = 0; v < n; ++v) {
         yield();
+        if (stopRequested())
+            break;
         const T2_Strings pair = store.GetLemmalistVariantWithHeadword(v);
         const int form = find(pair.second);
         if (form < 0 || claimed[size_t(form)])
@@ -636,6 +895,8 @@ void TLXBaseLemmaMatchCapableList::CheckLemmas(TLemMatchStopRelHolder &store, st
         else
             TempLemmaAddList.Integers(TempLemmaAddList.AddOrFind(pair.first)).Add(form);
     }
+    // The forms gathered are joined under their new heads even after a stop, so that no form
+    // is left half done.
     for (int h = 0; h < TempLemmaAddList.Count(); ++h) {
         yield();
         const int head = AddABlankEntryWithMainWord(TempLemmaAddList.Strings(h));
@@ -645,17 +906,37 @@ void TLXBaseLemmaMatchCapableList::CheckLemmas(TLemMatchStopRelHolder &store, st
     if (lemma_forms_found > 0) {
         Pack();
         // The entries kept are still in order: only the new heads at the end need sorting,
-        // then merging in (equal words keep the older entry first, as a stable sort would).
+        // then each goes after the entries that do not sort after it (equal words keep the
+        // older entry first, as a stable sort would).
         const int heads = TempLemmaAddList.Count();
         const int from = Count() - heads;
         ReportProgressPercent(0);
         SortThem(from, Count() - 1);
-        const auto before = [this](const std::unique_ptr<TLXBaseListObject> &a,
-                                   const std::unique_ptr<TLXBaseListObject> &b) {
-            return CompareMainWords(a->MainWordOnly(), b->MainWordOnly()) < 0;
-        };
-        std::inplace_merge(m_items.begin(), m_items.begin() + from, m_items.end(), before);
-        sortAlphabeticallyAscending();
+        if (heads > 0) {
+            std::vector<std::unique_ptr<TLXBaseListObject>> added(
+                std::make_move_iterator(m_items.begin() + from),
+                std::make_move_iterator(m_items.end()));
+            m_items.resize(size_t(from));
+            std::vector<std::unique_ptr<TLXBaseListObject>> merged;
+            merged.reserve(m_items.size() + added.size());
+            auto kept = m_items.begin();
+            for (auto &head : added) {
+                const QString word = head->MainWordOnly();
+                const auto at = std::upper_bound(
+                    kept, m_items.end(), word,
+                    [this](const QString &w, const std::unique_ptr<TLXBaseListObject> &e) {
+                        return CompareMainWords(w, e->MainWordOnly()) < 0;
+                    });
+                std::move(kept, at, std::back_inserter(merged));
+                kept = at;
+                merged.push_back(std::move(head));
+            }
+            std::move(kept, m_items.end(), std::back_inserter(merged));
+            m_items.swap(merged);
+        }
+        ReportProgressPercent(0);
+        SortBlock().whole_list_ascending = 1;
+        SetLastSortBlock(SortBlock());
     }
 }
 
@@ -671,7 +952,10 @@ std::int32_t TLXBaseLemmaMatchCapableList::CheckMatches(TLemMatchStopRelHolder &
     ThrottledYield yield;
     if (action == 2) {
         for (int i = 0; i < Count(); ++i) {
-            yield();
+            if (i % kEntriesPerYield == 0)
+                yield();
+            if (stopRequested())
+                break;
             SetDeleted(i, true);
         }
     }
@@ -683,7 +967,7 @@ std::int32_t TLXBaseLemmaMatchCapableList::CheckMatches(TLemMatchStopRelHolder &
         items_matched.clear();
         const bool checkAffixes = store.GetLemmaMatchRelationStoplistCheckAffixes(lmsrMatch);
         const std::int32_t n = store.GetWordCount(lmsrMatch);
-        for (std::int32_t w = 0; w < n; ++w) {
+        for (std::int32_t w = 0; w < n && !stopRequested(); ++w) {
             yield();
             ApplyListWord(store.GetMatchlistWord(w), findFlag, checkAffixes, [&](int i) {
                 items_matched.Add(i);
@@ -749,17 +1033,27 @@ std::int32_t TLXBaseLemmaMatchCapableList::CheckMatches(TLemMatchStopRelHolder &
 
 void TLXBaseLemmaMatchCapableList::CheckStops(TLemMatchStopRelHolder &store, bool findFlag)
 {
-    sortAlphabeticallyAscending();
+    FlatMainWords words;
+    sortAlphabeticallyAscending(&words);
     stop_listed_types = 0;
     stop_listed_tokens = 0;
     stop_listed_by_length.fill(0);
-    HandleStoplistStops(store, findFlag);
+    handleStoplistStops(store, findFlag, &words);
     Zap(uUndoable);
 }
 
 void TLXBaseLemmaMatchCapableList::HandleStoplistStops(TLemMatchStopRelHolder &store, bool findFlag)
 {
+    handleStoplistStops(store, findFlag, nullptr);
+}
+
+void TLXBaseLemmaMatchCapableList::handleStoplistStops(TLemMatchStopRelHolder &store, bool findFlag,
+                                                       const FlatMainWords *sorted)
+{
     const bool checkAffixes = store.GetLemmaMatchRelationStoplistCheckAffixes(lmsrStop);
+    const FlatMainWords none;
+    const FlatMainWords &words = sorted ? *sorted : none;
+    const size_t wordCount = words.size();
     std::vector<bool> counted(size_t(Count()), false);
     const auto stop = [&](int i) {
         const TLXBaseListObject *e = Get(i);
@@ -771,25 +1065,26 @@ void TLXBaseLemmaMatchCapableList::HandleStoplistStops(TLemMatchStopRelHolder &s
         stop_listed_tokens += std::max(1, e->MainWordFrequency());
         SetDeleted(i, true);
     };
-    // Whole words are looked up one by one; the patterns are tried together on each entry in
-    // one pass over the list, which finds what a pass per pattern finds (an entry counts once
-    // either way) without walking a large list once for every pattern.
+    // Whole words are looked up; the patterns are tried together on each entry in one pass
+    // over the list, which finds what a pass per pattern finds (an entry counts once either
+    // way) without walking a large list once for every pattern. Where the list's own
+    // look-ups are the base's, both read the copy of the words of the sorted list.
+    const bool flat = sorted && ownWordLookups();
     struct Pattern
     {
         QString text;
         bool lead, trail, hash;
     };
     QList<Pattern> patterns;
-    ThrottledYield yield;
+    QStringList wholeWords;
     const std::int32_t n = store.GetWordCount(lmsrStop);
     for (std::int32_t w = 0; w < n; ++w) {
-        yield();
         const QString word = store.GetStoplistWord(w);
         const bool lead = word.startsWith(QLatin1Char('*'));
         const bool trail = word.endsWith(QLatin1Char('*'));
         const bool hash = word.startsWith(QLatin1Char('#'));
         if (!lead && !trail && !hash) {
-            ApplyListWord(word, findFlag, checkAffixes, stop);
+            wholeWords.append(checkAffixes ? PalavraFromString(word) : word);
             continue;
         }
         QString pattern = word;
@@ -800,14 +1095,38 @@ void TLXBaseLemmaMatchCapableList::HandleStoplistStops(TLemMatchStopRelHolder &s
         if (!pattern.isEmpty())
             patterns.append(Pattern{pattern, lead, trail, hash});
     }
+    ExactWordFinder finder;
+    const bool flatWhole = flat && !findFlag;
+    if (flatWhole) {
+        for (const QString &w : wholeWords)
+            finder.want(w);
+        finder.locate(words, wordCount);
+    }
+    ThrottledYield yield;
+    for (const QString &w : wholeWords) {
+        yield();
+        if (stopRequested())
+            return;
+        const int i = flatWhole ? finder.find(w, *this) : Find_WordStr(w, findFlag);
+        if (i >= 0)
+            stop(i);
+    }
     if (patterns.isEmpty())
         return;
+    const bool flatPatterns = flat && !findFlag;
     for (int k = 0; k < Count(); ++k) {
-        yield();
+        if (k % kEntriesPerYield == 0)
+            yield();
+        if (stopRequested())
+            return;
         if (counted[size_t(k)])
             continue;
         for (const Pattern &p : patterns) {
-            if (Find_PosWordStr(p.text, findFlag, !p.lead, !p.trail, p.hash, k) >= 0) {
+            const bool hit =
+                flatPatterns && !p.hash && size_t(k) < wordCount
+                    ? plainPatternMatches(words.word(size_t(k)), p.text, p.lead, p.trail)
+                    : Find_PosWordStr(p.text, findFlag, !p.lead, !p.trail, p.hash, k) >= 0;
+            if (hit) {
                 stop(k);
                 break;
             }
@@ -839,11 +1158,45 @@ T1LongintList TLXBaseLemmaMatchCapableList::itemsWhichMatch(TBaseSearchItems &it
 {
     T1LongintList result;
     TSearchAndDoEngine engine(locale);
+    // Every match of an item starts with one of its anchor units (with one of its last units
+    // at their offset, where it has them): the engine runs an item only on a text that has
+    // such a place. Items without anchor units always run.
+    struct Anchors
+    {
+        const std::vector<char16_t> *first = nullptr;
+        const std::vector<char16_t> *last = nullptr;
+        qsizetype offset = 0;
+    };
+    std::vector<Anchors> anchors(size_t(std::max(items.Count(), 0)));
+    for (int w = 0; w < items.Count(); ++w) {
+        const lxsearch::CompiledPattern &p = items.Compiled(w);
+        if (!p.isEmpty() && !p.anchorUnits().empty())
+            anchors[size_t(w)] = Anchors{&p.anchorUnits(), &p.lastUnits(), p.lastUnitOffset()};
+    }
+    const auto mayMatch = [&](int w, const char16_t *t, qsizetype length) {
+        const Anchors &a = anchors[size_t(w)];
+        if (!a.first)
+            return true;
+        if (a.last->empty())
+            return lxsearch::FindAnyUnit(t, length, 0, a.first->data(), int(a.first->size())) <
+                   length;
+        return lxsearch::FindUnitPair(t, length, 0, length, a.first->data(), int(a.first->size()),
+                                      a.last->data(), int(a.last->size()), a.offset) < length;
+    };
+    bool hit = false;
+    const TSearchAndDoEngine::TOnSearchFound onFound = [&hit](const TSearchFound &) {
+        hit = true;
+        return false;
+    };
     ThrottledYield yield;
     QString text;
     const int n = Count();
     for (int i = 0; i < n; ++i) {
-        yield();
+        if (i % kEntriesPerYield == 0)
+            yield();
+        if (stopRequested())
+            break;
+        prefetchAhead(*this, i);
         const TLXBaseListObject *e = Get(i);
         if (!e || (!includeDeleted && e->deleted))
             continue;
@@ -855,14 +1208,17 @@ T1LongintList TLXBaseLemmaMatchCapableList::itemsWhichMatch(TBaseSearchItems &it
         text.resize(0);
         text.append(e->GetAWordAsString(i, searchColumn));
         text.append(QLatin1Char(' '));
-        bool hit = false;
-        engine.PrepareFirst(reinterpret_cast<const char16_t *>(text.utf16()), text.size(),
-                            [&](const TSearchFound &) {
-                                hit = true;
-                                return false;
-                            });
-        for (int w = 0; w < items.Count() && !hit; ++w)
+        hit = false;
+        const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
+        bool prepared = false;
+        for (int w = 0; w < items.Count() && !hit; ++w) {
+            if (!mayMatch(w, chars, text.size()))
+                continue;
+            if (!prepared)
+                engine.PrepareFirst(chars, text.size(), onFound);
+            prepared = true;
             engine.SearchAndDo(items, w);
+        }
         if (hit)
             result.Add(i);
     }

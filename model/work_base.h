@@ -144,7 +144,20 @@ public:
     int StandardNOfHeaders() const;
 
 private:
-    void sortAlphabeticallyAscending();
+    struct FlatMainWords;
+    // Sorts the entries by main word ascending (CompareMainWords; equal words keep their
+    // order, empty places go last) unless they are already so; words, when given, receives
+    // each entry's main word after the sort.
+    void sortAlphabeticallyAscending(FlatMainWords *words = nullptr);
+    // Whether Find_Word and Find_PosWord are TLXSister's own, so that the passes may find
+    // words in their copy of the main words instead of asking the list for each.
+    bool ownWordLookups() const;
+    // Whether CompareMainWords is the base's (Compare2Strings).
+    bool ownMainWordOrder() const;
+    // HandleStoplistStops; sorted, when given, holds the main words of the list as
+    // sortAlphabeticallyAscending left it.
+    void handleStoplistStops(TLemMatchStopRelHolder &store, bool findFlag,
+                             const FlatMainWords *sorted);
     T1LongintList itemsWhichMatch(TBaseSearchItems &items, std::uint32_t locale, int searchColumn,
                                   bool includeDeleted, int breakdownColumn,
                                   const QString *breakdownValue);

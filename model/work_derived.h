@@ -218,6 +218,11 @@ public:
                                            TLantrovexList aListType);
     virtual void WriteSettingsToLog(bool /*aResult*/, const QString & /*aProcedure*/) {}
 
+    // Lemma, match, stop and relation lists (option 0 to 3), as the free functions of the list
+    // base give them: whether the option's list is in use and holds words, loading it first.
+    bool IsLMSRListNeeded(int option) { return ::IsLMSRListNeeded(*this, option); }
+    void CheckWhetherLMSRListNeeded() { ::CheckWhetherLMSRListNeeded(*this); }
+
     // Notes.
     // Adds each non-empty line: the first behind max(tabs - 1, 0) tabs, the others behind tabs
     // tabs.

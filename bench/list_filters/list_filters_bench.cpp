@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -148,12 +149,34 @@ bool writeLines(const QString &name, const QStringList &lines)
     return out.status() == QTextStream::Ok;
 }
 
-double seconds(QElapsedTimer &t)
+// The time of one step: wall clock, and the processor time of this thread (which a loaded
+// machine disturbs far less).
+class StepTimer
 {
-    const double s = double(t.nsecsElapsed()) / 1e9;
-    t.restart();
-    return s;
-}
+public:
+    void restart()
+    {
+        m_wall.start();
+        m_cpu = cpuSeconds();
+    }
+    std::pair<double, double> take()
+    {
+        const std::pair<double, double> t{double(m_wall.nsecsElapsed()) / 1e9,
+                                          cpuSeconds() - m_cpu};
+        restart();
+        return t;
+    }
+
+private:
+    static double cpuSeconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
 
 } // namespace
 
@@ -216,12 +239,12 @@ int main(int argc, char **argv)
         store.SetWords(lmsrStop, d.stops);
     }
     List list;
-    QElapsedTimer t;
+    StepTimer t;
 
     list.fill(d.words);
-    t.start();
+    t.restart();
     list.CheckLemmas(store, 3, false, false);
-    const double lemmaTime = seconds(t);
+    const auto [lemmaTime, lemmaCpu] = t.take();
     // Every joined entry, also those joined under an entry that was joined in turn.
     std::function<int(const TLXBaseListObject &)> joinsUnder = [&](const TLXBaseListObject &e) {
         int n = 0;
@@ -232,18 +255,19 @@ int main(int argc, char **argv)
     int joined = 0;
     for (int i = 0; i < list.Count(); ++i)
         joined += joinsUnder(*list.Get(i));
-    std::printf("CheckLemmas      %7.3f s  forms found %d, joined %d, new heads %d\n", lemmaTime,
-                list.lemma_forms_found, joined, list.TempLemmaAddList.Count());
+    std::printf("CheckLemmas      %7.3f s  cpu %7.3f s  forms found %d, joined %d, new heads %d\n",
+                lemmaTime, lemmaCpu, list.lemma_forms_found, joined, list.TempLemmaAddList.Count());
 
     list.fill(d.words);
     t.restart();
     list.CheckStops(store, false);
-    const double stopTime = seconds(t);
+    const auto [stopTime, stopCpu] = t.take();
     long long lengths = 0;
     for (int n = 0; n <= 50; ++n)
         lengths += static_cast<long long>(n) * list.stop_listed_by_length[size_t(n)];
-    std::printf("CheckStops       %7.3f s  types %d, tokens %d, length sum %lld, left %d\n",
-                stopTime, list.stop_listed_types, list.stop_listed_tokens, lengths, list.Count());
+    std::printf(
+        "CheckStops       %7.3f s  cpu %7.3f s  types %d, tokens %d, length sum %lld, left %d\n",
+        stopTime, stopCpu, list.stop_listed_types, list.stop_listed_tokens, lengths, list.Count());
 
     list.fill(d.words);
     TSearchWordItems items(0, false);
@@ -251,7 +275,8 @@ int main(int argc, char **argv)
         items.AddedSearchWords(w);
     t.restart();
     const T1LongintList found = list.ItemsWhichMatch(items, 0, list.DataMainColumn(), true);
-    std::printf("ItemsWhichMatch  %7.3f s  found %lld\n", seconds(t),
+    const auto [searchTime, searchCpu] = t.take();
+    std::printf("ItemsWhichMatch  %7.3f s  cpu %7.3f s  found %lld\n", searchTime, searchCpu,
                 static_cast<long long>(found.size()));
     std::printf("peak memory      %ld KiB\n", lxbench::peakKiB());
     return 0;

@@ -2,7 +2,8 @@
 # Times lemma joining, stop-list removal and the search for five words over a list of a million
 # entries (list_filters_bench), against its peers on the same data: a mawk script doing the same
 # join and stop pass, and grep -c -w -F with the five words over the words. Each is run RUNS
-# times (default 5); best and median are printed. CORE=n pins every run to one core.
+# times (default 5); best and median are printed, of the wall time and of the processor time
+# (user + system; on a loaded machine the steadier figure). CORE=n pins every run to one core.
 #   bench/list_filters/run_bench.sh [build-dir]   (a Release build: -DCMAKE_BUILD_TYPE=Release)
 set -euo pipefail
 build=${1:-build-release}
@@ -18,15 +19,21 @@ pin=()
 
 "${pin[@]}" "$bin" --dict "$dict" --out "$data" >/dev/null
 
-summary() { # name, then one time a line on stdin
-    sort -n | awk -v n="$1" '{ t[NR] = $1 } END { printf "%-24s best %.3f s  median %.3f s\n", n, t[1], t[int((NR + 1) / 2)] }'
+summary() { # name, then "wall cpu" a line on stdin
+    local lines wall cpu
+    lines=$(cat)
+    wall=$(awk '{ print $1 }' <<<"$lines" | sort -n | awk '{ t[NR] = $1 } END { printf "best %.3f s  median %.3f s", t[1], t[int((NR + 1) / 2)] }')
+    cpu=$(awk '{ print $2 }' <<<"$lines" | sort -n | awk '{ t[NR] = $1 } END { printf "best %.3f s  median %.3f s", t[1], t[int((NR + 1) / 2)] }')
+    printf '%-18s %s   cpu %s\n' "$1" "$wall" "$cpu"
 }
-timed() { # command...; prints its wall time in seconds
-    local s e
+timed() { # command...; prints its wall time (to the nanosecond) and processor time (to 10 ms)
+    local t s e
+    t=$(mktemp)
     s=$(date +%s.%N)
-    "$@" >/dev/null
+    /usr/bin/time -o "$t" -f '%U %S' "$@" >/dev/null
     e=$(date +%s.%N)
-    echo "$e - $s" | bc -l
+    awk -v w="$(echo "$e - $s" | bc -l)" '{ printf "%s %.3f\n", w, $1 + $2 }' "$t"
+    rm -f "$t"
 }
 
 : >"$data/ours.txt"
@@ -34,11 +41,11 @@ for _ in $(seq "$runs"); do
     "${pin[@]}" /usr/bin/time -f 'peak %M KiB' "$bin" --dict "$dict" 2>>"$data/ours.txt" >>"$data/ours.txt"
 done
 for step in CheckLemmas CheckStops ItemsWhichMatch; do
-    grep "^$step " "$data/ours.txt" | awk '{ print $2 }' | summary "$step"
+    grep "^$step " "$data/ours.txt" | awk '{ print $2, $5 }' | summary "$step"
 done
-grep -m1 '^CheckLemmas ' "$data/ours.txt" | sed 's/.* s  /  counts: /'
-grep -m1 '^CheckStops ' "$data/ours.txt" | sed 's/.* s  /  counts: /'
-grep -m1 '^ItemsWhichMatch ' "$data/ours.txt" | sed 's/.* s  /  counts: /'
+for step in CheckLemmas CheckStops ItemsWhichMatch; do
+    grep -m1 "^$step " "$data/ours.txt" | sed 's/.* s  cpu *[0-9.]* s  /  counts: /'
+done
 grep -m1 '^peak' "$data/ours.txt" | sed 's/^/  ours: /'
 
 for _ in $(seq "$runs"); do timed "${pin[@]}" mawk -f "$here/peer_join.awk" "$data/lemmas.txt" "$data/list.tsv"; done | summary "mawk join"

@@ -1,12 +1,17 @@
 #include "model/work_base.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
+#include "platform/text/locale_collation.h"
 #include "tests/model/test_lists.h"
 #include "tests/support/suite_home.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <memory>
 
 using lxtest::TestEldest;
 
@@ -154,6 +159,23 @@ TEST_F(Lemmas, AFormNamedUnderTwoHeadsGoesToTheFirstAndCountsOnce)
     }
 }
 
+// A word listed twice: once the first entry is joined away, the next variant naming the word
+// finds the second, and a head whose entries are all joined away is added as a new head.
+TEST_F(Lemmas, AWordListedTwiceIsFoundAgainAfterItsFirstEntryIsJoined)
+{
+    TestEldest list(nullptr);
+    fill(list, "walks run walk walks");
+    TLemMatchStopRelHolder store;
+    store.SetLemmaVariants({{QStringLiteral("walk"), QStringLiteral("walks")},
+                            {QStringLiteral("run"), QStringLiteral("walks")},
+                            {QStringLiteral("walks"), QStringLiteral("walk")}});
+    list.CheckLemmas(store, 3, false, false);
+    EXPECT_EQ(list.lemma_forms_found, 3);
+    EXPECT_EQ(list.Words(), split("run walks"));
+    EXPECT_EQ(joined(list, QStringLiteral("run")), split("walks"));
+    EXPECT_EQ(list.TempLemmaAddList.Count(), 1);
+}
+
 TEST_F(Lemmas, TheMomentDecidesWhetherJoiningRuns)
 {
     TLemMatchStopRelHolder store;
@@ -291,6 +313,293 @@ TEST(LemmaMatchStop, ItemsWhichMatchTakeDeletedEntriesOnlyWhenAsked)
               (T1LongintList{0, 1, 2}));
 }
 
+// Search items for typed-in words, made ready as the match pass makes them.
+void addSearchWords(TSearchWordItems &items, std::initializer_list<const char *> words)
+{
+    for (const char *w : words)
+        ASSERT_TRUE(items.AddedSearchWords(QString::fromUtf8(w)));
+    for (int i = 0; i < items.Count(); ++i) {
+        TSearchWordRec rec = items.GetSWR(i);
+        rec.second = DoMainParse_Translates(rec.first, true);
+        items.PutSWR(i, rec);
+    }
+}
+
+struct BreakdownRow
+{
+    const char *name;
+    const char *value; // the breakdown column must read exactly this
+    const char *search;
+    T1LongintList found;
+};
+
+class Breakdown : public ::testing::TestWithParam<BreakdownRow>
+{
+};
+
+// Entries "word/set column"; entry 0 is marked deleted and is searched all the same.
+TEST_P(Breakdown, SearchesOnlyTheEntriesWhoseBreakdownColumnReadsTheValue)
+{
+    const BreakdownRow &row = GetParam();
+    TestEldest list(nullptr);
+    for (const char *entry :
+         {"cat/noun", "catalogue/noun", "cat/verb", "dog/noun", "cat/Noun", "cat/noun ", "cat/"}) {
+        const QStringList parts = QString::fromUtf8(entry).split(u'/');
+        const int i = list.AddWord(parts[0], 1);
+        list.At(i)->SetCategoryString(parts[1]);
+    }
+    list.SetDeleted(0, true);
+    TSearchWordItems items(0, false);
+    addSearchWords(items, {row.search});
+    const int breakdownColumn = list.DataMainColumn() + 1;
+    EXPECT_EQ(list.ItemsWhichMatchBreakdown(items, 0, list.DataMainColumn(), breakdownColumn,
+                                            QString::fromUtf8(row.value)),
+              row.found);
+}
+
+const BreakdownRow kBreakdowns[] = {
+    {"ValueSelectsDeletedToo", "noun", "cat", {0}},
+    {"PatternWithinTheValue", "noun", "cat*", {0, 1}},
+    {"PatternOpenAtTheStart", "noun", "*logue", {1}},
+    {"OtherValue", "verb", "cat", {2}},
+    {"CaseOfTheValueCounts", "Noun", "cat", {4}},
+    {"BlanksOfTheValueCount", "noun ", "cat", {5}},
+    {"EmptyValue", "", "cat", {6}},
+    {"NoEntryWithTheValue", "adverb", "cat", {}},
+    {"ValueButNoHit", "noun", "bird", {}},
+};
+INSTANTIATE_TEST_SUITE_P(LemmaMatchStop, Breakdown, ::testing::ValuesIn(kBreakdowns),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// Raises the stop request at the stopAfter-th call of one kind that the list makes to its
+// entries.
+struct StopCounter
+{
+    enum Kind { Text, Frequency, Copy };
+    Kind kind = Text;
+    int calls = 0;
+    int stopAfter = 1 << 30;
+    void count(Kind k)
+    {
+        if (k == kind && ++calls == stopAfter)
+            global_panic_state = 1;
+    }
+};
+
+class CountingEntry : public lxtest::WordEntry
+{
+public:
+    CountingEntry(TLXBaseDataClass *list, StopCounter &counter)
+        : WordEntry(list, nullptr), m_counter(counter)
+    {
+    }
+    QString GetAWordAsString(int row, int column) const override
+    {
+        m_counter.count(StopCounter::Text);
+        return WordEntry::GetAWordAsString(row, column);
+    }
+    std::int32_t MainWordFrequency() const override
+    {
+        m_counter.count(StopCounter::Frequency);
+        return WordEntry::MainWordFrequency();
+    }
+    void MainWordCopiedToSetColumn() override
+    {
+        m_counter.count(StopCounter::Copy);
+        WordEntry::MainWordCopiedToSetColumn();
+    }
+
+private:
+    StopCounter &m_counter;
+};
+
+struct StopRunRow
+{
+    const char *name;
+    // Runs the pass on a list of 200 entries "w000" to "w199"; gives the entries (or lemma
+    // forms) it handled.
+    std::function<int(TestEldest &list, TLemMatchStopRelHolder &store)> run;
+    // What raises the stop: the yield routine at the loop's first yield, or the 20th call of
+    // this kind to the entries.
+    bool byYield;
+    StopCounter::Kind counted = StopCounter::Text;
+};
+
+class StopDuringALoop : public ::testing::TestWithParam<StopRunRow>
+{
+protected:
+    ~StopDuringALoop() override
+    {
+        global_panic_state = 0;
+        Global_YieldProcessProc = nullptr;
+    }
+};
+
+TEST_P(StopDuringALoop, EndsWithinAFewEntriesOfTheRequest)
+{
+    const StopRunRow &row = GetParam();
+    StopCounter counter;
+    TestEldest list(nullptr);
+    QStringList words;
+    for (int i = 0; i < 200; ++i) {
+        auto e = std::make_unique<CountingEntry>(&list, counter);
+        e->word = QStringLiteral("w%1").arg(i, 3, 10, QLatin1Char('0'));
+        e->freq = 1;
+        words.append(e->word);
+        list.Add(std::move(e));
+    }
+    TLemMatchStopRelHolder store;
+    QList<T2_Strings> variants;
+    for (int i = 0; i + 1 < words.size(); i += 2)
+        variants.append(T2_Strings{words[i], words[i + 1]});
+    store.SetLemmaVariants(variants);
+    store.SetWords(lmsrMatch, {QStringLiteral("w*")});
+    if (row.byYield) {
+        Global_YieldProcessProc = [] { global_panic_state = 1; };
+    } else {
+        counter.kind = row.counted;
+        counter.stopAfter = 20;
+    }
+    const int handled = row.run(list, store);
+    ASSERT_EQ(global_panic_state, 1) << "the stop was never requested";
+    // Without the stop every entry (or lemma form) would be handled.
+    EXPECT_LE(handled, row.byYield ? 1 : 21);
+}
+
+const StopRunRow kStopRuns[] = {
+    {"LemmaVariants",
+     [](TestEldest &list, TLemMatchStopRelHolder &store) {
+         list.CheckLemmas(store, 3, false, false);
+         return list.lemma_forms_found;
+     },
+     true},
+    {"StopWholeWords",
+     [](TestEldest &list, TLemMatchStopRelHolder &store) {
+         QStringList all;
+         for (int i = 0; i < list.Count(); ++i)
+             all.append(list.At(i)->word);
+         store.SetWords(lmsrStop, all);
+         list.CheckStops(store, false);
+         return list.stop_listed_types;
+     },
+     false, StopCounter::Frequency},
+    {"StopPatterns",
+     [](TestEldest &list, TLemMatchStopRelHolder &store) {
+         store.SetWords(lmsrStop, {QStringLiteral("w*")});
+         list.CheckStops(store, false);
+         return list.stop_listed_types;
+     },
+     false, StopCounter::Frequency},
+    {"MatchListPatterns",
+     [](TestEldest &list, TLemMatchStopRelHolder &store) {
+         TMatchListSettingsRec settings{};
+         return int(list.CheckMatches(store, false, 154, settings, {}));
+     },
+     false, StopCounter::Copy},
+    {"KeepOnlyTheMatchedMarksAllFirst",
+     [](TestEldest &list, TLemMatchStopRelHolder &store) {
+         TMatchListSettingsRec settings{};
+         store.ClearList(lmsrMatch);
+         (void)list.CheckMatches(store, false, 157, settings, {});
+         int deleted = 0;
+         for (int i = 0; i < list.Count(); ++i)
+             deleted += list.GetDeleted(i) ? 1 : 0;
+         return deleted;
+     },
+     true},
+    {"ItemsWhichMatch",
+     [](TestEldest &list, TLemMatchStopRelHolder &) {
+         TSearchWordItems items(0, false);
+         addSearchWords(items, {"w*"});
+         return int(list.ItemsWhichMatch(items, 0, list.DataMainColumn(), true).size());
+     },
+     false, StopCounter::Text},
+};
+INSTANTIATE_TEST_SUITE_P(LemmaMatchStop, StopDuringALoop, ::testing::ValuesIn(kStopRuns),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+// A list with its own order of main words (shorter first, then the base order reversed) and,
+// when asked, its own pattern test (case ignored whatever the flag): the passes must follow
+// them, not a copy of the words compared the base's way.
+class OwnRulesList : public TestEldest
+{
+public:
+    explicit OwnRulesList(bool ownPatterns) : TestEldest(nullptr), m_ownPatterns(ownPatterns) {}
+    int CompareMainWords(const QString &a, const QString &b) const override
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size() ? -1 : 1;
+        return -Compare2Strings(a, b);
+    }
+    int Find_PosWord(const QString &pattern, bool ignoreCase, bool anchoredStart, bool anchoredEnd,
+                     bool hash, int index) const override
+    {
+        return TestEldest::Find_PosWord(pattern, ignoreCase || m_ownPatterns, anchoredStart,
+                                        anchoredEnd, hash, index);
+    }
+
+private:
+    bool m_ownPatterns;
+};
+
+TEST(LemmaMatchStop, PassesFollowTheListsOwnOrderAndPatternTest)
+{
+    {
+        OwnRulesList list(false);
+        fill(list, "walks apple walk ran Zebra run");
+        TLemMatchStopRelHolder store;
+        store.SetLemmaVariants({{QStringLiteral("walk"), QStringLiteral("walks")},
+                                {QStringLiteral("run"), QStringLiteral("ran")},
+                                {QStringLiteral("go"), QStringLiteral("went")}});
+        list.CheckLemmas(store, 3, false, false);
+        EXPECT_EQ(list.lemma_forms_found, 2);
+        EXPECT_EQ(list.Words(), split("run walk Zebra apple"));
+        EXPECT_EQ(list.GetJoinListAndDetails(1).size(), 1u);
+    }
+    {
+        OwnRulesList list(true);
+        fill(list, "bb a ccc Ab ab B");
+        TLemMatchStopRelHolder store;
+        store.SetWords(lmsrStop, {QStringLiteral("A*")});
+        list.CheckStops(store, false);
+        EXPECT_EQ(list.stop_listed_types, 3);
+        EXPECT_EQ(list.Words(), split("B bb ccc"));
+    }
+}
+
+// The passes sort by main word first. Against the base's order (Compare2Strings, stable) on
+// words whose folding is not plain: case pairs, letters that fold to another letter (long s,
+// Kelvin sign, final sigma, title-case digraphs), letters with no simple fold, and, in the
+// second list, letters outside the basic plane, which fold by code point.
+TEST(LemmaMatchStop, SortingFirstGivesTheBaseOrder)
+{
+    const QString plain = QString::fromUtf8(
+        "apple Apple APPLE apples ß ss SS ſ s S \u212A k K Σ σ ς İ i I ı é É e\u0301 10 9 a-b "
+        "ǅ ǆ Ǆ \uE000 \uFFFD zebra Zebra apple");
+    const QString outside = plain + QString::fromUtf8(" \U00010400 \U00010428 x\U0001F600 x\uFFFD");
+    for (const QString &words : {plain, outside}) {
+        TestEldest list(nullptr);
+        const QStringList all = words.split(u' ');
+        // Added last first, each numbered by its place of adding ("apple" comes twice).
+        QList<std::pair<QString, int>> added;
+        for (qsizetype k = all.size() - 1; k >= 0; --k) {
+            list.AddWord(all[k], int(added.size()));
+            added.append({all[k], int(added.size())});
+        }
+        auto expected = added;
+        std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+            return Compare2Strings(a.first, b.first) < 0;
+        });
+        TLemMatchStopRelHolder store;
+        list.CheckStops(store, false);
+        ASSERT_EQ(list.Count(), expected.size());
+        for (int i = 0; i < list.Count(); ++i) {
+            EXPECT_EQ(list.At(i)->word, expected[i].first) << i;
+            EXPECT_EQ(list.At(i)->freq, expected[i].second) << i;
+        }
+    }
+}
+
 TEST(LemmaMatchStop, TagsGiveTheirMatchActions)
 {
     const std::pair<int, std::uint8_t> rows[] = {{7, 0},   {156, 1}, {157, 2}, {154, 3},
@@ -343,6 +652,19 @@ TEST_F(ListsOfAHolder, AListIsNeededOnlyInUseAndWithWords)
     writeStops("other\n");
     CheckWhetherLMSRListNeeded(holder);
     EXPECT_TRUE(holder.InStoplist(QStringLiteral("the")));
+}
+
+TEST_F(ListsOfAHolder, TheResultHolderAsksThroughItsOwnMembers)
+{
+    lxtest::TestHolder result;
+    writeStops("the\n");
+    setInUse(lmsrStop, false);
+    EXPECT_FALSE(result.IsLMSRListNeeded(lmsrStop));
+    setInUse(lmsrStop, true);
+    result.CheckWhetherLMSRListNeeded();
+    EXPECT_TRUE(result.InStoplist(QStringLiteral("the")));
+    EXPECT_TRUE(result.IsLMSRListNeeded(lmsrStop));
+    EXPECT_FALSE(holder.Using_List(lmsrStop)); // each holder loads into its own store
 }
 
 TEST_F(ListsOfAHolder, AListThatGivesNoWordsIsNotNeeded)
