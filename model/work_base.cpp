@@ -668,7 +668,7 @@ struct TLXBaseLemmaMatchCapableList::FlatMainWords
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 
-bool TLXBaseLemmaMatchCapableList::ownWordLookups() const
+bool TLXBaseLemmaMatchCapableList::usesBaseWordLookups() const
 {
 #ifdef LX_KNOWS_OVERRIDES
     using FindWord = int (*)(const TLXSister *, const QString &, bool);
@@ -681,7 +681,7 @@ bool TLXBaseLemmaMatchCapableList::ownWordLookups() const
 #endif
 }
 
-bool TLXBaseLemmaMatchCapableList::ownMainWordOrder() const
+bool TLXBaseLemmaMatchCapableList::usesBaseMainWordOrder() const
 {
 #ifdef LX_KNOWS_OVERRIDES
     using Compare = int (*)(const TLXBaseDataClass *, const QString &, const QString &);
@@ -770,7 +770,7 @@ void TLXBaseLemmaMatchCapableList::sortAlphabeticallyAscending(FlatMainWords *wo
     // For the base's order (Compare2Strings) the keys give that order themselves: its
     // case-insensitive step compares the folded code points, which are the folded units in
     // words without surrogates.
-    const bool keysAreTheOrder = !words.surrogates && ownMainWordOrder();
+    const bool keysAreTheOrder = !words.surrogates && usesBaseMainWordOrder();
     if (!keysAreTheOrder && !inListOrder()) {
         std::sort(keys.begin(), keys.end(), [&](const Key &x, const Key &y) {
             if ((++comparisons & 1023u) == 0)
@@ -861,7 +861,7 @@ void TLXBaseLemmaMatchCapableList::CheckLemmas(TLemMatchStopRelHolder &store, st
     const auto compared = [&](const QString &w) { return checkAffixes ? PalavraFromString(w) : w; };
     const std::int32_t n = store.GetLemmaVariantCount();
     // Found in the copy of the words where the list's own look-up would find the same.
-    const bool flat = !findFlag && ownWordLookups();
+    const bool flat = !findFlag && usesBaseWordLookups();
     const size_t wordCount = words.size();
     ExactWordFinder finder;
     if (flat) {
@@ -1069,7 +1069,7 @@ void TLXBaseLemmaMatchCapableList::handleStoplistStops(TLemMatchStopRelHolder &s
     // over the list, which finds what a pass per pattern finds (an entry counts once either
     // way) without walking a large list once for every pattern. Where the list's own
     // look-ups are the base's, both read the copy of the words of the sorted list.
-    const bool flat = sorted && ownWordLookups();
+    const bool flat = sorted && usesBaseWordLookups();
     struct Pattern
     {
         QString text;

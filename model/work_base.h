@@ -149,11 +149,11 @@ private:
     // order, empty places go last) unless they are already so; words, when given, receives
     // each entry's main word after the sort.
     void sortAlphabeticallyAscending(FlatMainWords *words = nullptr);
-    // Whether Find_Word and Find_PosWord are TLXSister's own, so that the passes may find
-    // words in their copy of the main words instead of asking the list for each.
-    bool ownWordLookups() const;
+    // Whether Find_Word and Find_PosWord are TLXSister's, not overridden, so that the passes may
+    // find words in their copy of the main words instead of asking the list for each.
+    bool usesBaseWordLookups() const;
     // Whether CompareMainWords is the base's (Compare2Strings).
-    bool ownMainWordOrder() const;
+    bool usesBaseMainWordOrder() const;
     // HandleStoplistStops; sorted, when given, holds the main words of the list as
     // sortAlphabeticallyAscending left it.
     void handleStoplistStops(TLemMatchStopRelHolder &store, bool findFlag,
