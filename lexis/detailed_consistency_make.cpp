@@ -194,7 +194,7 @@ bool T_WholeVocablerHolder::MakeDetailedConsistencyList(const QStringList &names
 {
     Global_Busy_Dont_Show_Data = true;
     Global_FailureMessage.clear();
-    CheckWhetherLMSRListNeeded(*this);
+    CheckWhetherLMSRListNeeded();
     TDetailedConsistencyList &list = *fConsistency;
     list.Clear();
     list.Relations()->Clear();
@@ -364,10 +364,10 @@ bool T_WholeVocablerHolder::MakeDetailedConsistencyList(const QStringList &names
     merged_entry_count = lx::saturatedAdd(0, run.typeSum);
 
     list.DoASort(-1, 0, list.Count() - 1);
-    if (IsLMSRListNeeded(*this, 0))
+    if (IsLMSRListNeeded(0))
         list.CheckLemmas(LemMatchStopRelLists(),
                          std::uint8_t(GetLemmaListSettings(current_tool_var) & 0xFF), false, false);
-    if (IsLMSRListNeeded(*this, 2))
+    if (IsLMSRListNeeded(2))
         list.CheckStops(LemMatchStopRelLists(),
                         (GetStopListSettings(current_tool_var) & 0xFF) != 0);
     fStats->SetStopListInfo(list.stop_listed_types, list.stop_listed_tokens,
