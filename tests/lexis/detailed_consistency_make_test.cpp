@@ -4,9 +4,11 @@
 
 #include "lexis/detailed_consistency_make.h"
 #include "lexis/vocabler_holder.h"
+#include "model/stats_unit.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/lists/lem_match_stop_rel_lists.h"
 #include "runtime/shuffled_numbers.h"
 #include "runtime/stats/maths_routines.h"
 #include "tests/support/recording_dialogs.h"
@@ -475,6 +477,44 @@ TEST_F(ConsistencyMakeTest, ListInAnotherFavouriteLanguageSwitchesTheLanguage)
     EXPECT_FALSE(english.MakeDetailedConsistencyList({third}));
     EXPECT_EQ(english.TextSettings().lang.lcid, 1033);
     EXPECT_EQ(english.dud_compute_files, QStringList{third});
+}
+
+// The lemma and stop lists in use for the tool apply to the finished, sorted list: forms join
+// their heads, stop-listed words leave it, and the statistics lose what the stop list took.
+TEST_F(ConsistencyMakeTest, LemmaAndStopListsApplyAfterTheSort)
+{
+    const auto listFile = [&](int kind, const char *name, const QByteArray &bytes) {
+        const QString path = home.file(QString::fromUtf8(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        SetLemmaMatchStopRelFilename(current_tool_var, kind, path);
+        TLMSRLoadedRec rec{};
+        rec.in_use = 1;
+        SetLemmaMatchStopRelLoaded(current_tool_var, kind, rec);
+    };
+    listFile(lmsrLemma, "lemmas.txt", "CAT -> CATS\n");
+    listFile(lmsrStop, "stops.txt", "THE\n");
+    const QString a =
+        write(QStringLiteral("a.lst"), spec({{"the", 5}, {"cats", 1}, {"cat", 2}, {"dog", 1}}));
+    const QString b = write(QStringLiteral("b.lst"), spec({{"cats", 3}, {"the", 4}, {"eel", 1}}));
+    T_WholeVocablerHolder h;
+    ASSERT_TRUE(h.MakeDetailedConsistencyList({a, b}));
+    const TDetailedConsistencyList &list = *h.ConsistencyList();
+    QStringList words;
+    for (int i = 0; i < list.Count(); ++i)
+        words.append(list.At(i)->data.w);
+    EXPECT_EQ(words,
+              (QStringList{QStringLiteral("CAT"), QStringLiteral("DOG"), QStringLiteral("EEL")}));
+    EXPECT_EQ(list.At(0)->JoinCount(), 1);
+    EXPECT_EQ(list.NumericalData(lxconsist::Lemmas, 0).value, 1.0f);
+    EXPECT_EQ(list.stop_listed_types, 1);
+    EXPECT_EQ(list.stop_listed_tokens, 9);
+    EXPECT_EQ(h.StatsList()->Overall_stats.Int(lxstats::StopTypes), 1);
+    EXPECT_EQ(h.StatsList()->Overall_stats.Int(lxstats::StopTokens), 9);
+    for (const int kind : {lmsrLemma, lmsrStop})
+        SetLemmaMatchStopRelLoaded(current_tool_var, kind, TLMSRLoadedRec{});
 }
 
 // A stop after the first word list leaves the others out.
