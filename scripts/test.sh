@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, checks the layering and the format, builds every target with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test executable whole, once, so that state one test
-# leaves behind breaks the tests after it, then every test once in a process of its own (ctest).
+# leaves behind breaks the tests after it, then every test once in a process of its own (forked
+# by its executable, see tests/support/test_main.cpp), then the script tests (ctest -L script).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
@@ -22,9 +23,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 
-# Whole runs first, their output kept in files, so that ctest's closing line stays the last
-# test summary of the log. They run beside each other like ctest's processes, each with a home
-# of its own.
+# Whole runs first, their output kept in files. They run beside each other, each with a home of
+# its own.
 whole="$build/whole-runs"
 rm -rf "$whole"
 mkdir -p "$whole"
@@ -69,12 +69,57 @@ echo "Whole test executables under the sanitizers: ${#binaries[@]} run, ${#faile
      "${failed[*]:+(${failed[*]}) }in $(( $(date +%s) - whole_start )) s"
 
 status=0
-# The whole runs above checked every test for leaks; each test in a process of its own checks
-# what one test leaves behind, and a leak scan at each of those exits would only repeat theirs.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-    ctest --output-on-failure -j "$jobs" --timeout 180 || status=$?
+# Each test in a process of its own: what one test leaves behind cannot make a later one pass.
+# Each executable forks a child per test ($jobs at once), two executables at a time so that one's
+# longest test does not leave the cores idle. The whole runs above checked every test for leaks;
+# a leak scan at each child's exit would only repeat theirs.
+each="$build/each-test-runs"
+rm -rf "$each"
+mkdir -p "$each"
+run_each() {
+    local bin=$1 name
+    name=$(basename "$bin")
+    local home="$homes/each-$name"
+    mkdir -p "$home" && mkdir -m 700 "$home/run"
+    local rc=0
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
+        ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 LX_TEST_BIN_DIR="$build/bin" \
+        timeout --kill-after=10 1800 "$bin" --lx_each_in_own_process --lx_jobs="$jobs" \
+        --lx_timeout=180 >"$each/$name.log" 2>&1 </dev/null || rc=$?
+    echo "$rc" >"$each/$name.rc"
+}
+export -f run_each
+export each build jobs
+each_start=$(date +%s)
+printf '%s\n' "${binaries[@]}" | xargs -r -P 2 -I{} bash -c 'run_each "$1"' _ {}
+each_failed=()
+tests_run=0
+for bin in "${binaries[@]}"; do
+    name=$(basename "$bin")
+    log="$each/$name.log"
+    n=$(sed -n 's/^\([0-9]*\) tests, each in a process of its own.*/\1/p' "$log" | tail -n 1)
+    tests_run=$(( tests_run + ${n:-0} ))
+    if [ "$(cat "$each/$name.rc" 2>/dev/null)" != 0 ] || [ -z "$n" ]; then
+        each_failed+=("$name")
+        echo "---- $name failed with each test in a process of its own (all of its output: $log)"
+        head -c 20000 "$log"
+    fi
+done
+echo "Each test in a process of its own: $tests_run tests of ${#binaries[@]} executables," \
+     "${#each_failed[@]} executables failing ${each_failed[*]:+(${each_failed[*]}) }in" \
+     "$(( $(date +%s) - each_start )) s"
+
+# The tests of the scripts themselves.
+ctest --output-on-failure -L script -j "$jobs" --timeout 180 || status=$?
 if [ ${#failed[@]} -gt 0 ] || [ ${#binaries[@]} -eq 0 ]; then
     echo "Failing: test executables run whole: ${failed[*]:-none found}"
     status=1
 fi
+if [ ${#each_failed[@]} -gt 0 ]; then
+    echo "Failing: tests each in a process of its own: ${each_failed[*]}"
+    status=1
+fi
+[ "$status" = 0 ] && echo "Every test passed: $tests_run tests run whole and each in a process" \
+    "of its own, and the scripts' tests"
 exit "$status"
