@@ -6,11 +6,13 @@
 #include "concordance/concordance_list.h"
 #include "concordance/concordance_word_lists.h"
 #include "concordance/kwicker_filenamelist.h"
+#include "concordance/unused_file_list.h"
 #include "framework/my_tag_swap_lists.h"
 #include "model/work_derived.h"
 #include "platform/settings_library/records.h"
 #include "runtime/search/search_engine.h"
 
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -31,6 +33,41 @@ struct TVisibleTagRec
     TStoredTagRec stored;
     bool sem_colorir = false;
 };
+
+// Which derived lists hold computed content that belongs to the concordance.
+struct TConcordanceWorkDoneRec
+{
+    bool CollocateAssociationsComputed = false;
+    bool ClustersComputed = false;
+    bool CollocatesComputed = false;
+    bool PatternsComputed = false;
+    bool PlotComputed = false;
+    bool TimeLineComputed = false;
+};
+
+// What reading a saved concordance keeps while its lists are read: the settings' saved-layout
+// level (the collocate records' layout), whether the lines carry their own paired-tag flag, and
+// otherwise whether each search word holds paired tag markup.
+struct TConcReadContext
+{
+    std::uint8_t CollocateRecordLevel = 3;
+    bool LinesCarryTagFlag = true;
+    QList<bool> SearchWordHasPairedTags;
+};
+
+// What the concordance keeps of its search words besides the items: their locale, the
+// options byte and the search settings, 24 bytes kept and written unchanged.
+struct TConcSearchWordExtras
+{
+    std::uint32_t lcid = 0;
+    std::uint8_t options = 0;
+    std::array<std::uint8_t, 24> search_settings{};
+};
+
+// The index of the first search word typed in as word (case kept), or -1.
+int TypeInIndexOf(const TBaseSearchItems &items, const QString &word);
+// The number of searches the items plan: one per search word.
+int SearchesPlannedCount(const TBaseSearchItems &items);
 
 // The horizons of a settings record's pair (left as a negative count, right as a positive one).
 TCollocHorizons HorizonsOf(const std::int16_t pair[2]);
@@ -57,6 +94,39 @@ public:
     void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                    TLantrovexList aListType) override;
     void WriteSettingsToLog(bool aResult, const QString &aProcedure) override;
+    // The saved concordance: the settings record, the file lists, notes, text settings, saved
+    // tags, search words and lines, then each derived list whose presence flag is set. The
+    // writer stops at the first part that does not go whole; a failed read keeps the parts
+    // read so far. Reading makes the file's settings record the settings library's current one.
+    [[nodiscard]] bool SaveToStream(QIODevice &s) override;
+    [[nodiscard]] bool ReadWholeFromStream(QIODevice &s) override;
+    // The saved tags: a marker, the count and the layout version, then each tag (84 bytes, its
+    // text, its description and its colourless flag). Older blocks start with the count and
+    // keep 12 bytes per tag.
+    [[nodiscard]] bool SavedVisibleTags(QIODevice &s);
+    [[nodiscard]] bool ReadVisibleTags(QIODevice &s);
+    // The presence flags from their copies in the settings record.
+    void WorkDoneFromSettings();
+    const TConcordanceWorkDoneRec &WorkDone() const { return work_done; }
+    bool CollocateAssociationsComputed() const { return work_done.CollocateAssociationsComputed; }
+    bool ClustersComputed() const { return work_done.ClustersComputed; }
+    bool CollocatesComputed() const { return work_done.CollocatesComputed; }
+    bool PatternsComputed() const { return work_done.PatternsComputed; }
+    bool PlotComputed() const { return work_done.PlotComputed; }
+    bool TimeLineComputed() const { return work_done.TimeLineComputed; }
+    const TConcReadContext &ReadContext() const { return m_readContext; }
+
+    // The texts that were read and gave no line.
+    TUnusedFileList &fTextFilesWithoutSearchWord() { return m_unused; }
+    const TUnusedFileList &fTextFilesWithoutSearchWord() const { return m_unused; }
+    // The names of the first texts that gave no line, for the notes.
+    QStringList NotFoundFilesForNotesList;
+    // Set when the lines of the last file read are of the old layout.
+    bool fLX4data = false;
+    // The layout version of the saved tags (raised to at least 1 when saved).
+    std::int32_t fTagFileTagsVersion = 0;
+    TConcSearchWordExtras fSWsExtras;
+
     // Checks the menu items of the record's colouring, display and tag-hiding options, the
     // padded search word (87) and blanking (181), then the inherited items.
     void CheckMenuItemsAfterLoadFromFile() override;
@@ -93,7 +163,16 @@ private:
     // bounds from the saved tags.
     void noteSavedTags();
 
+    bool readSearchWords(QIODevice &s);
+    bool saveSearchWords(QIODevice &s) const;
+    // Search words from the settings record's typed search word (files without stored ones).
+    void searchWordsFromSettings();
+    void fillSearchWordHasPairedTags();
+
     TSearchWordItems fSWs;
+    TConcordanceWorkDoneRec work_done;
+    TConcReadContext m_readContext;
+    TUnusedFileList m_unused;
 
     std::unique_ptr<TKwickerFilenamelist> m_files;
     std::unique_ptr<TConcordanceList> m_concordance;
