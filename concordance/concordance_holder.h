@@ -12,9 +12,13 @@
 #include "platform/settings_library/records.h"
 #include "runtime/search/search_engine.h"
 
+#include <QStringList>
+
 #include <array>
 #include <memory>
 #include <utility>
+
+class TLXFileDetails;
 
 // Menu tags of the concordance's toggles.
 namespace lxconcmenu {
@@ -94,6 +98,30 @@ public:
     void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                    TLantrovexList aListType) override;
     void WriteSettingsToLog(bool aResult, const QString &aProcedure) override;
+    // After the inherited notes: the lines' settings, the texts without lines, characters
+    // saved, horizons, context and exclusion words, clusters, tag treatment and the derived
+    // lists (or the minimal-processing line).
+    void AddTextSettingsNotes() override;
+    // Brings the file-name list into line with the lines: each entry's hits are its lines,
+    // and an entry without lines adds its name to the unused texts unless it is there already.
+    // The file-name list is then sorted by name. Yields while it walks the lines.
+    void CheckBothTextFileListsUptoDate();
+    // Writes the texts with and without lines as the file-information text, opens it and adds
+    // a later note. As a menu choice the file names are first repaired from the concordance
+    // AGoodConcFilename names (when it exists) and the file lists brought up to date.
+    void CopyFilenameDetailsToNotepad(const QString &AGoodConcFilename, bool as_menu_choice);
+    // Clears the chosen texts and adds every text of the file-name list that exists. False
+    // when none was added or some text is missing or refused.
+    bool CopyFilenamesToChosenTexts(TLXFileDetails &ChosenTexts);
+    // Takes the other items' locale, options and search settings, and each of their search
+    // words not held yet; the lines list plans as many searches as they do.
+    void CopySearchWordItemsToFSWSEtc(const TSearchWordItems &Asearchworditems,
+                                      const TConcSearchWordExtras &extras);
+    // Adds the other concordance's lines, file names and search words, renumbering the added
+    // lines' files and search words by the records kept of them. False when the lines could
+    // not be merged (nothing changes then) or when the file names could not.
+    bool MergeWith(TLantrovexholder &another, const QString &anothersFilename) override;
+
     // The saved concordance: the settings record, the file lists, notes, text settings, saved
     // tags, search words and lines, then each derived list whose presence flag is set. The
     // writer stops at the first part that does not go whole; a failed read keeps the parts
@@ -162,6 +190,9 @@ private:
     // HasMediaTags, the display texts of the saved tags and the concordance list's tag-string
     // bounds from the saved tags.
     void noteSavedTags();
+
+    // Gives the lines the file numbers of the good concordance's names for the same hits.
+    void repairFilenamesFrom(const QString &goodConcFilename);
 
     bool readSearchWords(QIODevice &s);
     bool saveSearchWords(QIODevice &s) const;
