@@ -90,6 +90,11 @@ public:
     // The reference word list, through the word-list layer's implementation; none until set.
     void SetReferenceWordLists(std::unique_ptr<TConcordanceWordLists> lists);
     TConcordanceWordLists *ReferenceWordLists() const { return m_reference.get(); }
+    // How the holder makes a word list; none until the program gives one.
+    void SetWordListsLoader(TConcordanceWordListsLoader loader) { m_loader = std::move(loader); }
+    // Reads a saved word list as the reference word list through the loader. False, keeping
+    // the word list held before, when there is no loader or the file cannot be read.
+    bool LoadReferenceWordLists(const QString &fileName);
 
     TLXEldestSister *EldestSister() const override { return m_concordance.get(); }
     void ClearLXBaseLists() override;
@@ -208,4 +213,5 @@ private:
     std::unique_ptr<TKwickerFilenamelist> m_files;
     std::unique_ptr<TConcordanceList> m_concordance;
     std::unique_ptr<TConcordanceWordLists> m_reference;
+    TConcordanceWordListsLoader m_loader;
 };
