@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -152,14 +153,21 @@ int main(int argc, char **argv)
     std::printf("lines %d, rounds %d%s%s\n", source.Concordance()->Count(), rounds,
                 given.isEmpty() ? "" : ", from ", qPrintable(QFileInfo(given).fileName()));
 
-    std::vector<double> save, read, copy;
+    std::vector<double> save, saveOver, read, copy;
     const QString file = dir.filePath(QStringLiteral("c.cnc"));
     for (int round = 0; round < rounds; ++round) {
+        // A new file, as cp makes one; then the same file saved over the earlier one, which
+        // the safe save flushes to the disk before the new file takes its place.
+        QFile::remove(file);
         QElapsedTimer t;
         t.start();
         if (!source.SaveToFile(file, 0, 0, 96))
             return fail("save failed");
         save.push_back(seconds(t));
+        t.restart();
+        if (!source.SaveToFile(file, 0, 0, 96))
+            return fail("save over the earlier file failed");
+        saveOver.push_back(seconds(t));
         copy.push_back(runCp(file, dir.filePath(QStringLiteral("copy.cnc"))));
         TConcordanceHolder back(nullptr, nullptr, nullptr, nullptr);
         t.restart();
@@ -170,6 +178,7 @@ int main(int argc, char **argv)
     }
     std::printf("file %.1f MB\n", double(QFileInfo(file).size()) / 1e6);
     report("save", save);
+    report("save over", saveOver);
     report("read", read);
     report("cp", copy);
     std::printf("save / cp %.2f; read / cp %.2f (medians)\n", median(save) / median(copy),
@@ -180,21 +189,25 @@ int main(int argc, char **argv)
     if (given.isEmpty()) {
         std::vector<double> merge, mergedRead;
         const int half = lines / 2;
+        const QString merged = dir.filePath(QStringLiteral("merged.cnc"));
         for (int round = 0; round < rounds; ++round) {
-            TConcordanceHolder mine(nullptr, nullptr, nullptr, nullptr);
-            TConcordanceHolder theirs(nullptr, nullptr, nullptr, nullptr);
-            fill(mine, half, 2000, 0, rng, vocabulary);
-            fill(theirs, half, 2000, 1000, rng, vocabulary);
+            {
+                TConcordanceHolder mine(nullptr, nullptr, nullptr, nullptr);
+                TConcordanceHolder theirs(nullptr, nullptr, nullptr, nullptr);
+                fill(mine, half, 2000, 0, rng, vocabulary);
+                fill(theirs, half, 2000, 1000, rng, vocabulary);
+                QElapsedTimer t;
+                t.start();
+                if (!mine.MergeWith(theirs, QStringLiteral("theirs.cnc")))
+                    return fail("merge failed");
+                merge.push_back(seconds(t));
+                QFile::remove(merged);
+                if (!mine.SaveToFile(merged, 0, 0, 96))
+                    return fail("save of the merged concordance failed");
+            }
+            TConcordanceHolder back(nullptr, nullptr, nullptr, nullptr);
             QElapsedTimer t;
             t.start();
-            if (!mine.MergeWith(theirs, QStringLiteral("theirs.cnc")))
-                return fail("merge failed");
-            merge.push_back(seconds(t));
-            const QString merged = dir.filePath(QStringLiteral("merged.cnc"));
-            if (!mine.SaveToFile(merged, 0, 0, 96))
-                return fail("save of the merged concordance failed");
-            TConcordanceHolder back(nullptr, nullptr, nullptr, nullptr);
-            t.restart();
             const bool ok = back.ReadWholeFromFile(merged, 1).ok;
             mergedRead.push_back(seconds(t));
             if (!ok || back.Concordance()->Count() != 2 * half)

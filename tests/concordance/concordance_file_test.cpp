@@ -222,6 +222,7 @@ TEST_F(ConcordanceFile, AWholeHolderComesBackAndItsSettingsBecomeTheLibrarys)
     EXPECT_EQ(back.ReadContext().CollocateRecordLevel, 3);
     EXPECT_FALSE(back.PlotComputed());
     EXPECT_FALSE(back.ClustersComputed());
+    EXPECT_EQ(back.texts_in_unicode, h.Concordance()->IsUnicode() ? 1 : 0);
     EXPECT_EQ(back.AtLeastOneTextFileInPlace,
               back.fTextFilesWithSearchWord()->TextFilesStillInPlace());
 }
@@ -283,6 +284,25 @@ TEST_F(ConcordanceFile, OlderLayoutsReadAsTheyWereWritten)
         EXPECT_EQ(back.fTagFileTagsVersion, 0);
         EXPECT_EQ(back.Concordance()->Count(), 3);
     }
+}
+
+// The unused texts of the oldest layout: a positive count, records without names.
+TEST_F(ConcordanceFile, UnusedTextsOfTheOldestLayout)
+{
+    TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    fill(h);
+    QByteArray file = cncFileBytes(saved(h));
+    // The unused part ends the file: mark, version, 56 bytes and "/t/c.txt" with its end.
+    file.chop(4 + 4 + 56 + 18);
+    QByteArray record(56, '\0');
+    qToLittleEndian<std::int32_t>(9, record.data() + 8);
+    file += cncInt32(1) + record;
+    TConcordanceHolder back(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(readBack(back, file));
+    ASSERT_EQ(back.fTextFilesWithoutSearchWord().Count(), 1);
+    EXPECT_EQ(back.fTextFilesWithoutSearchWord().Items(0)->data.old.wordcount, 9);
+    EXPECT_TRUE(back.fTextFilesWithoutSearchWord().Items(0)->data.filename.isEmpty());
+    EXPECT_EQ(back.fTextFilesWithoutSearchWord().fversion_num, 0);
 }
 
 // A concordance list below version 15 has no unused-file part after it; lines of the old
