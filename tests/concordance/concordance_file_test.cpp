@@ -359,16 +359,27 @@ TEST_F(ConcordanceFile, DamagedFilesFailCleanly)
     fill(h);
     const QByteArray good = cncFileBytes(saved(h));
     const qsizetype settingsEnd = kSettingsAt + 2580;
-    // Truncations at many points: inside the header, the extra stuff, the settings, and at
-    // steps through every later part.
-    std::vector<qsizetype> cuts = {10, 57 + 100, kSettingsAt + 1000};
-    for (qsizetype at = settingsEnd + 1; at < good.size(); at += 37)
-        cuts.push_back(at);
-    cuts.push_back(good.size() - 1);
-    for (qsizetype cut : cuts) {
-        SCOPED_TRACE(cut);
-        TConcordanceHolder back(nullptr, nullptr, nullptr, nullptr);
-        EXPECT_FALSE(readBack(back, good.left(cut)));
+    // Truncations inside every part: just after its start, in its middle and just before its
+    // end.
+    std::vector<qsizetype> ends = {57, kSettingsAt, settingsEnd};
+    const auto next = [&](qsizetype size) { ends.push_back(ends.back() + size); };
+    next(cncPart([&](QIODevice &s) {
+             return h.fTextFilesWithSearchWord()->SaveToStream(s);
+         }).size());
+    next(cncPart([&](QIODevice &s) { return h.MainNotes().SaveToStream(s); }).size());
+    next(3028);
+    next(cncPart([&](QIODevice &s) { return h.SavedVisibleTags(s); }).size());
+    next(cncPart([&](QIODevice &s) { return h.SearchWords().SaveToStream(s); }).size() + 29);
+    next(cncPart([&](QIODevice &s) { return h.Concordance()->SaveToStream(s); }).size());
+    next(4 + 4 + 56 + 18);
+    ASSERT_EQ(ends.back(), good.size());
+    for (size_t part = 0; part < ends.size(); ++part) {
+        const qsizetype start = part == 0 ? 0 : ends[part - 1];
+        for (qsizetype cut : {start + 1, (start + ends[part]) / 2, ends[part] - 1}) {
+            SCOPED_TRACE(testing::Message() << "part " << part << " cut at " << cut);
+            TConcordanceHolder back(nullptr, nullptr, nullptr, nullptr);
+            EXPECT_FALSE(readBack(back, good.left(cut)));
+        }
     }
 
     const QByteArray tagsMarker = cncInt32(0x7FFFFFFF) + cncInt32(1) + cncInt32(1);
