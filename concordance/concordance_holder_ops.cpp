@@ -383,6 +383,8 @@ bool TConcordanceHolder::MergeWith(TLantrovexholder &another, const QString &ano
     fSettings.merge_count += other->fSettings.merge_count;
     fSettings.n_lines = m_concordance->Count();
     m_concordance->concSettings = fSettings;
+    // Every entry now carries a number of its own that the lines name.
+    m_files->OriginalFilenumbersKnown = true;
     m_concordance->RebuildFilenameFilenumbersFromConcLines(*m_files);
     m_files->EnsureOrderTableAllocated();
     CheckBothTextFileListsUptoDate();

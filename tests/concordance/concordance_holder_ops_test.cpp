@@ -11,6 +11,7 @@
 #include "tests/support/suite_home.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,20 @@ TEST_F(ConcordanceHolderOps, MergeRenumbersTheAddedLinesByTheirMergeNumbers)
         EXPECT_EQ(mine.fSettings.running_words, 1500);
         EXPECT_TRUE(
             mine.MainNotes().join(QLatin1Char('\n')).contains(QStringLiteral("theirs.cnc")));
+
+        // A second merge, after the first sorted the file list by name: every line keeps its
+        // text.
+        TConcordanceHolder third(nullptr, nullptr, nullptr, nullptr);
+        addText(third, QStringLiteral("/t/d.txt"));
+        third.SearchWords().AddedSearchWords(QStringLiteral("cat"));
+        addLine(third, 1, 0, 7);
+        ASSERT_TRUE(mine.MergeWith(third, QStringLiteral("third.cnc")));
+        QStringList all;
+        for (int i = 0; i < mine.Concordance()->Count(); ++i)
+            all.append(QFileInfo(fileOfLine(mine, i)).fileName().toLower());
+        EXPECT_EQ(all.join(QLatin1Char(' ')),
+                  QStringLiteral("a.txt b.txt a.txt b.txt a.txt c.txt b.txt c.txt d.txt"));
+        EXPECT_EQ(mine.fTextFilesWithoutSearchWord().Count(), 0);
     }
 }
 
