@@ -385,6 +385,8 @@ TEST_F(ConcordanceFile, DamagedFilesFailCleanly)
     const QByteArray tagsMarker = cncInt32(0x7FFFFFFF) + cncInt32(1) + cncInt32(1);
     const DamagedCnc rows[] = {
         {"foreign", [](QByteArray &b, qsizetype, qsizetype) { b = QByteArray(4000, '\x5A'); }},
+        {"older_holder_version",
+         [](QByteArray &b, qsizetype, qsizetype) { putCncInt32(b, 57, 18); }},
         {"presence_flag_without_part",
          [](QByteArray &b, qsizetype, qsizetype) { b[kSettingsAt + 1726] = 1; }},
         {"timeline_flag_without_part",
