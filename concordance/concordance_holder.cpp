@@ -64,6 +64,17 @@ void TConcordanceHolder::SetReferenceWordLists(std::unique_ptr<TConcordanceWordL
     m_concordance->referenceWordLists = m_reference.get();
 }
 
+bool TConcordanceHolder::LoadReferenceWordLists(const QString &fileName)
+{
+    if (!m_loader)
+        return false;
+    std::unique_ptr<TConcordanceWordLists> lists = m_loader(OnGetCentreOfMainForm());
+    if (!lists || !lists->LoadSavedWordList(fileName))
+        return false;
+    SetReferenceWordLists(std::move(lists));
+    return true;
+}
+
 void TConcordanceHolder::settingsToLists()
 {
     m_concordance->concSettings = fSettings;

@@ -6,13 +6,19 @@
 #include "concordance/concordance_list.h"
 #include "concordance/concordance_word_lists.h"
 #include "concordance/kwicker_filenamelist.h"
+#include "concordance/unused_file_list.h"
 #include "framework/my_tag_swap_lists.h"
 #include "model/work_derived.h"
 #include "platform/settings_library/records.h"
 #include "runtime/search/search_engine.h"
 
+#include <QStringList>
+
+#include <array>
 #include <memory>
 #include <utility>
+
+class TLXFileDetails;
 
 // Menu tags of the concordance's toggles.
 namespace lxconcmenu {
@@ -32,6 +38,41 @@ struct TVisibleTagRec
     bool sem_colorir = false;
 };
 
+// Which derived lists hold computed content that belongs to the concordance.
+struct TConcordanceWorkDoneRec
+{
+    bool CollocateAssociationsComputed = false;
+    bool ClustersComputed = false;
+    bool CollocatesComputed = false;
+    bool PatternsComputed = false;
+    bool PlotComputed = false;
+    bool TimeLineComputed = false;
+};
+
+// What reading a saved concordance keeps while its lists are read: the settings' saved-layout
+// level (the collocate records' layout), whether the lines carry their own paired-tag flag, and
+// otherwise whether each search word holds paired tag markup.
+struct TConcReadContext
+{
+    std::uint8_t CollocateRecordLevel = 3;
+    bool LinesCarryTagFlag = true;
+    QList<bool> SearchWordHasPairedTags;
+};
+
+// What the concordance keeps of its search words besides the items: their locale, the
+// options byte and the search settings, 24 bytes kept and written unchanged.
+struct TConcSearchWordExtras
+{
+    std::uint32_t lcid = 0;
+    std::uint8_t options = 0;
+    std::array<std::uint8_t, 24> search_settings{};
+};
+
+// The index of the first search word typed in as word (case kept), or -1.
+int TypeInIndexOf(const TBaseSearchItems &items, const QString &word);
+// The number of searches the items plan: one per search word.
+int SearchesPlannedCount(const TBaseSearchItems &items);
+
 // The horizons of a settings record's pair (left as a negative count, right as a positive one).
 TCollocHorizons HorizonsOf(const std::int16_t pair[2]);
 
@@ -49,6 +90,11 @@ public:
     // The reference word list, through the word-list layer's implementation; none until set.
     void SetReferenceWordLists(std::unique_ptr<TConcordanceWordLists> lists);
     TConcordanceWordLists *ReferenceWordLists() const { return m_reference.get(); }
+    // How the holder makes a word list; none until the program gives one.
+    void SetWordListsLoader(TConcordanceWordListsLoader loader) { m_loader = std::move(loader); }
+    // Reads a saved word list as the reference word list through the loader. False, keeping
+    // the word list held before, when there is no loader or the file cannot be read.
+    bool LoadReferenceWordLists(const QString &fileName);
 
     TLXEldestSister *EldestSister() const override { return m_concordance.get(); }
     void ClearLXBaseLists() override;
@@ -57,6 +103,63 @@ public:
     void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                    TLantrovexList aListType) override;
     void WriteSettingsToLog(bool aResult, const QString &aProcedure) override;
+    // After the inherited notes: the lines' settings, the texts without lines, characters
+    // saved, horizons, context and exclusion words, clusters, tag treatment and the derived
+    // lists (or the minimal-processing line).
+    void AddTextSettingsNotes() override;
+    // Brings the file-name list into line with the lines: each entry's hits are its lines,
+    // and an entry without lines adds its name to the unused texts unless it is there already.
+    // The file-name list is then sorted by name. Yields while it walks the lines.
+    void CheckBothTextFileListsUptoDate();
+    // Writes the texts with and without lines as the file-information text, opens it and adds
+    // a later note. As a menu choice the file names are first repaired from the concordance
+    // AGoodConcFilename names (when it exists) and the file lists brought up to date.
+    void CopyFilenameDetailsToNotepad(const QString &AGoodConcFilename, bool as_menu_choice);
+    // Clears the chosen texts and adds every text of the file-name list that exists. False
+    // when none was added or some text is missing or refused.
+    bool CopyFilenamesToChosenTexts(TLXFileDetails &ChosenTexts);
+    // Takes the other items' locale, options and search settings, and each of their search
+    // words not held yet; the lines list plans as many searches as they do.
+    void CopySearchWordItemsToFSWSEtc(const TSearchWordItems &Asearchworditems,
+                                      const TConcSearchWordExtras &extras);
+    // Adds the other concordance's lines, file names and search words, renumbering the added
+    // lines' files and search words by the records kept of them. False when the lines could
+    // not be merged (nothing changes then) or when the file names could not.
+    bool MergeWith(TLantrovexholder &another, const QString &anothersFilename) override;
+
+    // The saved concordance: the settings record, the file lists, notes, text settings, saved
+    // tags, search words and lines, then each derived list whose presence flag is set. The
+    // writer stops at the first part that does not go whole; a failed read keeps the parts
+    // read so far. Reading makes the file's settings record the settings library's current one.
+    [[nodiscard]] bool SaveToStream(QIODevice &s) override;
+    [[nodiscard]] bool ReadWholeFromStream(QIODevice &s) override;
+    // The saved tags: a marker, the count and the layout version, then each tag (84 bytes, its
+    // text, its description and its colourless flag). Older blocks start with the count and
+    // keep 12 bytes per tag.
+    [[nodiscard]] bool SavedVisibleTags(QIODevice &s);
+    [[nodiscard]] bool ReadVisibleTags(QIODevice &s);
+    // The presence flags from their copies in the settings record.
+    void WorkDoneFromSettings();
+    const TConcordanceWorkDoneRec &WorkDone() const { return work_done; }
+    bool CollocateAssociationsComputed() const { return work_done.CollocateAssociationsComputed; }
+    bool ClustersComputed() const { return work_done.ClustersComputed; }
+    bool CollocatesComputed() const { return work_done.CollocatesComputed; }
+    bool PatternsComputed() const { return work_done.PatternsComputed; }
+    bool PlotComputed() const { return work_done.PlotComputed; }
+    bool TimeLineComputed() const { return work_done.TimeLineComputed; }
+    const TConcReadContext &ReadContext() const { return m_readContext; }
+
+    // The texts that were read and gave no line.
+    TUnusedFileList &fTextFilesWithoutSearchWord() { return m_unused; }
+    const TUnusedFileList &fTextFilesWithoutSearchWord() const { return m_unused; }
+    // The names of the first texts that gave no line, for the notes.
+    QStringList NotFoundFilesForNotesList;
+    // Set when the lines of the last file read are of the old layout.
+    bool fLX4data = false;
+    // The layout version of the saved tags (raised to at least 1 when saved).
+    std::int32_t fTagFileTagsVersion = 0;
+    TConcSearchWordExtras fSWsExtras;
+
     // Checks the menu items of the record's colouring, display and tag-hiding options, the
     // padded search word (87) and blanking (181), then the inherited items.
     void CheckMenuItemsAfterLoadFromFile() override;
@@ -93,9 +196,22 @@ private:
     // bounds from the saved tags.
     void noteSavedTags();
 
+    // Gives the lines the file numbers of the good concordance's names for the same hits.
+    void repairFilenamesFrom(const QString &goodConcFilename);
+
+    bool readSearchWords(QIODevice &s);
+    bool saveSearchWords(QIODevice &s) const;
+    // Search words from the settings record's typed search word (files without stored ones).
+    void searchWordsFromSettings();
+    void fillSearchWordHasPairedTags();
+
     TSearchWordItems fSWs;
+    TConcordanceWorkDoneRec work_done;
+    TConcReadContext m_readContext;
+    TUnusedFileList m_unused;
 
     std::unique_ptr<TKwickerFilenamelist> m_files;
     std::unique_ptr<TConcordanceList> m_concordance;
     std::unique_ptr<TConcordanceWordLists> m_reference;
+    TConcordanceWordListsLoader m_loader;
 };

@@ -3,9 +3,13 @@
 // What the concordance needs of a saved word list (the reference corpus list of a holder).
 // The word-list layer implements it; the concordance holds one and never includes that layer.
 
+#include "runtime/lists/work_lx_base.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class TConcordanceWordLists
 {
@@ -29,3 +33,8 @@ public:
     virtual std::int64_t RunningWords() const = 0;
     virtual std::int64_t RecountRunningWords() = 0;
 };
+
+// Makes an empty word list for a concordance holder, handing it the holder's event that finds
+// the centre of the main form. The program gives one to the holder.
+using TConcordanceWordListsLoader =
+    std::function<std::unique_ptr<TConcordanceWordLists>(const TGetCentreOfMainFormEvent &)>;

@@ -704,6 +704,11 @@ TLantrovexholder::CopyFilenamesInfoToNotepad(const QList<std::pair<QString, bool
         lines.append(lx::FormatRes(u"_LXXNotFound", {QString::number(missing.size())}));
         lines.append(missing);
     }
+    return CopyFilenamesInfoToNotepad(lines);
+}
+
+QString TLantrovexholder::CopyFilenamesInfoToNotepad(const QStringList &lines)
+{
     const QString name = FileInfoFilename();
     if (!lx::SaveLinesAsUtf16(name, lines))
         return {};

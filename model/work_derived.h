@@ -293,6 +293,8 @@ public:
     // UTF-16 with a byte-order mark and opens it in the user's editor. Gives its name, or an
     // empty text when it could not be written.
     QString CopyFilenamesInfoToNotepad(const QList<std::pair<QString, bool>> &TextFiles);
+    // Writes ready-made lines as the file-information text and opens it the same way.
+    QString CopyFilenamesInfoToNotepad(const QStringList &lines);
     // The saved window height or width scaled to the screen and capped at three quarters of
     // aScreenMax; invalid unless the header holds a height and a width.
     TIntegerAndBooleanRec TryToGetClientHeightOrWidth(std::int32_t aScreenMax, bool is_height,
