@@ -98,7 +98,10 @@ public:
     TConcSettingsRec32 concSettings{};
     TConcordanceHighlightRec HighlightRec;
     std::int32_t fsearch_words_to_seek = 1;
+    // Lines per search word (one count per search word, grown to its index when needed).
     QList<std::int32_t> sws_found_counter{0};
+    // A search word gave more hits than the lines wanted for it.
+    bool sw_limit_reached = false;
     // The list's attribute set (bit 4: merged).
     std::uint32_t attributes = 0;
     // The comparison flags of the locale comparisons: 0 case-sensitive, 16 ignoring case.

@@ -370,7 +370,10 @@ std::int32_t TBufferProcessor::LoadAndConvertChunk(std::int32_t c)
         // The next chunk starts at the file byte after the last kept character.
         if (fReadTheWholeFile)
             m_pos = m_blockFrom + (more && to > from ? to : loaded);
+        m_chunkSource = {reinterpret_cast<const unsigned char *>(fLoader->Memory()) + from,
+                         std::max<qsizetype>(to - from, 0), m_blockFrom + from, m_format};
         ValidBufferCharacters = ConvertChunkToWorkingText(from, to);
+        m_chunkSource.format = m_format;
         MyYieldProcess();
         if (!ComputeCharacterKinds())
             result = 0;
