@@ -322,15 +322,30 @@ protected:
         items = std::make_unique<TSearchWordItems>(1033);
         for (const QString &w : words)
             items->AddedSearchWords(w);
+        holder->Concordance()->fsearch_words_to_seek = SearchesPlannedCount(*items);
         TSearchAndDoEngine engine(1033);
         TTextTagHandler tags(1033, 1252);
-        TKwickerBufferProcessor p(holder.get(), true, {}, items.get(), nullptr, nullptr, nullptr,
-                                  &engine, 10, false, false, false, nullptr, name, 0, 0.0,
-                                  QDateTime(), &tags);
+        TKwickerBufferProcessor p(holder.get(), true, {}, items.get(), &contextWords,
+                                  &exclusionWords, nullptr, &engine, 10, false, false, false,
+                                  nullptr, name, 0, 0.0, QDateTime(), &tags);
         TChosenFileDetailsFullRec details{};
         details.folder = QFileInfo(name).absolutePath();
         details.base.name = QFileInfo(name).fileName();
         return ProcessTextWithBufferProcessor(p, details, 0);
+    }
+
+    // Scans a small UTF-8 text; gives the lines' texts from the hit on.
+    QStringList scanText(const QString &text, const QStringList &words)
+    {
+        const QString name = home.file(QStringLiteral("small.txt"));
+        writeFile(name, text.toUtf8());
+        EXPECT_EQ(scan(name, words), 1);
+        QStringList hits;
+        for (int i = 0; i < holder->Concordance()->Count(); ++i) {
+            const TKwickerEntryRec &d = holder->Concordance()->Line(i)->data();
+            hits << d.conc_line.mid(d.base.midpoint).trimmed();
+        }
+        return hits;
     }
 
     lxtest::SuiteHome home;
@@ -339,6 +354,9 @@ protected:
     TTextsett_rec32 settings{};
     std::unique_ptr<TConcordanceHolder> holder;
     std::unique_ptr<TSearchWordItems> items;
+    // Context and exclusion words of the run (used when the settings switch them on).
+    TContextWordItems contextWords{1033};
+    TExclusionWordItems exclusionWords{1033};
 };
 
 } // namespace
@@ -408,4 +426,207 @@ TEST_F(KwickerScanner, AgreesWithAPlainReferenceInEveryEncodingOverSeveralChunks
             }
         }
     }
+}
+
+TEST_F(KwickerScanner, ContextAndExclusionWordsAroundTheHit)
+{
+    const QString text =
+        QStringLiteral("one lord beta gamma. two three four five six seven eight "
+                       "nine ten lord zeta eleven twelve thirteen fourteen fifteen");
+    struct Case
+    {
+        const char *name;
+        QStringList context;
+        bool all;
+        int exactGap; // 0: anywhere
+        QStringList exclusion;
+        int horizon;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"any",
+         {QStringLiteral("beta"), QStringLiteral("zeta")},
+         false,
+         0,
+         {},
+         5,
+         {QStringLiteral("lord beta gamma."), QStringLiteral("lord zeta eleven")}},
+        {"all present",
+         {QStringLiteral("beta"), QStringLiteral("gamma")},
+         true,
+         0,
+         {},
+         5,
+         {QStringLiteral("lord beta gamma.")}},
+        {"all, one missing",
+         {QStringLiteral("beta"), QStringLiteral("eleven")},
+         true,
+         0,
+         {},
+         5,
+         {}},
+        {"outside the horizon", {QStringLiteral("gamma")}, false, 0, {}, 1, {}},
+        {"exact position",
+         {QStringLiteral("beta")},
+         false,
+         1,
+         {},
+         5,
+         {QStringLiteral("lord beta gamma.")}},
+        {"two words from the position", {QStringLiteral("gamma")}, false, -1, {}, 5, {}},
+        {"exclusion inside",
+         {},
+         false,
+         0,
+         {QStringLiteral("gamma")},
+         5,
+         {QStringLiteral("lord zeta eleven")}},
+        {"exclusion outside",
+         {},
+         false,
+         0,
+         {QStringLiteral("gamma")},
+         1,
+         {QStringLiteral("lord beta gamma."), QStringLiteral("lord zeta eleven")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        contextWords.Clear();
+        exclusionWords.Clear();
+        for (const QString &w : c.context)
+            contextWords.AddedSearchWords(w);
+        for (const QString &w : c.exclusion)
+            exclusionWords.AddedSearchWords(w);
+        contextWords.RequireAll = c.all;
+        contextWords.ExactPosition = c.exactGap != 0;
+        conc.context_horizon = c.exactGap;
+        conc.context_words_in_use = c.context.isEmpty() ? 0 : 1;
+        conc.exclusion_words_in_use = c.exclusion.isEmpty() ? 0 : 1;
+        conc.context_horizons[0] = std::int16_t(-c.horizon);
+        conc.context_horizons[1] = std::int16_t(c.horizon);
+        conc.characters_to_save_on_disk = 60;
+        QStringList hits = scanText(text, {QStringLiteral("lord")});
+        for (QString &h : hits)
+            h = h.section(u' ', 0, 2);
+        EXPECT_EQ(hits, c.expected);
+        if (!c.context.isEmpty() && !c.expected.isEmpty()) {
+            const TKwickerEntryRec &d = holder->Concordance()->Line(0)->data();
+            ASSERT_GE(d.other_context_words.Count(), 1);
+            EXPECT_EQ(d.base.context_word_span, c.context[0] == QStringLiteral("beta") ? 51 : 52);
+        }
+    }
+}
+
+TEST_F(KwickerScanner, ClosenessLimitsAndCountsPerSearchWord)
+{
+    // Hits one word apart: the second goes; three words on, one stays.
+    conc.allowed_last_word_gap = 1;
+    EXPECT_EQ(scanText(QStringLiteral("lord lord x y lord"), {QStringLiteral("lord")}).size(), 2);
+    // A later search word's hit next to an earlier one's goes; one further on stays.
+    const QStringList two = scanText(QStringLiteral("lord god x x x god"),
+                                     {QStringLiteral("lord"), QStringLiteral("god")});
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(holder->Concordance()->Line(1)->data().base.word_num, 6);
+    EXPECT_EQ(holder->Concordance()->Line(1)->GetCategory(), QStringLiteral("god"));
+
+    // Two lines wanted per search word: the third hit of the first word is dropped and says so;
+    // the second word's hit still comes.
+    conc.allowed_last_word_gap = -1;
+    conc.entries_wanted_per_sw = 2;
+    EXPECT_EQ(scanText(QStringLiteral("lord god lord lord"),
+                       {QStringLiteral("lord"), QStringLiteral("god")})
+                  .size(),
+              3);
+    EXPECT_TRUE(holder->Concordance()->sw_limit_reached);
+
+    // Every search word keeps its own count, however many more than the searches planned.
+    conc.entries_wanted_per_sw = 1000;
+    QStringList words;
+    QString text;
+    for (int i = 0; i < 15; ++i) {
+        words << QStringLiteral("w%1").arg(i);
+        for (int k = 0; k <= i % 3; ++k)
+            text += QStringLiteral("w%1 ").arg(i);
+    }
+    EXPECT_EQ(scanText(text, words).size(), 5 * (1 + 2 + 3));
+    const QList<std::int32_t> &counts = holder->Concordance()->sws_found_counter;
+    ASSERT_GE(counts.size(), 15);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(counts[i], 1 + i % 3) << i;
+}
+
+TEST_F(KwickerScanner, SamplingKeepsOneHitInTheRange)
+{
+    SetRandomising(true);
+    SetRandomRange(3);
+    std::uint32_t next = 0;
+    SetConcordanceRandomSource([&](std::uint32_t range) { return next++ % range; });
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += QStringLiteral("lord x ");
+    EXPECT_EQ(scanText(text, {QStringLiteral("lord")}).size(), 10);
+    SetRandomRange(1);
+    EXPECT_EQ(scanText(text, {QStringLiteral("lord")}).size(), 30);
+    SetConcordanceRandomSource({});
+    SetRandomising(false);
+}
+
+TEST_F(KwickerScanner, LongLinesAreCutToWhatTheirPositionsCanHold)
+{
+    // 65,535 characters asked for: a line keeps 32,767, and its words stay after its start.
+    conc.characters_to_save_on_disk = 65535;
+    QString text;
+    while (text.size() < 60000)
+        text += QStringLiteral("abc defg hi ");
+    text += QStringLiteral("lord ");
+    while (text.size() < 120000)
+        text += QStringLiteral("jk lmnop q ");
+    ASSERT_EQ(scanText(text, {QStringLiteral("lord")}).size(), 1);
+    const TKwickerEntryRec &d = holder->Concordance()->Line(0)->data();
+    EXPECT_EQ(d.base.conc_line_chars, kMaxLineCharacters);
+    EXPECT_EQ(d.conc_line.size(), kMaxLineCharacters);
+    EXPECT_GT(d.base.midpoint, 16000);
+    EXPECT_EQ(d.conc_line.mid(d.base.midpoint, 4), QStringLiteral("lord"));
+    for (const TSortInfoRec &r : d.base.fixed_sort_positions) {
+        EXPECT_GE(d.base.midpoint + r.start_position, 0);
+        EXPECT_LE(d.base.midpoint + r.start_position, d.conc_line.size());
+    }
+}
+
+TEST_F(KwickerScanner, ATextPast32BitPositionsIsRefusedByName)
+{
+    const QString name = home.file(QStringLiteral("huge.txt"));
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (!f.resize(qint64(INT32_MAX) + 4096))
+            GTEST_SKIP() << "no sparse files here";
+    }
+    EXPECT_EQ(scan(name, {QStringLiteral("lord")}), 0);
+    ASSERT_EQ(dialogs->boxes.size(), 1);
+    EXPECT_TRUE(dialogs->boxes[0].text.contains(name));
+    EXPECT_TRUE(dialogs->boxes[0].text.contains(QString::number(qint64(INT32_MAX) + 4096)));
+    EXPECT_EQ(holder->Concordance()->Count(), 0);
+}
+
+TEST_F(KwickerScanner, UnitEndsGiveTheLinesOfThatUnitItsValue)
+{
+    ASSERT_EQ(scanText(QStringLiteral("lord a lord b lord"), {QStringLiteral("lord")}).size(), 3);
+    // Told as the engine tells a sentence end: the lines of sentence 1 take its size.
+    TSearchAndDoEngine engine(1033);
+    TKwickerBufferProcessor p(holder.get(), false, {}, items.get(), nullptr, nullptr, nullptr,
+                              &engine, 10, false, false, false, nullptr, QString(), 0, 0.0,
+                              QDateTime(), nullptr);
+    KwickerRunState().unitEndPending.fill(true);
+    KwickerRunState().savedLineCount.fill(0);
+    TSearchStatsRec end{};
+    end.values[1] = 1;
+    end.values[11] = 6;
+    p.DoWordCount(end);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(holder->Concordance()->Line(i)->data().base.extras.values[11], 6);
+    // Its flag is spent: a second end changes nothing until a new line comes.
+    end.values[11] = 9;
+    p.DoWordCount(end);
+    EXPECT_EQ(holder->Concordance()->Line(0)->data().base.extras.values[11], 6);
 }
