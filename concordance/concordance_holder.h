@@ -5,7 +5,9 @@
 
 #include "concordance/concordance_list.h"
 #include "concordance/concordance_word_lists.h"
+#include "concordance/kwicker_buffer_processor.h"
 #include "concordance/kwicker_filenamelist.h"
+#include "framework/batch_procs.h"
 #include "framework/my_tag_swap_lists.h"
 #include "model/work_derived.h"
 #include "platform/settings_library/records.h"
@@ -34,6 +36,19 @@ struct TVisibleTagRec
 
 // The horizons of a settings record's pair (left as a negative count, right as a positive one).
 TCollocHorizons HorizonsOf(const std::int16_t pair[2]);
+
+class TLXFileDetails;
+
+// Progress of a step over the lines, in percent.
+using TProgressPercent = std::function<void(int percent)>;
+
+// A text of a run that gave no line: its date, word count and full name.
+struct TTextWithoutLines
+{
+    double julianDate = 0;
+    std::int32_t wordCount = 0;
+    QString fullName;
+};
 
 class TConcordanceHolder : public TLantrovexholder
 {
@@ -86,6 +101,43 @@ public:
     void ToggleConcDisplay(std::int32_t aTag);
     void ToggleHidetags(std::int32_t aTag);
 
+    // Making a concordance (concordance_make.cpp): every chosen text in turn, then the derived
+    // lists, stop-list and duplicate checks and the notes. False when there was no text or a
+    // text could not be set up or read (the texts after it are not read).
+    bool MakeConcordance(const TProgressPercent &ARemoveDuplicatesProgress,
+                         const TKwickerShowIndividualProgress &aKwickerShowIndividualProgress,
+                         TLXFileDetails &DataToProcess, TSearchWordItems &searchworditems,
+                         TContextWordItems &contextWords, TExclusionWordItems &exclusionWords,
+                         TTagContextWordItems &tagContextWords,
+                         std::int32_t save_automatically_number, std::int32_t &convertedtoUnicode,
+                         TLantrovexList type_of_list, TBatchMode ABatchMode, bool aSWBatchMode,
+                         bool jumping_to_SW_place);
+    // One text; main_search_word_number -1 for all search words, else that one only.
+    bool
+    MadeOneFileConcordance(int fnumber, int out_of, int main_search_word_number,
+                           bool aRequiringPrecomposedCharacters, TChosenFileDetailsFullRec &d,
+                           const TKwickerShowIndividualProgress &aKwickerShowIndividualProgress,
+                           TSearchAndDoEngine &SearchAndDoEngine, TSearchWordItems &searchworditems,
+                           TContextWordItems &contextWords, TExclusionWordItems &exclusionWords,
+                           TTagContextWordItems &tagContextWords,
+                           std::int32_t save_automatically_number, TLantrovexList type_of_list);
+    void AddNotesOnSWResults();
+    // The lists computed from the lines once they are made, each timed.
+    void ComputeDerivedLists(bool jumping_to_SW_place);
+    // Removes the lines that duplicate an earlier line (IsDuplicateOf); gives how many went.
+    int RemoveDuplicateLines(const TProgressPercent &progress);
+    // The run's context, exclusion and tag-context words (the last run's, or empty).
+    TContextWordItems &ContextWordItems() { return fContextWordItems; }
+    TExclusionWordItems &ExclusionWordItems() { return fExclusionWordItems; }
+    TTagContextWordItems &TagContextWordItems() { return fTagContextWordItems; }
+    // The user's line filter of a run (see the user filter library); empty: none.
+    std::function<bool(const TKwickerEntryRec &)> LineFilter;
+    // The texts of the last run that gave no line, and the first five names of them for the
+    // notes with the count of all when there were more (NotFoundFilesCount).
+    QList<TTextWithoutLines> RunTextsWithoutLines;
+    QStringList RunNotFoundNames;
+    int RunNotFoundCount = 0;
+
 private:
     // The lists read the holder's settings.
     void settingsToLists();
@@ -94,6 +146,9 @@ private:
     void noteSavedTags();
 
     TSearchWordItems fSWs;
+    TContextWordItems fContextWordItems;
+    TExclusionWordItems fExclusionWordItems;
+    TTagContextWordItems fTagContextWordItems;
 
     std::unique_ptr<TKwickerFilenamelist> m_files;
     std::unique_ptr<TConcordanceList> m_concordance;

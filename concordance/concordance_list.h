@@ -113,6 +113,13 @@ public:
     // Records each line's text as an original file number of the file-name list, unless that
     // list knows them already.
     void RebuildFilenameFilenumbersFromConcLines(TKwickerFilenamelist &names);
+    // A copy of line ARow's record. With re_reading_from_source, a line of fewer than 5,000
+    // characters is first read again from its source text with 2,000 more characters; a text
+    // that is gone or changed in size gets file status 2 and the line stays as it was.
+    TKwickerEntryRec KwickerData(int ARow, bool re_reading_from_source);
+    // Whether the last re-read window began at its text's start and reached its end.
+    std::array<bool, 2> fAtFileEdge{};
+
     // Whether the list holds fsearch_words_to_seek x n lines (the product rounded half to even).
     bool EnoughLines(int n) const;
     void SetupCollocHorizons(const TCollocHorizons &h) { m_horizons = h; }

@@ -175,7 +175,8 @@ std::int32_t TKwickerBufferProcessor::SetupTheBuffer()
             e->ClearChunkTextStats();
     if (fSearchAndDoEngine)
         fSearchAndDoEngine->ClearTextStats();
-    if (fSearchWordItems)
+    // A line read again leaves the run's hit counts alone.
+    if (fSearchWordItems && !fKnownKwickerEntryPtr)
         fSearchWordItems->ClearHits();
     if (m_holder) {
         TTextsett_rec32 t = m_holder->TextSettings();

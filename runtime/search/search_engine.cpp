@@ -197,6 +197,21 @@ TSearchWordItems::TSearchWordItems(std::uint32_t anLCID, bool aSplit_SWs_at_slas
 
 TSearchWordItems::~TSearchWordItems() = default;
 
+TSearchWordItems::TSearchWordItems(const TSearchWordItems &other)
+    : TBaseSearchItems(other), m_ownContext(std::make_unique<TContextWordItems>(other.LCID()))
+{
+}
+
+TSearchWordItems &TSearchWordItems::operator=(const TSearchWordItems &other)
+{
+    if (this != &other) {
+        TBaseSearchItems::operator=(other);
+        m_ownContext = std::make_unique<TContextWordItems>(other.LCID());
+        m_ownEngine.reset();
+    }
+    return *this;
+}
+
 TAdditionalSearchAndDoEngine &TSearchWordItems::OwnContextEngine()
 {
     if (!m_ownEngine)

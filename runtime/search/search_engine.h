@@ -132,6 +132,9 @@ class TSearchWordItems : public TBaseSearchItems
 public:
     explicit TSearchWordItems(std::uint32_t anLCID = 0, bool aSplit_SWs_at_slashes = false);
     ~TSearchWordItems() override;
+    // A copy holds the words; its own-context list and engine start empty.
+    TSearchWordItems(const TSearchWordItems &other);
+    TSearchWordItems &operator=(const TSearchWordItems &other);
     TContextWordItems &OwnContextWords() { return *m_ownContext; }
     TAdditionalSearchAndDoEngine &OwnContextEngine();
 

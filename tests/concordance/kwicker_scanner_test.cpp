@@ -25,14 +25,14 @@
 
 namespace {
 
-void writeFile(const QString &name, const QByteArray &bytes)
+void writeScannedText(const QString &name, const QByteArray &bytes)
 {
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-QByteArray utf16(const QString &s, bool bigEndian)
+QByteArray utf16Of(const QString &s, bool bigEndian)
 {
     QByteArray b(s.size() * 2, Qt::Uninitialized);
     if (bigEndian)
@@ -104,9 +104,9 @@ QByteArray encode(const QString &t, Enc e)
     case Enc::Utf8Bom:
         return QByteArray("\xEF\xBB\xBF") + t.toUtf8();
     case Enc::Utf16LE:
-        return QByteArray("\xFF\xFE", 2) + utf16(t, false);
+        return QByteArray("\xFF\xFE", 2) + utf16Of(t, false);
     case Enc::Utf16BE:
-        return QByteArray("\xFE\xFF", 2) + utf16(t, true);
+        return QByteArray("\xFE\xFF", 2) + utf16Of(t, true);
     }
     return {};
 }
@@ -338,7 +338,7 @@ protected:
     QStringList scanText(const QString &text, const QStringList &words)
     {
         const QString name = home.file(QStringLiteral("small.txt"));
-        writeFile(name, text.toUtf8());
+        writeScannedText(name, text.toUtf8());
         EXPECT_EQ(scan(name, words), 1);
         QStringList hits;
         for (int i = 0; i < holder->Concordance()->Count(); ++i) {
@@ -385,7 +385,7 @@ TEST_F(KwickerScanner, AgreesWithAPlainReferenceInEveryEncodingOverSeveralChunks
         const QString text = generatedText(c.units, 11, c.latin1);
         const QByteArray bytes = encode(text, c.enc);
         const QString name = home.file(QString::fromLatin1(c.name) + QStringLiteral(".txt"));
-        writeFile(name, bytes);
+        writeScannedText(name, bytes);
         ASSERT_GT(bytes.size(), TMyMemoryStream::kChunkBytes + 100000);
         ASSERT_EQ(scan(name, {QStringLiteral("lord")}), 1);
         const bool converted = c.toUnicode && c.enc != Enc::Utf16LE && c.enc != Enc::Utf16BE;
