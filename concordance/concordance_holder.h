@@ -131,7 +131,7 @@ public:
     TExclusionWordItems &ExclusionWordItems() { return fExclusionWordItems; }
     TTagContextWordItems &TagContextWordItems() { return fTagContextWordItems; }
     // The user's line filter of a run (see the user filter library); empty: none.
-    std::function<bool(const TKwickerEntryRec &)> LineFilter;
+    TKwickerBufferProcessor::TLineFilter LineFilter;
     // The texts of the last run that gave no line, and the first five names of them for the
     // notes with the count of all when there were more (NotFoundFilesCount).
     QList<TTextWithoutLines> RunTextsWithoutLines;

@@ -10,6 +10,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
+#include "platform/system/user_filter.h"
 #include "runtime/run_notes.h"
 
 #include <QFileInfo>
@@ -118,6 +119,46 @@ bool TConcordanceHolder::MakeConcordance(
     }
     // Seam: batch mode 1 (one saved concordance per text) tells the batch record here.
 
+    // The user's filter: loaded once for the run; one that is wanted but cannot be used is
+    // said once (status line, log and notes) and the run goes on without it.
+    lx::UserFilterLibrary filterLibrary;
+    QString filterNote;
+    LineFilter = {};
+    struct ClearFilter
+    {
+        TKwickerBufferProcessor::TLineFilter &f;
+        ~ClearFilter() { f = {}; }
+    } clearFilter{LineFilter};
+    if (GetUseUserFilter(1)) {
+        const QString file = GetUserDLLFileName();
+        QString why;
+        lx::HandleConcordanceLineFunction fn = nullptr;
+        if (filterLibrary.Load(file, &why)) {
+            fn = reinterpret_cast<lx::HandleConcordanceLineFunction>(
+                filterLibrary.Function("HandleConcordanceLine"));
+            if (!fn)
+                why = QStringLiteral("it has no HandleConcordanceLine");
+        }
+        if (fn) {
+            const auto lcid = std::uint32_t(TextSettings().lang.lcid);
+            LineFilter = [fn, lcid](const TKwickerEntryRec &rec, const QString &fileName,
+                                    bool wide) {
+                const QByteArray narrow = wide ? QByteArray() : rec.conc_line.toLatin1();
+                const void *text = wide ? static_cast<const void *>(rec.conc_line.utf16())
+                                        : static_cast<const void *>(narrow.constData());
+                return fn(text, std::uint16_t(rec.base.midpoint),
+                          std::uint16_t(rec.base.hit_characters), rec.base.byte_position, lcid,
+                          wide ? 0xFFFF : 0,
+                          reinterpret_cast<const char16_t *>(fileName.utf16())) != 0;
+            };
+        } else {
+            filterNote = QStringLiteral("The user filter %1 was not used: %2").arg(file, why);
+            log(filterNote);
+            if (global_progress)
+                global_progress->ProgressShortMessage(filterNote);
+        }
+    }
+
     list.fsearch_words_to_seek = SearchesPlannedCount(searchworditems);
     // One count per search word, whatever the number of searches planned.
     list.sws_found_counter = QList<std::int32_t>(std::max(searchworditems.Count(), 1), 0);
@@ -168,6 +209,8 @@ bool TConcordanceHolder::MakeConcordance(
             if (!fArrayOfSavedTags.isEmpty())
                 MainNotes().append(
                     lx::FormatRes(u"_LXDTagsHandled", {int(fArrayOfSavedTags.size())}));
+            if (!filterNote.isEmpty())
+                MainNotes().append(filterNote);
             AddNotesOnSWResults();
             // Seam: the unused-file list is sorted alphabetically here.
             StartTiming(lxlist::Concordance);

@@ -933,7 +933,7 @@ bool TKwickerBufferProcessor::AcceptHit(TKwickerEntryRec &rec, int swIndex)
     if (Checking_avoid_hits_within_X_chars && last_hit_word_num >= 0 &&
         rec.base.word_num - last_hit_word_num <= allowed_last_word_gap)
         return false;
-    if (LineFilter && !LineFilter(rec))
+    if (LineFilter && !LineFilter(rec, fFullFilename, CharSize == 2))
         return false;
     return AddConcordanceLine(rec, swIndex);
 }

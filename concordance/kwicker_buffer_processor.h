@@ -85,8 +85,10 @@ public:
 
     // The line to rebuild (ReadAndProcess(-1) in window mode); null otherwise.
     TKwickerEntryRec *fKnownKwickerEntryPtr = nullptr;
-    // The user's line filter of the run: false drops the line. Empty: no filter.
-    std::function<bool(const TKwickerEntryRec &)> LineFilter;
+    // The user's line filter of the run, given the line, its text's full name and whether the
+    // line is UTF-16: false drops the line. Empty: no filter.
+    using TLineFilter = std::function<bool(const TKwickerEntryRec &, const QString &, bool)>;
+    TLineFilter LineFilter;
 
     // The line steps, on the line being built.
     void BuildConcLineText(int spacesInSW, const TSearchFound &found, int &midpoint,

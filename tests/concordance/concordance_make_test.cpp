@@ -11,6 +11,7 @@
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -215,4 +216,53 @@ TEST_F(MakeConcordance, ReReadLinesMatchAWiderReading)
         EXPECT_EQ(holder->fTextFilesWithSearchWord()->GetAFileStatus(0, true),
                   lxfilestatus::Missing);
     }
+}
+
+TEST_F(MakeConcordance, TheUserFilterDropsLinesAndAnUnsafeOneIsRefused)
+{
+    const QString a =
+        text(QStringLiteral("a.txt"),
+             QByteArray("keep lord here") + QByteArray(120, ' ') + QByteArray("drop lord there"));
+    // The test library, copied into a folder only the user may write.
+    const QString folder = home.file(QStringLiteral("filter"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString lib = folder + QStringLiteral("/libline_filter.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LX_TEST_LINE_FILTER), lib));
+    const auto safe = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(lib, safe));
+    SetUseUserFilter(1, true);
+    SetUserDLLFileName(lib);
+    ASSERT_TRUE(run({a}, {QStringLiteral("lord")}));
+    ASSERT_EQ(holder->Concordance()->Count(), 1);
+    EXPECT_TRUE(holder->Concordance()->Line(0)->data().conc_line.contains(QStringLiteral("keep")));
+    EXPECT_FALSE(holder->MainNotes().join(u'\n').contains(QStringLiteral("not used")));
+
+    struct Refusal
+    {
+        const char *name;
+        QString file;
+        QFileDevice::Permissions permissions;
+        const char *reason;
+    };
+    const Refusal refusals[] = {
+        {"world-writable", lib, safe | QFile::WriteOther, "others could have changed the file"},
+        {"group-writable", lib, safe | QFile::WriteGroup, "others could have changed the file"},
+        {"relative", QStringLiteral("filter/libline_filter.so"), safe, "not absolute"},
+        {"missing", folder + QStringLiteral("/none.so"), safe, "does not exist"},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(QFile::setPermissions(lib, r.permissions));
+        SetUserDLLFileName(r.file);
+        ASSERT_TRUE(run({a}, {QStringLiteral("lord")}));
+        // The run goes on without the filter and says so once.
+        EXPECT_EQ(holder->Concordance()->Count(), 2);
+        const QString notes = holder->MainNotes().join(u'\n');
+        EXPECT_EQ(notes.count(QStringLiteral("was not used")), 1) << notes.toStdString();
+        EXPECT_TRUE(notes.contains(QLatin1String(r.reason))) << notes.toStdString();
+    }
+    SetUseUserFilter(1, false);
 }
