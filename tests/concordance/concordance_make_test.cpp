@@ -179,9 +179,13 @@ TEST_F(MakeConcordance, ReReadLinesMatchAWiderReading)
         const char *name;
         QByteArray bytes;
     };
-    for (const Form &f :
-         {Form{"latin.txt", lx::text::EncodeCodePage(t, 1252)}, Form{"utf8.txt", t.toUtf8()}}) {
+    const QByteArray latin = lx::text::EncodeCodePage(t, 1252);
+    // The first two are converted to UTF-16 in memory, the last two read as 8-bit working text.
+    for (const Form &f : {Form{"latin.txt", latin}, Form{"utf8.txt", t.toUtf8()},
+                          Form{"latin_8bit.txt", latin}, Form{"utf8_8bit.txt", t.toUtf8()}}) {
         SCOPED_TRACE(f.name);
+        const bool eightBit = QByteArray(f.name).endsWith("_8bit.txt");
+        settings.unicode_conversion = eightBit ? 0 : 1;
         const QString name = text(QString::fromLatin1(f.name), f.bytes);
         conc.characters_to_save_on_disk = 2080;
         ASSERT_TRUE(run({name}, {QStringLiteral("lord")}));
@@ -206,6 +210,7 @@ TEST_F(MakeConcordance, ReReadLinesMatchAWiderReading)
             EXPECT_EQ(again.conc_line, w.first) << i;
             EXPECT_EQ(again.base.midpoint, w.second) << i;
             EXPECT_EQ(list.Line(i)->data().conc_line, w.first);
+            EXPECT_EQ(again.base.converted_to_Unicode, eightBit ? 0 : 1);
             ++checked;
         }
         EXPECT_GE(checked, 5);
