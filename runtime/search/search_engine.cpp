@@ -50,6 +50,9 @@ struct TSearchAndDoEngine::ConcChunk
     std::int64_t fileBytePos = 0;
     bool wide = false;
     std::vector<std::int32_t> wordStarts;
+    // The walk's scratch for word starts (one slot a character), kept from chunk to chunk.
+    std::unique_ptr<std::int32_t[]> startsBuffer;
+    std::size_t startsCapacity = 0;
     struct UnitEnd
     {
         std::int32_t pos;
@@ -268,17 +271,34 @@ void TSearchAndDoEngine::PrepareForConcordancing(const QString &fileName, const 
         v.clear();
     for (auto &v : c.endWords)
         v.clear();
-    bool inWord = false;
+    // One class per kind, looked up: 1 a word character, 2 a tag character (it neither starts
+    // nor ends a word), 4 a unit end, 0 anything else. Word starts are written without a branch.
+    static const std::array<std::uint8_t, 65536> classes = [] {
+        std::array<std::uint8_t, 65536> t{};
+        for (std::uint32_t k = 0; k < 65536; ++k) {
+            const auto kind = std::uint16_t(k);
+            t[k] = isWordKind(kind)           ? 1
+                   : (kind & 0x8800) == 0x800 ? 2
+                   : unitEndOf(kind) != 0     ? 4
+                                              : 0;
+        }
+        return t;
+    }();
+    if (c.startsCapacity < std::size_t(c.kindsCount) + 1) {
+        c.startsCapacity = std::size_t(c.kindsCount) + 1;
+        c.startsBuffer.reset(new std::int32_t[c.startsCapacity]);
+    }
+    std::int32_t *starts = c.startsBuffer.get();
+    std::size_t found = 0;
+    unsigned inWord = 0;
     for (qsizetype i = 0; i < c.kindsCount; ++i) {
-        const std::uint16_t k = kinds[i];
-        if ((k & 0x8800) == 0x800)
-            continue; // a tag character neither starts nor ends a word
-        const bool w = isWordKind(k);
-        if (w && !inWord)
-            c.wordStarts.push_back(std::int32_t(i));
-        inWord = w;
-        if (const int unit = unitEndOf(k)) {
-            const auto words = std::int32_t(c.wordStarts.size());
+        const unsigned cls = classes[kinds[i]];
+        starts[found] = std::int32_t(i);
+        found += cls & ~inWord & 1u;
+        inWord = (cls & 1u) | (inWord & (cls >> 1));
+        if (cls == 4) {
+            const int unit = unitEndOf(kinds[i]);
+            const auto words = std::int32_t(found);
             const std::int32_t held = c.endWords[unit].empty() ? words + c.wordsInUnit[unit]
                                                                : words - c.endWords[unit].back();
             if (held > 0) {
@@ -290,6 +310,7 @@ void TSearchAndDoEngine::PrepareForConcordancing(const QString &fileName, const 
             }
         }
     }
+    c.wordStarts.assign(starts, starts + found);
     c.reported = 0;
 }
 
