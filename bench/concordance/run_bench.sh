@@ -3,7 +3,7 @@
 # King James Bible 25 times (bench/recaster_convert/make_data.sh), "lord", whole word,
 # case-insensitive, 80 characters a line. Prints each one's best and median, the ratio of the
 # medians, and our peak memory; then 1,000 characters a line.
-#   bench/concordance/run_bench.sh [build-dir] [data-dir]   (a Release build)
+#   [CORE=n] bench/concordance/run_bench.sh [build-dir] [data-dir]   (a Release build)
 set -euo pipefail
 build=${1:-build-release}
 data=${2:-$build/bench_data/recaster}
@@ -12,6 +12,7 @@ text=$data/kjv_lf.txt
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 export LC_ALL=C
+core=${CORE:-0} # the one core the runs use
 
 time_of() { # prints seconds of one run of the command
     local s e
@@ -28,10 +29,10 @@ ours=() grep_t=() rg_t=()
 have_rg=0
 command -v rg > /dev/null && have_rg=1
 for _ in 1 2 3 4 5; do
-    ours+=("$(time_of taskset -c 0 "$build/bin/concordance_bench" --chars 80 lord "$text")")
-    grep_t+=("$(time_of taskset -c 0 sh -c "grep -o -i -E '.{0,40}\\blord\\b.{0,40}' '$text' > '$out/g'")")
+    ours+=("$(time_of taskset -c "$core" "$build/bin/concordance_bench" --chars 80 lord "$text")")
+    grep_t+=("$(time_of taskset -c "$core" sh -c "grep -o -i -E '.{0,40}\\blord\\b.{0,40}' '$text' > '$out/g'")")
     if [ $have_rg = 1 ]; then
-        rg_t+=("$(time_of taskset -c 0 sh -c "rg -o -i '.{0,40}\\blord\\b.{0,40}' '$text' > '$out/r'")")
+        rg_t+=("$(time_of taskset -c "$core" sh -c "rg -o -i '.{0,40}\\blord\\b.{0,40}' '$text' > '$out/r'")")
     fi
 done
 read -r ob om < <(printf '%s\n' "${ours[@]}" | stats)
@@ -44,6 +45,6 @@ if [ $have_rg = 1 ]; then
 else
     echo "ripgrep not installed: its ratio is skipped"
 fi
-echo "lines and peak: $(taskset -c 0 "$build/bin/concordance_bench" --chars 80 lord "$text")"
-echo "1,000 characters a line: $(taskset -c 0 "$build/bin/concordance_bench" --chars 1000 lord "$text")"
+echo "lines and peak: $(taskset -c "$core" "$build/bin/concordance_bench" --chars 80 lord "$text")"
+echo "1,000 characters a line: $(taskset -c "$core" "$build/bin/concordance_bench" --chars 1000 lord "$text")"
 echo "matches (rg --count-matches -w -i lord): $(command -v rg > /dev/null && rg --count-matches -w -i lord "$text" || echo n/a)"

@@ -290,24 +290,47 @@ void TSearchAndDoEngine::PrepareForConcordancing(const QString &fileName, const 
     }
     std::int32_t *starts = c.startsBuffer.get();
     std::size_t found = 0;
-    unsigned inWord = 0;
+    const auto unitEnd = [&](qsizetype i) {
+        const int unit = unitEndOf(kinds[i]);
+        const auto words = std::int32_t(found);
+        const std::int32_t held = c.endWords[unit].empty() ? words + c.wordsInUnit[unit]
+                                                           : words - c.endWords[unit].back();
+        if (held > 0) {
+            c.ends.push_back({std::int32_t(i), unit,
+                              c.number[unit] + std::int32_t(c.endPos[unit].size()), held, words});
+            c.endPos[unit].push_back(std::int32_t(i));
+            c.endWords[unit].push_back(words);
+        }
+    };
+    // Without tag characters a word starts where a word character follows any other, which
+    // each step can tell on its own; a chunk that holds tag characters is walked again keeping
+    // whether a word is open across them.
+    unsigned prev = 0;
+    unsigned any = 0;
     for (qsizetype i = 0; i < c.kindsCount; ++i) {
         const unsigned cls = classes[kinds[i]];
         starts[found] = std::int32_t(i);
-        found += cls & ~inWord & 1u;
-        inWord = (cls & 1u) | (inWord & (cls >> 1));
-        if (cls == 4) {
-            const int unit = unitEndOf(kinds[i]);
-            const auto words = std::int32_t(found);
-            const std::int32_t held = c.endWords[unit].empty() ? words + c.wordsInUnit[unit]
-                                                               : words - c.endWords[unit].back();
-            if (held > 0) {
-                c.ends.push_back({std::int32_t(i), unit,
-                                  c.number[unit] + std::int32_t(c.endPos[unit].size()), held,
-                                  words});
-                c.endPos[unit].push_back(std::int32_t(i));
-                c.endWords[unit].push_back(words);
-            }
+        found += cls & ~prev & 1u;
+        prev = cls;
+        any |= cls;
+        if (cls == 4)
+            unitEnd(i);
+    }
+    if (any & 2u) {
+        found = 0;
+        c.ends.clear();
+        for (auto &v : c.endPos)
+            v.clear();
+        for (auto &v : c.endWords)
+            v.clear();
+        unsigned inWord = 0;
+        for (qsizetype i = 0; i < c.kindsCount; ++i) {
+            const unsigned cls = classes[kinds[i]];
+            starts[found] = std::int32_t(i);
+            found += cls & ~inWord & 1u;
+            inWord = (cls & 1u) | (inWord & (cls >> 1));
+            if (cls == 4)
+                unitEnd(i);
         }
     }
     c.wordStarts.assign(starts, starts + found);

@@ -164,3 +164,18 @@ TEST(SearchConcordancing, ItemListsAndPlannedSearches)
     EXPECT_EQ(found.Count(), 1);
     EXPECT_EQ(found.Item(0).found.CharIndex, 4);
 }
+
+TEST(SearchConcordancing, TagCharactersNeitherStartNorEndAWord)
+{
+    TSearchAndDoEngine e(1033);
+    TSearchWordItems items;
+    items.AddedSearchWords(QStringLiteral("lord"));
+    // "a", a tag character, "b" is one word; a tag character after a blank starts none.
+    const std::u16string t = u"a\u0001b \u0002x lord";
+    std::vector<std::uint16_t> k = KindsOf(t);
+    k[1] = 0x801;
+    k[4] = 0x802;
+    const Finds r = Search(e, items, t, k);
+    ASSERT_EQ(r.hits.size(), 1u);
+    EXPECT_EQ(r.hits[0].Stats.values[0], 2);
+}
