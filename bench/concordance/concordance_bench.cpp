@@ -25,6 +25,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -142,8 +143,11 @@ int main(int argc, char **argv)
 
     if (!linesFile.isEmpty()) {
         QFile out(linesFile);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 1;
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "concordance_bench: cannot write %s\n", qPrintable(linesFile));
+            home.remove();
+            std::_Exit(1);
+        }
         QTextStream s(&out);
         for (int i = 0; i < list.Count(); ++i) {
             const TKwickerEntryRec &d = list.Line(i)->data();
@@ -154,5 +158,8 @@ int main(int argc, char **argv)
               << spaced(d.conc_line) << u'\n';
         }
     }
-    return ok ? 0 : 1;
+    // The lines are not freed one by one at the end: the process's memory goes back whole.
+    home.remove();
+    std::fflush(nullptr);
+    std::_Exit(ok ? 0 : 1);
 }

@@ -49,7 +49,8 @@ struct TSearchAndDoEngine::ConcChunk
     std::int64_t textSize = 0;
     std::int64_t fileBytePos = 0;
     bool wide = false;
-    std::vector<std::int32_t> wordStarts;
+    // The word starts of the chunk: wordCount of them at the start of startsBuffer.
+    std::size_t wordCount = 0;
     // The walk's scratch for word starts (one slot a character), kept from chunk to chunk.
     std::unique_ptr<std::int32_t[]> startsBuffer;
     std::size_t startsCapacity = 0;
@@ -265,7 +266,7 @@ void TSearchAndDoEngine::PrepareForConcordancing(const QString &fileName, const 
     c.active = true;
     c.onStats = std::move(onStats);
     // The one walk: word starts and the ends of units that hold words.
-    c.wordStarts.clear();
+    c.wordCount = 0;
     c.ends.clear();
     for (auto &v : c.endPos)
         v.clear();
@@ -333,7 +334,7 @@ void TSearchAndDoEngine::PrepareForConcordancing(const QString &fileName, const 
                 unitEnd(i);
         }
     }
-    c.wordStarts.assign(starts, starts + found);
+    c.wordCount = found;
     c.reported = 0;
 }
 
@@ -357,7 +358,7 @@ void TSearchAndDoEngine::CopyAChunkTextStats()
     if (!m_conc || !m_conc->active)
         return;
     ConcChunk &c = *m_conc;
-    const auto words = std::int32_t(c.wordStarts.size());
+    const auto words = std::int32_t(c.wordCount);
     Global_OneFilesStats[0] += words;
     for (int k = 1; k <= 4; ++k) {
         if (c.endPos[k].empty()) {
@@ -395,8 +396,8 @@ void TSearchAndDoEngine::fillFound(TSearchFound &hit) const
                                  : 0.0f;
     TSearchStatsRec &st = hit.Stats;
     st = TSearchStatsRec{};
-    const auto words = std::int32_t(std::lower_bound(c.wordStarts.begin(), c.wordStarts.end(), s) -
-                                    c.wordStarts.begin());
+    const std::int32_t *starts = c.startsBuffer.get();
+    const auto words = std::int32_t(std::lower_bound(starts, starts + c.wordCount, s) - starts);
     st.values[0] = words;
     for (int k = 1; k <= 4; ++k) {
         const auto j = std::int32_t(std::lower_bound(c.endPos[k].begin(), c.endPos[k].end(), s) -
