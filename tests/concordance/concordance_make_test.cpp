@@ -244,6 +244,11 @@ TEST_F(MakeConcordance, TheUserFilterDropsLinesAndAnUnsafeOneIsRefused)
     ASSERT_EQ(holder->Concordance()->Count(), 1);
     EXPECT_TRUE(holder->Concordance()->Line(0)->data().conc_line.contains(QStringLiteral("keep")));
     EXPECT_FALSE(holder->MainNotes().join(u'\n').contains(QStringLiteral("not used")));
+    // A filter that drops every line leaves an empty concordance, without a message.
+    const QString all = text(QStringLiteral("all.txt"), QByteArray("drop lord. drop lord"));
+    ASSERT_TRUE(run({all}, {QStringLiteral("lord")}));
+    EXPECT_EQ(holder->Concordance()->Count(), 0);
+    EXPECT_TRUE(dialogs->boxes.isEmpty());
 
     struct Refusal
     {

@@ -630,3 +630,67 @@ TEST_F(KwickerScanner, UnitEndsGiveTheLinesOfThatUnitItsValue)
     p.DoWordCount(end);
     EXPECT_EQ(holder->Concordance()->Line(0)->data().base.extras.values[11], 6);
 }
+
+TEST_F(KwickerScanner, BadInputStaysInsideItsBuffers)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int chars;
+        int horizon;
+        int lines;
+    };
+    QByteArray binary(5000, '\0');
+    QRandomGenerator gen(3);
+    for (char &b : binary)
+        b = char(gen.bounded(256));
+    binary.replace(2000, 6, QByteArray(" lord "));
+    const Case cases[] = {
+        {"one byte", "x", 80, 5, 0},
+        {"blanks", "  \n\t \r\n ", 80, 5, 0},
+        {"punctuation", ".,;!?()", 80, 5, 0},
+        {"tags only", "<p><b></b></p>", 80, 5, 0},
+        {"hit is the text", "lord", 80, 5, 1},
+        {"hit first and last", "lord x lord", 80, 5, 2},
+        {"word longer than the line", "the lord of it", 3, 5, 1},
+        {"no characters per line", "a lord b", 0, 5, 1},
+        {"horizons 0", "a lord b", 80, 0, 1},
+        {"widest horizons", "a lord b c d e f", 80, 50, 1},
+        {"binary", binary, 80, 5, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        conc.characters_to_save_on_disk = std::uint16_t(c.chars);
+        conc.context_horizons[0] = std::int16_t(-c.horizon);
+        conc.context_horizons[1] = std::int16_t(c.horizon);
+        conc.collocate_horizons[0] = std::int16_t(-c.horizon);
+        conc.collocate_horizons[1] = std::int16_t(c.horizon);
+        const QString name = home.file(QStringLiteral("bad.txt"));
+        writeScannedText(name, c.bytes);
+        ASSERT_EQ(scan(name, {QStringLiteral("lord")}), 1);
+        const TConcordanceList &list = *holder->Concordance();
+        if (c.lines >= 0) {
+            EXPECT_EQ(list.Count(), c.lines);
+        }
+        for (int i = 0; i < list.Count(); ++i) {
+            const TKwickerEntryRec &d = list.Line(i)->data();
+            EXPECT_LE(d.base.conc_line_chars, std::max(c.chars, 0));
+            EXPECT_GE(d.base.midpoint, 0);
+            EXPECT_LE(d.base.midpoint, d.conc_line.size());
+        }
+    }
+}
+
+TEST_F(KwickerScanner, TenThousandSearchWords)
+{
+    QStringList words;
+    QString text;
+    for (int i = 0; i < 10000; ++i) {
+        words << QStringLiteral("w%1").arg(i);
+        if (i % 1000 == 0)
+            text += QStringLiteral("w%1 ").arg(i);
+    }
+    EXPECT_EQ(scanText(text, words).size(), 10);
+    EXPECT_EQ(holder->Concordance()->sws_found_counter.size(), 10000);
+}
