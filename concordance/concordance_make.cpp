@@ -273,7 +273,9 @@ bool TConcordanceHolder::MadeOneFileConcordance(
                 break;
             }
             result = scanner.ReadAndProcess(fnumber);
-            list.SetTextFormat(filechanges.working_format);
+            // A list of UTF-16 lines stays one when an 8-bit text follows.
+            if (!list.IsUnicode())
+                list.SetTextFormat(filechanges.working_format);
             if (result == 0) {
                 if (OnDudFile())
                     OnDudFile()(scanner.FullFilename());

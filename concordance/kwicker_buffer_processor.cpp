@@ -11,6 +11,7 @@
 #include "platform/styles/styles.h"
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
+#include "platform/text/codepages.h"
 #include "platform/text/file_format.h"
 
 #include <QFileInfo>
@@ -220,6 +221,16 @@ bool TKwickerBufferProcessor::Unicode8() const
     return CharSize == 2;
 }
 
+void ConvertLineToUnicode(TConcordanceEntry &line)
+{
+    if (line.data().base.converted_to_Unicode)
+        return;
+    line.ConvertEntryToUnicode(GetSystemAnsiCodePage());
+    // A converted line's byte position is doubled, as reading it again halves it.
+    std::int32_t &bytes = line.mutableData().base.byte_position;
+    bytes = std::int32_t(std::min<qint64>(2 * qint64(bytes), INT32_MAX));
+}
+
 void TKwickerBufferProcessor::UnicodeMatchTo(TLXFileFormat newFormat)
 {
     if (!m_list)
@@ -230,7 +241,8 @@ void TKwickerBufferProcessor::UnicodeMatchTo(TLXFileFormat newFormat)
         // a later chunk does not convert them again.
         if (newFormat == lxformat::Unicode) {
             if (f != 0)
-                m_list->ConvertEntriesToUnicode(GetSystemAnsiCodePage());
+                for (int i = 0; i < m_list->Count(); ++i)
+                    ConvertLineToUnicode(*m_list->Line(i));
             m_list->SetUnicode(true);
         } else if (f == 0) {
             m_list->SetTextFormat(newFormat);
@@ -972,6 +984,9 @@ bool TKwickerBufferProcessor::AddConcordanceLine(TKwickerEntryRec &rec, int swIn
     auto line = std::make_unique<TConcordanceEntry>(m_list, m_holder, std::move(rec));
     TConcordanceEntry *added = line.get();
     m_list->Add(std::move(line));
+    // An 8-bit text's line in a list of UTF-16 lines is decoded like the list's own.
+    if (CharSize != 2 && m_list->IsUnicode())
+        ConvertLineToUnicode(*added);
     if (fSearchWordItems->Count() > 1 || DoingSWsOneAtATime)
         added->SetCategoryString(fSearchWordItems->TypedInWord(swIndex));
     return true;
@@ -1072,6 +1087,9 @@ void TKwickerBufferProcessor::RebuildKnownLine()
     int midpoint = 0;
     int extra = 0;
     BuildConcLineText(spaces, found, midpoint, extra, rec.conc_line);
+    // An 8-bit text's line kept in UTF-16 is decoded again.
+    if (CharSize != 2 && rec.base.converted_to_Unicode)
+        rec.conc_line = lx::text::DecodeCodePage(rec.conc_line.toLatin1(), GetSystemAnsiCodePage());
     rec.base.midpoint = std::int16_t(midpoint);
     rec.base.conc_line_chars = std::int32_t(rec.conc_line.size());
     TKwickerRunState &state = KwickerRunState();

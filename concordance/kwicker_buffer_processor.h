@@ -50,6 +50,10 @@ struct TKwickerRunState
 };
 TKwickerRunState &KwickerRunState();
 
+// Turns an 8-bit line into UTF-16 (once), its byte position doubled as for a text converted in
+// memory, so that reading it again finds it.
+void ConvertLineToUnicode(TConcordanceEntry &line);
+
 class TKwickerBufferProcessor : public TBufferProcessor
 {
 public:

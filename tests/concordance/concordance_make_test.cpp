@@ -276,3 +276,27 @@ TEST_F(MakeConcordance, TheUserFilterDropsLinesAndAnUnsafeOneIsRefused)
     }
     SetUseUserFilter(1, false);
 }
+
+// An 8-bit text after a UTF-16 one, read as 8-bit: its lines join the list in UTF-16, their
+// byte positions doubled as for converted lines, and they read again the same.
+TEST_F(MakeConcordance, EightBitLinesInAUnicodeListAreDecodedAndReadAgain)
+{
+    settings.unicode_conversion = 0;
+    QByteArray wide("\xFF\xFE", 2);
+    for (const char16_t c : u"my lord")
+        if (c)
+            wide.append(char(c & 0xFF)).append(char(c >> 8));
+    const QString first = text(QStringLiteral("wide.txt"), wide);
+    const QString second = text(QStringLiteral("narrow.txt"), QByteArray("\x80 lord \xe9"));
+    ASSERT_TRUE(run({first, second}, {QStringLiteral("lord")}));
+    TConcordanceList &list = *holder->Concordance();
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_TRUE(list.IsUnicode());
+    const TKwickerEntryRec d = list.Line(1)->data();
+    EXPECT_EQ(d.conc_line.trimmed(), QStringLiteral("\u20ac lord \u00e9"));
+    EXPECT_EQ(d.base.converted_to_Unicode, 1);
+    EXPECT_EQ(d.base.byte_position, 2 * 2);
+    const TKwickerEntryRec again = list.KwickerData(1, true);
+    EXPECT_EQ(again.conc_line.trimmed(), QStringLiteral("\u20ac lord \u00e9"));
+    EXPECT_EQ(again.base.midpoint, d.base.midpoint);
+}
