@@ -180,9 +180,14 @@ TEST_F(MakeConcordance, ReReadLinesMatchAWiderReading)
         QByteArray bytes;
     };
     const QByteArray latin = lx::text::EncodeCodePage(t, 1252);
-    // The first two are converted to UTF-16 in memory, the last two read as 8-bit working text.
-    for (const Form &f : {Form{"latin.txt", latin}, Form{"utf8.txt", t.toUtf8()},
-                          Form{"latin_8bit.txt", latin}, Form{"utf8_8bit.txt", t.toUtf8()}}) {
+    // The first two are converted to UTF-16 in memory, the next two read as 8-bit working
+    // text, the last is UTF-16 itself.
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : t)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    for (const Form &f :
+         {Form{"latin.txt", latin}, Form{"utf8.txt", t.toUtf8()}, Form{"latin_8bit.txt", latin},
+          Form{"utf8_8bit.txt", t.toUtf8()}, Form{"utf16.txt", utf16}}) {
         SCOPED_TRACE(f.name);
         const bool eightBit = QByteArray(f.name).endsWith("_8bit.txt");
         settings.unicode_conversion = eightBit ? 0 : 1;
@@ -210,7 +215,8 @@ TEST_F(MakeConcordance, ReReadLinesMatchAWiderReading)
             EXPECT_EQ(again.conc_line, w.first) << i;
             EXPECT_EQ(again.base.midpoint, w.second) << i;
             EXPECT_EQ(list.Line(i)->data().conc_line, w.first);
-            EXPECT_EQ(again.base.converted_to_Unicode, eightBit ? 0 : 1);
+            EXPECT_EQ(again.base.converted_to_Unicode,
+                      eightBit || QByteArray(f.name) == "utf16.txt" ? 0 : 1);
             ++checked;
         }
         EXPECT_GE(checked, 5);
