@@ -5,6 +5,7 @@
 
 #include "runtime/conc_spans.h"
 #include "runtime/lists/work_lx_base.h"
+#include "runtime/search/search_engine.h"
 
 #include <QIODevice>
 #include <QList>
@@ -38,14 +39,8 @@ static_assert(offsetof(TSortInfoRec, coll_length) == 2);
 static_assert(offsetof(TSortInfoRec, barrier) == 4);
 static_assert(offsetof(TSortInfoRec, Tag_number_1Based) == 5);
 
-// The hit's search statistics: per text-statistics kind k (0 to 4) the unit number (k), the
-// position in the unit (5 + k) and the unit's size (10 + k); then 4 bytes of padding.
-struct TSearchStatsRec
-{
-    std::int32_t values[15];
-    std::int32_t padding;
-};
-static_assert(sizeof(TSearchStatsRec) == 64);
+// The hit's search statistics (TSearchStatsRec of the search engine): per text-statistics kind
+// k (0 to 4) the unit number (k), the position in the unit (5 + k) and the unit's size (10 + k).
 
 #pragma pack(push, 1)
 // The saved part of a line, 224 bytes.

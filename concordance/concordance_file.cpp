@@ -60,19 +60,6 @@ void copySearchItems(const TBaseSearchItems &from, TBaseSearchItems &to)
 
 } // namespace
 
-int TypeInIndexOf(const TBaseSearchItems &items, const QString &word)
-{
-    for (int i = 0; i < items.Count(); ++i)
-        if (items.TypedInWord(i) == word)
-            return i;
-    return -1;
-}
-
-int SearchesPlannedCount(const TBaseSearchItems &items)
-{
-    return items.Count();
-}
-
 void TConcordanceHolder::WorkDoneFromSettings()
 {
     work_done.CollocateAssociationsComputed = fSettings.collocate_associations_computed != 0;

@@ -5,8 +5,10 @@
 
 #include "concordance/concordance_list.h"
 #include "concordance/concordance_word_lists.h"
+#include "concordance/kwicker_buffer_processor.h"
 #include "concordance/kwicker_filenamelist.h"
 #include "concordance/unused_file_list.h"
+#include "framework/batch_procs.h"
 #include "framework/my_tag_swap_lists.h"
 #include "model/work_derived.h"
 #include "platform/settings_library/records.h"
@@ -68,13 +70,13 @@ struct TConcSearchWordExtras
     std::array<std::uint8_t, 24> search_settings{};
 };
 
-// The index of the first search word typed in as word (case kept), or -1.
-int TypeInIndexOf(const TBaseSearchItems &items, const QString &word);
-// The number of searches the items plan: one per search word.
-int SearchesPlannedCount(const TBaseSearchItems &items);
-
 // The horizons of a settings record's pair (left as a negative count, right as a positive one).
 TCollocHorizons HorizonsOf(const std::int16_t pair[2]);
+
+class TLXFileDetails;
+
+// Progress of a step over the lines, in percent.
+using TProgressPercent = std::function<void(int percent)>;
 
 class TConcordanceHolder : public TLantrovexholder
 {
@@ -152,8 +154,10 @@ public:
     // The texts that were read and gave no line.
     TUnusedFileList &fTextFilesWithoutSearchWord() { return m_unused; }
     const TUnusedFileList &fTextFilesWithoutSearchWord() const { return m_unused; }
-    // The names of the first texts that gave no line, for the notes.
+    // The names (without folder) of the first five texts that gave no line, for the notes, and
+    // the number of such texts once there were more than five.
     QStringList NotFoundFilesForNotesList;
+    int NotFoundFilesCount = 0;
     // Set when the lines of the last file read are of the old layout.
     bool fLX4data = false;
     // The layout version of the saved tags (raised to at least 1 when saved).
@@ -189,6 +193,38 @@ public:
     void ToggleConcDisplay(std::int32_t aTag);
     void ToggleHidetags(std::int32_t aTag);
 
+    // Making a concordance (concordance_make.cpp): every chosen text in turn, then the derived
+    // lists, stop-list and duplicate checks and the notes. False when there was no text or a
+    // text could not be set up or read (the texts after it are not read).
+    bool MakeConcordance(const TProgressPercent &ARemoveDuplicatesProgress,
+                         const TKwickerShowIndividualProgress &aKwickerShowIndividualProgress,
+                         TLXFileDetails &DataToProcess, TSearchWordItems &searchworditems,
+                         TContextWordItems &contextWords, TExclusionWordItems &exclusionWords,
+                         TTagContextWordItems &tagContextWords,
+                         std::int32_t save_automatically_number, std::int32_t &convertedtoUnicode,
+                         TLantrovexList type_of_list, TBatchMode ABatchMode, bool aSWBatchMode,
+                         bool jumping_to_SW_place);
+    // One text; main_search_word_number -1 for all search words, else that one only.
+    bool
+    MadeOneFileConcordance(int fnumber, int out_of, int main_search_word_number,
+                           bool aRequiringPrecomposedCharacters, TChosenFileDetailsFullRec &d,
+                           const TKwickerShowIndividualProgress &aKwickerShowIndividualProgress,
+                           TSearchAndDoEngine &SearchAndDoEngine, TSearchWordItems &searchworditems,
+                           TContextWordItems &contextWords, TExclusionWordItems &exclusionWords,
+                           TTagContextWordItems &tagContextWords,
+                           std::int32_t save_automatically_number, TLantrovexList type_of_list);
+    void AddNotesOnSWResults();
+    // The lists computed from the lines once they are made, each timed.
+    void ComputeDerivedLists(bool jumping_to_SW_place);
+    // Removes the lines that duplicate an earlier line (IsDuplicateOf); gives how many went.
+    int RemoveDuplicateLines(const TProgressPercent &progress);
+    // The run's context, exclusion and tag-context words (the last run's, or empty).
+    TContextWordItems &ContextWordItems() { return fContextWordItems; }
+    TExclusionWordItems &ExclusionWordItems() { return fExclusionWordItems; }
+    TTagContextWordItems &TagContextWordItems() { return fTagContextWordItems; }
+    // The user's line filter of a run (see the user filter library); empty: none.
+    TKwickerBufferProcessor::TLineFilter LineFilter;
+
 private:
     // The lists read the holder's settings.
     void settingsToLists();
@@ -209,6 +245,9 @@ private:
     TConcordanceWorkDoneRec work_done;
     TConcReadContext m_readContext;
     TUnusedFileList m_unused;
+    TContextWordItems fContextWordItems;
+    TExclusionWordItems fExclusionWordItems;
+    TTagContextWordItems fTagContextWordItems;
 
     std::unique_ptr<TKwickerFilenamelist> m_files;
     std::unique_ptr<TConcordanceList> m_concordance;

@@ -98,7 +98,10 @@ public:
     TConcSettingsRec32 concSettings{};
     TConcordanceHighlightRec HighlightRec;
     std::int32_t fsearch_words_to_seek = 1;
+    // Lines per search word (one count per search word, grown to its index when needed).
     QList<std::int32_t> sws_found_counter{0};
+    // A search word gave more hits than the lines wanted for it.
+    bool sw_limit_reached = false;
     // The list's attribute set (bit 4: merged).
     std::uint32_t attributes = 0;
     // The comparison flags of the locale comparisons: 0 case-sensitive, 16 ignoring case.
@@ -110,6 +113,13 @@ public:
     // Records each line's text as an original file number of the file-name list, unless that
     // list knows them already.
     void RebuildFilenameFilenumbersFromConcLines(TKwickerFilenamelist &names);
+    // A copy of line ARow's record. With re_reading_from_source, a line of fewer than 5,000
+    // characters is first read again from its source text with 2,000 more characters; a text
+    // that is gone or changed in size gets file status 2 and the line stays as it was.
+    TKwickerEntryRec KwickerData(int ARow, bool re_reading_from_source);
+    // Whether the last re-read window began at its text's start and reached its end.
+    std::array<bool, 2> fAtFileEdge{};
+
     // Whether the list holds fsearch_words_to_seek x n lines (the product rounded half to even).
     bool EnoughLines(int n) const;
     void SetupCollocHorizons(const TCollocHorizons &h) { m_horizons = h; }

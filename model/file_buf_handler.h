@@ -228,6 +228,17 @@ public:
     bool ReadTheWholeFile() const { return fReadTheWholeFile; }
     void SetReadTheWholeFile(bool whole) { fReadTheWholeFile = whole; }
     TTextTagHandler *TagHandler() const { return fTagHandler; }
+    // The source bytes of the current chunk as read from the text (after any byte-order mark)
+    // and how they are encoded, so that a position in the working text can be told in file
+    // bytes: fileByte is where bytes[0] stands in the text.
+    struct TChunkSource
+    {
+        const unsigned char *bytes = nullptr;
+        qsizetype count = 0;
+        qint64 fileByte = 0;
+        TLXFileFormat format = 0; // lx::text::detected (4 for UTF-16 of either order)
+    };
+    const TChunkSource &ChunkSource() const { return m_chunkSource; }
 
     // Pre-processing, through the plain functions.
     bool PreProcessingStep(std::int32_t c) { return ::PreProcessing(*this, c); }
@@ -293,6 +304,7 @@ private:
     int m_bomBytes = 0;
     // The on-disk conversion was tried for this text: no second 2, no second question.
     bool m_conversionTried = false;
+    TChunkSource m_chunkSource;
     // Decodes ill-formed UTF-8 (each ill-formed part one U+FFFD).
     std::unique_ptr<lx::text::StreamDecoder> m_decoder;
 };

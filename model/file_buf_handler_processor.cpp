@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -370,7 +371,10 @@ std::int32_t TBufferProcessor::LoadAndConvertChunk(std::int32_t c)
         // The next chunk starts at the file byte after the last kept character.
         if (fReadTheWholeFile)
             m_pos = m_blockFrom + (more && to > from ? to : loaded);
+        m_chunkSource = {reinterpret_cast<const unsigned char *>(fLoader->Memory()) + from,
+                         std::max<qsizetype>(to - from, 0), m_blockFrom + from, m_format};
         ValidBufferCharacters = ConvertChunkToWorkingText(from, to);
+        m_chunkSource.format = m_format;
         MyYieldProcess();
         if (!ComputeCharacterKinds())
             result = 0;
@@ -392,7 +396,18 @@ bool TBufferProcessor::AskToSaveInUnicode(std::uint8_t &options)
 std::int32_t TBufferProcessor::DetermineTextFormat()
 {
     const char *block = fLoader->Memory();
-    const qsizetype loaded = fLoader->GotThisRun.loaded;
+    qsizetype loaded = fLoader->GotThisRun.loaded;
+    // A window inside a text is judged by the text's first chunk, as the whole reading was:
+    // its bytes carry no byte-order mark and may start inside a character.
+    std::optional<TMyMemoryStream> head;
+    if (!fReadTheWholeFile && m_blockFrom > 0) {
+        head.emplace(fFullFilename, true, 0, SpareBufferSize, fZipnum > 0);
+        const TBytesLoadedRec got = head->BytesLoadedFromAFile(fEncrypted, fZipnum, 0);
+        if (got.loaded > 0) {
+            block = head->Memory();
+            loaded = got.loaded;
+        }
+    }
     fTextSignature = 0;
     std::memcpy(&fTextSignature, block, size_t(std::min<qsizetype>(loaded, 4)));
     T1ChosenFileAlteredFields dummy{};

@@ -22,6 +22,34 @@ QString CleanedForFileName(const QString &text)
     return out.mid(from).trimmed();
 }
 
+QString AcceptableFilename(const QString &text, const QString &fallback)
+{
+    const QString cleaned = CleanedForFileName(text);
+    qsizetype bytes = 0;
+    qsizetype keep = 0;
+    for (qsizetype i = 0; i < cleaned.size();) {
+        const char16_t u = cleaned[i].unicode();
+        qsizetype units = 1;
+        int width = 0;
+        if (QChar::isHighSurrogate(u) && i + 1 < cleaned.size() &&
+            QChar::isLowSurrogate(cleaned[i + 1].unicode())) {
+            units = 2;
+            width = 4;
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            width = 1; // a byte of a name that is not UTF-8
+        } else {
+            width = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        }
+        if (bytes + width > kMaxFileNameBytes)
+            break;
+        bytes += width;
+        i += units;
+        keep = i;
+    }
+    const QString out = cleaned.left(keep).trimmed();
+    return out.isEmpty() ? fallback : out;
+}
+
 QString WithoutDots(const QString &name)
 {
     QString out = name;

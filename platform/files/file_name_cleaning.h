@@ -11,6 +11,14 @@ namespace lx {
 // the end. So a cleaned text never names a folder step ("." or "..") nor a hidden file.
 QString CleanedForFileName(const QString &text);
 
+// A whole file name made from outside text (typed search words, a title): the text cleaned as
+// CleanedForFileName, cut to at most kMaxFileNameBytes bytes of UTF-8 at a character boundary
+// (a held byte U+DC80 to U+DCFF counts as the one byte it stands for), never empty: the
+// fallback when nothing is left.
+inline constexpr int kMaxFileNameBytes = 255;
+QString AcceptableFilename(const QString &text,
+                           const QString &fallback = QStringLiteral("untitled"));
+
 // The name with every "." removed ("bible.txt" gives "bibletxt").
 QString WithoutDots(const QString &name);
 

@@ -859,6 +859,11 @@ void SetTextSelectBetweenContext(int n, const Ttext_select_W_WITHIN &rec)
 }
 LX_VALUE_PAIR(bool, GetShouldColourPercentages, SetShouldColourPercentages, colourPercentages)
 LX_VALUE_PAIR(bool, GetFastMinimalProcessing, SetFastMinimalProcessing, fastMinimalProcessing)
+LX_VALUE_PAIR(bool, GetRandomising, SetRandomising, randomising)
+LX_VALUE_PAIR(bool, GetRemoveDuplicatesAutomatically, SetRemoveDuplicatesAutomatically,
+              removeDuplicatesAutomatically)
+LX_VALUE_PAIR(bool, GetSaveFilenamesAfterProcessing, SetSaveFilenamesAfterProcessing,
+              saveFilenamesAfterProcessing)
 LX_VALUE_PAIR(bool, GetDisplayWordsPerMillion, SetDisplayWordsPerMillion, wordsPerMillion)
 LX_VALUE_PAIR(bool, GetCutLowerCaseWordsFromVocablers, SetCutLowerCaseWordsFromVocablers,
               cutLowerCaseWords)
@@ -1074,6 +1079,18 @@ void SetCarryoutProcedureTagBoolean(int procedure, bool on)
     setValue(std::uint8_t(on ? 1 : 0), [&](PersistentSettings &s) -> std::uint8_t & {
         return s.procedureSwitches[static_cast<std::size_t>(procedure)];
     });
+}
+
+std::uint16_t GetRandomRange()
+{
+    return getValue<std::uint16_t>(
+        [](const PersistentSettings &s) { return std::uint16_t(s.randomRange); });
+}
+
+void SetRandomRange(std::uint16_t range)
+{
+    setValue(std::int32_t(range),
+             [](PersistentSettings &s) -> std::int32_t & { return s.randomRange; });
 }
 
 bool GetUseUserFilter(int use)

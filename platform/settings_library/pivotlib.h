@@ -252,6 +252,17 @@ void SetRulerPlotWordCloudFeatures(const TRulerPlotWordCloudFeatures &rec);
 // Switches (each default off).
 bool GetFastMinimalProcessing();
 void SetFastMinimalProcessing(bool on);
+// The concordancer keeps about one hit in GetRandomRange (default 1: every hit) while
+// GetRandomising is on.
+bool GetRandomising();
+void SetRandomising(bool on);
+std::uint16_t GetRandomRange();
+void SetRandomRange(std::uint16_t range);
+// After a concordance is made: remove duplicate lines; copy the texts' file names to a file.
+bool GetRemoveDuplicatesAutomatically();
+void SetRemoveDuplicatesAutomatically(bool on);
+bool GetSaveFilenamesAfterProcessing();
+void SetSaveFilenamesAfterProcessing(bool on);
 // Frequencies are shown per million words instead of as percentages.
 bool GetDisplayWordsPerMillion();
 void SetDisplayWordsPerMillion(bool on);

@@ -294,6 +294,15 @@ template <typename S, typename F> void visitVersion2Tail3(S &s, F &&f)
     f(s.versionInfo);
 }
 
+// Settings appended after the third tail; a store written before them ends there.
+template <typename S, typename F> void visitVersion2Tail4(S &s, F &&f)
+{
+    f(s.randomising);
+    f(s.randomRange);
+    f(s.removeDuplicatesAutomatically);
+    f(s.saveFilenamesAfterProcessing);
+}
+
 void putInt32At(std::uint8_t *bytes, int at, std::int32_t v)
 {
     std::memcpy(bytes + at, &v, sizeof v);
@@ -510,6 +519,7 @@ QByteArray SerialiseSettings(const PersistentSettings &s)
         visitVersion2Tail(s, Writer{ds});
         visitVersion2Tail2(s, Writer{ds});
         visitVersion2Tail3(s, Writer{ds});
+        visitVersion2Tail4(s, Writer{ds});
     }
     return withHeader(kMagic, kSettingsFileVersion, payload);
 }
@@ -562,6 +572,8 @@ bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why
             visitVersion2Tail2(s, reader);
         if (reader.ok() && !ds.atEnd())
             visitVersion2Tail3(s, reader);
+        if (reader.ok() && !ds.atEnd())
+            visitVersion2Tail4(s, reader);
         ok = reader.ok();
     }
     if (!ok || ds.status() != QDataStream::Ok || !ds.atEnd()) {

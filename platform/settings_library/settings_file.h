@@ -113,6 +113,11 @@ struct PersistentSettings
     // Added after those in turn.
     std::array<std::array<QString, kListOptions>, kTools> listFilenames;
     QString versionInfo;
+    // Added after those in turn: the concordancer's sampling and its steps after a run.
+    bool randomising = false;
+    std::int32_t randomRange = 1; // 16-bit
+    bool removeDuplicatesAutomatically = false;
+    bool saveFilenamesAfterProcessing = false;
 };
 
 // The text settings of a first start: English (LCID 1033, code page 1252), font Arial 10.

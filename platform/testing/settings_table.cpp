@@ -302,6 +302,10 @@ const std::vector<SettingsPair> &SettingsPairs()
         LX_RECORD(TRulerPlotWordCloudFeatures, GetRulerPlotWordCloudFeatures,
                   SetRulerPlotWordCloudFeatures, 14),
         LX_VALUE(GetFastMinimalProcessing, SetFastMinimalProcessing, true),
+        LX_VALUE(GetRandomising, SetRandomising, true),
+        LX_VALUE(GetRandomRange, SetRandomRange, std::uint16_t(40000)),
+        LX_VALUE(GetRemoveDuplicatesAutomatically, SetRemoveDuplicatesAutomatically, true),
+        LX_VALUE(GetSaveFilenamesAfterProcessing, SetSaveFilenamesAfterProcessing, true),
         LX_VALUE(GetDisplayWordsPerMillion, SetDisplayWordsPerMillion, true),
         {"GetCarryoutProcedureTagBoolean", [] { SetCarryoutProcedureTagBoolean(58, true); },
          [] {

@@ -1,9 +1,76 @@
 #include "runtime/search/search_engine.h"
 
+#include "platform/system/globals.h"
+#include "platform/text/codepages.h"
 #include "runtime/streams.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
+
+namespace {
+
+// A word character of a kind array: the alpha or digit flag, or exactly "defined"; structure
+// marks and tag characters are none.
+inline bool isWordKind(std::uint16_t k)
+{
+    return (k & 0x8800) == 0 && ((k & 0x104) != 0 || k == 0x200);
+}
+
+// The unit (1 sentence, 2 paragraph, 3 heading, 4 section) whose end a kind marks; 0 for none.
+inline int unitEndOf(std::uint16_t k)
+{
+    if ((k & 0xF800) != 0x8800)
+        return 0;
+    switch (k & 0x7FF) {
+    case 15:
+        return 1;
+    case 17:
+        return 2;
+    case 19:
+        return 3;
+    case 21:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// What a chunk prepared for concordancing keeps: its UTF-16 copy when it is 8-bit, its kinds,
+// the word starts and unit ends of its one walk, and what the text carries from chunk to chunk.
+struct TSearchAndDoEngine::ConcChunk
+{
+    bool active = false;
+    std::vector<char16_t> wideCopy;
+    const std::uint16_t *kinds = nullptr;
+    qsizetype kindsCount = 0;
+    std::int64_t textSize = 0;
+    std::int64_t fileBytePos = 0;
+    bool wide = false;
+    // The word starts of the chunk: wordCount of them at the start of startsBuffer.
+    std::size_t wordCount = 0;
+    // The walk's scratch for word starts (one slot a character), kept from chunk to chunk.
+    std::unique_ptr<std::int32_t[]> startsBuffer;
+    std::size_t startsCapacity = 0;
+    struct UnitEnd
+    {
+        std::int32_t pos;
+        std::int32_t kind;
+        std::int32_t number;
+        std::int32_t size;
+        std::int32_t wordsBefore;
+    };
+    std::vector<UnitEnd> ends;
+    std::array<std::vector<std::int32_t>, 5> endPos;
+    std::array<std::vector<std::int32_t>, 5> endWords;
+    std::size_t reported = 0;
+    TOnSearchStats onStats;
+    // From earlier chunks of the text: the current unit numbers and the words each holds so far.
+    std::array<std::int32_t, 5> number{1, 1, 1, 1, 1};
+    std::array<std::int32_t, 5> wordsInUnit{};
+};
 
 TBaseSearchItems::TBaseSearchItems(std::uint32_t anLCID, bool aSplit_SWs_at_slashes)
     : m_lcid(anLCID), m_split(aSplit_SWs_at_slashes)
@@ -106,9 +173,263 @@ bool TBaseSearchItems::ReadFromStream(QIODevice &s)
     return true;
 }
 
+int TBaseSearchItems::GetSpacesInSW(int i) const
+{
+    if (i < 0 || i >= Count())
+        return 0;
+    return int(m_items[i].rec.first.count(u' '));
+}
+
+bool TBaseSearchItems::AnyContainsATag() const
+{
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [](const Item &item) { return item.rec.contains_a_tag; });
+}
+
+int SearchesPlannedCount(const TBaseSearchItems &items)
+{
+    if (items.SelectedIndex >= 0)
+        return items.SelectedIndex < items.Count() ? 1 : 0;
+    return items.Count();
+}
+
+int TypeInIndexOf(const TBaseSearchItems &items, const QString &word)
+{
+    for (int i = 0; i < items.Count(); ++i)
+        if (items.TypedInWord(i) == word)
+            return i;
+    return -1;
+}
+
+TSearchWordItems::TSearchWordItems(std::uint32_t anLCID, bool aSplit_SWs_at_slashes)
+    : TBaseSearchItems(anLCID, aSplit_SWs_at_slashes),
+      m_ownContext(std::make_unique<TContextWordItems>(anLCID))
+{
+}
+
+TSearchWordItems::~TSearchWordItems() = default;
+
+TSearchWordItems::TSearchWordItems(const TSearchWordItems &other)
+    : TBaseSearchItems(other), m_ownContext(std::make_unique<TContextWordItems>(other.LCID()))
+{
+}
+
+TSearchWordItems &TSearchWordItems::operator=(const TSearchWordItems &other)
+{
+    if (this != &other) {
+        TBaseSearchItems::operator=(other);
+        m_ownContext = std::make_unique<TContextWordItems>(other.LCID());
+        m_ownEngine.reset();
+    }
+    return *this;
+}
+
+TAdditionalSearchAndDoEngine &TSearchWordItems::OwnContextEngine()
+{
+    if (!m_ownEngine)
+        m_ownEngine = std::make_unique<TAdditionalSearchAndDoEngine>(true, LCID());
+    return *m_ownEngine;
+}
+
 TSearchAndDoEngine::TSearchAndDoEngine(std::uint32_t anLCID)
     : m_lcid(anLCID), m_wordChars(&lxsearch::WordCharacters::standard())
 {
+}
+
+TSearchAndDoEngine::~TSearchAndDoEngine() = default;
+
+void TSearchAndDoEngine::PrepareForConcordancing(const QString &fileName, const void *text,
+                                                 const std::uint16_t *kinds,
+                                                 const std::uint16_t *kindsEnd,
+                                                 std::int64_t textSize, std::int32_t validChars,
+                                                 std::int64_t fileBytePos, bool wide,
+                                                 bool skipPunctuation, TOnSearchFound onFound,
+                                                 TOnSearchStats onStats)
+{
+    if (!m_conc)
+        m_conc = std::make_unique<ConcChunk>();
+    ConcChunk &c = *m_conc;
+    m_fileName = fileName;
+    m_skipPunctuation = skipPunctuation;
+    const qsizetype n = std::max<std::int32_t>(validChars, 0);
+    c.kinds = kinds;
+    c.kindsCount = kinds && kindsEnd ? std::clamp<qsizetype>(kindsEnd - kinds, 0, n) : 0;
+    c.textSize = textSize;
+    c.fileBytePos = fileBytePos;
+    c.wide = wide;
+    const char16_t *chars = nullptr;
+    if (wide || !text) {
+        chars = static_cast<const char16_t *>(text);
+    } else {
+        // One UTF-16 unit per byte, so that every index is the same in both.
+        c.wideCopy.resize(std::size_t(n) + 1);
+        const auto *bytes = static_cast<const unsigned char *>(text);
+        if (!lx::text::DecodeSingleByteOverlapping(bytes, n, c.wideCopy.data(), m_codePage))
+            for (qsizetype i = 0; i < n; ++i)
+                c.wideCopy[std::size_t(i)] = char16_t(bytes[i]);
+        c.wideCopy[std::size_t(n)] = 0;
+        chars = c.wideCopy.data();
+    }
+    PrepareFirst(chars, chars ? n : 0, std::move(onFound));
+    c.active = true;
+    c.onStats = std::move(onStats);
+    // The one walk: word starts and the ends of units that hold words.
+    c.wordCount = 0;
+    c.ends.clear();
+    for (auto &v : c.endPos)
+        v.clear();
+    for (auto &v : c.endWords)
+        v.clear();
+    // One class per kind, looked up: 1 a word character, 2 a tag character (it neither starts
+    // nor ends a word), 4 a unit end, 0 anything else. Word starts are written without a branch.
+    static const std::array<std::uint8_t, 65536> classes = [] {
+        std::array<std::uint8_t, 65536> t{};
+        for (std::uint32_t k = 0; k < 65536; ++k) {
+            const auto kind = std::uint16_t(k);
+            t[k] = isWordKind(kind)           ? 1
+                   : (kind & 0x8800) == 0x800 ? 2
+                   : unitEndOf(kind) != 0     ? 4
+                                              : 0;
+        }
+        return t;
+    }();
+    if (c.startsCapacity < std::size_t(c.kindsCount) + 1) {
+        c.startsCapacity = std::size_t(c.kindsCount) + 1;
+        c.startsBuffer.reset(new std::int32_t[c.startsCapacity]);
+    }
+    std::int32_t *starts = c.startsBuffer.get();
+    std::size_t found = 0;
+    const auto unitEnd = [&](qsizetype i) {
+        const int unit = unitEndOf(kinds[i]);
+        const auto words = std::int32_t(found);
+        const std::int32_t held = c.endWords[unit].empty() ? words + c.wordsInUnit[unit]
+                                                           : words - c.endWords[unit].back();
+        if (held > 0) {
+            c.ends.push_back({std::int32_t(i), unit,
+                              c.number[unit] + std::int32_t(c.endPos[unit].size()), held, words});
+            c.endPos[unit].push_back(std::int32_t(i));
+            c.endWords[unit].push_back(words);
+        }
+    };
+    // Without tag characters a word starts where a word character follows any other, which
+    // each step can tell on its own; a chunk that holds tag characters is walked again keeping
+    // whether a word is open across them.
+    unsigned prev = 0;
+    unsigned any = 0;
+    for (qsizetype i = 0; i < c.kindsCount; ++i) {
+        const unsigned cls = classes[kinds[i]];
+        starts[found] = std::int32_t(i);
+        found += cls & ~prev & 1u;
+        prev = cls;
+        any |= cls;
+        if (cls == 4)
+            unitEnd(i);
+    }
+    if (any & 2u) {
+        found = 0;
+        c.ends.clear();
+        for (auto &v : c.endPos)
+            v.clear();
+        for (auto &v : c.endWords)
+            v.clear();
+        unsigned inWord = 0;
+        for (qsizetype i = 0; i < c.kindsCount; ++i) {
+            const unsigned cls = classes[kinds[i]];
+            starts[found] = std::int32_t(i);
+            found += cls & ~inWord & 1u;
+            inWord = (cls & 1u) | (inWord & (cls >> 1));
+            if (cls == 4)
+                unitEnd(i);
+        }
+    }
+    c.wordCount = found;
+    c.reported = 0;
+}
+
+void TSearchAndDoEngine::ClearChunkTextStats()
+{
+    if (m_conc)
+        m_conc->reported = 0;
+}
+
+void TSearchAndDoEngine::ClearTextStats()
+{
+    if (!m_conc)
+        m_conc = std::make_unique<ConcChunk>();
+    m_conc->number.fill(1);
+    m_conc->wordsInUnit.fill(0);
+    m_conc->reported = 0;
+}
+
+void TSearchAndDoEngine::CopyAChunkTextStats()
+{
+    if (!m_conc || !m_conc->active)
+        return;
+    ConcChunk &c = *m_conc;
+    const auto words = std::int32_t(c.wordCount);
+    Global_OneFilesStats[0] += words;
+    for (int k = 1; k <= 4; ++k) {
+        if (c.endPos[k].empty()) {
+            c.wordsInUnit[k] += words;
+        } else {
+            c.wordsInUnit[k] = words - c.endWords[k].back();
+            c.number[k] += std::int32_t(c.endPos[k].size());
+        }
+    }
+    c.active = false;
+}
+
+bool TSearchAndDoEngine::acceptedAt(qsizetype s, qsizetype e,
+                                    const lxsearch::CompiledPattern &p) const
+{
+    const ConcChunk &c = *m_conc;
+    if (s >= c.kindsCount)
+        return false;
+    if (!p.leftOpen() && isWordKind(c.kinds[s]) && s > 0 && isWordKind(c.kinds[s - 1]))
+        return false;
+    if (!p.rightOpen() && e > s && e - 1 < c.kindsCount && isWordKind(c.kinds[e - 1]) &&
+        e < c.kindsCount && isWordKind(c.kinds[e]))
+        return false;
+    return true;
+}
+
+void TSearchAndDoEngine::fillFound(TSearchFound &hit) const
+{
+    const ConcChunk &c = *m_conc;
+    const auto s = std::int32_t(hit.CharIndex);
+    hit.ExactOffset = s;
+    hit.BufferByteOffset = c.fileBytePos;
+    hit.Percent = c.textSize > 0 ? float(double(c.fileBytePos + qint64(s) * (c.wide ? 2 : 1)) *
+                                         100.0 / double(c.textSize))
+                                 : 0.0f;
+    TSearchStatsRec &st = hit.Stats;
+    st = TSearchStatsRec{};
+    const std::int32_t *starts = c.startsBuffer.get();
+    const auto words = std::int32_t(std::lower_bound(starts, starts + c.wordCount, s) - starts);
+    st.values[0] = words;
+    for (int k = 1; k <= 4; ++k) {
+        const auto j = std::int32_t(std::lower_bound(c.endPos[k].begin(), c.endPos[k].end(), s) -
+                                    c.endPos[k].begin());
+        st.values[k] = c.number[k] + j;
+        const std::int32_t unitStart =
+            j > 0 ? c.endWords[k][std::size_t(j - 1)] : -c.wordsInUnit[k];
+        st.values[5 + k] = words - unitStart + 1;
+    }
+}
+
+void TSearchAndDoEngine::reportUnitEndsBefore(qsizetype pos)
+{
+    ConcChunk &c = *m_conc;
+    while (c.reported < c.ends.size() && c.ends[c.reported].pos < pos) {
+        const ConcChunk::UnitEnd &u = c.ends[c.reported++];
+        if (!c.onStats)
+            continue;
+        TSearchStatsRec st{};
+        st.values[0] = u.wordsBefore;
+        st.values[u.kind] = u.number;
+        st.values[10 + u.kind] = u.size;
+        c.onStats(st);
+    }
 }
 
 void TSearchAndDoEngine::PrepareFirst(const char16_t *chars, qsizetype length,
@@ -123,6 +444,8 @@ void TSearchAndDoEngine::PrepareFirst(const char16_t *chars, qsizetype length,
     }
     m_length = chars ? length : 0;
     m_onFound = std::move(onFound);
+    if (m_conc)
+        m_conc->active = false;
 }
 
 qsizetype TSearchAndDoEngine::SearchAndDo(TBaseSearchItems &items, int i)
@@ -136,6 +459,9 @@ qsizetype TSearchAndDoEngine::SearchAndDo(TBaseSearchItems &items, int i)
     qsizetype s = 0;
     qsizetype e = 0;
     lxsearch::MatchScratch scratch;
+    const bool conc = m_conc && m_conc->active;
+    if (conc)
+        m_conc->reported = 0;
     // Starts are looked for window by window, so that the keep-going question is asked also
     // while a long stretch holds no match; a match may run on past its window.
     qsizetype window = m_keepGoing ? std::min(m_length, m_keepGoingEvery) : m_length;
@@ -151,6 +477,10 @@ qsizetype TSearchAndDoEngine::SearchAndDo(TBaseSearchItems &items, int i)
                 break;
             continue;
         }
+        if (conc && !acceptedAt(s, e, p)) {
+            from = s + 1;
+            continue;
+        }
         ++found;
         TSearchFound hit;
         hit.BufferStart = m_chars;
@@ -158,10 +488,17 @@ qsizetype TSearchAndDoEngine::SearchAndDo(TBaseSearchItems &items, int i)
         hit.CharIndex = s;
         hit.HitLength = e - s;
         hit.SearchWordIndex = i;
+        if (conc) {
+            fillFound(hit);
+            // The units that ended before the hit are told first, in the text's order.
+            reportUnitEndsBefore(s);
+        }
         if (m_onFound && !m_onFound(hit))
             break;
         from = e;
     }
+    if (conc)
+        reportUnitEndsBefore(m_length + 1);
     items.AddHits(i, found);
     return found;
 }

@@ -66,3 +66,21 @@ TEST(SafeRelativeFolder, DropsEmptyDotAndDotDotSteps)
 }
 
 } // namespace
+
+TEST(AcceptableFilename, CleanedCutAtACharacterBoundaryAndNeverEmpty)
+{
+    EXPECT_EQ(lx::AcceptableFilename(QStringLiteral("texts_lord/god, ../x")),
+              QStringLiteral("texts_lordgod, ..x"));
+    EXPECT_EQ(lx::AcceptableFilename(QStringLiteral(" ./\\ \t")), QStringLiteral("untitled"));
+    EXPECT_EQ(lx::AcceptableFilename(QString(), QStringLiteral("concordance")),
+              QStringLiteral("concordance"));
+    // 300 search-word letters of two bytes each: 127 of them fit in 255 bytes.
+    const QString cut = lx::AcceptableFilename(QString(300, QChar(0x00E9)));
+    EXPECT_EQ(cut, QString(127, QChar(0x00E9)));
+    // A pair of four bytes is never split; a held raw byte counts one.
+    const QString pairs = QString(252, u'a') + QString::fromUcs4(U"\U0001F600\U0001F600");
+    EXPECT_EQ(lx::AcceptableFilename(pairs).size(), 252);
+    const QString raw = QString(254, u'a') + QChar(0xDC80) + QStringLiteral("bc");
+    EXPECT_EQ(lx::AcceptableFilename(raw), QString(254, u'a') + QChar(0xDC80));
+    EXPECT_LE(lx::AcceptableFilename(QString(400, u'x')).toUtf8().size(), 255);
+}

@@ -194,13 +194,16 @@ TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
         // cut is a sound store of its own.
         // The list file names and the version text (null texts of 4 bytes), the text choice
         // and markers before them, the text-selection settings before those.
+        // The sampling and after-run switches of the concordancer come last.
+        const qsizetype newestTail = 1 + 4 + 1 + 1;
         const qsizetype lastTail =
             4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
         const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
         const qsizetype firstTail = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15;
+        const qsizetype end = payload - newestTail;
         const QList<qsizetype> olderEnds =
-            v.file == v2 ? QList<qsizetype>{payload - lastTail, payload - lastTail - laterTail,
-                                            payload - lastTail - laterTail - firstTail}
+            v.file == v2 ? QList<qsizetype>{end, end - lastTail, end - lastTail - laterTail,
+                                            end - lastTail - laterTail - firstTail}
                          : QList<qsizetype>{};
         for (qsizetype n = 0; n < payload; n += (payload - n < 64 ? 1 : v.step)) {
             lxsettings::PersistentSettings out;
@@ -245,7 +248,7 @@ TEST(SettingsFile, AStoreWithoutTheTextChoiceAndMarkersKeepsTheirDefaults)
     lxsettings::PersistentSettings out;
     QString why;
     const qsizetype lastAppended =
-        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
+        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1);
     ASSERT_TRUE(lxsettings::ParseSettings(
         cutSettingsStore(full, full.size() - 20 - laterTail - lastAppended), &out, &why))
         << why.toStdString();
@@ -271,9 +274,10 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     const auto cut = [&](qsizetype dropped) {
         return cutSettingsStore(full, full.size() - 20 - dropped);
     };
-    // The list file names and the version text, all null texts (4 bytes each).
+    // The list file names and the version text, all null texts (4 bytes each), and the
+    // concordancer's sampling and after-run switches.
     const qsizetype lastAppended =
-        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
+        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1);
     // The tail before them: two flags and two markers of one character ("_" and "*").
     const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
     const qsizetype appended = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15 + laterTail;
@@ -292,6 +296,17 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     ASSERT_TRUE(lxsettings::ParseSettings(full, &back, &why));
     EXPECT_EQ(back.convertTextFileOptions, 3);
     EXPECT_TRUE(back.textSelectingBetween);
+    // Without the newest tail the sampling keeps its defaults.
+    s.randomRange = 9;
+    s.removeDuplicatesAutomatically = true;
+    const QByteArray newer = lxsettings::SerialiseSettings(s);
+    ASSERT_TRUE(
+        lxsettings::ParseSettings(cutSettingsStore(newer, newer.size() - 20 - 7), &out, &why));
+    EXPECT_EQ(out.randomRange, 1);
+    EXPECT_FALSE(out.removeDuplicatesAutomatically);
+    ASSERT_TRUE(lxsettings::ParseSettings(newer, &out, &why));
+    EXPECT_EQ(out.randomRange, 9);
+    EXPECT_TRUE(out.removeDuplicatesAutomatically);
 }
 
 struct BadStoreCase
