@@ -1,15 +1,20 @@
 #include "programs/dossierkit/text_reading.h"
 
 #include "platform/files/file_and_dir_iterator.h"
+#include "platform/system/large_buffers.h"
 #include "platform/system/native_names.h"
 #include "platform/text/text_loader.h"
 #include "platform/zip/zip_archive.h"
 
+#include <cstring>
+
 namespace dossierkit {
 namespace {
 
-// Ends every line of text with CR LF where it stands: the text grows once by what the line
-// ends add, and is rewritten from its end, so that no second copy is made.
+// Ends every line of text with CR LF. Where the text has the room, it is rewritten in place
+// from its end, so that no second copy is made. A large decoded text has no room to spare, and
+// growing it may copy it whole (its mapping cannot always be extended where it lies); the
+// lines are then written once, forwards, into a text of the final size.
 void joinLinesInPlace(QString &text)
 {
     const qsizetype n = text.size();
@@ -28,7 +33,32 @@ void joinLinesInPlace(QString &text)
         added += 2;
     if (added == 0)
         return;
-    text.reserve(n + added); // exactly: resize alone would round the capacity up
+    if (text.capacity() < n + added) {
+        QString out = lx::LargeUninitializedString(n + added);
+        char16_t *d = reinterpret_cast<char16_t *>(out.data());
+        qsizetype w = 0;
+        qsizetype from = 0; // the first unit not yet copied
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c != u'\n' && c != u'\r')
+                continue;
+            std::memcpy(d + w, s + from, std::size_t(i - from) * sizeof(char16_t));
+            w += i - from;
+            d[w++] = u'\r';
+            d[w++] = u'\n';
+            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
+                ++i;
+            from = i + 1;
+        }
+        std::memcpy(d + w, s + from, std::size_t(n - from) * sizeof(char16_t));
+        w += n - from;
+        if (open) {
+            d[w++] = u'\r';
+            d[w++] = u'\n';
+        }
+        text = std::move(out);
+        return;
+    }
     text.resize(n + added);
     char16_t *d = reinterpret_cast<char16_t *>(text.data());
     qsizetype w = n + added; // one past the next unit to write

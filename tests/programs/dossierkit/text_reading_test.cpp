@@ -45,6 +45,28 @@ TEST(TextReading, JoinedLinesAgreeWithAPlainJoinOnRandomLineEnds)
     }
 }
 
+// A UTF-8 text decodes into fewer units than it has bytes: with enough two-byte characters the
+// lines are joined where the text lies, with fewer into a new text; both as a plain join.
+TEST(TextReading, FilesAreJoinedWithAndWithoutRoomToSpare)
+{
+    QTemporaryDir dir;
+    for (int accents : {0, 3, 6, 40}) {
+        QByteArray bytes;
+        for (int i = 0; i < accents; ++i)
+            bytes += "\xC3\xA9";
+        bytes += "a\nb\rc\r\n\nd";
+        TFileAndDirSearchRec rec;
+        rec.FullName = dir.filePath(QStringLiteral("t%1.txt").arg(accents));
+        QFile f(rec.FullName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        QString text;
+        ASSERT_TRUE(dossierkit::ReadTextWithCRLF(rec, text));
+        EXPECT_EQ(text, joinedByLines(QString::fromUtf8(bytes))) << accents;
+    }
+}
+
 // Members of one archive read in a row, as the walker hands them over; a damaged member fails.
 TEST(TextReading, ZipMembersAreDecodedAndJoined)
 {
