@@ -111,8 +111,13 @@ bool ReadTextWithCRLF(const TFileAndDirSearchRec &file, QString &text, int fallb
     } else if (!lx::files::ReadFileBytes(file.FullName, bytes, kMaxTextFileBytes)) {
         return false;
     }
-    // Large texts: at most the bytes and one text are held at once.
-    text = DecodeTextBytes(bytes, fallbackCodePage);
+    // Large texts: at most the bytes and one text are held at once. The text gets the room
+    // for what its line ends may add: each CR or LF character holds a CR or LF byte in every
+    // encoding read here, so their bytes (and a last CR LF) bound it.
+    qsizetype lineEnds = 2;
+    for (const char c : std::as_const(bytes))
+        lineEnds += (c == '\n') | (c == '\r');
+    text = lx::text::DecodeWholeText(bytes, fallbackCodePage, nullptr, lineEnds);
     bytes = QByteArray();
     joinLinesInPlace(text);
     return true;
