@@ -6,7 +6,10 @@
 #include "platform/text/text_loader.h"
 #include "platform/zip/zip_archive.h"
 
+#include <QFile>
+
 #include <cstring>
+#include <unistd.h>
 
 namespace dossierkit {
 namespace {
@@ -101,6 +104,46 @@ QString JoinLinesWithCRLF(QStringView text)
     return out;
 }
 
+namespace {
+
+enum class InPlace { Decoded, Unreadable, FromACopy };
+
+// Reads a plain file into the second half of the text's own buffer and decodes it forward into
+// it, so that no second buffer of the file's size is needed. The buffer has a sixteenth more
+// room, for the line ends the join adds. FromACopy: the bytes could not be decoded in place
+// (see DecodeWholeTextInPlace).
+InPlace readInPlace(const QString &name, QString &text, int fallbackCodePage)
+{
+    qint64 size = 0;
+    const int fd = lx::files::OpenRegularFileForReading(name, kMaxTextFileBytes, &size);
+    if (fd < 0)
+        return InPlace::Unreadable;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return InPlace::Unreadable;
+    }
+    const auto n = qsizetype(size);
+    if (n == 0)
+        return InPlace::Decoded;
+    text = lx::LargeUninitializedString(n + n / 16);
+    text.truncate(n);
+    char *base = reinterpret_cast<char *>(text.data());
+    // A file that shrank while read counts as unreadable, as for ReadFileBytes.
+    if (f.read(base + n, n) != n) {
+        text.clear();
+        return InPlace::Unreadable;
+    }
+    lx::text::TextDecoding how;
+    if (!lx::text::DecodeWholeTextInPlace(text, n, fallbackCodePage, how)) {
+        text.clear();
+        return InPlace::FromACopy;
+    }
+    return InPlace::Decoded;
+}
+
+} // namespace
+
 bool ReadTextWithCRLF(const TFileAndDirSearchRec &file, QString &text, int fallbackCodePage)
 {
     text.clear();
@@ -108,8 +151,18 @@ bool ReadTextWithCRLF(const TFileAndDirSearchRec &file, QString &text, int fallb
     if (file.ZipIndex > 0) {
         if (!lx::zip::ExtractEntryOf(file.ZipArchive, file.ZipIndex - 1, bytes))
             return false;
-    } else if (!lx::files::ReadFileBytes(file.FullName, bytes, kMaxTextFileBytes)) {
-        return false;
+    } else {
+        switch (readInPlace(file.FullName, text, fallbackCodePage)) {
+        case InPlace::Decoded:
+            joinLinesInPlace(text);
+            return true;
+        case InPlace::Unreadable:
+            return false;
+        case InPlace::FromACopy:
+            break;
+        }
+        if (!lx::files::ReadFileBytes(file.FullName, bytes, kMaxTextFileBytes))
+            return false;
     }
     // Large texts: at most the bytes and one text are held at once. The text gets the room
     // for what its line ends may add: each CR or LF character holds a CR or LF byte in every
