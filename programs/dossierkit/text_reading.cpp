@@ -11,13 +11,60 @@
 #include <cstring>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace dossierkit {
 namespace {
+
+// The first CR or LF of s at or after from (n when none), and the last before to (-1 when
+// none). Lines are long and line ends few: eight units are looked at a time.
+qsizetype nextLineEnd(const char16_t *s, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const int m =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, lf), _mm_cmpeq_epi16(x, cr)));
+        if (m != 0)
+            return i + __builtin_ctz(unsigned(m)) / 2;
+    }
+#endif
+    for (; i < n; ++i)
+        if (s[i] == u'\n' || s[i] == u'\r')
+            return i;
+    return n;
+}
+
+qsizetype previousLineEnd(const char16_t *s, qsizetype to)
+{
+    qsizetype i = to;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    for (; i >= 8; i -= 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i - 8));
+        const int m =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, lf), _mm_cmpeq_epi16(x, cr)));
+        if (m != 0)
+            return i - 8 + (31 - __builtin_clz(unsigned(m))) / 2;
+    }
+#endif
+    while (i > 0)
+        if (s[--i] == u'\n' || s[i] == u'\r')
+            return i;
+    return -1;
+}
 
 // Ends every line of text with CR LF. Where the text has the room, it is rewritten in place
 // from its end, so that no second copy is made. A large decoded text has no room to spare, and
 // growing it may copy it whole (its mapping cannot always be extended where it lies); the
-// lines are then written once, forwards, into a text of the final size.
+// lines are then written once, forwards, into a text of the final size. The lines between
+// their ends are moved whole.
 void joinLinesInPlace(QString &text)
 {
     const qsizetype n = text.size();
@@ -25,11 +72,14 @@ void joinLinesInPlace(QString &text)
         return;
     const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
     qsizetype added = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = nextLineEnd(s, 0, n); i < n; i = nextLineEnd(s, i, n)) {
         // A lone CR or LF gains one unit; CR LF stays as it is.
-        if (s[i] == u'\n' ? i == 0 || s[i - 1] != u'\r'
-                          : s[i] == u'\r' && (i + 1 == n || s[i + 1] != u'\n'))
+        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n')
+            i += 2;
+        else {
             ++added;
+            ++i;
+        }
     }
     const bool open = s[n - 1] != u'\r' && s[n - 1] != u'\n';
     if (open)
@@ -41,15 +91,12 @@ void joinLinesInPlace(QString &text)
         char16_t *d = reinterpret_cast<char16_t *>(out.data());
         qsizetype w = 0;
         qsizetype from = 0; // the first unit not yet copied
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = s[i];
-            if (c != u'\n' && c != u'\r')
-                continue;
+        for (qsizetype i = nextLineEnd(s, 0, n); i < n; i = nextLineEnd(s, from, n)) {
             std::memcpy(d + w, s + from, std::size_t(i - from) * sizeof(char16_t));
             w += i - from;
             d[w++] = u'\r';
             d[w++] = u'\n';
-            if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
+            if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n')
                 ++i;
             from = i + 1;
         }
@@ -70,17 +117,20 @@ void joinLinesInPlace(QString &text)
         d[--w] = u'\n';
         d[--w] = u'\r';
     }
-    // Everything before the first line end that adds a unit stays where it is.
+    // Everything before the first line end that adds a unit stays where it is. Units before r
+    // are never written over: w stays at or beyond r.
     while (w > r) {
-        const char16_t c = d[--r];
-        if (c == u'\n' || c == u'\r') {
-            if (c == u'\n' && r > 0 && d[r - 1] == u'\r')
-                --r;
-            d[--w] = u'\n';
-            d[--w] = u'\r';
-        } else {
-            d[--w] = c;
-        }
+        const qsizetype end = previousLineEnd(d, r);
+        const qsizetype line = r - end - 1; // the units after that line end
+        w -= line;
+        std::memmove(d + w, d + end + 1, std::size_t(line) * sizeof(char16_t));
+        r = end;
+        if (end < 0)
+            break;
+        if (d[end] == u'\n' && end > 0 && d[end - 1] == u'\r')
+            --r;
+        d[--w] = u'\n';
+        d[--w] = u'\r';
     }
 }
 

@@ -37,11 +37,28 @@ TEST(TextReading, JoinedLinesAgreeWithAPlainJoinOnRandomLineEnds)
     const char16_t pieces[] = {u'a', u'b', u'\r', u'\n'};
     for (int round = 0; round < 3000; ++round) {
         QString text;
-        const int n = int(rng() % 12);
+        const int n = int(rng() % (round < 2000 ? 12 : 40));
         for (int i = 0; i < n; ++i)
             text += QChar(pieces[rng() % 4]);
         ASSERT_EQ(dossierkit::JoinLinesWithCRLF(text), joinedByLines(text))
             << text.toUtf8().toPercentEncoding().constData();
+    }
+    // Read from files whose two-byte characters leave room: joined where the text lies.
+    QTemporaryDir dir;
+    TFileAndDirSearchRec rec;
+    rec.FullName = dir.filePath(QStringLiteral("t.txt"));
+    for (int round = 0; round < 300; ++round) {
+        QString text(int(rng() % 50), QChar(0xE9));
+        const int n = int(rng() % 40);
+        for (int i = 0; i < n; ++i)
+            text += QChar(pieces[rng() % 4]);
+        QFile f(rec.FullName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(text.toUtf8()), text.toUtf8().size());
+        f.close();
+        QString read;
+        ASSERT_TRUE(dossierkit::ReadTextWithCRLF(rec, read));
+        ASSERT_EQ(read, joinedByLines(text)) << text.toUtf8().toPercentEncoding().constData();
     }
 }
 
