@@ -598,6 +598,30 @@ void prefetchAhead(const TLXBaseDataClass &list, int i)
 #endif
 }
 
+// Asks the processor, in one go, for the entries of the chunk of chunk units two chunks ahead
+// and for the main words of the entries one chunk ahead, whose entries the call before asked
+// for. Called at the start of each chunk of a loop whose work per entry is small, where the
+// misses of a whole chunk are then waited for together rather than one entry at a time.
+void prefetchChunksAhead(const TLXBaseDataClass &list, int i, int chunk)
+{
+#if defined(__GNUC__)
+    const int n = list.Count();
+    for (int k = i + 2 * chunk, end = std::min(n, i + 3 * chunk); k < end; ++k)
+        if (const TLXBaseListObject *e = list.Get(k))
+            __builtin_prefetch(e);
+    for (int k = i + chunk, end = std::min(n, i + 2 * chunk); k < end; ++k)
+        if (const TLXBaseListObject *e = list.Get(k)) {
+            const QStringView word = e->MainWordAsPointer();
+            if (!word.isEmpty())
+                __builtin_prefetch(word.data());
+        }
+#else
+    (void)list;
+    (void)i;
+    (void)chunk;
+#endif
+}
+
 // The loops over every entry ask ThrottledYield only every so many entries: its look at the
 // clock costs more than testing a simple entry. The stop request is still seen at each entry.
 constexpr int kEntriesPerYield = 64;
@@ -1188,39 +1212,92 @@ T1LongintList TLXBaseLemmaMatchCapableList::itemsWhichMatch(TBaseSearchItems &it
         hit = true;
         return false;
     };
+    const bool allAnchored =
+        std::all_of(anchors.begin(), anchors.end(), [](const Anchors &a) { return a.first; });
+    // The entries are taken a block at a time: their texts (each followed by a blank) are
+    // copied end to end into one buffer, and each item's anchor units are looked for over the
+    // whole buffer at once. A place found there lies in an entry that may match (or straddles
+    // two entries, which the entry's own test then turns down); entries without such a place
+    // cannot match and are never given to the engine.
+    constexpr int kBlock = 256;
+    constexpr int kChunk = 64; // entries asked for ahead at a time
+    std::vector<char16_t> buffer;
+    std::vector<qsizetype> starts; // of each block entry's text in buffer, and the end
+    std::vector<int> places;       // the list index of each block entry
+    std::vector<char> candidate;
     ThrottledYield yield;
-    QString text;
     const int n = Count();
-    for (int i = 0; i < n; ++i) {
-        if (i % kEntriesPerYield == 0)
-            yield();
-        if (stopRequested())
-            break;
-        prefetchAhead(*this, i);
-        const TLXBaseListObject *e = Get(i);
-        if (!e || (!includeDeleted && e->deleted))
-            continue;
-        if (breakdownValue && e->GetAWordAsString(i, breakdownColumn) != *breakdownValue)
-            continue;
-        if (i % 1024 == 0)
-            ReportProgressPercent(int(qint64(i) * 100 / n));
-        // The buffer keeps its room from entry to entry.
-        text.resize(0);
-        text.append(e->GetAWordAsString(i, searchColumn));
-        text.append(QLatin1Char(' '));
-        hit = false;
-        const auto *chars = reinterpret_cast<const char16_t *>(text.utf16());
-        bool prepared = false;
-        for (int w = 0; w < items.Count() && !hit; ++w) {
-            if (!mayMatch(w, chars, text.size()))
+    bool stopped = false;
+    for (int from = 0; from < n && !stopped;) {
+        buffer.clear();
+        starts.clear();
+        places.clear();
+        int i = from;
+        for (; i < n && places.size() < size_t(kBlock); ++i) {
+            if (i % kEntriesPerYield == 0)
+                yield();
+            if (stopRequested()) {
+                stopped = true;
+                break;
+            }
+            if (i % kChunk == 0)
+                prefetchChunksAhead(*this, i, kChunk);
+            const TLXBaseListObject *e = Get(i);
+            if (!e || (!includeDeleted && e->deleted))
                 continue;
-            if (!prepared)
-                engine.PrepareFirst(chars, text.size(), onFound);
-            prepared = true;
-            engine.SearchAndDo(items, w);
+            if (breakdownValue && e->GetAWordAsString(i, breakdownColumn) != *breakdownValue)
+                continue;
+            if (i % 1024 == 0)
+                ReportProgressPercent(int(qint64(i) * 100 / n));
+            const QString word = e->GetAWordAsString(i, searchColumn);
+            const auto *units = reinterpret_cast<const char16_t *>(word.utf16());
+            starts.push_back(qsizetype(buffer.size()));
+            places.push_back(i);
+            buffer.insert(buffer.end(), units, units + word.size());
+            buffer.push_back(u' ');
         }
-        if (hit)
-            result.Add(i);
+        from = i;
+        const auto count = qsizetype(places.size());
+        starts.push_back(qsizetype(buffer.size()));
+        const char16_t *all = buffer.data();
+        const auto length = qsizetype(buffer.size());
+        candidate.assign(size_t(count), allAnchored ? 0 : 1);
+        for (size_t w = 0; w < anchors.size() && allAnchored; ++w) {
+            const Anchors &a = anchors[w];
+            qsizetype k = 0; // the block entry holding the place found
+            for (qsizetype at = 0; at < length;) {
+                at = a.last->empty()
+                         ? lxsearch::FindAnyUnit(all, length, at, a.first->data(),
+                                                 int(a.first->size()))
+                         : lxsearch::FindUnitPair(all, length, at, length, a.first->data(),
+                                                  int(a.first->size()), a.last->data(),
+                                                  int(a.last->size()), a.offset);
+                if (at >= length)
+                    break;
+                while (starts[size_t(k + 1)] <= at)
+                    ++k;
+                candidate[size_t(k)] = 1;
+                at = starts[size_t(k + 1)];
+            }
+        }
+        for (qsizetype k = 0; k < count; ++k) {
+            if (!candidate[size_t(k)])
+                continue;
+            const char16_t *chars = all + starts[size_t(k)];
+            const qsizetype size = starts[size_t(k + 1)] - starts[size_t(k)];
+            hit = false;
+            bool prepared = false;
+            for (int w = 0; w < items.Count() && !hit; ++w) {
+                if (!mayMatch(w, chars, size))
+                    continue;
+                if (!prepared)
+                    engine.PrepareFirst(chars, size, onFound);
+                prepared = true;
+                engine.SearchAndDo(items, w);
+            }
+            if (hit)
+                result.Add(places[size_t(k)]);
+        }
     }
     return result;
 }

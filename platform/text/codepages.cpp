@@ -201,7 +201,7 @@ bool IsKnownCodePage(int codePage)
     return icuName(codePage) != nullptr;
 }
 
-QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodable)
+QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodable, qsizetype room)
 {
     qsizetype bad = 0;
     QString out;
@@ -211,7 +211,7 @@ QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodabl
         return out;
     }
     if (codePage == 65001) {
-        out = lx::LargeUninitializedString(bytes.size());
+        out = lx::LargeUninitializedString(bytes.size() + room);
         const qsizetype written =
             decodeUtf8Strict(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
                              reinterpret_cast<char16_t *>(out.data()));
@@ -223,9 +223,10 @@ QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodabl
         }
         out.clear();
     } else if (const SingleBytePage *page = singleBytePage(codePage)) {
-        out = lx::LargeUninitializedString(bytes.size());
+        out = lx::LargeUninitializedString(bytes.size() + room);
         bad = decodeSingleByte(*page, reinterpret_cast<const unsigned char *>(bytes.data()),
                                bytes.size(), reinterpret_cast<char16_t *>(out.data()));
+        out.resize(bytes.size()); // the room stays as capacity
         if (undecodable)
             *undecodable = bad;
         return out;
@@ -339,12 +340,12 @@ bool DecodeSingleByteOverlapping(const unsigned char *src, qsizetype n, char16_t
     return true;
 }
 
-bool TryDecodeUtf8(QByteArrayView bytes, QString *out)
+bool TryDecodeUtf8(QByteArrayView bytes, QString *out, qsizetype room)
 {
     out->clear();
     if (bytes.isEmpty())
         return true;
-    *out = lx::LargeUninitializedString(bytes.size());
+    *out = lx::LargeUninitializedString(bytes.size() + room);
     const qsizetype written =
         decodeUtf8Strict(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
                          reinterpret_cast<char16_t *>(out->data()));

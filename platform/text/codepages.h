@@ -18,16 +18,18 @@ bool IsSingleByteCodePage(int codePage);
 const char *IcuConverterName(int codePage);
 
 // Decodes bytes of the code page. Bytes the page does not map become U+FFFD; *undecodable
-// (optional) counts them. An unknown page decodes as Windows-1252.
-QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodable = nullptr);
+// (optional) counts them. An unknown page decodes as Windows-1252. room: units the result should
+// have the capacity for beyond its length (for a caller that lengthens it in place; a hint).
+QString DecodeCodePage(QByteArrayView bytes, int codePage, qsizetype *undecodable = nullptr,
+                       qsizetype room = 0);
 
 // Encodes text in the code page. Characters the page lacks become "?"; *lossy (optional) is
 // set true when that happened.
 QByteArray EncodeCodePage(QStringView text, int codePage, bool *lossy = nullptr);
 
 // Decodes bytes as UTF-8 when they are well-formed UTF-8 (as IsValidUtf8); false, with *out
-// left empty, at the first ill-formed sequence.
-bool TryDecodeUtf8(QByteArrayView bytes, QString *out);
+// left empty, at the first ill-formed sequence. room as for DecodeCodePage.
+bool TryDecodeUtf8(QByteArrayView bytes, QString *out, qsizetype room = 0);
 
 // Decoding into the buffer that holds the bytes (a file read into the second half of its own
 // text buffer): src[0, n) is decoded to UTF-16 at dst, where (char *)dst + n <= src, so that the

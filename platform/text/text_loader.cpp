@@ -33,7 +33,8 @@ void swapUnits(const unsigned char *src, qsizetype count, char16_t *dst)
 
 } // namespace
 
-QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding *how)
+QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding *how,
+                        qsizetype room)
 {
     TextDecoding local;
     TextDecoding &h = how ? *how : local;
@@ -45,7 +46,7 @@ QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding
     if (isUtf16(format)) {
         const qsizetype count = body.size() / 2;
         h.oddByte = body.size() % 2 != 0;
-        text = lx::LargeUninitializedString(count);
+        text = lx::LargeUninitializedString(count + room);
         auto *units = reinterpret_cast<char16_t *>(text.data());
         if (format == detected::Utf16LE) {
             h.encoding = TextFileEncoding::Utf16LE;
@@ -54,19 +55,20 @@ QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding
             h.encoding = TextFileEncoding::Utf16BE;
             swapUnits(reinterpret_cast<const unsigned char *>(body.data()), count, units);
         }
+        text.resize(count); // the room stays as capacity
         return text;
     }
     if (format == detected::Utf8 && bomLength != 0) {
         h.encoding = TextFileEncoding::Utf8Bom;
-        return DecodeCodePage(body, 65001, &h.undecodable);
+        return DecodeCodePage(body, 65001, &h.undecodable, room);
     }
-    if (format != detected::EightBit && TryDecodeUtf8(body, &text)) {
+    if (format != detected::EightBit && TryDecodeUtf8(body, &text, room)) {
         h.encoding = TextFileEncoding::Utf8;
         return text;
     }
     h.encoding = TextFileEncoding::EightBit;
     h.codePage = eightBitCodePage;
-    return DecodeCodePage(body, eightBitCodePage, &h.undecodable);
+    return DecodeCodePage(body, eightBitCodePage, &h.undecodable, room);
 }
 
 QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding *how,

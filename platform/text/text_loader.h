@@ -35,7 +35,10 @@ struct TextDecoding
 // Decodes a whole text's bytes. UTF-16 is taken code unit by code unit (lone surrogates kept);
 // ill-formed UTF-8 after a UTF-8 mark becomes U+FFFD (one per maximal ill-formed part).
 // eightBitCodePage: the page of texts that are not UTF-8 (GetSystemAnsiCodePage in programs).
-QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding *how = nullptr);
+// room: units the text should have the capacity for beyond its length, for a caller that
+// lengthens it in place (a hint).
+QString DecodeWholeText(QByteArrayView bytes, int eightBitCodePage, TextDecoding *how = nullptr,
+                        qsizetype room = 0);
 
 // Bytes decoded between two calls of the progress callback below.
 inline constexpr qsizetype kDecodePieceBytes = qsizetype(4) << 20;

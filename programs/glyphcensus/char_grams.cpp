@@ -18,7 +18,8 @@ std::uint64_t hashOf(QStringView s, TInitialMedialFinal position)
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ull;
     h ^= h >> 32;
-    return h & ~(std::uint64_t(1) << 63); // the top bit marks packed keys
+    h &= ~(std::uint64_t(1) << 63); // the top bit marks packed keys
+    return h != 0 ? h : 1;          // 0 marks an empty slot
 }
 
 // Bytes a new record takes: the record, its string, a node, a share of the index.
@@ -148,9 +149,21 @@ int TCharGramTree::CompareItems(const void *a, const void *b)
     return CompareValues(int(x->word_position), int(y->word_position));
 }
 
+void TCharGramTree::Traverse()
+{
+    // A cleared tree has freed the records the index still names.
+    if (Count() == 0 && m_used != 0)
+        resetIndex();
+    for (std::size_t at = 0; at < m_index.size(); ++at)
+        if (m_index[at].key)
+            m_records[at]->freq = m_index[at].freq;
+    TBase_Tree::Traverse();
+}
+
 void TCharGramTree::resetIndex()
 {
     m_index.assign(1024, Slot{});
+    m_records.assign(1024, nullptr);
     m_used = 0;
     m_bytes = 0;
 }
@@ -158,18 +171,22 @@ void TCharGramTree::resetIndex()
 void TCharGramTree::growIndex()
 {
     std::vector<Slot> old = std::move(m_index);
+    std::vector<TCharGramRec *> oldRecords = std::move(m_records);
     m_index.assign(old.size() * 2, Slot{});
+    m_records.assign(old.size() * 2, nullptr);
     const std::size_t mask = m_index.size() - 1;
     std::size_t moved = 0;
-    for (const Slot &s : old) {
-        if (!s.rec)
+    for (std::size_t from = 0; from < old.size(); ++from) {
+        const Slot &s = old[from];
+        if (!s.key)
             continue;
         if ((++moved & 0xFFFF) == 0)
             m_yield(); // a large index takes a while
         std::size_t at = slotOf(s.key) & mask;
-        while (m_index[at].rec)
+        while (m_index[at].key)
             at = (at + 1) & mask;
         m_index[at] = s;
+        m_records[at] = oldRecords[from];
     }
 }
 
@@ -186,9 +203,10 @@ bool TCharGramTree::CountChargram(QStringView chargram, TInitialMedialFinal posi
     const std::uint64_t h = hashOf(chargram, position);
     const std::size_t mask = m_index.size() - 1;
     std::size_t at = slotOf(h) & mask;
-    while (TCharGramRec *rec = m_index[at].rec) {
+    while (m_index[at].key) {
+        const TCharGramRec *rec = m_records[at];
         if (m_index[at].key == h && rec->word_position == position && rec->chargram == chargram) {
-            ++rec->freq;
+            ++m_index[at].freq;
             return false;
         }
         at = (at + 1) & mask;
@@ -204,9 +222,9 @@ bool TCharGramTree::addPacked(std::uint64_t key)
         resetIndex();
     const std::size_t mask = m_index.size() - 1;
     std::size_t at = slotOf(key) & mask;
-    while (m_index[at].rec) {
+    while (m_index[at].key) {
         if (m_index[at].key == key) {
-            ++m_index[at].rec->freq;
+            ++m_index[at].freq;
             return false;
         }
         at = (at + 1) & mask;
@@ -227,7 +245,8 @@ bool TCharGramTree::addRecord(QStringView chargram, TInitialMedialFinal position
         delete rec;
         return false;
     }
-    m_index[at] = Slot{key, rec};
+    m_index[at] = Slot{key, 1};
+    m_records[at] = rec;
     ++m_used;
     m_bytes += recordBytes(chargram.size());
     if (m_used * 2 > m_index.size())

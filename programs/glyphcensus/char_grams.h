@@ -101,15 +101,19 @@ public:
     {
         if (m_used != 0 && Count() != 0) [[likely]] {
             const std::size_t mask = m_index.size() - 1;
-            for (std::size_t at = slotOf(key) & mask; m_index[at].rec; at = (at + 1) & mask) {
+            for (std::size_t at = slotOf(key) & mask; m_index[at].key; at = (at + 1) & mask) {
                 if (m_index[at].key == key) {
-                    ++m_index[at].rec->freq;
+                    ++m_index[at].freq;
                     return false;
                 }
             }
         }
         return addPacked(key);
     }
+
+    // The in-order walk, with every record's freq brought up to date from the index first.
+    using TBase_Tree::Traverse;
+    void Traverse();
 
     // The in-order walk appends a copy of each record to this list and adds its freq to the
     // list's total_chargrams.
@@ -120,11 +124,13 @@ public:
 
 private:
     // A slot's key: a packed key (top bit set), or the hash of a longer chargram (top bit
-    // clear); an empty slot has no record.
+    // clear, never 0); 0 marks an empty slot. The counts are kept in the index, beside the
+    // keys, so that counting a chargram reads one place; the records' freq follow them when the
+    // tree is walked. The records are in m_records, at the same places.
     struct Slot
     {
         std::uint64_t key = 0;
-        TCharGramRec *rec = nullptr;
+        std::int64_t freq = 0;
     };
     static constexpr std::uint64_t kPackedMark = std::uint64_t(1) << 63;
     static std::size_t slotOf(std::uint64_t key)
@@ -142,6 +148,7 @@ private:
 
     ThrottledYield m_yield;
     std::vector<Slot> m_index;
+    std::vector<TCharGramRec *> m_records;
     std::size_t m_used = 0;
     std::int64_t m_bytes = 0;
 };

@@ -313,6 +313,33 @@ TEST(LemmaMatchStop, ItemsWhichMatchTakeDeletedEntriesOnlyWhenAsked)
               (T1LongintList{0, 1, 2}));
 }
 
+// Entries are searched a few hundred at a time: hits on either side of such a border, in any
+// case, and a word whose first and last letters lie in two neighbouring entries ("xc", "t").
+TEST(LemmaMatchStop, ItemsWhichMatchFindWholeWordsThroughoutALongList)
+{
+    TestEldest list(nullptr);
+    for (int i = 0; i < 700; ++i)
+        list.AddWord(QStringLiteral("w%1").arg(i), 1);
+    const std::pair<int, const char *> placed[] = {{0, "cat"},   {255, "xc"},   {256, "t"},
+                                                   {257, "Cat"}, {400, "cats"}, {511, "hotdog"},
+                                                   {512, "DOG"}, {699, "cat"}};
+    for (const auto &[i, word] : placed)
+        list.At(i)->word = QString::fromUtf8(word);
+    list.SetDeleted(512, true);
+    TSearchWordItems items(0, false);
+    ASSERT_TRUE(items.AddedSearchWords(QStringLiteral("cat")));
+    ASSERT_TRUE(items.AddedSearchWords(QStringLiteral("dog")));
+    for (int i = 0; i < items.Count(); ++i) {
+        TSearchWordRec rec = items.GetSWR(i);
+        rec.second = DoMainParse_Translates(rec.first, true);
+        items.PutSWR(i, rec);
+    }
+    EXPECT_EQ(list.ItemsWhichMatch(items, 0, list.DataMainColumn(), true),
+              (T1LongintList{0, 257, 512, 699}));
+    EXPECT_EQ(list.ItemsWhichMatch(items, 0, list.DataMainColumn(), false),
+              (T1LongintList{0, 257, 699}));
+}
+
 // Search items for typed-in words, made ready as the match pass makes them.
 void addSearchWords(TSearchWordItems &items, std::initializer_list<const char *> words)
 {

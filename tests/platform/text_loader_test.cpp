@@ -84,6 +84,17 @@ TEST_P(WholeTextLoader, CopyAndInPlaceAgree)
     EXPECT_EQ(how.oddByte, r.oddByte);
     EXPECT_EQ(how.codePage, r.encoding == TextFileEncoding::EightBit ? 1252 : 0);
 
+    // Room asked for beyond the text changes nothing of it; every reading but the converter's
+    // (ill-formed UTF-8 after a mark) leaves that much capacity.
+    TextDecoding roomy;
+    const QString withRoom = DecodeWholeText(r.bytes, 1252, &roomy, 100);
+    EXPECT_EQ(withRoom, expected);
+    EXPECT_EQ(roomy.encoding, r.encoding);
+    EXPECT_EQ(roomy.undecodable, r.undecodable);
+    if (!r.bytes.isEmpty() && r.undecodable == 0) {
+        EXPECT_GE(withRoom.capacity(), withRoom.size() + 100);
+    }
+
     QString text;
     TextDecoding inPlace;
     ASSERT_EQ(decodedInPlace(r.bytes, text, inPlace), r.inPlace);

@@ -197,7 +197,7 @@ TEST(ChargramRows, TotalsTextsAndSorting)
 }
 
 // Short chargrams are counted by a packed key and longer ones by their text, in one index: the
-// two kinds never meet, and a cleared tree starts its index afresh.
+// two kinds never meet, and a cleared tree walks no freed record and starts its index afresh.
 TEST(ChargramTree, ShortAndLongChargramsAndAClear)
 {
     TCharGramTree tree;
@@ -231,6 +231,8 @@ TEST(ChargramTree, ShortAndLongChargramsAndAClear)
     EXPECT_EQ(list.total_chargrams, 11);
 
     tree.Clear();
+    EXPECT_EQ(rows(), "");
+    EXPECT_EQ(list.total_chargrams, 0);
     EXPECT_TRUE(tree.CountChargram(u"abc", word_medial));
     EXPECT_TRUE(tree.CountChargram(u"abcd", word_medial));
     EXPECT_FALSE(tree.CountChargram(u"abc", word_medial));
