@@ -138,8 +138,9 @@ int main(int argc, char **argv)
                      qPrintable(names.Entry(i)->FullFilename()),
                      names.Entry(i)->EntryRec().words_in_source_file,
                      names.Entry(i)->EntryRec().other_data.hits_this_file);
-    for (const TTextWithoutLines &t : holder.RunTextsWithoutLines)
-        std::fprintf(stderr, "unused\t%s\n", qPrintable(t.fullName));
+    const TUnusedFileList &unused = holder.fTextFilesWithoutSearchWord();
+    for (int i = 0; i < unused.Count(); ++i)
+        std::fprintf(stderr, "unused\t%s\n", qPrintable(unused.UnusedFileRecordAt(i).filename));
 
     if (!linesFile.isEmpty()) {
         QFile out(linesFile);
