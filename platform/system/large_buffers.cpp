@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace lx {
 
@@ -11,11 +12,14 @@ void AdviseLargeBuffer(void *data, std::size_t bytes)
     constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
     if (bytes < 2 * huge)
         return;
+    // The advice covers every page of the buffer, not only its 2 MiB-aligned middle: advice
+    // on part of a mapping splits it, and a split mapping cannot be grown in place, so each
+    // growth of the buffer would copy it whole.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(huge - 1);
-    if (last > first)
-        (void)::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+    const std::uintptr_t first = begin & ~(page - 1);
+    const std::uintptr_t last = (begin + bytes + page - 1) & ~(page - 1);
+    (void)::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)bytes;

@@ -10,7 +10,7 @@
 
 namespace lx {
 
-// Advises huge pages for the 2 MiB-aligned part of [data, data + bytes); small buffers are left
+// Advises huge pages for the pages of [data, data + bytes); buffers under 4 MiB are left
 // alone. Call it before the buffer is first written.
 void AdviseLargeBuffer(void *data, std::size_t bytes);
 
