@@ -6,6 +6,7 @@
 #include "platform/styles/styles.h"
 #include "platform/system/globals.h"
 #include "runtime/streams.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -16,18 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray cncFileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool cncWriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 template <typename F> QByteArray cncPart(F write)
 {
@@ -128,7 +117,7 @@ protected:
     bool readBack(TConcordanceHolder &h, const QByteArray &bytes)
     {
         const QString path = home.file(QStringLiteral("in.cnc"));
-        EXPECT_TRUE(cncWriteFile(path, bytes));
+        EXPECT_TRUE(lxtest::WriteFileBytes(path, bytes));
         return h.ReadWholeFromFile(path, 0).ok;
     }
 
@@ -146,7 +135,7 @@ TEST_F(ConcordanceFile, PartsFollowEachOtherAsWritten)
 {
     TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
     fill(h);
-    const QByteArray file = cncFileBytes(saved(h));
+    const QByteArray file = lxtest::FileBytes(saved(h));
     ASSERT_GT(file.size(), kSettingsAt + 2580);
     EXPECT_EQ(lx::getInt32(file.constData(), 57 + 56), 3); // main_list_count: the lines
 
@@ -233,7 +222,7 @@ TEST_F(ConcordanceFile, OlderLayoutsReadAsTheyWereWritten)
 {
     TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
     fill(h);
-    const QByteArray file = cncFileBytes(saved(h));
+    const QByteArray file = lxtest::FileBytes(saved(h));
     const qsizetype filesAt = kSettingsAt + 2580;
     const qsizetype tagsAt =
         filesAt + cncPart([&](QIODevice &s) {
@@ -291,7 +280,7 @@ TEST_F(ConcordanceFile, UnusedTextsOfTheOldestLayout)
 {
     TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
     fill(h);
-    QByteArray file = cncFileBytes(saved(h));
+    QByteArray file = lxtest::FileBytes(saved(h));
     // The unused part ends the file: mark, version, 56 bytes and "/t/c.txt" with its end.
     file.chop(4 + 4 + 56 + 18);
     QByteArray record(56, '\0');
@@ -313,10 +302,10 @@ TEST_F(ConcordanceFile, ListVersionAndOldLinesDecideWhatFollows)
     TUnusedFileRec unused;
     unused.filename = QStringLiteral("/t/c.txt");
     empty.fTextFilesWithoutSearchWord().Add(unused);
-    QByteArray file = cncFileBytes(saved(empty));
+    QByteArray file = lxtest::FileBytes(saved(empty));
     // Find the list's version: the one int32 that changes with it.
     empty.Concordance()->SetVersionNumber(lxversion::ConcordanceList + 1);
-    const QByteArray later = cncFileBytes(saved(empty, "later.cnc"));
+    const QByteArray later = lxtest::FileBytes(saved(empty, "later.cnc"));
     ASSERT_EQ(later.size(), file.size());
     qsizetype versionAt = -1;
     for (qsizetype i = 0; i < file.size() && versionAt < 0; ++i)
@@ -333,7 +322,7 @@ TEST_F(ConcordanceFile, ListVersionAndOldLinesDecideWhatFollows)
     // without reading on.
     TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
     fill(h);
-    QByteArray withLines = cncFileBytes(saved(h));
+    QByteArray withLines = lxtest::FileBytes(saved(h));
     withLines[kSettingsAt + 1724] = 1; // ClustersComputed, with no cluster part
     const QByteArray line =
         cncPart([&](QIODevice &s) { return h.Concordance()->Line(0)->SaveToStream(s); });
@@ -357,7 +346,7 @@ TEST_F(ConcordanceFile, DamagedFilesFailCleanly)
 {
     TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
     fill(h);
-    const QByteArray good = cncFileBytes(saved(h));
+    const QByteArray good = lxtest::FileBytes(saved(h));
     const qsizetype settingsEnd = kSettingsAt + 2580;
     // Truncations inside every part: just after its start, in its middle and just before its
     // end.

@@ -7,6 +7,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "runtime/streams.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -17,18 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray consistencyFileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeConsistencyFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // Every entry as "word total lists lemmas column: f0 f1 ...".
 QStringList rowsOf(const TDetailedConsistencyList &list)
@@ -320,10 +309,10 @@ TEST_F(ConsistencyListTest, KindFourFileRoundTripsWithItsRelations)
     EXPECT_EQ(list.Relations()->Names().size(), 3);
 
     // Every cut of the file fails cleanly.
-    const QByteArray whole = consistencyFileBytes(path);
+    const QByteArray whole = lxtest::FileBytes(path);
     const QString cut = home.file(QStringLiteral("cut.lst"));
     for (qsizetype n = 0; n < whole.size(); n += (n > whole.size() - 700) ? 1 : 13) {
-        ASSERT_TRUE(writeConsistencyFile(cut, whole.left(n)));
+        ASSERT_TRUE(lxtest::WriteFileBytes(cut, whole.left(n)));
         T_WholeVocablerHolder shortened;
         EXPECT_FALSE(shortened.ReadWholeFromFile(cut, 0).ok) << "cut at " << n;
     }

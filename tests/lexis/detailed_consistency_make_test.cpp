@@ -11,6 +11,7 @@
 #include "runtime/lists/lem_match_stop_rel_lists.h"
 #include "runtime/shuffled_numbers.h"
 #include "runtime/stats/maths_routines.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -70,12 +71,6 @@ bool writeWordList(const QString &path, const ListSpec &spec)
     h.StatsList()->ComputeTotalWordStats();
     h.StatsList()->Overall_stats.SetInt(lxstats::Types, std::int32_t(spec.words.size()));
     return h.SaveToFile(path, 0, 0, 0);
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool zipFiles(const QString &zipPath, const QList<std::pair<QString, QByteArray>> &members)
@@ -341,11 +336,11 @@ TEST_F(ConsistencyMakeTest, ZipOfTwoListsCountsTwoUnderTheirShortNames)
     {
         QFile f(zip);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(storedZip({{"sub/one.lst", bytesOf(one)},
-                           {"two.lst", bytesOf(two)},
+        f.write(storedZip({{"sub/one.lst", lxtest::FileBytes(one)},
+                           {"two.lst", lxtest::FileBytes(two)},
                            {"empty.lst", QByteArray()},
-                           {"locked.lst", bytesOf(two)},
-                           {"short.lst", bytesOf(two).left(30)}},
+                           {"locked.lst", lxtest::FileBytes(two)},
+                           {"short.lst", lxtest::FileBytes(two).left(30)}},
                           {"locked.lst"}));
     }
     T_WholeVocablerHolder h;
@@ -411,7 +406,7 @@ TEST_F(ConsistencyMakeTest, ListsLeftOutAreNamed)
     ASSERT_TRUE(QFile(good).copy(shortFile));
     QFile::resize(shortFile, 40);
     const QString damaged = home.file(QStringLiteral("damaged.lst"));
-    QByteArray bytes = bytesOf(good);
+    QByteArray bytes = lxtest::FileBytes(good);
     ASSERT_TRUE(QFile(good).copy(damaged));
     QFile::resize(damaged, bytes.size() - 5);
     const QString otherTool = home.file(QStringLiteral("other.lst"));
@@ -566,7 +561,7 @@ TEST_F(ConsistencyMakeTest, ArchiveChangedAfterCountingIsSizedByWhatIsRead)
     QList<std::pair<QString, QByteArray>> all;
     for (int i = 0; i < specs.size(); ++i)
         all.append({QStringLiteral("m%1.lst").arg(i),
-                    bytesOf(write(QStringLiteral("m%1.lst").arg(i), specs[i]))});
+                    lxtest::FileBytes(write(QStringLiteral("m%1.lst").arg(i), specs[i]))});
     const QString zip = home.file(QStringLiteral("changing.zip"));
     ASSERT_TRUE(zipFiles(zip, {all[0]}));
     bool grown = false;

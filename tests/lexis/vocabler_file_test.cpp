@@ -6,6 +6,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "runtime/streams.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -16,18 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // Every entry as "prefix|word|suffix freq texts dispersion", in list order.
 QStringList entriesOf(const TLXVocabler &list)
@@ -165,7 +154,7 @@ TEST_F(VocablerFile, RoundTripKeepsEntriesOrderAndSettings)
     ASSERT_TRUE(third.ReadWholeFromFile(again, 0).ok);
     const QString thirdPath = home.file(QStringLiteral("third.lst"));
     ASSERT_TRUE(third.SaveToFile(thirdPath, 500, 700, 96));
-    EXPECT_EQ(fileBytes(thirdPath), fileBytes(again));
+    EXPECT_EQ(lxtest::FileBytes(thirdPath), lxtest::FileBytes(again));
 }
 
 // A damaged file whose language name fills its 51 characters without a closing zero: the name
@@ -176,14 +165,14 @@ TEST_F(VocablerFile, LanguageNameWithoutItsZeroEndsWithItsField)
     h.MainListOfKind(0)->AddEntry({1, 5, 0, QStringLiteral("word"), {}, {}});
     const QString path = home.file(QStringLiteral("name.lst"));
     ASSERT_TRUE(h.SaveToFile(path, 0, 0, 0));
-    QByteArray bytes = fileBytes(path);
+    QByteArray bytes = lxtest::FileBytes(path);
     // Header, extra stuff, empty parent name, settings, empty notes, then the text settings.
     const int name = 57 + 464 + 4 + 24 + 4 + 936;
     ASSERT_EQ(bytes.mid(name, 4), QByteArray("E\0n\0", 4));
     for (int i = 0; i < 51; ++i)
         bytes.replace(name + 2 * i, 2, QByteArray("N\0", 2));
     bytes.replace(name + 102, 2, QByteArray("X\0", 2)); // the two bytes after the field
-    ASSERT_TRUE(writeFile(path, bytes));
+    ASSERT_TRUE(lxtest::WriteFileBytes(path, bytes));
 
     T_WholeVocablerHolder back;
     ASSERT_TRUE(back.ReadWholeFromFile(path, 0).ok);
@@ -251,10 +240,10 @@ TEST_F(VocablerFile, EveryTruncationFailsCleanly)
     fill(h);
     const QString path = home.file(QStringLiteral("whole.lst"));
     ASSERT_TRUE(h.SaveToFile(path, 0, 0, 0));
-    const QByteArray whole = fileBytes(path);
+    const QByteArray whole = lxtest::FileBytes(path);
     const QString cut = home.file(QStringLiteral("cut.lst"));
     for (qsizetype n = 0; n < whole.size(); n += (n < 700 || n > whole.size() - 300) ? 1 : 7) {
-        ASSERT_TRUE(writeFile(cut, whole.left(n)));
+        ASSERT_TRUE(lxtest::WriteFileBytes(cut, whole.left(n)));
         T_WholeVocablerHolder back;
         EXPECT_FALSE(back.ReadWholeFromFile(cut, 0).ok) << "cut at " << n;
     }
@@ -284,7 +273,7 @@ TEST_P(VocablerDamagedFile, FailsCleanly)
     h.StatsList()->AddText(TOne_text_stats_rec{});
     const QString path = home.file(QStringLiteral("damaged.lst"));
     ASSERT_TRUE(h.SaveToFile(path, 0, 0, 0));
-    QByteArray bytes = fileBytes(path);
+    QByteArray bytes = lxtest::FileBytes(path);
 
     // Header, extra stuff, empty parent name, settings, empty notes, text settings.
     const int freqOrder = 57 + 464 + 4 + 24 + 4 + 3028 + 1;
@@ -299,7 +288,7 @@ TEST_P(VocablerDamagedFile, FailsCleanly)
         at += firstWord;
     ASSERT_LE(at + 4, bytes.size());
     lx::putInt32(bytes.data(), at, row.value);
-    ASSERT_TRUE(writeFile(path, bytes));
+    ASSERT_TRUE(lxtest::WriteFileBytes(path, bytes));
 
     T_WholeVocablerHolder back;
     EXPECT_FALSE(back.ReadWholeFromFile(path, 0).ok);

@@ -2,6 +2,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "tests/model/test_lists.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -29,18 +30,6 @@ TTextsett_rec32 settingsWith(std::int32_t lcid, const QString &font)
     std::memcpy(rec.lang.name, u"English", 14);
     rec.max_texts = 500;
     return rec;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 class HolderFile : public ::testing::Test
@@ -130,7 +119,7 @@ TEST_F(HolderFile, SavedFileLayout)
     fill(h);
     const QString path = home.file(QStringLiteral("layout.lst"));
     ASSERT_TRUE(h.SaveToFile(path, 0, 0, 0));
-    const QByteArray b = fileBytes(path);
+    const QByteArray b = lxtest::FileBytes(path);
     ASSERT_GT(b.size(), 600);
     EXPECT_EQ(lx::getInt32(b.constData(), 0), CurrentSignature(0));
     EXPECT_EQ(b[16], char(list_signature32(lxlist::WordList).size()));
@@ -188,12 +177,12 @@ TEST_F(HolderFile, FailedSaveLeavesTheEarlierFileAsItWas)
     fill(h);
     const QString path = home.file(QStringLiteral("keep.lst"));
     ASSERT_TRUE(h.SaveToFile(path, 1, 2, 3));
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = lxtest::FileBytes(path);
     h.main.AddWord(QStringLiteral("new"), 1);
     for (const char *step : {"extra", "notes", "main", "keywords"}) {
         h.failAfter = QString::fromLatin1(step);
         EXPECT_FALSE(h.SaveToFile(path, 9, 9, 9)) << step;
-        EXPECT_EQ(fileBytes(path), before) << step;
+        EXPECT_EQ(lxtest::FileBytes(path), before) << step;
     }
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.lst")});
     EXPECT_FALSE(h.SaveToFile(home.file(QStringLiteral("no/such/folder/x.lst")), 0, 0, 0));
@@ -226,7 +215,7 @@ TEST_F(HolderFile, EntryCountIsHandedOnOnlyWhenTheFileCanHoldIt)
     fill(h);
     const QString path = home.file(QStringLiteral("count.lst"));
     ASSERT_TRUE(h.SaveToFile(path, 0, 0, 0));
-    const QByteArray saved = fileBytes(path);
+    const QByteArray saved = lxtest::FileBytes(path);
     const std::int32_t rest = std::int32_t(saved.size() - h.blocks.value(1).second);
     ASSERT_EQ(h.blocks.value(1).first, QStringLiteral("notes")); // the body after the record
     const struct
@@ -238,7 +227,7 @@ TEST_F(HolderFile, EntryCountIsHandedOnOnlyWhenTheFileCanHoldIt)
     for (const auto &row : rows) {
         QByteArray bytes = saved;
         lx::putInt32(bytes.data(), 113, row.count);
-        ASSERT_TRUE(writeFile(path, bytes));
+        ASSERT_TRUE(lxtest::WriteFileBytes(path, bytes));
         std::int32_t known = -1;
         TestHolder back({}, [&](std::int32_t n) { known = n; });
         EXPECT_TRUE(back.ReadWholeFromFile(path, 0).ok) << row.count;
@@ -271,9 +260,9 @@ TEST_P(DamagedResultFile, ReadFailsCleanly)
     Blocks blocks;
     for (const auto &[name, at] : h.blocks)
         blocks.at.insert(name, at);
-    QByteArray bytes = fileBytes(path);
+    QByteArray bytes = lxtest::FileBytes(path);
     GetParam().damage(bytes, blocks);
-    ASSERT_TRUE(writeFile(path, bytes));
+    ASSERT_TRUE(lxtest::WriteFileBytes(path, bytes));
 
     TestHolder back;
     const T2_BooleanRec r = back.ReadWholeFromFile(path, 0);

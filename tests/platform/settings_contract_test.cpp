@@ -6,6 +6,7 @@
 #include "platform/testing/settings_table.h"
 #include "platform/testing/test_peer.h"
 #include "tests/platform/settings_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QDir>
@@ -30,18 +31,6 @@ int runPeer(const QString &argument, QByteArray *out)
         return -1;
     *out = peer.readAll();
     return peer.exitStatus() == QProcess::NormalExit ? peer.exitCode() : -1;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 template <std::size_t N> QString fieldText(const char16_t (&field)[N])
@@ -148,7 +137,7 @@ TEST_F(SettingsTest, AVersionOneStoreIsReadWithItsValuesAndCarriedOver)
 
     // The next change writes the current version and keeps every value of the old one.
     SetTagsWanted(2);
-    EXPECT_EQ(readAll(settingsFile()).mid(8, 4), QByteArray("\x02\x00\x00\x00", 4));
+    EXPECT_EQ(lxtest::FileBytes(settingsFile()).mid(8, 4), QByteArray("\x02\x00\x00\x00", 4));
     ClosePivotlibSharing();
     SetupPivotlibSharing();
     expectVersionOneValues();
@@ -159,7 +148,7 @@ TEST_F(SettingsTest, AVersionOneStoreIsReadWithItsValuesAndCarriedOver)
 // with the header made to match the cut bytes, reads as nothing: the caller keeps what it had.
 TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
 {
-    const QByteArray v1 = readAll(fixture("settings_v1.dat"));
+    const QByteArray v1 = lxtest::FileBytes(fixture("settings_v1.dat"));
     ASSERT_GT(v1.size(), 20);
     lxsettings::PersistentSettings fromV1;
     QString why;
@@ -325,7 +314,8 @@ TEST_P(BadStore, GivesDefaultsALogLineAndThenASoundStore)
 {
     ClosePivotlibSharing();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile()).path()));
-    ASSERT_TRUE(writeAll(settingsFile(), GetParam().damage(readAll(fixture("settings_v1.dat")))));
+    ASSERT_TRUE(lxtest::WriteFileBytes(
+        settingsFile(), GetParam().damage(lxtest::FileBytes(fixture("settings_v1.dat")))));
     lxtest::ScopedLogCapture log(m_home.file(QStringLiteral("log.txt")));
     SetupPivotlibSharing();
     EXPECT_FALSE(GetLogging());
@@ -335,7 +325,7 @@ TEST_P(BadStore, GivesDefaultsALogLineAndThenASoundStore)
     SetKeyboardChoice(3);
     lxsettings::PersistentSettings back;
     QString why;
-    EXPECT_TRUE(lxsettings::ParseSettings(readAll(settingsFile()), &back, &why))
+    EXPECT_TRUE(lxsettings::ParseSettings(lxtest::FileBytes(settingsFile()), &back, &why))
         << why.toStdString();
     EXPECT_EQ(back.keyboardChoice, 3);
 }
@@ -466,8 +456,9 @@ TEST_F(SettingsTest, FavouriteLanguagesAreSavedToTheirFileAndLoadedFromIt)
     // A damaged languages file loads nothing.
     ClearAFavouriteLanguage(QStringLiteral("Welsh"));
     ClearAFavouriteLanguage(QStringLiteral("English"));
-    QByteArray bytes = readAll(GetFavouriteLanguagesFilename());
-    ASSERT_TRUE(writeAll(GetFavouriteLanguagesFilename(), bytes.left(bytes.size() - 1)));
+    QByteArray bytes = lxtest::FileBytes(GetFavouriteLanguagesFilename());
+    ASSERT_TRUE(
+        lxtest::WriteFileBytes(GetFavouriteLanguagesFilename(), bytes.left(bytes.size() - 1)));
     EXPECT_FALSE(GetFavouriteLanguagesLoaded());
 }
 

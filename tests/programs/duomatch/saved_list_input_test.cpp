@@ -7,6 +7,7 @@
 #include "platform/system/paths.h"
 #include "programs/duomatch/minimal_pairs_run.h"
 #include "programs/duomatch/saved_word_list_input.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -20,18 +21,6 @@ using duomatch::TMinimalPairsRun;
 using Outcome = duomatch::TMinimalPairsRun::Outcome;
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // Words that meet every rule, with frequencies inside and outside the run's limits.
 const QList<std::pair<QString, int>> kWords = {
@@ -100,15 +89,15 @@ TEST_F(SavedListInput, GivesTheSameResultsAsTheSameWordsAsText)
         EXPECT_EQ(first_row, 4);
         EXPECT_EQ(word_column, 1);
         offered = name;
-        offeredLines =
-            TMinimalPairsRun::SplitLines(TMinimalPairsRun::DecodeInput(fileBytes(name), 1252));
+        offeredLines = TMinimalPairsRun::SplitLines(
+            TMinimalPairsRun::DecodeInput(lxtest::FileBytes(name), 1252));
         first_row = 2;
         word_column = 2;
         return true;
     };
     ASSERT_EQ(fromList.Compute(settings), Outcome::Saved);
     EXPECT_TRUE(dialogs->boxes.isEmpty());
-    const QByteArray listResults = fileBytes(settings.output_name);
+    const QByteArray listResults = lxtest::FileBytes(settings.output_name);
 
     ASSERT_EQ(offeredLines.size(), order.size() + 1);
     EXPECT_EQ(offeredLines[0].split(u'\t').mid(0, 3),
@@ -123,7 +112,7 @@ TEST_F(SavedListInput, GivesTheSameResultsAsTheSameWordsAsText)
     QString text;
     for (const auto &[word, freq] : order)
         text += word + u'\t' + QString::number(freq) + u'\n';
-    ASSERT_TRUE(writeFile(settings.input_name, text.toUtf8()));
+    ASSERT_TRUE(lxtest::WriteFileBytes(settings.input_name, text.toUtf8()));
     TMinimalPairsRun fromText;
     fromText.locale = QLocale::c();
     fromText.today = QDate(2024, 3, 5);
@@ -132,7 +121,7 @@ TEST_F(SavedListInput, GivesTheSameResultsAsTheSameWordsAsText)
         return true;
     };
     ASSERT_EQ(fromText.Compute(settings), Outcome::Saved);
-    const QByteArray textResults = fileBytes(settings.output_name);
+    const QByteArray textResults = lxtest::FileBytes(settings.output_name);
 
     EXPECT_EQ(listResults, textResults);
     // Header, closing line and pairs of several rules.
@@ -145,8 +134,8 @@ TEST_F(SavedListInput, GivesTheSameResultsAsTheSameWordsAsText)
 TEST_F(SavedListInput, DamagedSavedListIsReportedAndLeavesNothingBehind)
 {
     saveWordList(settings.input_name);
-    const QByteArray whole = fileBytes(settings.input_name);
-    ASSERT_TRUE(writeFile(settings.input_name, whole.left(whole.size() - 300)));
+    const QByteArray whole = lxtest::FileBytes(settings.input_name);
+    ASSERT_TRUE(lxtest::WriteFileBytes(settings.input_name, whole.left(whole.size() - 300)));
 
     TMinimalPairsRun run;
     bool asked = false;
@@ -163,7 +152,7 @@ TEST_F(SavedListInput, DamagedSavedListIsReportedAndLeavesNothingBehind)
 
 TEST_F(SavedListInput, OnlySavedWordListsAreTurnedIntoText)
 {
-    ASSERT_TRUE(writeFile(settings.input_name, "stare\t4\n"));
+    ASSERT_TRUE(lxtest::WriteFileBytes(settings.input_name, "stare\t4\n"));
     EXPECT_TRUE(duomatch::SavedListAsTextForRun(settings.input_name).isEmpty());
     EXPECT_TRUE(duomatch::SavedListToTempText(settings.input_name).isEmpty());
 
