@@ -268,13 +268,7 @@ qint64 TKwickerBufferProcessor::BytePositionOf(qsizetype charIndex)
         }
         while (c < charIndex && b < src.count) {
             const unsigned char x = src.bytes[b];
-            int len = 1;
-            if (x >= 0xF0 && x <= 0xF4)
-                len = 4;
-            else if (x >= 0xE0)
-                len = x <= 0xEF ? 3 : 1;
-            else if (x >= 0xC2)
-                len = 2;
+            int len = std::max(1, lx::text::Utf8SequenceLength(x));
             for (int j = 1; j < len; ++j)
                 if (b + j >= src.count || (src.bytes[b + j] & 0xC0) != 0x80)
                     len = 1;
@@ -1057,13 +1051,7 @@ void TKwickerBufferProcessor::RebuildKnownLine()
         const qint64 target = known - src.fileByte;
         while (b < target && b < src.count) {
             const unsigned char x = src.bytes[b];
-            int len = 1;
-            if (x >= 0xF0 && x <= 0xF4)
-                len = 4;
-            else if (x >= 0xE0)
-                len = x <= 0xEF ? 3 : 1;
-            else if (x >= 0xC2)
-                len = 2;
+            int len = std::max(1, lx::text::Utf8SequenceLength(x));
             for (int j = 1; j < len; ++j)
                 if (b + j >= src.count || (src.bytes[b + j] & 0xC0) != 0x80)
                     len = 1;

@@ -47,20 +47,6 @@ QString yesNo(bool b)
     return b ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// The bytes a UTF-8 lead byte announces (0 for a continuation byte or an invalid lead).
-int utf8SequenceLength(unsigned char b)
-{
-    if (b < 0x80)
-        return 1;
-    if (b >= 0xC2 && b <= 0xDF)
-        return 2;
-    if (b >= 0xE0 && b <= 0xEF)
-        return 3;
-    if (b >= 0xF0 && b <= 0xF4)
-        return 4;
-    return 0;
-}
-
 // NUL characters become blanks, so that they neither end the text nor drop what follows.
 template <typename Ch> void blankNuls(Ch *text, qsizetype n)
 {
@@ -99,7 +85,7 @@ qsizetype CutBackToBreak(const unsigned char *bytes, qsizetype n, int unitBytes,
             const unsigned char b = bytes[units - back];
             if ((b & 0xC0) == 0x80)
                 continue; // a continuation byte: look further back for its lead
-            const int need = utf8SequenceLength(b);
+            const int need = lx::text::Utf8SequenceLength(b);
             return need > back ? units - back : units;
         }
     }

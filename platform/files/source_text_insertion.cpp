@@ -2,6 +2,7 @@
 
 #include "platform/system/native_names.h"
 #include "platform/system/safe_save.h"
+#include "platform/text/codepages.h"
 
 #include <QChar>
 
@@ -59,18 +60,6 @@ bool writtenWithInsertions(const QString &fileName, const QByteArray &old,
 bool isBlankByte(char c)
 {
     return c == ' ' || (c >= 9 && c <= 13);
-}
-
-// The length in bytes of the UTF-8 sequence that starts with lead (1 for a stray byte).
-int utf8SequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    if (lead >= 0xE0)
-        return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2)
-        return 2;
-    return 1;
 }
 
 } // namespace
@@ -152,7 +141,8 @@ bool AlterFileA(const QString &fileName, const QList<HitAlteration> &hits, char 
         qint64 end = from;
         int counted = 0;
         for (; counted < hits[h].count && end < text.size(); ++counted)
-            end += utf8 ? utf8SequenceLength(std::uint8_t(text[end])) : 1;
+            // A stray byte counts as one character.
+            end += utf8 ? std::max(1, lx::text::Utf8SequenceLength(std::uint8_t(text[end]))) : 1;
         if (counted < hits[h].count || end > text.size())
             continue;
         bool blank = false;

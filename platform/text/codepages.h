@@ -52,4 +52,19 @@ enum class Bom { None, Utf8, Utf16LE, Utf16BE };
 Bom DetectBom(QByteArrayView bytes);
 int BomLength(Bom bom);
 
+// The bytes a UTF-8 lead byte announces: 1 to 4, or 0 for a continuation byte or a byte that
+// leads no sequence.
+inline int Utf8SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
 } // namespace lx::text
