@@ -1,13 +1,14 @@
 // Makes a concordance of WORD over the texts, folders (with their zips) and zip archives named,
 // headless, and prints its time and peak memory; also the way to try a run without the program.
 //
-//   concordance_bench [--chars N] [--case] [--lines FILE] WORD PATH...
+//   concordance_bench [--chars N] [--case] [--lines FILE] [--save FILE.cnc] WORD PATH...
 //
 // Whole words, case-insensitive unless --case, N characters per line (default 80), fast
 // minimal processing. With --lines, every line in the concordance's order, one a line,
 // tab-separated: file name, byte position, running-word number, sentence number, the hit as
 // found and the line's text (tabs and line breaks as spaces). The texts without lines and the
-// file entries go to standard error. The settings live in a temporary folder of their own.
+// file entries go to standard error. With --save, the concordance is saved as FILE.cnc (its save
+// time printed). The settings live in a temporary folder of their own.
 
 #include "bench/bench_support.h"
 #include "concordance/concordance_holder.h"
@@ -31,8 +32,10 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: concordance_bench [--chars N] [--case] [--lines FILE] WORD PATH...\n");
+    std::fprintf(
+        stderr,
+        "usage: concordance_bench [--chars N] [--case] [--lines FILE] [--save FILE.cnc] WORD "
+        "PATH...\n");
     return 2;
 }
 
@@ -79,10 +82,13 @@ int main(int argc, char **argv)
         return 1;
     qputenv("LANTROVEX_HOME", QFile::encodeName(home.path()));
     Global_run_without_error_messages = true;
+    // Runs as the concordance tool (1), so that a saved concordance is one the tool reads.
+    SetCurrentTool(1);
 
     int chars = 80;
     bool caseSensitive = false;
     QString linesFile;
+    QString saveFile;
     QStringList rest;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -92,6 +98,8 @@ int main(int argc, char **argv)
             caseSensitive = true;
         else if (args[i] == u"--lines" && i + 1 < args.size())
             linesFile = args[++i];
+        else if (args[i] == u"--save" && i + 1 < args.size())
+            saveFile = args[++i];
         else
             rest << args[i];
     }
@@ -159,8 +167,15 @@ int main(int argc, char **argv)
               << spaced(d.conc_line) << u'\n';
         }
     }
+    bool saved = true;
+    if (ok && !saveFile.isEmpty()) {
+        timer.restart();
+        saved = holder.SaveToFile(saveFile, 0, 0, 96);
+        std::printf("%s %s ms=%lld\n", saved ? "saved" : "not saved", qPrintable(saveFile),
+                    static_cast<long long>(timer.elapsed()));
+    }
     // The lines are not freed one by one at the end: the process's memory goes back whole.
     home.remove();
     std::fflush(nullptr);
-    std::_Exit(ok ? 0 : 1);
+    std::_Exit(ok && saved ? 0 : 1);
 }
