@@ -181,11 +181,17 @@ TEST_F(ConcordanceHolderOps, CheckingTheFileListsAddsEachUnusedTextOnce)
 TEST_F(ConcordanceHolderOps, NotesNameTheUnusedTextsOnlyWhenThereAreSome)
 {
     TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    SetFastMinimalProcessing(false);
+    h.fSettings.collocates_stop_at = 2;
     h.AddTextSettingsNotes();
     const QString without = h.MainNotes().join(QLatin1Char('\n'));
     EXPECT_FALSE(without.contains(lx::Res(u"_LXTextFiles")));
     EXPECT_FALSE(without.contains(lx::Res(u"_LXSaveTextFileDataCanList")));
     EXPECT_TRUE(without.contains(lx::Res(u"_LXCollocateHorizons")));
+    // Where collocates stop is named, not numbered.
+    EXPECT_TRUE(without.contains(QStringLiteral("\t\t") +
+                                 lx::FormatRes(u"_LXStopAt", {lx::Res(u"_LXSentences")}) + u'\n'))
+        << without.toStdString();
 
     TUnusedFileRec unused;
     unused.filename = QStringLiteral("/t/z.txt");
