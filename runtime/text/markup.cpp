@@ -283,8 +283,20 @@ QString openWithoutClose(QStringView openTag, QStringView closeTag, QStringView 
     };
     std::vector<Open> stack;
     std::vector<Open> unclosed;
-    // How many tags of each name are open, so an off-tag that closes nothing costs no scan.
+    // Whether a tag of a name is open: a look along a shallow stack, and once the stack has
+    // been deep, how many tags of each name are open, so that an off-tag that closes nothing
+    // costs no walk of a deep stack.
+    constexpr size_t kCountFromDepth = 32;
     QHash<QStringView, int> openCount;
+    bool counting = false;
+    const auto isOpen = [&](QStringView name) {
+        if (counting) {
+            const auto count = openCount.constFind(name);
+            return count != openCount.cend() && count.value() > 0;
+        }
+        return std::any_of(stack.rbegin(), stack.rend(),
+                           [&](const Open &o) { return o.name == name; });
+    };
     const qsizetype from =
         static_cast<qsizetype>(std::clamp<qint64>(fromPosition - 1, 0, inner.size()));
     for (TagScanner tags(inner, from); tags.next();) {
@@ -299,16 +311,22 @@ QString openWithoutClose(QStringView openTag, QStringView closeTag, QStringView 
             continue;
         if (second != u'/') {
             stack.push_back({name, lt, tag.size()});
-            ++openCount[name];
+            if (counting) {
+                ++openCount[name];
+            } else if (stack.size() >= kCountFromDepth) {
+                counting = true;
+                for (const Open &o : stack)
+                    ++openCount[o.name];
+            }
             continue;
         }
-        auto count = openCount.find(name);
-        if (count == openCount.end() || count.value() == 0)
+        if (!isOpen(name))
             continue;
         while (!stack.empty()) {
             const Open top = stack.back();
             stack.pop_back();
-            --openCount[top.name];
+            if (counting)
+                --openCount[top.name];
             if (top.name == name)
                 break;
             unclosed.push_back(top);

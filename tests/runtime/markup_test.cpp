@@ -258,6 +258,34 @@ TEST_P(OpenWithoutClose, Finds)
 INSTANTIATE_TEST_SUITE_P(Markup, OpenWithoutClose, ::testing::ValuesIn(kOpenRows),
                          [](const auto &p) { return std::string(p.param.name); });
 
+// Past a depth of 32 open tags the look-up of open names changes; the answers must not.
+TEST(OpenWithoutCloseDeep, DeepStacksAnswerAsShallowOnes)
+{
+    QString nested;
+    for (int i = 0; i < 40; ++i)
+        nested += QStringLiteral("<t%1>").arg(i);
+    // Closing t5 leaves t6 to t39 unclosed, and t0 to t4 stay open; a stray off-tag is passed
+    // over.
+    QStringList unclosed;
+    for (int i = 0; i < 40; ++i)
+        if (i != 5)
+            unclosed << QStringLiteral("<t%1>").arg(i);
+    EXPECT_EQ(
+        openWithoutClose(u"<S>", u"</S>", nested + QStringLiteral("</z></t5>"), 1, 40, 80, {}),
+        unclosed.join(u' '));
+    // Closing every tag but the first, innermost first, leaves t0.
+    QString closes;
+    for (int i = 39; i >= 1; --i)
+        closes += QStringLiteral("</t%1>").arg(i);
+    EXPECT_EQ(
+        openWithoutClose(u"<S>", u"</S>", nested + closes + QStringLiteral("</z>"), 1, 1, 80, {}),
+        QStringLiteral("<t0>"));
+    // Everything closed, and a name opened again after its tags were closed.
+    EXPECT_EQ(openWithoutClose(u"<S>", u"</S>", nested + closes + QStringLiteral("</t0><t3></t3>"),
+                               1, 1, 80, {}),
+              QString());
+}
+
 // The comment test as the text before each place, scanned from its start.
 bool plainEndsInComment(QStringView text, const QString &comment)
 {
