@@ -427,6 +427,12 @@ void TKwickerBufferProcessor::BuildConcLineText(int spacesInSW, const TSearchFou
         if (count <= 0)
             return;
     }
+    // The kept tags of the window get their tag numbers in the kinds, so that the line shows
+    // them; the chunk is read without that step.
+    if (GetTagsWanted() > 0 && fTagHandler)
+        fTagHandler->CheckBufferForTagFileMarkup(
+            ttho_keep, false, 1, static_cast<char *>(StartOfText) + first * CharSize,
+            fwchar_kinds + first, ftag_clearing_max, first, count);
     // The window's kinds and text, the text in UTF-16 whatever the chunk's width (an 8-bit
     // character as the unit of its byte, so that the line is the list's Latin-1 form).
     std::memcpy(ftemp_wchar_kinds.data(), fwchar_kinds + first,

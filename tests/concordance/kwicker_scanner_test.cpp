@@ -324,7 +324,6 @@ protected:
             items->AddedSearchWords(w);
         holder->Concordance()->fsearch_words_to_seek = SearchesPlannedCount(*items);
         TSearchAndDoEngine engine(1033);
-        TTextTagHandler tags(1033, 1252);
         TKwickerBufferProcessor p(holder.get(), true, {}, items.get(), &contextWords,
                                   &exclusionWords, nullptr, &engine, 10, false, false, false,
                                   nullptr, name, 0, 0.0, QDateTime(), &tags);
@@ -357,6 +356,8 @@ protected:
     // Context and exclusion words of the run (used when the settings switch them on).
     TContextWordItems contextWords{1033};
     TExclusionWordItems exclusionWords{1033};
+    // The run's tag handler (tests add the tags to keep).
+    TTextTagHandler tags{1033, 1252};
 };
 
 } // namespace
@@ -693,4 +694,30 @@ TEST_F(KwickerScanner, TenThousandSearchWords)
     }
     EXPECT_EQ(scanText(text, words).size(), 10);
     EXPECT_EQ(holder->Concordance()->sws_found_counter.size(), 10000);
+}
+
+// With tags wanted, a kept tag inside a line's window gets its tag number and so a tag position
+// in the line; without, the line has none.
+TEST_F(KwickerScanner, KeptTagsInTheWindowArePlacedWhenTagsAreWanted)
+{
+    TStoredTagRec bold;
+    bold.tag = QStringLiteral("<b>");
+    tags.Add(bold);
+    tags.PrepareKeepTags();
+    // Lines inside a tag's context are kept.
+    settings.kwicker_tag_handling[0] = 1;
+    for (const int wanted : {0, 1}) {
+        SCOPED_TRACE(wanted);
+        SetTagsWanted(wanted);
+        ASSERT_EQ(scanText(QStringLiteral("the <b>lord said"), {QStringLiteral("lord")}).size(), 1);
+        const TKwickerEntryRec &d = holder->Concordance()->Line(0)->data();
+        if (wanted == 0) {
+            EXPECT_EQ(d.tag_positions_in_line.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(d.tag_positions_in_line.Count(), 1);
+        const TTagPositionRec t = d.tag_positions_in_line.TagPositionRecordAt(0);
+        EXPECT_EQ(t.tagnumber_1Based, 1);
+        EXPECT_EQ(d.conc_line.mid(t.tag_position, t.used_length), QStringLiteral("<b>"));
+    }
 }
