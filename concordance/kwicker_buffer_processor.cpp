@@ -650,8 +650,16 @@ bool TKwickerBufferProcessor::PassesContextTests(TKwickerEntryRec &rec, int swIn
         const TKwickerRunState &state = KwickerRunState();
         SetContextWindow(state.exclusionLeft, state.exclusionRight, midpoint);
         TAdditionalSearchAndDoEngine &e = *fExclusionEngine;
-        e.PrepareFirst(m_line.data() + m_windowStart, -1,
-                       [this, &e](const TSearchFound &f) { return DoExclusionWordFound(e, f); });
+        const auto onFound = [this, &e](const TSearchFound &f) {
+            return DoExclusionWordFound(e, f);
+        };
+        if (fExclusionWordItems->AnyContainsATag()) {
+            e.SetTextFormat(lxformat::Unicode);
+            m_tagWindow = CleanToTagOnOff(m_line.data() + m_windowStart) + u' ';
+            e.PrepareFirst(m_tagWindow.data(), qsizetype(m_tagWindow.size()), onFound);
+        } else {
+            e.PrepareFirst(m_line.data() + m_windowStart, -1, onFound);
+        }
         e.HandleAllowables(wide_allowables);
         for (int j = 0; j < fExclusionWordItems->Count() && !fExclusionWordFound; ++j)
             e.SearchAndDo(*fExclusionWordItems, j);
@@ -694,13 +702,19 @@ bool TKwickerBufferProcessor::PassesContextTests(TKwickerEntryRec &rec, int swIn
             }
         }
         if (engine) {
-            engine->PrepareFirst(
-                m_line.data() + m_windowStart, -1, [this, engine, items](const TSearchFound &f) {
-                    if (fRequiringExactPosition &&
-                        std::abs(std::int32_t(f.CharIndex) - items->RequiredOffset) > 1)
-                        return true;
-                    return DoContextWordFound(*engine, f);
-                });
+            const auto onFound = [this, engine, items](const TSearchFound &f) {
+                if (fRequiringExactPosition &&
+                    std::abs(std::int32_t(f.CharIndex) - items->RequiredOffset) > 1)
+                    return true;
+                return DoContextWordFound(*engine, f);
+            };
+            if (items->AnyContainsATag()) {
+                engine->SetTextFormat(lxformat::Unicode);
+                m_tagWindow = CleanToTagOnOff(m_line.data() + m_windowStart);
+                engine->PrepareFirst(m_tagWindow.data(), qsizetype(m_tagWindow.size()), onFound);
+            } else {
+                engine->PrepareFirst(m_line.data() + m_windowStart, -1, onFound);
+            }
             engine->HandleAllowables(wide_allowables);
             const int count = items->Count();
             for (int j = 0; j < count; ++j) {

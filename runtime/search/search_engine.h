@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // One search word: its text as given and its search form, flags, span and hit count; for the
@@ -95,6 +96,11 @@ private:
     std::uint32_t m_lcid;
     bool m_split;
 };
+
+// The text searched for items that hold a tag: a UTF-16 copy of the text up to length
+// characters (-1: up to its terminating zero), tags kept and every character below 32 a space,
+// index for index with the text.
+std::u16string CleanToTagOnOff(const char16_t *text, qsizetype length = -1);
 
 // The searches a list of search words plans: one per word, or one when a single word is chosen.
 int SearchesPlannedCount(const TBaseSearchItems &items);

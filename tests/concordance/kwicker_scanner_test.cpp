@@ -720,4 +720,54 @@ TEST_F(KwickerScanner, KeptTagsInTheWindowArePlacedWhenTagsAreWanted)
         EXPECT_EQ(t.tagnumber_1Based, 1);
         EXPECT_EQ(d.conc_line.mid(t.tag_position, t.used_length), QStringLiteral("<b>"));
     }
+    // A search word that starts with the tag: the hit's word position starts at the tag.
+    ASSERT_EQ(scanText(QStringLiteral("the <b>lord said"), {QStringLiteral("<b>lord")}).size(), 1);
+    const TKwickerEntryRec &d = holder->Concordance()->Line(0)->data();
+    EXPECT_EQ(d.base.sw_contains_a_tag, 1);
+    EXPECT_EQ(d.conc_line.mid(d.base.midpoint + d.base.fixed_sort_positions[5].start_position, 7),
+              QStringLiteral("<b>lord"));
+}
+
+// Context and exclusion words holding a tag are looked for in the window with its tags.
+TEST_F(KwickerScanner, ContextAndExclusionWordsWithATag)
+{
+    TStoredTagRec bold;
+    bold.tag = QStringLiteral("<b>");
+    tags.Add(bold);
+    tags.PrepareKeepTags();
+    settings.kwicker_tag_handling[0] = 1;
+    SetTagsWanted(1);
+    const QString text = QStringLiteral("one <b>lord beta gamma. two three four five six seven "
+                                        "eight nine ten lord zeta eleven twelve");
+    struct Case
+    {
+        const char *name;
+        QString context;
+        QString exclusion;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"context tag", QStringLiteral("<b>"), {}, {QStringLiteral("lord beta gamma.")}},
+        {"context tag and word",
+         QStringLiteral("<b>lord"),
+         {},
+         {QStringLiteral("lord beta gamma.")}},
+        {"exclusion tag", {}, QStringLiteral("<b>"), {QStringLiteral("lord zeta eleven")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        contextWords.Clear();
+        exclusionWords.Clear();
+        if (!c.context.isEmpty())
+            contextWords.AddedSearchWords(c.context);
+        if (!c.exclusion.isEmpty())
+            exclusionWords.AddedSearchWords(c.exclusion);
+        conc.context_words_in_use = c.context.isEmpty() ? 0 : 1;
+        conc.exclusion_words_in_use = c.exclusion.isEmpty() ? 0 : 1;
+        conc.characters_to_save_on_disk = 60;
+        QStringList hits = scanText(text, {QStringLiteral("lord")});
+        for (QString &h : hits)
+            h = h.section(u' ', 0, 2);
+        EXPECT_EQ(hits, c.expected);
+    }
 }
