@@ -347,6 +347,10 @@ bool TKwickerBufferProcessor::ProcessAChunkOfFile(std::int32_t filenum, std::int
             global_progress->ProgressShortMessageOutOf(fSearchWordItems->TypedInWord(i), i, n);
     }
     engine.CopyAChunkTextStats();
+    // The text's last chunk ends the units still open, so that their lines get their values.
+    const TChunkSource &src = ChunkSource();
+    if (WH && src.fileByte + src.count >= WH->filechanges.text_size)
+        engine.EndTextStats();
     return global_panic_state < 2;
 }
 

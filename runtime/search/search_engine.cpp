@@ -403,6 +403,26 @@ void TSearchAndDoEngine::CopyAChunkTextStats()
     c.active = false;
 }
 
+void TSearchAndDoEngine::EndTextStats()
+{
+    if (!m_conc)
+        return;
+    ConcChunk &c = *m_conc;
+    for (int k = 1; k <= 4; ++k) {
+        if (c.wordsInUnit[k] <= 0)
+            continue;
+        if (c.onStats) {
+            TSearchStatsRec st{};
+            st.values[0] = std::int32_t(c.wordCount);
+            st.values[k] = c.number[k];
+            st.values[10 + k] = c.wordsInUnit[k];
+            c.onStats(st);
+        }
+        ++c.number[k];
+        c.wordsInUnit[k] = 0;
+    }
+}
+
 bool TSearchAndDoEngine::acceptedAt(qsizetype s, qsizetype e,
                                     const lxsearch::CompiledPattern &p) const
 {

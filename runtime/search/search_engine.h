@@ -247,6 +247,9 @@ public:
     void ClearTextStats();
     // The chunk's statistics go into the text's (its words into Global_OneFilesStats[0]).
     void CopyAChunkTextStats();
+    // The text's end ends every unit that still holds words: each is told as a unit end inside
+    // the text is, with its number and size. After the last chunk's CopyAChunkTextStats.
+    void EndTextStats();
     // Tags found in the text (their numbers from 1); kept for the callers that ask.
     void SetArrayOfTagsFound(const std::vector<std::int32_t> &tags) { m_tagsFound = tags; }
     const std::vector<std::int32_t> &ArrayOfTagsFound() const { return m_tagsFound; }

@@ -348,6 +348,8 @@ TEST_F(MakeConcordance, AFolderWithAZipIsMadeSavedAndReadBack)
         const TKwickerEntryRec &d = list.Line(i)->data();
         EXPECT_EQ(d.conc_line.mid(d.base.midpoint, d.base.hit_characters).toLower(),
                   QStringLiteral("lord"));
+        // Each text is one paragraph, ended by the text's end.
+        EXPECT_GT(d.base.extras.values[12], 0) << i;
         made << QFileInfo(names.FilenameAt(d.base.filenum_1_based_original - 1, true)).fileName() +
                     u' ' + d.conc_line.trimmed();
     }

@@ -613,6 +613,12 @@ TEST_F(KwickerScanner, ATextPast32BitPositionsIsRefusedByName)
 TEST_F(KwickerScanner, UnitEndsGiveTheLinesOfThatUnitItsValue)
 {
     ASSERT_EQ(scanText(QStringLiteral("lord a lord b lord"), {QStringLiteral("lord")}).size(), 3);
+    // The text's end ends its open sentence and paragraph: their lines take their sizes.
+    for (int i = 0; i < 3; ++i) {
+        const TSearchStatsRec &x = holder->Concordance()->Line(i)->data().base.extras;
+        EXPECT_EQ(x.values[11], 5) << i;
+        EXPECT_EQ(x.values[12], 5) << i;
+    }
     // Told as the engine tells a sentence end: the lines of sentence 1 take its size.
     TSearchAndDoEngine engine(1033);
     TKwickerBufferProcessor p(holder.get(), false, {}, items.get(), nullptr, nullptr, nullptr,
