@@ -327,6 +327,10 @@ bool TKwickerBufferProcessor::ProcessAChunkOfFile(std::int32_t filenum, std::int
     const int wanted = m_holder ? m_holder->fSettings.entries_wanted_per_sw : INT32_MAX;
     const int firstLine = m_list->Count();
     const int n = fSearchWordItems->Count();
+    // The text's last chunk ends the units still open, so that each search word's lines in
+    // them get their values.
+    const TChunkSource &src = ChunkSource();
+    const bool lastChunk = WH && src.fileByte + src.count >= WH->filechanges.text_size;
     for (int i = 0; i < n; ++i) {
         if (global_panic_state != 0)
             break;
@@ -340,6 +344,8 @@ bool TKwickerBufferProcessor::ProcessAChunkOfFile(std::int32_t filenum, std::int
             last_hit_word_num = -1000;
             engine.ClearChunkTextStats();
             engine.SearchAndDo(*fSearchWordItems, i);
+            if (lastChunk)
+                engine.ReportOpenUnitEnds();
             if (Checking_avoid_hits_within_X_chars && i > 0)
                 DropHitsNearEarlierSearchWords(firstLine, thisLine, m_list->Count());
         }
@@ -347,10 +353,6 @@ bool TKwickerBufferProcessor::ProcessAChunkOfFile(std::int32_t filenum, std::int
             global_progress->ProgressShortMessageOutOf(fSearchWordItems->TypedInWord(i), i, n);
     }
     engine.CopyAChunkTextStats();
-    // The text's last chunk ends the units still open, so that their lines get their values.
-    const TChunkSource &src = ChunkSource();
-    if (WH && src.fileByte + src.count >= WH->filechanges.text_size)
-        engine.EndTextStats();
     return global_panic_state < 2;
 }
 

@@ -403,23 +403,22 @@ void TSearchAndDoEngine::CopyAChunkTextStats()
     c.active = false;
 }
 
-void TSearchAndDoEngine::EndTextStats()
+void TSearchAndDoEngine::ReportOpenUnitEnds()
 {
-    if (!m_conc)
+    if (!m_conc || !m_conc->active || !m_conc->onStats)
         return;
-    ConcChunk &c = *m_conc;
+    const ConcChunk &c = *m_conc;
+    const auto words = std::int32_t(c.wordCount);
     for (int k = 1; k <= 4; ++k) {
-        if (c.wordsInUnit[k] <= 0)
+        const std::int32_t held =
+            c.endWords[k].empty() ? words + c.wordsInUnit[k] : words - c.endWords[k].back();
+        if (held <= 0)
             continue;
-        if (c.onStats) {
-            TSearchStatsRec st{};
-            st.values[0] = std::int32_t(c.wordCount);
-            st.values[k] = c.number[k];
-            st.values[10 + k] = c.wordsInUnit[k];
-            c.onStats(st);
-        }
-        ++c.number[k];
-        c.wordsInUnit[k] = 0;
+        TSearchStatsRec st{};
+        st.values[0] = words;
+        st.values[k] = c.number[k] + std::int32_t(c.endPos[k].size());
+        st.values[10 + k] = held;
+        c.onStats(st);
     }
 }
 

@@ -247,9 +247,10 @@ public:
     void ClearTextStats();
     // The chunk's statistics go into the text's (its words into Global_OneFilesStats[0]).
     void CopyAChunkTextStats();
-    // The text's end ends every unit that still holds words: each is told as a unit end inside
-    // the text is, with its number and size. After the last chunk's CopyAChunkTextStats.
-    void EndTextStats();
+    // At the text's end, in its last chunk: tells the units that still hold words as ended
+    // there, each with its number and size, as a unit end inside the text is told. May follow
+    // each search of the chunk.
+    void ReportOpenUnitEnds();
     // Tags found in the text (their numbers from 1); kept for the callers that ask.
     void SetArrayOfTagsFound(const std::vector<std::int32_t> &tags) { m_tagsFound = tags; }
     const std::vector<std::int32_t> &ArrayOfTagsFound() const { return m_tagsFound; }
