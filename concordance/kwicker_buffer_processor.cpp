@@ -321,6 +321,10 @@ bool TKwickerBufferProcessor::ProcessAChunkOfFile(std::int32_t filenum, std::int
     const int wanted = m_holder ? m_holder->fSettings.entries_wanted_per_sw : INT32_MAX;
     const int firstLine = m_list->Count();
     const int n = fSearchWordItems->Count();
+    // The text's last chunk ends the units still open, so that each search word's lines in
+    // them get their values.
+    const TChunkSource &src = ChunkSource();
+    const bool lastChunk = WH && src.fileByte + src.count >= WH->filechanges.text_size;
     for (int i = 0; i < n; ++i) {
         if (global_panic_state != 0)
             break;
@@ -334,6 +338,8 @@ bool TKwickerBufferProcessor::ProcessAChunkOfFile(std::int32_t filenum, std::int
             last_hit_word_num = -1000;
             engine.ClearChunkTextStats();
             engine.SearchAndDo(*fSearchWordItems, i);
+            if (lastChunk)
+                engine.ReportOpenUnitEnds();
             if (Checking_avoid_hits_within_X_chars && i > 0)
                 DropHitsNearEarlierSearchWords(firstLine, thisLine, m_list->Count());
         }
@@ -421,6 +427,12 @@ void TKwickerBufferProcessor::BuildConcLineText(int spacesInSW, const TSearchFou
         if (count <= 0)
             return;
     }
+    // The kept tags of the window get their tag numbers in the kinds, so that the line shows
+    // them; the chunk is read without that step.
+    if (GetTagsWanted() > 0 && fTagHandler)
+        fTagHandler->CheckBufferForTagFileMarkup(
+            ttho_keep, false, 1, static_cast<char *>(StartOfText) + first * CharSize,
+            fwchar_kinds + first, ftag_clearing_max, first, count);
     // The window's kinds and text, the text in UTF-16 whatever the chunk's width (an 8-bit
     // character as the unit of its byte, so that the line is the list's Latin-1 form).
     std::memcpy(ftemp_wchar_kinds.data(), fwchar_kinds + first,
@@ -638,8 +650,16 @@ bool TKwickerBufferProcessor::PassesContextTests(TKwickerEntryRec &rec, int swIn
         const TKwickerRunState &state = KwickerRunState();
         SetContextWindow(state.exclusionLeft, state.exclusionRight, midpoint);
         TAdditionalSearchAndDoEngine &e = *fExclusionEngine;
-        e.PrepareFirst(m_line.data() + m_windowStart, -1,
-                       [this, &e](const TSearchFound &f) { return DoExclusionWordFound(e, f); });
+        const auto onFound = [this, &e](const TSearchFound &f) {
+            return DoExclusionWordFound(e, f);
+        };
+        if (fExclusionWordItems->AnyContainsATag()) {
+            e.SetTextFormat(lxformat::Unicode);
+            m_tagWindow = CleanToTagOnOff(m_line.data() + m_windowStart) + u' ';
+            e.PrepareFirst(m_tagWindow.data(), qsizetype(m_tagWindow.size()), onFound);
+        } else {
+            e.PrepareFirst(m_line.data() + m_windowStart, -1, onFound);
+        }
         e.HandleAllowables(wide_allowables);
         for (int j = 0; j < fExclusionWordItems->Count() && !fExclusionWordFound; ++j)
             e.SearchAndDo(*fExclusionWordItems, j);
@@ -682,13 +702,19 @@ bool TKwickerBufferProcessor::PassesContextTests(TKwickerEntryRec &rec, int swIn
             }
         }
         if (engine) {
-            engine->PrepareFirst(
-                m_line.data() + m_windowStart, -1, [this, engine, items](const TSearchFound &f) {
-                    if (fRequiringExactPosition &&
-                        std::abs(std::int32_t(f.CharIndex) - items->RequiredOffset) > 1)
-                        return true;
-                    return DoContextWordFound(*engine, f);
-                });
+            const auto onFound = [this, engine, items](const TSearchFound &f) {
+                if (fRequiringExactPosition &&
+                    std::abs(std::int32_t(f.CharIndex) - items->RequiredOffset) > 1)
+                    return true;
+                return DoContextWordFound(*engine, f);
+            };
+            if (items->AnyContainsATag()) {
+                engine->SetTextFormat(lxformat::Unicode);
+                m_tagWindow = CleanToTagOnOff(m_line.data() + m_windowStart);
+                engine->PrepareFirst(m_tagWindow.data(), qsizetype(m_tagWindow.size()), onFound);
+            } else {
+                engine->PrepareFirst(m_line.data() + m_windowStart, -1, onFound);
+            }
             engine->HandleAllowables(wide_allowables);
             const int count = items->Count();
             for (int j = 0; j < count; ++j) {

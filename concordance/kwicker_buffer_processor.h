@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class TConcordanceHolder;
@@ -170,6 +171,8 @@ private:
     int m_windowHitOffset = 0;
     int m_windowEnd = -1;
     char16_t m_windowSaved[2] = {0, 0};
+    // The window as searched for context and exclusion words that hold a tag.
+    std::u16string m_tagWindow;
     // Where the last byte position was found: a character index of the chunk and its byte.
     qsizetype m_byteCursorChar = 0;
     qint64 m_byteCursorByte = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,7 +37,28 @@ inline int unitEndOf(std::uint16_t k)
     }
 }
 
+// A word holds a tag when a "<" is closed by a later ">".
+bool holdsATag(const QString &word)
+{
+    const qsizetype open = word.indexOf(u'<');
+    return open >= 0 && word.indexOf(u'>', open + 1) > open;
+}
+
 } // namespace
+
+std::u16string CleanToTagOnOff(const char16_t *text, qsizetype length)
+{
+    std::u16string out;
+    if (!text)
+        return out;
+    if (length < 0)
+        length = qsizetype(std::char_traits<char16_t>::length(text));
+    out.assign(text, std::size_t(length));
+    for (char16_t &c : out)
+        if (c < 32)
+            c = u' ';
+    return out;
+}
 
 // What a chunk prepared for concordancing keeps: its UTF-16 copy when it is 8-bit, its kinds,
 // the word starts and unit ends of its one walk, and what the text carries from chunk to chunk.
@@ -87,6 +109,7 @@ bool TBaseSearchItems::AddedSearchWords(const QString &text)
         Item item;
         item.rec.first = part;
         item.rec.second = part;
+        item.rec.contains_a_tag = holdsATag(part);
         m_items.append(std::move(item));
         added = true;
     }
@@ -168,6 +191,7 @@ bool TBaseSearchItems::ReadFromStream(QIODevice &s)
             return false;
         }
         item.rec.span = span;
+        item.rec.contains_a_tag = holdsATag(item.rec.first);
         m_items.append(std::move(item));
     }
     return true;
@@ -377,6 +401,25 @@ void TSearchAndDoEngine::CopyAChunkTextStats()
         }
     }
     c.active = false;
+}
+
+void TSearchAndDoEngine::ReportOpenUnitEnds()
+{
+    if (!m_conc || !m_conc->active || !m_conc->onStats)
+        return;
+    const ConcChunk &c = *m_conc;
+    const auto words = std::int32_t(c.wordCount);
+    for (int k = 1; k <= 4; ++k) {
+        const std::int32_t held =
+            c.endWords[k].empty() ? words + c.wordsInUnit[k] : words - c.endWords[k].back();
+        if (held <= 0)
+            continue;
+        TSearchStatsRec st{};
+        st.values[0] = words;
+        st.values[k] = c.number[k] + std::int32_t(c.endPos[k].size());
+        st.values[10 + k] = held;
+        c.onStats(st);
+    }
 }
 
 bool TSearchAndDoEngine::acceptedAt(qsizetype s, qsizetype e,

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // One search word: its text as given and its search form, flags, span and hit count; for the
@@ -95,6 +96,11 @@ private:
     std::uint32_t m_lcid;
     bool m_split;
 };
+
+// The text searched for items that hold a tag: a UTF-16 copy of the text up to length
+// characters (-1: up to its terminating zero), tags kept and every character below 32 a space,
+// index for index with the text.
+std::u16string CleanToTagOnOff(const char16_t *text, qsizetype length = -1);
 
 // The searches a list of search words plans: one per word, or one when a single word is chosen.
 int SearchesPlannedCount(const TBaseSearchItems &items);
@@ -241,6 +247,10 @@ public:
     void ClearTextStats();
     // The chunk's statistics go into the text's (its words into Global_OneFilesStats[0]).
     void CopyAChunkTextStats();
+    // At the text's end, in its last chunk: tells the units that still hold words as ended
+    // there, each with its number and size, as a unit end inside the text is told. May follow
+    // each search of the chunk.
+    void ReportOpenUnitEnds();
     // Tags found in the text (their numbers from 1); kept for the callers that ask.
     void SetArrayOfTagsFound(const std::vector<std::int32_t> &tags) { m_tagsFound = tags; }
     const std::vector<std::int32_t> &ArrayOfTagsFound() const { return m_tagsFound; }

@@ -8,11 +8,13 @@
 #include "platform/settings_library/settings_file.h"
 #include "platform/system/globals.h"
 #include "platform/text/codepages.h"
+#include "platform/zip/zip_archive.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -308,4 +310,86 @@ TEST_F(MakeConcordance, EightBitLinesInAUnicodeListAreDecodedAndReadAgain)
     const TKwickerEntryRec again = list.KwickerData(1, true);
     EXPECT_EQ(again.conc_line.trimmed(), QStringLiteral("\u20ac lord \u00e9"));
     EXPECT_EQ(again.base.midpoint, d.base.midpoint);
+}
+
+// A folder as a new user picks it: a zip, a UTF-16 text, a text without hits and a read-only
+// text. The lines, the texts without lines and the file entries come out, and the saved file
+// reads back into a fresh holder with the same lines, entries and unused texts.
+TEST_F(MakeConcordance, AFolderWithAZipIsMadeSavedAndReadBack)
+{
+    const QString folder = home.file(QStringLiteral("trial"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        lx::zip::ZipArchive zip;
+        ASSERT_TRUE(
+            zip.open(folder + QStringLiteral("/psalms.zip"), lx::zip::ZipArchive::Mode::Create));
+        ASSERT_TRUE(zip.addBuffer(QStringLiteral("psalm.txt"),
+                                  QByteArray("the lord is my shepherd. i shall not want")));
+        ASSERT_TRUE(zip.close());
+    }
+    QByteArray wide("\xFF\xFE", 2);
+    for (const char16_t c : u"O Lord my God, \u017eivot")
+        if (c)
+            wide.append(char(c & 0xFF)).append(char(c >> 8));
+    writeMadeText(folder + QStringLiteral("/wide.txt"), wide);
+    writeMadeText(folder + QStringLiteral("/none.txt"), QByteArray("nothing to see here"));
+    const QString readOnly = folder + QStringLiteral("/ro.txt");
+    writeMadeText(readOnly, QByteArray("lords and the lord of lords"));
+    QFile::setPermissions(readOnly, QFile::ReadOwner);
+
+    ASSERT_TRUE(run({}, {QStringLiteral("lord")},
+                    [&] { EXPECT_EQ(chosen->AddedFolderContents(folder, true, true), 4); }));
+    const TConcordanceList &list = *holder->Concordance();
+    const TKwickerFilenamelist &names = *holder->fTextFilesWithSearchWord();
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_TRUE(list.IsUnicode());
+    QStringList made;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKwickerEntryRec &d = list.Line(i)->data();
+        EXPECT_EQ(d.conc_line.mid(d.base.midpoint, d.base.hit_characters).toLower(),
+                  QStringLiteral("lord"));
+        // Each text is one paragraph, ended by the text's end.
+        EXPECT_GT(d.base.extras.values[12], 0) << i;
+        made << QFileInfo(names.FilenameAt(d.base.filenum_1_based_original - 1, true)).fileName() +
+                    u' ' + d.conc_line.trimmed();
+    }
+    made.sort();
+    EXPECT_EQ(made,
+              (QStringList{QStringLiteral("psalm.txt the lord is my shepherd. i shall not want"),
+                           QStringLiteral("ro.txt lords and the lord of lords"),
+                           QStringLiteral("wide.txt O Lord my God, \u017eivot")}));
+    ASSERT_EQ(names.Count(), 3);
+    const TUnusedFileList &unused = holder->fTextFilesWithoutSearchWord();
+    ASSERT_EQ(unused.Count(), 1);
+    EXPECT_EQ(unused.UnusedFileRecordAt(0).filename, folder + QStringLiteral("/none.txt"));
+    EXPECT_EQ(unused.UnusedFileRecordAt(0).old.wordcount, 4);
+
+    const QString saved = home.file(QStringLiteral("trial.cnc"));
+    ASSERT_TRUE(holder->SaveToFile(saved, 0, 0, 96));
+    TConcordanceHolder back(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(back.ReadWholeFromFile(saved, 0).ok);
+    const TConcordanceList &again = *back.Concordance();
+    ASSERT_EQ(again.Count(), list.Count());
+    EXPECT_EQ(again.IsUnicode(), list.IsUnicode());
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKwickerEntryRec &a = list.Line(i)->data();
+        const TKwickerEntryRec &b = again.Line(i)->data();
+        EXPECT_EQ(b.conc_line, a.conc_line) << i;
+        EXPECT_EQ(b.base.byte_position, a.base.byte_position) << i;
+        EXPECT_EQ(b.base.word_num, a.base.word_num) << i;
+        EXPECT_EQ(b.base.midpoint, a.base.midpoint) << i;
+        EXPECT_EQ(b.base.hit_characters, a.base.hit_characters) << i;
+        EXPECT_EQ(b.base.filenum_1_based_original, a.base.filenum_1_based_original) << i;
+    }
+    const TKwickerFilenamelist &namesBack = *back.fTextFilesWithSearchWord();
+    ASSERT_EQ(namesBack.Count(), names.Count());
+    for (int i = 0; i < names.Count(); ++i) {
+        EXPECT_EQ(namesBack.Entry(i)->FullFilename(), names.Entry(i)->FullFilename()) << i;
+        EXPECT_EQ(namesBack.Entry(i)->EntryRec().words_in_source_file,
+                  names.Entry(i)->EntryRec().words_in_source_file)
+            << i;
+    }
+    ASSERT_EQ(back.fTextFilesWithoutSearchWord().Count(), 1);
+    EXPECT_EQ(back.fTextFilesWithoutSearchWord().UnusedFileRecordAt(0).filename,
+              unused.UnusedFileRecordAt(0).filename);
 }

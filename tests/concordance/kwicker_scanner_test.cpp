@@ -324,7 +324,6 @@ protected:
             items->AddedSearchWords(w);
         holder->Concordance()->fsearch_words_to_seek = SearchesPlannedCount(*items);
         TSearchAndDoEngine engine(1033);
-        TTextTagHandler tags(1033, 1252);
         TKwickerBufferProcessor p(holder.get(), true, {}, items.get(), &contextWords,
                                   &exclusionWords, nullptr, &engine, 10, false, false, false,
                                   nullptr, name, 0, 0.0, QDateTime(), &tags);
@@ -357,6 +356,8 @@ protected:
     // Context and exclusion words of the run (used when the settings switch them on).
     TContextWordItems contextWords{1033};
     TExclusionWordItems exclusionWords{1033};
+    // The run's tag handler (tests add the tags to keep).
+    TTextTagHandler tags{1033, 1252};
 };
 
 } // namespace
@@ -612,6 +613,12 @@ TEST_F(KwickerScanner, ATextPast32BitPositionsIsRefusedByName)
 TEST_F(KwickerScanner, UnitEndsGiveTheLinesOfThatUnitItsValue)
 {
     ASSERT_EQ(scanText(QStringLiteral("lord a lord b lord"), {QStringLiteral("lord")}).size(), 3);
+    // The text's end ends its open sentence and paragraph: their lines take their sizes.
+    for (int i = 0; i < 3; ++i) {
+        const TSearchStatsRec &x = holder->Concordance()->Line(i)->data().base.extras;
+        EXPECT_EQ(x.values[11], 5) << i;
+        EXPECT_EQ(x.values[12], 5) << i;
+    }
     // Told as the engine tells a sentence end: the lines of sentence 1 take its size.
     TSearchAndDoEngine engine(1033);
     TKwickerBufferProcessor p(holder.get(), false, {}, items.get(), nullptr, nullptr, nullptr,
@@ -693,4 +700,80 @@ TEST_F(KwickerScanner, TenThousandSearchWords)
     }
     EXPECT_EQ(scanText(text, words).size(), 10);
     EXPECT_EQ(holder->Concordance()->sws_found_counter.size(), 10000);
+}
+
+// With tags wanted, a kept tag inside a line's window gets its tag number and so a tag position
+// in the line; without, the line has none.
+TEST_F(KwickerScanner, KeptTagsInTheWindowArePlacedWhenTagsAreWanted)
+{
+    TStoredTagRec bold;
+    bold.tag = QStringLiteral("<b>");
+    tags.Add(bold);
+    tags.PrepareKeepTags();
+    // Lines inside a tag's context are kept.
+    settings.kwicker_tag_handling[0] = 1;
+    for (const int wanted : {0, 1}) {
+        SCOPED_TRACE(wanted);
+        SetTagsWanted(wanted);
+        ASSERT_EQ(scanText(QStringLiteral("the <b>lord said"), {QStringLiteral("lord")}).size(), 1);
+        const TKwickerEntryRec &d = holder->Concordance()->Line(0)->data();
+        if (wanted == 0) {
+            EXPECT_EQ(d.tag_positions_in_line.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(d.tag_positions_in_line.Count(), 1);
+        const TTagPositionRec t = d.tag_positions_in_line.TagPositionRecordAt(0);
+        EXPECT_EQ(t.tagnumber_1Based, 1);
+        EXPECT_EQ(d.conc_line.mid(t.tag_position, t.used_length), QStringLiteral("<b>"));
+    }
+    // A search word that starts with the tag: the hit's word position starts at the tag.
+    ASSERT_EQ(scanText(QStringLiteral("the <b>lord said"), {QStringLiteral("<b>lord")}).size(), 1);
+    const TKwickerEntryRec &d = holder->Concordance()->Line(0)->data();
+    EXPECT_EQ(d.base.sw_contains_a_tag, 1);
+    EXPECT_EQ(d.conc_line.mid(d.base.midpoint + d.base.fixed_sort_positions[5].start_position, 7),
+              QStringLiteral("<b>lord"));
+}
+
+// Context and exclusion words holding a tag are looked for in the window with its tags.
+TEST_F(KwickerScanner, ContextAndExclusionWordsWithATag)
+{
+    TStoredTagRec bold;
+    bold.tag = QStringLiteral("<b>");
+    tags.Add(bold);
+    tags.PrepareKeepTags();
+    settings.kwicker_tag_handling[0] = 1;
+    SetTagsWanted(1);
+    const QString text = QStringLiteral("one <b>lord beta gamma. two three four five six seven "
+                                        "eight nine ten lord zeta eleven twelve");
+    struct Case
+    {
+        const char *name;
+        QString context;
+        QString exclusion;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"context tag", QStringLiteral("<b>"), {}, {QStringLiteral("lord beta gamma.")}},
+        {"context tag and word",
+         QStringLiteral("<b>lord"),
+         {},
+         {QStringLiteral("lord beta gamma.")}},
+        {"exclusion tag", {}, QStringLiteral("<b>"), {QStringLiteral("lord zeta eleven")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        contextWords.Clear();
+        exclusionWords.Clear();
+        if (!c.context.isEmpty())
+            contextWords.AddedSearchWords(c.context);
+        if (!c.exclusion.isEmpty())
+            exclusionWords.AddedSearchWords(c.exclusion);
+        conc.context_words_in_use = c.context.isEmpty() ? 0 : 1;
+        conc.exclusion_words_in_use = c.exclusion.isEmpty() ? 0 : 1;
+        conc.characters_to_save_on_disk = 60;
+        QStringList hits = scanText(text, {QStringLiteral("lord")});
+        for (QString &h : hits)
+            h = h.section(u' ', 0, 2);
+        EXPECT_EQ(hits, c.expected);
+    }
 }

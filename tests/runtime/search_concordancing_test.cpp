@@ -118,6 +118,41 @@ TEST(SearchConcordancing, StatisticsAndUnitEndsAcrossChunks)
     EXPECT_EQ(r.ends[0].values[11], 7);
     EXPECT_EQ(r.ends[1].values[2], 2);
     EXPECT_EQ(r.ends[1].values[12], 5);
+    e.CopyAChunkTextStats();
+
+    // The text's last chunk: after sentence 3 ("g h lord i") its open units are told as ended,
+    // each with its number and words: sentence 4, paragraph 3, heading and section 1.
+    const std::u16string c3 = u"h lord i| j";
+    const std::vector<std::uint16_t> k3 = KindsOf(c3);
+    r = {};
+    e.PrepareForConcordancing(
+        QStringLiteral("t.txt"), c3.data(), k3.data(), k3.data() + c3.size() + 1, 1000,
+        std::int32_t(c3.size()), 300, true, false, [](const TSearchFound &) { return true; },
+        [&](const TSearchStatsRec &st) { r.ends.push_back(st); });
+    e.ClearChunkTextStats();
+    e.SearchAndDo(items, 0);
+    e.ReportOpenUnitEnds();
+    ASSERT_EQ(r.ends.size(), 5u);
+    EXPECT_EQ(r.ends[0].values[1], 3);
+    EXPECT_EQ(r.ends[0].values[11], 4);
+    const int kind[4] = {1, 2, 3, 4};
+    const int number[4] = {4, 3, 1, 1};
+    const int words[4] = {1, 4, 15, 15};
+    for (int j = 0; j < 4; ++j) {
+        const TSearchStatsRec &end = r.ends[std::size_t(j + 1)];
+        EXPECT_EQ(end.values[kind[j]], number[j]) << j;
+        EXPECT_EQ(end.values[10 + kind[j]], words[j]) << j;
+        for (int other = 1; other <= 4; ++other) {
+            if (other != kind[j]) {
+                EXPECT_EQ(end.values[10 + other], 0) << j;
+            }
+        }
+    }
+    // Told again after another search of the same chunk, the same units and values.
+    r.ends.clear();
+    e.ClearChunkTextStats();
+    e.ReportOpenUnitEnds();
+    EXPECT_EQ(r.ends.size(), 4u);
 }
 
 TEST(SearchConcordancing, EightBitChunkIsSearchedWithTheSameIndices)
