@@ -3,20 +3,26 @@
 // same keys written as a tab-separated file; then the list's stream saved and read back, timed
 // against cp of the same bytes. Each round runs both in turn; best and median are reported.
 // Last, the sort of a quarter, a half and all of the lines shows how its time grows.
+// With --file F.cnc the lines are those of a saved concordance instead of generated ones.
+//   concordance_list_bench [--lines N] [--rounds R] [--seed S] [--file F.cnc]
 
 #include "bench/bench_support.h"
+#include "concordance/concordance_holder.h"
 #include "concordance/concordance_list.h"
 #include "concordance/kwicker_filenamelist.h"
+#include "platform/system/globals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -55,14 +61,38 @@ double runProcess(const QString &program, const QStringList &args)
     return s;
 }
 
+// The sort keys of a saved concordance's lines as the generated ones are written: the word
+// right of the hit, the file's index and the word number, tab-separated, a line each.
+QByteArray keysOf(const TConcordanceList &list)
+{
+    QByteArray keyText;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKwickerEntryRec &d = list.Line(i)->data();
+        const auto &right = d.base.fixed_sort_positions[6];
+        const QString word =
+            right.coll_length > 0
+                ? d.conc_line.mid(d.base.midpoint + right.start_position, right.coll_length)
+                : QString();
+        keyText += word.toUtf8() + '\t' + QByteArray::number(d.base.filenum_1_based_original - 1) +
+                   '\t' + QByteArray::number(d.base.word_num) + '\n';
+    }
+    return keyText;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The settings a saved concordance is read with live in a folder of their own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("LANTROVEX_HOME", QFile::encodeName(home.path()));
     QCoreApplication app(argc, argv);
     int lines = 1000000;
     int rounds = 5;
     std::uint64_t seed = 42;
+    QString given;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QStringLiteral("--lines"))
@@ -71,6 +101,8 @@ int main(int argc, char **argv)
             rounds = args[i + 1].toInt();
         else if (args[i] == QStringLiteral("--seed"))
             seed = args[i + 1].toULongLong();
+        else if (args[i] == QStringLiteral("--file"))
+            given = args[i + 1];
     }
     QTemporaryDir dir;
     lxbench::Rng rng(seed);
@@ -78,21 +110,39 @@ int main(int argc, char **argv)
     for (QString &w : vocabulary)
         w = makeWord(rng);
 
-    TKwickerFilenamelist files(nullptr, 0);
+    TKwickerFilenamelist generatedFiles(nullptr, 0);
+    TConcordanceList generated(nullptr, 0);
+    std::unique_ptr<TConcordanceHolder> holder;
+    TKwickerFilenamelist *filesOf = &generatedFiles;
+    TConcordanceList *listOf = &generated;
+    if (!given.isEmpty()) {
+        SetCurrentTool(1);
+        holder = std::make_unique<TConcordanceHolder>(nullptr, nullptr, nullptr, nullptr);
+        if (!holder->ReadWholeFromFile(given, 1).ok) {
+            std::fprintf(stderr, "concordance_list_bench: cannot read %s\n", qPrintable(given));
+            return 1;
+        }
+        filesOf = holder->fTextFilesWithSearchWord();
+        listOf = holder->Concordance();
+        lines = listOf->Count();
+    }
+    TKwickerFilenamelist &files = *filesOf;
+    TConcordanceList &list = *listOf;
     const int texts = 200;
-    for (int f = 0; f < texts; ++f)
-        files.Add(std::make_unique<TKwickerFilenameEntry>(
-            &files, 1000, QStringLiteral("/texts/f%1.txt").arg(f, 5, 10, QChar(u'0')), 0.0, 22, 3,
-            f));
-    TConcordanceList list(nullptr, 0);
-    list.SetUnicode(true);
-    list.SetLCID(1033);
-    list.fileNames = &files;
+    if (!holder) {
+        for (int f = 0; f < texts; ++f)
+            files.Add(std::make_unique<TKwickerFilenameEntry>(
+                &files, 1000, QStringLiteral("/texts/f%1.txt").arg(f, 5, 10, QChar(u'0')), 0.0, 22,
+                3, f));
+        list.SetUnicode(true);
+        list.SetLCID(1033);
+        list.fileNames = &files;
+    }
     QFile keys(dir.filePath(QStringLiteral("keys.tsv")));
     if (!keys.open(QIODevice::WriteOnly))
         return 1;
-    QByteArray keyText;
-    for (int i = 0; i < lines; ++i) {
+    QByteArray keyText = holder ? keysOf(list) : QByteArray();
+    for (int i = 0; !holder && i < lines; ++i) {
         TKwickerEntryRec r;
         QString text;
         QList<int> starts;
@@ -124,7 +174,8 @@ int main(int argc, char **argv)
     keys.write(keyText);
     keys.close();
     keyText.clear();
-    std::printf("lines %d, rounds %d\n", lines, rounds);
+    std::printf("lines %d, rounds %d%s%s\n", lines, rounds, holder ? ", from " : "",
+                qPrintable(QFileInfo(given).fileName()));
 
     std::vector<double> ours, gnu, save, read, copy;
     const QString streamFile = dir.filePath(QStringLiteral("list.bin"));

@@ -4,7 +4,7 @@
 # the list's stream saved and read against cp of the same bytes, in turn, several rounds; then
 # the sort of a quarter, a half and all of the lines, to show how its time grows.
 # CORE=n pins the run to one core.
-#   bench/concordance_list/run_bench.sh [build-dir] [--lines N] [--rounds R] [--seed S]
+#   bench/concordance_list/run_bench.sh [build-dir] [--lines N] [--rounds R] [--seed S] [--file F.cnc]
 #   (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
 set -euo pipefail
 build=${1:-build-release}
