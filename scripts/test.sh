@@ -34,19 +34,23 @@ trap 'rm -rf "$homes"' EXIT
 # The largest first, so that the longest runs start early.
 mapfile -t binaries < <(xargs -r -d '\n' stat -c '%s %n' <"$build/test-executables.txt" |
                         sort -rn | cut -d' ' -f2-)
+# Runs a command in a home of its own, named by the first argument.
+in_own_home() {
+    local home="$homes/$1"
+    shift
+    mkdir -p "$home" && mkdir -m 700 "$home/run"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" "$@"
+}
 run_whole() {
     local bin=$1 name
     name=$(basename "$bin")
-    local home="$homes/$name"
-    mkdir -p "$home" && mkdir -m 700 "$home/run"
     local rc=0
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
-        timeout --kill-after=10 900 "$bin" \
+    in_own_home "$name" timeout --kill-after=10 900 "$bin" \
         >"$whole/$name.log" 2>&1 </dev/null || rc=$?
     echo "$rc" >"$whole/$name.rc"
 }
-export -f run_whole
+export -f in_own_home run_whole
 export whole homes
 whole_start=$(date +%s)
 printf '%s\n' "${binaries[@]}" | xargs -r -P "$jobs" -I{} bash -c 'run_whole "$1"' _ {}
@@ -79,14 +83,11 @@ mkdir -p "$each"
 run_each() {
     local bin=$1 name
     name=$(basename "$bin")
-    local home="$homes/each-$name"
-    mkdir -p "$home" && mkdir -m 700 "$home/run"
     local rc=0
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" \
-        ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 LX_TEST_BIN_DIR="$build/bin" \
-        timeout --kill-after=10 1800 "$bin" --lx_each_in_own_process --lx_jobs="$jobs" \
-        --lx_timeout=180 >"$each/$name.log" 2>&1 </dev/null || rc=$?
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 LX_TEST_BIN_DIR="$build/bin" \
+        in_own_home "each-$name" timeout --kill-after=10 1800 "$bin" \
+        --lx_each_in_own_process --lx_jobs="$jobs" --lx_timeout=180 \
+        >"$each/$name.log" 2>&1 </dev/null || rc=$?
     echo "$rc" >"$each/$name.rc"
 }
 export -f run_each
