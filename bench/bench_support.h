@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace lxbench {
 
@@ -31,6 +33,13 @@ public:
 private:
     std::uint64_t m_state;
 };
+
+// The middle value of times (the upper middle of an even count); times is not empty.
+inline double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 // The process's peak resident memory in KiB (VmHWM: unlike ru_maxrss, not carried over from
 // the parent across exec); 0 when it cannot be read.

@@ -28,12 +28,6 @@ int fail(const char *why)
     return 1;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double seconds(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
@@ -106,7 +100,7 @@ void fill(TConcordanceHolder &h, int n, int texts, int first, lxbench::Rng &rng,
 void report(const char *name, const std::vector<double> &v)
 {
     std::printf("%-10s best %.3f s  median %.3f s\n", name, *std::min_element(v.begin(), v.end()),
-                median(v));
+                lxbench::median(v));
 }
 
 } // namespace
@@ -181,8 +175,9 @@ int main(int argc, char **argv)
     report("save over", saveOver);
     report("read", read);
     report("cp", copy);
-    std::printf("save / cp %.2f; read / cp %.2f (medians)\n", median(save) / median(copy),
-                median(read) / median(copy));
+    std::printf("save / cp %.2f; read / cp %.2f (medians)\n",
+                lxbench::median(save) / lxbench::median(copy),
+                lxbench::median(read) / lxbench::median(copy));
 
     // Two concordances of half as many lines over overlapping texts, merged; then the merged
     // file read.
@@ -215,7 +210,8 @@ int main(int argc, char **argv)
         }
         report("merge", merge);
         report("read merged", mergedRead);
-        std::printf("merge / read merged %.2f (medians)\n", median(merge) / median(mergedRead));
+        std::printf("merge / read merged %.2f (medians)\n",
+                    lxbench::median(merge) / lxbench::median(mergedRead));
     }
     std::printf("peak memory %ld KiB\n", lxbench::peakKiB());
     return 0;

@@ -39,12 +39,6 @@ QString makeWord(lxbench::Rng &rng)
     return w;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double runProcess(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -218,7 +212,7 @@ int main(int argc, char **argv)
     }
     const auto line = [](const char *name, const std::vector<double> &v) {
         std::printf("%-10s best %.3f s  median %.3f s\n", name,
-                    *std::min_element(v.begin(), v.end()), median(v));
+                    *std::min_element(v.begin(), v.end()), lxbench::median(v));
     };
     line("sort", ours);
     line("gnu sort", gnu);
@@ -226,8 +220,9 @@ int main(int argc, char **argv)
     line("read", read);
     line("cp", copy);
     std::printf("sort / gnu sort (median) %.2f; save / cp %.2f; read / cp %.2f\n",
-                median(ours) / median(gnu), median(save) / median(copy),
-                median(read) / median(copy));
+                lxbench::median(ours) / lxbench::median(gnu),
+                lxbench::median(save) / lxbench::median(copy),
+                lxbench::median(read) / lxbench::median(copy));
 
     // Growth: the sort of the first quarter and half of the lines against all of them; n log n
     // growth makes each doubling cost a little over twice as much.
@@ -243,7 +238,7 @@ int main(int argc, char **argv)
             list.DoASort(-1, 0, n - 1);
             times.push_back(double(t.nsecsElapsed()) / 1e9);
         }
-        growth.push_back(median(times));
+        growth.push_back(lxbench::median(times));
         std::printf("sort of %d lines: median %.3f s\n", n, growth.back());
     }
     const auto nlogn = [](double n) { return n * std::log2(n); };

@@ -22,6 +22,7 @@
 //
 // Each command prints its times and the process's peak memory.
 
+#include "bench/bench_support.h"
 #include "platform/files/file_and_dir_iterator.h"
 #include "programs/dossierkit/tag_mismatch_run.h"
 #include "programs/dossierkit/text_reading.h"
@@ -449,12 +450,6 @@ QString bestAndMedian(std::vector<double> v)
         .arg(v[v.size() / 2], 0, 'f', 1);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Rounds of ours ("once DATA/xml1" in a process of its own) and xmllint's streaming check of the
 // same text without the broken tags, in turn.
 int race(const QString &self, const QString &data, int rounds)
@@ -491,9 +486,9 @@ int race(const QString &self, const QString &data, int rounds)
     say(QStringLiteral("  xmllint / ours (above 1: ours is faster): cpu best %1 median %2; wall "
                        "best %3 median %4")
             .arg(best(peerCpu) / best(oursCpu), 0, 'f', 2)
-            .arg(median(peerCpu) / median(oursCpu), 0, 'f', 2)
+            .arg(lxbench::median(peerCpu) / lxbench::median(oursCpu), 0, 'f', 2)
             .arg(best(peerWall) / best(oursWall), 0, 'f', 2)
-            .arg(median(peerWall) / median(oursWall), 0, 'f', 2));
+            .arg(lxbench::median(peerWall) / lxbench::median(oursWall), 0, 'f', 2));
     return 0;
 }
 
