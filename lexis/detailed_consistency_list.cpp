@@ -20,17 +20,6 @@
 
 namespace {
 
-TGrid_head32 consistencyHeading(const QString &text, std::uint8_t kind, std::int32_t pixels = 64,
-                                std::uint8_t decimals = 0)
-{
-    TGrid_head32 h;
-    h.text = text;
-    h.kind_code = kind;
-    h.pixel_size = pixels;
-    h.decimals = decimals;
-    return h;
-}
-
 // Heading kinds: text 0, number 1, set column 8.
 constexpr std::uint8_t kTextHeading = 0;
 constexpr std::uint8_t kNumberHeading = 1;
@@ -38,24 +27,24 @@ constexpr std::uint8_t kSetHeading = 8;
 
 QList<TGrid_head32> consistencyHeadings(std::uint8_t)
 {
-    return {consistencyHeading(lx::Res(u"_LXN"), kNumberHeading, 40),
-            consistencyHeading(lx::Res(u"_LXWord"), kTextHeading, 150),
-            consistencyHeading(lx::Res(u"_LXTotal"), kNumberHeading),
-            consistencyHeading(lx::Res(u"_LXVocablers"), kNumberHeading),
-            consistencyHeading(lx::Res(u"_LXLemmas"), kNumberHeading),
-            consistencyHeading(lx::Res(u"_LXSet"), kSetHeading)};
+    return {GridHeading(lx::Res(u"_LXN"), kNumberHeading, 40),
+            GridHeading(lx::Res(u"_LXWord"), kTextHeading, 150),
+            GridHeading(lx::Res(u"_LXTotal"), kNumberHeading),
+            GridHeading(lx::Res(u"_LXVocablers"), kNumberHeading),
+            GridHeading(lx::Res(u"_LXLemmas"), kNumberHeading),
+            GridHeading(lx::Res(u"_LXSet"), kSetHeading)};
 }
 
 QList<TGrid_head32> relationsHeadings(std::uint8_t)
 {
-    return {consistencyHeading(lx::Res(u"_LXN"), kNumberHeading, 40),
-            consistencyHeading(lx::Res(u"_LXFiles"), kTextHeading, 150),
-            consistencyHeading(lx::Res(u"_LXTotal"), kNumberHeading),
-            consistencyHeading(lx::Res(u"_LXFiles"), kTextHeading, 150),
-            consistencyHeading(lx::Res(u"_LXTotal"), kNumberHeading),
-            consistencyHeading(lx::Res(u"_LXWord"), kNumberHeading),
-            consistencyHeading(lx::Res(u"_LXConsistency"), kNumberHeading, 64, 3),
-            consistencyHeading(lx::Res(u"_LXSet"), kSetHeading)};
+    return {GridHeading(lx::Res(u"_LXN"), kNumberHeading, 40),
+            GridHeading(lx::Res(u"_LXFiles"), kTextHeading, 150),
+            GridHeading(lx::Res(u"_LXTotal"), kNumberHeading),
+            GridHeading(lx::Res(u"_LXFiles"), kTextHeading, 150),
+            GridHeading(lx::Res(u"_LXTotal"), kNumberHeading),
+            GridHeading(lx::Res(u"_LXWord"), kNumberHeading),
+            GridHeading(lx::Res(u"_LXConsistency"), kNumberHeading, 64, 3),
+            GridHeading(lx::Res(u"_LXSet"), kSetHeading)};
 }
 
 template <typename T> int compareConsistencyValues(T a, T b)

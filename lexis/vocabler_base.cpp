@@ -30,30 +30,19 @@ std::int32_t numberOrZero(const QString &text)
     return ok ? v : 0;
 }
 
-TGrid_head32 heading(const QString &text, std::uint8_t kind, std::int32_t pixels = 64,
-                     std::uint8_t decimals = 0)
-{
-    TGrid_head32 h;
-    h.text = text;
-    h.kind_code = kind;
-    h.pixel_size = pixels;
-    h.decimals = decimals;
-    return h;
-}
-
 QList<TGrid_head32> vocablerHeadings(std::uint8_t)
 {
     using namespace lxvoccol;
     const QString percent = QStringLiteral("%");
-    return {heading(lx::Res(u"_LXN"), NumberHeading, 40),
-            heading(lx::Res(u"_LXWord"), TextHeading, 150),
-            heading(lx::Res(u"_LXFreq"), NumberHeading),
-            heading(percent, NumberHeading, 64, 2),
-            heading(lx::Res(u"_LXTexts"), NumberHeading),
-            heading(percent, NumberHeading, 64, 2),
-            heading(lx::Res(u"_LXDispersion"), NumberHeading, 64, 2),
-            heading(lx::Res(u"_LXLemmas"), NumberHeading, 150),
-            heading(lx::Res(u"_LXSet"), SetHeading)};
+    return {GridHeading(lx::Res(u"_LXN"), NumberHeading, 40),
+            GridHeading(lx::Res(u"_LXWord"), TextHeading, 150),
+            GridHeading(lx::Res(u"_LXFreq"), NumberHeading),
+            GridHeading(percent, NumberHeading, 64, 2),
+            GridHeading(lx::Res(u"_LXTexts"), NumberHeading),
+            GridHeading(percent, NumberHeading, 64, 2),
+            GridHeading(lx::Res(u"_LXDispersion"), NumberHeading, 64, 2),
+            GridHeading(lx::Res(u"_LXLemmas"), NumberHeading, 150),
+            GridHeading(lx::Res(u"_LXSet"), SetHeading)};
 }
 
 QString yesOrNo(bool b)

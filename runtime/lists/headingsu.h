@@ -23,6 +23,18 @@ struct TGrid_head32
     std::uint8_t output_case = 0;
 };
 
+// A heading with its text, kind, width in pixels and decimals, the rest as defaults.
+inline TGrid_head32 GridHeading(const QString &text, std::uint8_t kind, std::int32_t pixels = 64,
+                                std::uint8_t decimals = 0)
+{
+    TGrid_head32 h;
+    h.text = text;
+    h.kind_code = kind;
+    h.pixel_size = pixels;
+    h.decimals = decimals;
+    return h;
+}
+
 // The column headings of one list.
 class TGridHeaderList
 {
