@@ -146,6 +146,11 @@ TEST_F(SettingsTest, AVersionOneStoreIsReadWithItsValuesAndCarriedOver)
 
 // A store cut at any point of any of its records, of the old version or the current one, and
 // with the header made to match the cut bytes, reads as nothing: the caller keeps what it had.
+// The block of word-handling colours at the end of the store: both records for each style.
+constexpr qsizetype kWordColoursBytes =
+    qsizetype(lxsettings::kStyles) *
+    qsizetype(sizeof(TWordHandling1ColourRecs) + sizeof(TWordHandling4ColourRecs));
+
 TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
 {
     const QByteArray v1 = lxtest::FileBytes(fixture("settings_v1.dat"));
@@ -185,13 +190,16 @@ TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
         // and markers before them, the text-selection settings before those.
         // The sampling and after-run switches of the concordancer come last.
         const qsizetype newestTail = 1 + 4 + 1 + 1;
+        // The word-handling colours after them.
+        const qsizetype wordColours = kWordColoursBytes;
         const qsizetype lastTail =
             4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
         const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
         const qsizetype firstTail = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15;
-        const qsizetype end = payload - newestTail;
+        const qsizetype end = payload - wordColours - newestTail;
         const QList<qsizetype> olderEnds =
-            v.file == v2 ? QList<qsizetype>{end, end - lastTail, end - lastTail - laterTail,
+            v.file == v2 ? QList<qsizetype>{payload - wordColours, end, end - lastTail,
+                                            end - lastTail - laterTail,
                                             end - lastTail - laterTail - firstTail}
                          : QList<qsizetype>{};
         for (qsizetype n = 0; n < payload; n += (payload - n < 64 ? 1 : v.step)) {
@@ -237,7 +245,8 @@ TEST(SettingsFile, AStoreWithoutTheTextChoiceAndMarkersKeepsTheirDefaults)
     lxsettings::PersistentSettings out;
     QString why;
     const qsizetype lastAppended =
-        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1);
+        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1) +
+        kWordColoursBytes;
     ASSERT_TRUE(lxsettings::ParseSettings(
         cutSettingsStore(full, full.size() - 20 - laterTail - lastAppended), &out, &why))
         << why.toStdString();
@@ -266,7 +275,8 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     // The list file names and the version text, all null texts (4 bytes each), and the
     // concordancer's sampling and after-run switches.
     const qsizetype lastAppended =
-        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1);
+        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1) +
+        kWordColoursBytes;
     // The tail before them: two flags and two markers of one character ("_" and "*").
     const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
     const qsizetype appended = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15 + laterTail;
@@ -289,13 +299,22 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     s.randomRange = 9;
     s.removeDuplicatesAutomatically = true;
     const QByteArray newer = lxsettings::SerialiseSettings(s);
-    ASSERT_TRUE(
-        lxsettings::ParseSettings(cutSettingsStore(newer, newer.size() - 20 - 7), &out, &why));
+    ASSERT_TRUE(lxsettings::ParseSettings(
+        cutSettingsStore(newer, newer.size() - 20 - 7 - kWordColoursBytes), &out, &why));
     EXPECT_EQ(out.randomRange, 1);
     EXPECT_FALSE(out.removeDuplicatesAutomatically);
     ASSERT_TRUE(lxsettings::ParseSettings(newer, &out, &why));
     EXPECT_EQ(out.randomRange, 9);
     EXPECT_TRUE(out.removeDuplicatesAutomatically);
+    // Without the word-handling colours each style keeps its own colours.
+    s.wordHandling4[3].colour[0][2] = 0x112233;
+    const QByteArray coloured = lxsettings::SerialiseSettings(s);
+    ASSERT_TRUE(lxsettings::ParseSettings(
+        cutSettingsStore(coloured, coloured.size() - 20 - kWordColoursBytes), &out, &why));
+    EXPECT_EQ(out.randomRange, 9);
+    EXPECT_EQ(out.wordHandling4[3].colour[0][2], lxwordcolour::StyleOwn);
+    ASSERT_TRUE(lxsettings::ParseSettings(coloured, &out, &why));
+    EXPECT_EQ(out.wordHandling4[3].colour[0][2], 0x112233);
 }
 
 struct BadStoreCase
