@@ -339,8 +339,9 @@ int TCollocateList::ColToSpan(int TrueCol, int ARow, bool use_main) const
 
 void TCollocateList::CompleteResort(std::uint32_t newLCID, int TrueCol)
 {
+    if (Holder())
+        Holder()->SetLCID(std::int32_t(newLCID));
     SetLCID(std::int32_t(newLCID));
-    Set1Sort(0, TrueCol, false);
     DoASort(TrueCol, 0, Count() - 1);
     ReportProgressPercent(0);
 }
@@ -509,7 +510,7 @@ TGrid_data_rec TCollocateList::DrawgridDataRec(int column, int &row, TGrid_alter
 
 std::uint8_t TCollocateList::HeaderColumnToSortNeeded(TSortLevel level, int column) const
 {
-    if (column == lxcolloc::Word || column == lxcolloc::N) {
+    if (column == lxcolloc::Word) {
         switch (word_sort_choice) {
         case 1:
             return lxcolloc::SortReversed;
@@ -619,6 +620,12 @@ int TCollocateList::CompareWithBase(const TLXBaseListObject &entry, int level) c
         }
         return TLXYoungerSister::CompareWithBase(entry, level);
     }
+}
+
+int TCollocateList::CompareMainWords(const QString &a, const QString &b) const
+{
+    m_collator.Configure(Holder() ? Holder()->GetLCID() : GetLCID(), false);
+    return m_collator.Compare(a, b);
 }
 
 void TCollocateList::SetSortSettingsToDefault(bool clearAll)

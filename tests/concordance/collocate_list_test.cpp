@@ -452,3 +452,27 @@ TEST_F(CollocateList, LemmaTotalsOfJoinedForms)
     EXPECT_EQ(list()->CollocateData(1).lemma_total, 0);
     EXPECT_EQ(list()->LemmaListFromThisList(), QStringList{QStringLiteral("go -> went")});
 }
+
+// The lemma check runs at the tool's own stage only; then heads carry their forms' totals and
+// the holder's lemmas-joined byte is set.
+TEST_F(CollocateList, LemmaCheckAtTheToolsStage)
+{
+    const std::uint32_t before = GetLemmaListSettings(current_tool_var);
+    SetLemmaListSettings(current_tool_var, 0x0002);
+    add(colRec("went", 0, {0, 0, 1, 4, 0}));
+    add(colRec("go", 0, {1, 0, 3, 0, 0}));
+    add(colRec("gone", 0, {0, 2, 0, 0, 0}));
+    TLemMatchStopRelHolder store;
+    store.SetLemmaVariants({{QStringLiteral("go"), QStringLiteral("went")},
+                            {QStringLiteral("go"), QStringLiteral("gone")}});
+    list()->CheckLemmas(store, 1, false, false);
+    EXPECT_EQ(list()->Count(), 3);
+    EXPECT_FALSE(list()->lemmas_joined);
+    list()->CheckLemmas(store, 2, false, false);
+    list()->Pack();
+    ASSERT_EQ(list()->Count(), 1);
+    EXPECT_TRUE(list()->lemmas_joined);
+    EXPECT_EQ(list()->CollocateData(0).lemma_total, 11);
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t *>(&h->fSettings)[1777], 1);
+    SetLemmaListSettings(current_tool_var, before);
+}
