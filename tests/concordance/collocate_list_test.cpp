@@ -6,6 +6,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "runtime/streams.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/suite_home.h"
 
 #include <QBuffer>
@@ -475,4 +476,44 @@ TEST_F(CollocateList, LemmaCheckAtTheToolsStage)
     EXPECT_EQ(list()->CollocateData(0).lemma_total, 11);
     EXPECT_EQ(reinterpret_cast<const std::uint8_t *>(&h->fSettings)[1777], 1);
     SetLemmaListSettings(current_tool_var, before);
+}
+
+// A saved concordance whose collocate list is of version 10: its records are read at the
+// level that the file's settings byte 1763 gives.
+TEST_F(CollocateList, OldListsInASavedConcordanceReadAtTheFilesRecordLevel)
+{
+    h->SearchWords().AddedSearchWords(QStringLiteral("lord"));
+    h->SearchWords().AddedSearchWords(QStringLiteral("king"));
+    add(colRec("x", 0, {1}));
+    h->fSettings.collocates_computed = 1;
+    h->WorkDoneFromSettings();
+    const QString path = home.file(QStringLiteral("old.cnc"));
+    ASSERT_TRUE(h->SaveToFile(path, 0, 0, 96));
+    const QByteArray list23 = savedList();
+    const QByteArray file = lxtest::FileBytes(path);
+    ASSERT_TRUE(file.endsWith(list23));
+    constexpr qsizetype kSettingsAt = 57 + 464 + 4;
+
+    const QByteArray head20 = colFloat(0) + colInt32(3) + colInt32(4) + colInt32(1) + colInt32(3);
+    for (int level : {1, 2}) {
+        SCOPED_TRACE(level);
+        QByteArray list10 = headWithVersion(1, 10) + head20 + colText(QStringLiteral("ox"), true) +
+                            colCounts({1, 0, 0, 3, 0}) + colInt32(1);
+        if (level > 1)
+            list10 += colInt32(4);
+        list10 += QByteArray(2, '\0');
+        QByteArray bytes = file.left(file.size() - list23.size()) + list10;
+        bytes[kSettingsAt + 1763] = char(level);
+        const QString in = home.file(QStringLiteral("in.cnc"));
+        ASSERT_TRUE(lxtest::WriteFileBytes(in, bytes));
+        TConcordanceHolder back(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(back.ReadWholeFromFile(in, 0).ok);
+        EXPECT_EQ(back.ReadContext().CollocateRecordLevel, level);
+        ASSERT_EQ(back.Collocates()->Count(), 1);
+        const TCollocateEntryRec32 r = back.Collocates()->CollocateData(0);
+        EXPECT_EQ(r.word, QStringLiteral("ox"));
+        EXPECT_EQ(r.sw_index, 1);
+        EXPECT_EQ(r.search_word, QStringLiteral("king"));
+        EXPECT_EQ(r.text_count, level > 1 ? 4 : 0);
+    }
 }
