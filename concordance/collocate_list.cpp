@@ -64,7 +64,6 @@ bool readCollocCounts(QIODevice &s, std::vector<std::int32_t> &counts)
     counts.resize(size_t(n));
     for (std::int32_t i = 0; i < n; ++i)
         counts[size_t(i)] = lx::getInt32(bytes.constData(), i * 4);
-    MyYieldProcess();
     return true;
 }
 

@@ -517,3 +517,19 @@ TEST_F(CollocateList, OldListsInASavedConcordanceReadAtTheFilesRecordLevel)
         EXPECT_EQ(r.text_count, level > 1 ? 4 : 0);
     }
 }
+
+// A list of 8-bit texts writes its words as Latin-1 bytes: characters above U+00FF come back
+// as "?".
+TEST_F(CollocateList, AnEightBitListKeepsLatin1Texts)
+{
+    h->Concordance()->SetTextFormat(1);
+    TCollocateEntryRec32 r = colRec("\u00e9t\u00e9", 0, {1, 0, 3, 0, 2});
+    r.suffix = QStringLiteral("\u0101");
+    add(r);
+    const QByteArray bytes = savedList();
+    EXPECT_TRUE(bytes.contains(colText(QStringLiteral("\u00e9t\u00e9"), false)));
+    ASSERT_TRUE(readList(bytes));
+    EXPECT_EQ(list()->StringKind(), 0);
+    EXPECT_EQ(list()->CollocateData(0).word, QStringLiteral("\u00e9t\u00e9"));
+    EXPECT_EQ(list()->CollocateData(0).suffix, QStringLiteral("?"));
+}
