@@ -21,6 +21,7 @@
 #include <utility>
 
 class TLXFileDetails;
+class TCollocateList;
 
 // Menu tags of the concordance's toggles.
 namespace lxconcmenu {
@@ -88,6 +89,7 @@ public:
 
     TConcSettingsRec32 fSettings{};
     TConcordanceList *Concordance() const { return m_concordance.get(); }
+    TCollocateList *Collocates() const { return m_collocates.get(); }
     TKwickerFilenamelist *fTextFilesWithSearchWord() const { return m_files.get(); }
     // The reference word list, through the word-list layer's implementation; none until set.
     void SetReferenceWordLists(std::unique_ptr<TConcordanceWordLists> lists);
@@ -150,6 +152,9 @@ public:
     bool PlotComputed() const { return work_done.PlotComputed; }
     bool TimeLineComputed() const { return work_done.TimeLineComputed; }
     const TConcReadContext &ReadContext() const { return m_readContext; }
+    // The collocate list's part of the saved concordance (collocate_file.cpp).
+    [[nodiscard]] bool SaveCollocatePart(QIODevice &s);
+    [[nodiscard]] bool ReadCollocatePart(QIODevice &s);
 
     // The texts that were read and gave no line.
     TUnusedFileList &fTextFilesWithoutSearchWord() { return m_unused; }
@@ -251,6 +256,7 @@ private:
 
     std::unique_ptr<TKwickerFilenamelist> m_files;
     std::unique_ptr<TConcordanceList> m_concordance;
+    std::unique_ptr<TCollocateList> m_collocates;
     std::unique_ptr<TConcordanceWordLists> m_reference;
     TConcordanceWordListsLoader m_loader;
 };
