@@ -574,6 +574,7 @@ static_assert(ReferenceName + 261 * 2 <= int(sizeof(TLX_salienta_settings_type32
 // Offsets in the word-list index settings.
 namespace lxindexsett {
 inline constexpr int RunningWordOffset = 0;   // int32
+inline constexpr int RecountTokens = 3037;    // Boolean: totals use the recount of tokens
 inline constexpr int RelationshipSpan = 3048; // int32; 0 reads as 5
 // The cluster block and, inside it, the two cluster sizes (32-bit).
 inline constexpr int ClusterBlock = 3244;
