@@ -212,15 +212,22 @@ double TTimeLineEntry::PeriodHitsPercent(std::span<const std::int32_t> segments)
 {
     const TLXTimelineList *list = timeline();
     const TTimelineSettings settings = list ? list->TimeLineSettings() : TTimelineSettings{};
-    return hitsPercentOf(data, segments, settings, data.fixed.display_state);
+    std::uint8_t state = 0;
+    const double value = hitsPercentOf(data, segments, settings, state);
+    data.fixed.display_state = state;
+    return value;
 }
 
 double TTimeLineEntry::PeriodPer1000(std::span<const std::int32_t> segments)
 {
     const TLXTimelineList *list = timeline();
     const TTimelineSettings settings = list ? list->TimeLineSettings() : TTimelineSettings{};
-    return per1000Of(data, segments, settings, data.fixed.display_state,
-                     data.fixed.last_segment_rate);
+    std::uint8_t state = 0;
+    float last = data.fixed.last_segment_rate;
+    const double value = per1000Of(data, segments, settings, state, last);
+    data.fixed.display_state = state;
+    data.fixed.last_segment_rate = last;
+    return value;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -480,21 +487,24 @@ void TLXTimelineList::computeTotals(TTimeLineEntry &entry) const
 {
     TTimeLineDataRecApr2020 &d = entry.data;
     TTimeLineSavedRec &r = d.fixed;
-    r.total_hits = r.total_words = 0;
-    r.max_hits = r.max_words = 0;
-    r.n_periods = std::int32_t(d.periods.size());
+    // Fields of the packed record are read and written whole, never bound to references.
+    std::uint32_t hits = 0, words = 0;
+    std::int32_t maxHits = 0, maxWords = 0;
     for (THitAndWordCountRec &p : d.periods) {
         // A word's periods without hits give it no words.
         if (!r.overall && p.hits == 0)
             p.words = 0;
-        addSaturated(r.total_hits, p.hits);
-        addSaturated(r.total_words, p.words);
-        r.max_hits = std::max(r.max_hits, std::int32_t(std::min<std::uint32_t>(p.hits, INT32_MAX)));
-        r.max_words =
-            std::max(r.max_words, std::int32_t(std::min<std::uint32_t>(p.words, INT32_MAX)));
+        addSaturated(hits, p.hits);
+        addSaturated(words, p.words);
+        maxHits = std::max(maxHits, std::int32_t(std::min<std::uint32_t>(p.hits, INT32_MAX)));
+        maxWords = std::max(maxWords, std::int32_t(std::min<std::uint32_t>(p.words, INT32_MAX)));
     }
-    r.rate =
-        r.total_words > 0 ? float(double(r.total_hits) * 1000.0 / double(r.total_words)) : -1.0f;
+    r.total_hits = hits;
+    r.total_words = words;
+    r.max_hits = maxHits;
+    r.max_words = maxWords;
+    r.n_periods = std::int32_t(d.periods.size());
+    r.rate = words > 0 ? float(double(hits) * 1000.0 / double(words)) : -1.0f;
 }
 
 void TLXTimelineList::ComputeDispersion(TTimeLineEntry &entry) const

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-namespace {
+namespace julian_dates_test {
 
 std::int64_t jd(int y, int m, int d)
 {
@@ -138,4 +138,4 @@ TEST(MeanAndStdDev, SampleDeviationAndOneValue)
     EXPECT_DOUBLE_EQ(MeanAndStdDev(four).std_dev, std::sqrt(5.0 / 3.0));
 }
 
-} // namespace
+} // namespace julian_dates_test
