@@ -248,6 +248,13 @@ void SetPlotSettings(const TGeneralPlotSettings &rec);
 // Ruler, plot and word-cloud features (default: 8 divisions, grey rulers, 100 cloud words).
 void GetRulerPlotWordCloudFeatures(TRulerPlotWordCloudFeatures *rec);
 void SetRulerPlotWordCloudFeatures(const TRulerPlotWordCloudFeatures &rec);
+// The limits of a collocate script run (default: every largest value 2147483647, every smallest
+// 0, so that every word passes) and the thresholds of the association measures (default: none
+// tested).
+void GetCollocateScriptSettings(TCollocateScriptSettings *rec);
+void SetCollocateScriptSettings(const TCollocateScriptSettings &rec);
+void GetConcgramMutualChecks(TConcgramMutualChecks *rec);
+void SetConcgramMutualChecks(const TConcgramMutualChecks &rec);
 // The word-handling colours of a style (records.h); a style outside 0 to 12 reads every colour
 // as lxwordcolour::StyleOwn and stores nothing. Default: every colour the style's own.
 void GetAllWordHandling1ColourRecsOfStyle(int style, TWordHandling1ColourRecs *rec);

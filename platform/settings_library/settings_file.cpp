@@ -303,7 +303,14 @@ template <typename S, typename F> void visitVersion2Tail4(S &s, F &&f)
     f(s.saveFilenamesAfterProcessing);
 }
 
-// The word-handling colours, appended after the fourth tail in a block of their own.
+// Settings appended after the fourth tail; a store written before them ends there.
+template <typename S, typename F> void visitVersion2Tail5(S &s, F &&f)
+{
+    f(s.collocateScript);
+    f(s.mutualChecks);
+}
+
+// The word-handling colours, appended after the fifth tail in a block of their own.
 template <typename S, typename F> void visitVersion2TailWordColours(S &s, F &&f)
 {
     f(s.wordHandling1);
@@ -475,6 +482,11 @@ PersistentSettings DefaultSettings()
         for (auto &kind : rec.colour)
             std::fill(std::begin(kind), std::end(kind), lxwordcolour::StyleOwn);
 
+    TCollocateScriptSettings &script = s.collocateScript;
+    script.max_word_length = script.max_word_frequency = script.max_texts =
+        script.max_collocate_frequency = script.max_collocates =
+            std::numeric_limits<std::int32_t>::max();
+
     TVocabler_settings_rec &v = s.vocabler;
     v.sttr_basis = 1000;
     v.min_texts = 1;
@@ -532,6 +544,7 @@ QByteArray SerialiseSettings(const PersistentSettings &s)
         visitVersion2Tail2(s, Writer{ds});
         visitVersion2Tail3(s, Writer{ds});
         visitVersion2Tail4(s, Writer{ds});
+        visitVersion2Tail5(s, Writer{ds});
         visitVersion2TailWordColours(s, Writer{ds});
     }
     return withHeader(kMagic, kSettingsFileVersion, payload);
@@ -587,6 +600,8 @@ bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why
             visitVersion2Tail3(s, reader);
         if (reader.ok() && !ds.atEnd())
             visitVersion2Tail4(s, reader);
+        if (reader.ok() && !ds.atEnd())
+            visitVersion2Tail5(s, reader);
         if (reader.ok() && !ds.atEnd())
             visitVersion2TailWordColours(s, reader);
         ok = reader.ok();

@@ -119,6 +119,9 @@ struct PersistentSettings
     std::int32_t randomRange = 1; // 16-bit
     bool removeDuplicatesAutomatically = false;
     bool saveFilenamesAfterProcessing = false;
+    // Added after those in turn: the collocate script limits and the measures' thresholds.
+    TCollocateScriptSettings collocateScript{};
+    TConcgramMutualChecks mutualChecks{};
     // Added after those in turn: the word-handling colours of each style.
     std::array<TWordHandling1ColourRecs, kStyles> wordHandling1{};
     std::array<TWordHandling4ColourRecs, kStyles> wordHandling4{};
