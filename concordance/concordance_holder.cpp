@@ -47,6 +47,8 @@ TConcordanceHolder::TConcordanceHolder(TGetCentreOfMainFormEvent aOnCentreOfMain
     GetConcSaveRec(&fSettings);
     m_concordance = std::make_unique<TConcordanceList>(this, 0);
     m_concordance->fileNames = m_files.get();
+    m_plot =
+        std::make_unique<TConcPlotList>(this, m_concordance.get(), m_concordance->ToolSignature());
     settingsToLists();
     TConcordanceHolder::ClearLXBaseLists();
     CopyTagFileTagsToArrayOfSavedTagsDifferent();
@@ -87,6 +89,7 @@ void TConcordanceHolder::ClearLXBaseLists()
 {
     TLantrovexholder::ClearLXBaseLists();
     LXBaseLists().Add(m_concordance.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_plot.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_files.get(), OnGetCentreOfMainForm());
     ResetAllGridHeadings();
 }
@@ -110,6 +113,7 @@ void TConcordanceHolder::UpdateSettingsFromTextbuf(std::int32_t aTag,
         if (m_concordance->fHasTagFileData)
             TryToUpdateTags();
     }
+    plot_options.text_order = PlotRowsByTextInSettings();
 }
 
 void TConcordanceHolder::WriteSettingsToLog(bool aResult, const QString &aProcedure)

@@ -4,6 +4,7 @@
 // the reference word list it reads ranks from, and the menu toggles of its display.
 
 #include "concordance/concordance_list.h"
+#include "concordance/concordance_plots.h"
 #include "concordance/concordance_word_lists.h"
 #include "concordance/kwicker_buffer_processor.h"
 #include "concordance/kwicker_filenamelist.h"
@@ -225,6 +226,18 @@ public:
     // The user's line filter of a run (see the user filter library); empty: none.
     TKwickerBufferProcessor::TLineFilter LineFilter;
 
+    // The dispersion plots (concordance_plot_compute.cpp) and the choices of their rows.
+    TConcPlotList *ConcPlotList() const { return m_plot.get(); }
+    TConcplotChoices plot_options;
+    // Empties the plot list and makes one row per text and search word (per pair of groups of
+    // plot_options with After_Options_Chosen) with the positions of its hits. False when there
+    // are no texts or no lines (PlotComputed unchanged), and with error set when there are
+    // lines but no search words; otherwise whether the list has rows.
+    bool ComputePlot(bool After_Options_Chosen, QString *error = nullptr);
+    // The plot list of a saved concordance; after a read with rows, its overall row is rebuilt.
+    [[nodiscard]] bool SavePlotPart(QIODevice &s);
+    [[nodiscard]] bool ReadPlotPart(QIODevice &s);
+
 private:
     // The lists read the holder's settings.
     void settingsToLists();
@@ -251,6 +264,7 @@ private:
 
     std::unique_ptr<TKwickerFilenamelist> m_files;
     std::unique_ptr<TConcordanceList> m_concordance;
+    std::unique_ptr<TConcPlotList> m_plot;
     std::unique_ptr<TConcordanceWordLists> m_reference;
     TConcordanceWordListsLoader m_loader;
 };

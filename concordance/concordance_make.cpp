@@ -355,10 +355,14 @@ void TConcordanceHolder::AddNotesOnSWResults()
         }
 }
 
-void TConcordanceHolder::ComputeDerivedLists(bool /*jumping_to_SW_place*/)
+void TConcordanceHolder::ComputeDerivedLists(bool jumping_to_SW_place)
 {
     Global_process_times.fill(QDateTime());
     StartTiming(lxlist::Concordance);
+    if (!GetFastMinimalProcessing() && !jumping_to_SW_place) {
+        StartTiming(12);
+        ComputePlot(false);
+    }
     // Seam: unless GetFastMinimalProcessing, the collocates, clusters, patterns, the plot (not
     // when jumping to a search word's place) and the timeline are computed here, each timed
     // under its list type (5, 13, 14, 12, 20), as each of those lists lands.
