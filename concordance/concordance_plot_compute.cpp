@@ -40,18 +40,6 @@ struct TRelevantFileData
     QString abbreviated_fname;
 };
 
-// x scaled by numerator / denominator in single precision, rounded half to even.
-std::int32_t scaled(std::int32_t x, std::int32_t numerator, std::int32_t denominator)
-{
-    const float product = float(x) * (float(numerator) / float(denominator));
-    const float rounded = std::nearbyint(product);
-    if (!(rounded > float(std::numeric_limits<std::int32_t>::min()) &&
-          rounded < float(std::numeric_limits<std::int32_t>::max())))
-        return product < 0 ? std::numeric_limits<std::int32_t>::min()
-                           : std::numeric_limits<std::int32_t>::max();
-    return std::int32_t(rounded);
-}
-
 // The index of the first group that lists n, or -1.
 int groupOf(const QList<QList<std::int32_t>> &groups, std::int32_t n)
 {
@@ -91,6 +79,8 @@ bool TConcordanceHolder::ComputePlot(bool After_Options_Chosen, QString *error)
     const std::int32_t divisions =
         std::clamp<std::int32_t>(features.divisions, 2, lxplot::MaxDivisions);
     plots.Clear();
+    plots.Overall_PlotEntry->Clear();
+    plots.overall_row_wanted = false;
 
     const TConcordanceList &lines = *m_concordance;
     const TKwickerFilenamelist &files = *m_files;
@@ -212,8 +202,8 @@ bool TConcordanceHolder::ComputePlot(bool After_Options_Chosen, QString *error)
         if (count <= 0)
             continue;
         const TKwickerEntryRecBase &base = line->data().base;
-        overall.general_PlotEntryList->Add(
-            TV2GeneralPlotDataRec{scaled(base.word_num, plots.words_in_largest_file, count), {}});
+        overall.general_PlotEntryList->Add(TV2GeneralPlotDataRec{
+            ScaledPlotPosition(base.word_num, plots.words_in_largest_file, count), {}});
         ++overallHits;
         const std::int64_t row = rowOf(t, w);
         const auto found = row < 0 ? rows.end() : rows.find(row);
@@ -244,7 +234,8 @@ bool TConcordanceHolder::ComputePlot(bool After_Options_Chosen, QString *error)
         if (d.hits < std::numeric_limits<std::int32_t>::max())
             ++d.hits;
         TV2GeneralPlotDataRec datum;
-        datum.position = groups ? scaled(base.word_num, set.largest_in_set, count) : base.word_num;
+        datum.position =
+            groups ? ScaledPlotPosition(base.word_num, set.largest_in_set, count) : base.word_num;
         if (withContext) {
             const QString &text = line->data().conc_line;
             const qsizetype start =

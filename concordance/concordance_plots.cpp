@@ -25,19 +25,6 @@ constexpr int kRelativeColumn = 4;
 constexpr int kDispersionColumn = 5;
 constexpr int kPlotColumn = 6;
 
-// x scaled by numerator / denominator in single precision, rounded half to even.
-std::int32_t scaledPosition(std::int32_t x, std::int32_t numerator, std::int32_t denominator)
-{
-    const float ratio = float(numerator) / float(denominator);
-    const float product = float(x) * ratio;
-    const float rounded = std::nearbyint(product);
-    if (!(rounded > float(std::numeric_limits<std::int32_t>::min()) &&
-          rounded < float(std::numeric_limits<std::int32_t>::max())))
-        return product < 0 ? std::numeric_limits<std::int32_t>::min()
-                           : std::numeric_limits<std::int32_t>::max();
-    return std::int32_t(rounded);
-}
-
 int compareNumbers(double a, double b)
 {
     return a < b ? -1 : a > b ? 1 : 0;
@@ -288,8 +275,8 @@ void TConcPlotList::RebuildOverallEntry()
         const TGeneralPlotDataList &rowList = *e->data.general_PlotEntryList;
         for (int k = 0; k < rowList.Count(); ++k) {
             TV2GeneralPlotDataRec datum = rowList.GetAPlot(k);
-            datum.position =
-                scaledPosition(datum.position, words_in_largest_file, e->data.fixed.words_in_file);
+            datum.position = ScaledPlotPosition(datum.position, words_in_largest_file,
+                                                e->data.fixed.words_in_file);
             list.Add(datum);
         }
     }
@@ -368,8 +355,8 @@ TNumberDisplayAndSinglesRec TConcPlotList::NumericalData(int column, int row) co
         break;
     default:
         if (column > kPlotColumn && !rec.IsOverallEntryRec())
-            return GetParsedValue(column - StandardNOfHeaders(),
-                                  row - OverallCount(GridAlternative()));
+            // The formula's column references are cells of the same grid row.
+            return GetParsedValue(column - StandardNOfHeaders(), row);
         r.value = 1;
         break;
     }

@@ -60,6 +60,24 @@ std::uint8_t PlotSortChoice(const TTimelineOrPlotMainSortPreferencesRec &rec)
     return fieldAt<std::uint8_t>(&rec, lxplotsort::PlotSortChoice);
 }
 
+std::int32_t RoundedPlotSingle(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    const float rounded = std::nearbyint(value);
+    if (rounded <= float(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (rounded >= float(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return std::int32_t(rounded);
+}
+
+std::int32_t ScaledPlotPosition(std::int32_t x, std::int32_t numerator, std::int32_t denominator)
+{
+    const float ratio = float(numerator) / float(denominator);
+    return RoundedPlotSingle(float(x) * ratio);
+}
+
 bool PlotCarriesContext(const TGeneralPlotSettings &s)
 {
     return s.bytes[lxplotsett::CarryContext] != 0;
@@ -269,10 +287,5 @@ std::int32_t TLXPlottingList::WordNumFromPlotPixelPosition(const TGeneralPlotDat
         return 0;
     const float words = float(useListLength ? list.length_in_words : totalWords);
     const float ratio = words / w;
-    const float product = float(x) * ratio;
-    const float rounded = std::nearbyint(product);
-    if (!(rounded > float(std::numeric_limits<std::int32_t>::min()) &&
-          rounded < float(std::numeric_limits<std::int32_t>::max())))
-        return 0;
-    return std::int32_t(rounded);
+    return RoundedPlotSingle(float(x) * ratio);
 }

@@ -46,6 +46,12 @@ bool PlotSortPercent(const TTimelineOrPlotMainSortPreferencesRec &rec);
 void SetPlotSortPercent(TTimelineOrPlotMainSortPreferencesRec &rec, bool on);
 std::uint8_t PlotSortChoice(const TTimelineOrPlotMainSortPreferencesRec &rec);
 
+// x x (numerator / denominator), the quotient and the product in single precision, rounded to
+// the nearest integer with halves to the even one; kept within the int32 range.
+std::int32_t ScaledPlotPosition(std::int32_t x, std::int32_t numerator, std::int32_t denominator);
+// A single rounded so, kept within the int32 range (0 for a value that is not a number).
+std::int32_t RoundedPlotSingle(float value);
+
 // The plot settings fields (the 60-byte block of the holder) the plot lists read.
 bool PlotCarriesContext(const TGeneralPlotSettings &s);
 std::int32_t PlotContextChars(const TGeneralPlotSettings &s);

@@ -648,3 +648,41 @@ TEST_F(ConcordancePlots, SavedConcordanceCarriesThePlot)
     EXPECT_FALSE(plain.PlotComputed());
     EXPECT_EQ(plain.ConcPlotList()->Count(), 0);
 }
+
+// The settings lines of the notes, and the sorts by the plot's columns.
+TEST_F(ConcordancePlots, SettingsLinesAndSorts)
+{
+    TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    TConcPlotList &list = *h.ConcPlotList();
+    h.plot_settings.bytes[lxplotsett::CarryContext] = 1;
+    qToLittleEndian<std::int32_t>(40, h.plot_settings.bytes + lxplotsett::ContextChars);
+    qToLittleEndian<std::int32_t>(500, h.plot_settings.bytes + lxplotsett::ContextMaxLines);
+    const QStringList lines = list.DetailsOfCurrentSettings();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QStringList{QStringLiteral("plots: compute context: yes"),
+                           QStringLiteral("Maximum entries: 500"),
+                           QStringLiteral("Maximum Context length: 40")}));
+
+    addRow(list, row(1000, 1, 0, {1, 2, 3}, "b"));
+    addRow(list, row(0, 2, 0, {5}, "c"));
+    addRow(list, row(100, 3, 0, {7, 8}, "a"));
+    const auto order = [&] {
+        QString names;
+        for (int i = 0; i < list.Count(); ++i)
+            names += list.Entry(i)->data.plot_filename;
+        return names;
+    };
+    list.DoASort(-1, 0, list.Count() - 1); // by name
+    EXPECT_EQ(order(), QStringLiteral("abc"));
+    ASSERT_TRUE(list.Set1Sort(0, 3, false)); // hits
+    list.DoASort(3, 0, list.Count() - 1);
+    EXPECT_EQ(order(), QStringLiteral("cab"));
+    ASSERT_TRUE(list.Set1Sort(0, 4, false)); // hits per 1,000 words; no words sorts as -1
+    list.DoASort(4, 0, list.Count() - 1);
+    EXPECT_EQ(order(), QStringLiteral("cba"));
+    ASSERT_TRUE(list.Set1Sort(0, 6, false)); // the plot value: chosen segments, as percentages
+    EXPECT_EQ(PlotSortPercent(list.plot_data_sort), PlotSortChoice(list.plot_data_sort) == 0);
+    list.SetSelectedSortDataTo(list.FilenameWithSW(list.Entry(1)->data));
+    EXPECT_EQ(list.selected_entry, 1);
+}
