@@ -189,6 +189,8 @@ bool TConcordanceHolder::ComputePlot(bool After_Options_Chosen, QString *error)
         PlotCarriesContext(settings) && lines.Count() <= PlotContextMaxLines(settings);
     const qsizetype contextChars = std::max<std::int32_t>(0, PlotContextChars(settings));
     std::int64_t overallHits = 0;
+    // The loop yields to the message loop every few milliseconds, not on every line.
+    ThrottledYield yield;
     for (int i = 0; i < lines.Count() && global_panic_state < 2; ++i) {
         int t = 0;
         int w = 0;
@@ -197,7 +199,7 @@ bool TConcordanceHolder::ComputePlot(bool After_Options_Chosen, QString *error)
             continue;
         if ((i & 255) == 0)
             plots.ReportProgressPercent(int(qint64(i) * 100 / lines.Count()));
-        MyYieldProcess();
+        yield();
         const std::int32_t count = texts[std::size_t(t)].wordcount;
         if (count <= 0)
             continue;

@@ -550,6 +550,8 @@ TEST_F(ConcordancePlots, TwoSearchWordsOverThreeTexts)
         EXPECT_EQ(order, textOrder ? byText : byWord);
         EXPECT_EQ(list.FilenameWithSW(list.Entry(0)->data),
                   textOrder ? QStringLiteral("A cat") : QStringLiteral("cat A"));
+        EXPECT_EQ(list.FullFilenameFromPlot(list.Entry(list.Count() - 1)->data),
+                  QStringLiteral("/t/c.txt"));
         const TVersion21PlotEntryRec &first = list.Entry(0)->data;
         EXPECT_EQ(first.fixed.words_in_file, 1000);
         EXPECT_EQ(first.fixed.divisions, 8);
@@ -685,4 +687,18 @@ TEST_F(ConcordancePlots, SettingsLinesAndSorts)
     EXPECT_EQ(PlotSortPercent(list.plot_data_sort), PlotSortChoice(list.plot_data_sort) == 0);
     list.SetSelectedSortDataTo(list.FilenameWithSW(list.Entry(1)->data));
     EXPECT_EQ(list.selected_entry, 1);
+
+    // A new sort column counts as a change only while the first chosen segment is the one
+    // last sorted by.
+    list.last_period_chosen = PlotSortSegments(list.plot_data_sort)[0];
+    EXPECT_TRUE(list.SortColumnChanged(0, 3));
+    EXPECT_FALSE(list.SortColumnChanged(0, 6));
+    list.last_period_chosen = PlotSortSegments(list.plot_data_sort)[0] + 1;
+    EXPECT_FALSE(list.SortColumnChanged(0, 3));
+
+    list.RebuildOverallEntry();
+    TGrid_data_rec top;
+    list.GetTopRowDataRec(6, top);
+    EXPECT_EQ(top.plot.divisions, 8);
+    EXPECT_EQ(top.plot.segments, PlotSortSegments(list.plot_data_sort));
 }
