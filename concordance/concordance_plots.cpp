@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -31,6 +32,24 @@ int compareNumbers(double a, double b)
 }
 
 } // namespace
+
+void RegisterConcordancePlotHeadings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterBaseHeadings(kPlotListKind, [](std::uint8_t) {
+            constexpr std::uint8_t text = 0;
+            constexpr std::uint8_t number = 1;
+            return QList<TGrid_head32>{GridHeading(lx::Res(u"_LXN"), number, 40),
+                                       GridHeading(lx::Res(u"_LXFilename"), text, 150),
+                                       GridHeading(lx::Res(u"_LXWords"), number),
+                                       GridHeading(lx::Res(u"_LXHits"), number),
+                                       GridHeading(QStringLiteral("%"), number, 64, 2),
+                                       GridHeading(lx::Res(u"_LXDispersion"), number, 64, 3),
+                                       GridHeading(lx::Res(u"_LXPlots"), text, 300)};
+        });
+    });
+}
 
 bool PlotRowsByTextInSettings()
 {
@@ -157,6 +176,7 @@ TConcPlotList::TConcPlotList(TLXBaseHolder *holder, TLXEldestSister *elderSister
           },
           toolSignature, kPlotListKind, kPlotGridAlternative)
 {
+    RegisterConcordancePlotHeadings();
     TVersion21PlotEntryRec overall;
     overall.general_PlotEntryList = std::make_shared<TGeneralPlotDataList>(0, 8);
     Overall_PlotEntry =

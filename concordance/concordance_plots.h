@@ -76,6 +76,10 @@ struct TConcplotChoices
     bool text_order = false;
 };
 
+// Registers the plot list's base headings (once): N, file, words, hits, hits relative to the
+// words, dispersion and the plot.
+void RegisterConcordancePlotHeadings();
+
 // Whether the settings library's concordance record orders plot rows by text.
 bool PlotRowsByTextInSettings();
 

@@ -702,3 +702,20 @@ TEST_F(ConcordancePlots, SettingsLinesAndSorts)
     EXPECT_EQ(top.plot.divisions, 8);
     EXPECT_EQ(top.plot.segments, PlotSortSegments(list.plot_data_sort));
 }
+
+// The list's own columns come first; an added column's formula reads cells of its own row.
+TEST_F(ConcordancePlots, AddedColumnsReadTheirOwnRow)
+{
+    TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    TConcPlotList &list = *h.ConcPlotList();
+    EXPECT_EQ(OfficialStandardNOfHeaders(list.ListType()), 7);
+    list.GridHeadings().LoadStandardSet(list.ListType());
+    list.GridHeadings().Add(GridHeading(QStringLiteral("twice=C3*2"), 16));
+    addRow(list, row(1000, 1, 0, {1, 2, 3}));
+    addRow(list, row(1000, 2, 0, {5}));
+    list.RebuildOverallEntry();
+    ASSERT_TRUE(list.overall_row_wanted);
+    EXPECT_EQ(list.NumericalData(7, 1).value, 6);
+    EXPECT_EQ(list.NumericalData(7, 2).value, 2);
+    EXPECT_EQ(list.NumericalData(7, 0).value, 1); // not on the overall row
+}
