@@ -719,3 +719,17 @@ TEST_F(ConcordancePlots, AddedColumnsReadTheirOwnRow)
     EXPECT_EQ(list.NumericalData(7, 2).value, 2);
     EXPECT_EQ(list.NumericalData(7, 0).value, 1); // not on the overall row
 }
+
+// Every settings update takes the order of the plot rows from the library's concordance record.
+TEST_F(ConcordancePlots, SettingsUpdateTakesTheRowOrder)
+{
+    TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    for (const std::uint8_t order : {1, 0}) {
+        TConcSettingsRec32 rec{};
+        GetConcSaveRec(&rec);
+        rec.plot_row_order = order;
+        SetConcSaveRec(rec);
+        h.UpdateSettingsFromTextbuf(1, nullptr, lxlist::Concordance);
+        EXPECT_EQ(h.plot_options.text_order, order != 0);
+    }
+}
