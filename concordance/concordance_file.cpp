@@ -182,7 +182,8 @@ bool TConcordanceHolder::SaveToStream(QIODevice &s)
         return lx::writeBytes(s, &fSettings, sizeof fSettings) && m_files->SaveToStream(s) &&
                MainNotes().SaveToStream(s) && SavedTextSettings(s) && SavedVisibleTags(s) &&
                saveSearchWords(s) && m_concordance->SaveToStream(s) &&
-               m_unused.SaveToStream(s, m_concordance->IsUnicode()) && SaveCollocatePart(s);
+               m_unused.SaveToStream(s, m_concordance->IsUnicode()) && SaveCollocatePart(s) &&
+               SavePlotPart(s);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -274,13 +275,15 @@ bool TConcordanceHolder::ReadWholeFromStream(QIODevice &s)
                 ok = m_unused.ReadFromStream(s, m_concordance->IsUnicode());
             if (m_concordance->IsUnicode())
                 texts_in_unicode = 1;
-            // The derived lists other than the collocates are not held by this holder yet: a
-            // file that says it holds one cannot be read whole.
-            if (ok && (work_done.ClustersComputed || work_done.PlotComputed ||
-                       work_done.PatternsComputed || work_done.TimeLineComputed))
+            // The derived lists other than the collocates and the plot are not held by this
+            // holder yet: a file that says it holds one cannot be read whole.
+            if (ok && (work_done.ClustersComputed || work_done.PatternsComputed ||
+                       work_done.TimeLineComputed))
                 ok = false;
             if (ok)
                 ok = ReadCollocatePart(s);
+            if (ok)
+                ok = ReadPlotPart(s);
         }
     } catch (const std::bad_alloc &) {
         ok = false;

@@ -49,6 +49,8 @@ TConcordanceHolder::TConcordanceHolder(TGetCentreOfMainFormEvent aOnCentreOfMain
     m_concordance = std::make_unique<TConcordanceList>(this, 0);
     m_concordance->fileNames = m_files.get();
     m_collocates = std::make_unique<TCollocateList>(this, m_concordance.get());
+    m_plot =
+        std::make_unique<TConcPlotList>(this, m_concordance.get(), m_concordance->ToolSignature());
     settingsToLists();
     TConcordanceHolder::ClearLXBaseLists();
     CopyTagFileTagsToArrayOfSavedTagsDifferent();
@@ -89,6 +91,7 @@ void TConcordanceHolder::ClearLXBaseLists()
 {
     TLantrovexholder::ClearLXBaseLists();
     LXBaseLists().Add(m_concordance.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_plot.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_files.get(), OnGetCentreOfMainForm());
     ResetAllGridHeadings();
 }
@@ -112,6 +115,7 @@ void TConcordanceHolder::UpdateSettingsFromTextbuf(std::int32_t aTag,
         if (m_concordance->fHasTagFileData)
             TryToUpdateTags();
     }
+    plot_options.text_order = PlotRowsByTextInSettings();
 }
 
 void TConcordanceHolder::WriteSettingsToLog(bool aResult, const QString &aProcedure)
