@@ -23,7 +23,6 @@
 
 class TLXFileDetails;
 class TCollocateList;
-class TCollocateTree;
 
 // Menu tags of the concordance's toggles.
 namespace lxconcmenu {
@@ -257,8 +256,6 @@ public:
     TKwickerBufferProcessor::TLineFilter LineFilter;
 
 private:
-    // Adds the words of one line within its collocate span to the tree.
-    void collectLineCollocates(TCollocateTree &tree, const TConcordanceEntry &entry);
     // The lists read the holder's settings.
     void settingsToLists();
     // HasMediaTags, the display texts of the saved tags and the concordance list's tag-string
