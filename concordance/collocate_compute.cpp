@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -104,9 +107,13 @@ public:
         // The hit's text in the form of the line's words (upper case unless case-sensitive),
         // so that one search word's hits differing in case count together.
         const QString searchWord = upper(hitText(line, m_holder.SearchWords()));
+        const bool merged = m_tree.merge_sws_for_collocs;
+        TFoundItems &found = m_found[{merged ? lxcolloc::MergedSearchWords : line.base.sw_number,
+                                      merged ? QString() : searchWord}];
         for (int p = std::max(first, int(m_spans.left)); p <= last && p <= m_spans.right; ++p) {
             const auto span = TConcordance_span(p);
             QString word;
+            const QString *wordKey = nullptr; // the word's entry in the table of words met
             int tagNumber = 0;
             QString tagText;
             bool lemmatised = false;
@@ -122,20 +129,34 @@ public:
                         QStringView(line.conc_line).mid(own->start, own->end - own->start) !=
                         at.word;
             } else if (const auto at = m_lines.WordAtSpan(line, span, limit)) {
-                word = line.conc_line.mid(at->start, at->end - at->start);
+                wordKey = &keyOf(QStringView(line.conc_line).mid(at->start, at->end - at->start));
+                word = *wordKey;
                 if (at->tagNumber >= 1 && at->tagNumber <= m_tagTexts.size()) {
                     tagNumber = at->tagNumber;
                     tagText = m_tagTexts[at->tagNumber - 1];
+                    wordKey = nullptr;
                 }
             }
             if (word.isEmpty())
                 continue;
+            const std::size_t k = std::size_t(p - m_spans.left);
+            m_tree.temp_counter = int(k);
+            // A word without a tag counted before for this search word is counted on its item
+            // at once, as the tree would when it finds it.
+            if (wordKey) {
+                const auto item = found.find(wordKey);
+                if (item != found.end()) {
+                    anything node;
+                    node.this_ = item->second;
+                    anything_ptr at = &node;
+                    m_tree.Do_Found_Match(at);
+                    continue;
+                }
+            }
             if (!m_candidate)
                 m_candidate = std::make_unique<TCollocTreeRec>();
             TCollocTreeRec &c = *m_candidate;
-            c.wd = upper(word);
-            if (!m_keepNumbers && holdsADigit(c.wd))
-                c.wd = QStringLiteral("#");
+            c.wd = m_lemmas ? keyOf(word) : word;
             c.prefix_or_tag = tagText;
             c.suffix.clear();
             c.search_w = searchWord;
@@ -148,18 +169,49 @@ public:
             c.textnumbers.clear();
             c.textnumbers.Add(line.base.filenum_1_based_original);
             c.freqs.assign(m_spanLength, 0);
-            const std::size_t k = std::size_t(p - m_spans.left);
             if (k < m_spanLength)
                 c.freqs[k] = 1;
-            m_tree.temp_counter = int(k);
             // A word already in the tree is counted there (Do_Found_Match) and the candidate
             // serves the next word; an added one belongs to the tree.
-            if (m_tree.Add_One(&c))
+            TCollocTreeRec *item = &c;
+            if (m_tree.Add_One(&c)) {
                 m_candidate.release();
+            } else if (wordKey) {
+                const anything_ptr node = m_tree.WhereIs(&c);
+                item = node ? static_cast<TCollocTreeRec *>(node->this_) : nullptr;
+            }
+            if (wordKey && item)
+                found.emplace(wordKey, item);
         }
     }
 
 private:
+    // The tree's key of a word of the lines: its upper case unless case-sensitive, "#" for a
+    // word holding a digit unless numbers are kept. Taken from a table of the words met, which
+    // also spares a copy of each word's characters.
+    const QString &keyOf(QStringView word)
+    {
+        const std::u16string_view view(word.utf16(), std::size_t(word.size()));
+        const auto found = m_keys.find(view);
+        if (found != m_keys.end())
+            return found->second;
+        QString k = word.toString();
+        if (!m_keepNumbers && holdsADigit(k))
+            k = QStringLiteral("#");
+        else
+            k = upper(k);
+        return m_keys.emplace(std::u16string(view), k).first->second;
+    }
+
+    struct ViewHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view v) const
+        {
+            return std::hash<std::u16string_view>{}(v);
+        }
+    };
+
     QString upper(const QString &word)
     {
         if (m_caseSensitive)
@@ -185,6 +237,11 @@ private:
     std::size_t m_spanLength = 0;
     QStringList m_tagTexts;
     QHash<QString, QString> m_upper;
+    // Node-based, so that the address of a word's entry stays while words are added.
+    std::unordered_map<std::u16string, QString, ViewHash, std::equal_to<>> m_keys;
+    // Per search word (and its hit text), the tree's item of each word without a tag counted.
+    using TFoundItems = std::unordered_map<const QString *, TCollocTreeRec *>;
+    QHash<std::pair<int, QString>, TFoundItems> m_found;
     std::unique_ptr<TCollocTreeRec> m_candidate;
 };
 
