@@ -107,6 +107,8 @@ int relate(const QString &cnc, const QString &ref, const QString &rowsFile, cons
     TCollocateList &list = *holder->Collocates();
     const TCollocHorizons horizons = HorizonsOf(holder->fSettings.collocate_horizons);
     QString name = details;
+    // Each run writes the details file afresh (an existing one would wait for a question).
+    QFile::remove(DetailsFilenameOf(details));
     TCollocateRelationResults results;
     QElapsedTimer timer;
     timer.start();
