@@ -18,38 +18,41 @@
 namespace {
 
 // Heading kinds: text 0, number 1, set column 8.
-constexpr std::uint8_t kTextHeading = 0;
-constexpr std::uint8_t kNumberHeading = 1;
-constexpr std::uint8_t kSetHeading = 8;
+constexpr std::uint8_t kCollocTextHeading = 0;
+constexpr std::uint8_t kCollocNumberHeading = 1;
+constexpr std::uint8_t kCollocSetHeading = 8;
 
 // Settings-record bytes read beside the named fields: the measure that a list of the older
 // layout kept its one value for and the lemmas-joined flag.
-constexpr int kLegacyMeasureByte = 1762;
-constexpr int kLemmasJoinedByte = 1777;
+constexpr int kCollocLegacyMeasureByte = 1762;
+constexpr int kCollocLemmasJoinedByte = 1777;
 
 QList<TGrid_head32> collocateHeadings(std::uint8_t)
 {
-    QList<TGrid_head32> h{GridHeading(lx::Res(u"_LXN"), kNumberHeading, 40),
-                          GridHeading(lx::Res(u"_LXWord"), kTextHeading, 150),
-                          GridHeading(lx::Res(u"_LXSearchWord"), kTextHeading, 100)};
+    QList<TGrid_head32> h{GridHeading(lx::Res(u"_LXN"), kCollocNumberHeading, 40),
+                          GridHeading(lx::Res(u"_LXWord"), kCollocTextHeading, 150),
+                          GridHeading(lx::Res(u"_LXSearchWord"), kCollocTextHeading, 100)};
     for (int k = 0; k < lxcolloc::MeasureCount; ++k)
-        h.append(GridHeading(RelationshipAsString(k), kNumberHeading, 64, 3));
+        h.append(GridHeading(RelationshipAsString(k), kCollocNumberHeading, 64, 3));
     const QString total = lx::Res(u"_LXTotal");
-    h << GridHeading(lx::Res(u"_LXSet"), kSetHeading)
-      << GridHeading(lx::Res(u"_LXTexts"), kNumberHeading) << GridHeading(total, kNumberHeading)
-      << GridHeading(lx::FormatRes(u"_LXAdjNoun", {total, QStringLiteral("L")}), kNumberHeading)
-      << GridHeading(lx::FormatRes(u"_LXAdjNoun", {total, QStringLiteral("R")}), kNumberHeading);
+    h << GridHeading(lx::Res(u"_LXSet"), kCollocSetHeading)
+      << GridHeading(lx::Res(u"_LXTexts"), kCollocNumberHeading)
+      << GridHeading(total, kCollocNumberHeading)
+      << GridHeading(lx::FormatRes(u"_LXAdjNoun", {total, QStringLiteral("L")}),
+                     kCollocNumberHeading)
+      << GridHeading(lx::FormatRes(u"_LXAdjNoun", {total, QStringLiteral("R")}),
+                     kCollocNumberHeading);
     return h;
 }
 
-template <typename T> int compareValues(T a, T b)
+template <typename T> int compareCollocValues(T a, T b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 // Reads n int32 values after their int32 count; the count bounded by the widest span and by
 // the bytes left.
-bool readCounts(QIODevice &s, std::vector<std::int32_t> &counts)
+bool readCollocCounts(QIODevice &s, std::vector<std::int32_t> &counts)
 {
     std::int32_t n = 0;
     if (!lx::readLE(s, n) || n < 0 || n > lxcolloc::MaxPositions ||
@@ -61,11 +64,10 @@ bool readCounts(QIODevice &s, std::vector<std::int32_t> &counts)
     counts.resize(size_t(n));
     for (std::int32_t i = 0; i < n; ++i)
         counts[size_t(i)] = lx::getInt32(bytes.constData(), i * 4);
-    MyYieldProcess();
     return true;
 }
 
-bool writeCounts(QIODevice &s, const std::vector<std::int32_t> &counts)
+bool writeCollocCounts(QIODevice &s, const std::vector<std::int32_t> &counts)
 {
     QByteArray bytes(qsizetype(counts.size()) * 4 + 4, '\0');
     lx::putInt32(bytes.data(), 0, std::int32_t(counts.size()));
@@ -74,7 +76,7 @@ bool writeCounts(QIODevice &s, const std::vector<std::int32_t> &counts)
     return lx::writeBytes(s, bytes.constData(), bytes.size());
 }
 
-std::int32_t roundHalfEven(double v)
+std::int32_t roundCollocWeight(double v)
 {
     const double r = std::nearbyint(v);
     if (!std::isfinite(r) || r > 2147483647.0 || r < -2147483648.0)
@@ -102,7 +104,7 @@ bool ReadOldCollocateRecord(QIODevice &s, bool wide, int level, TCollocateEntryR
         CollocateRecordFromImage(image, rec);
         if (!ReadUnknownLengthPointer(s, rec.word, wide))
             return false;
-        if (!readCounts(s, rec.position_counts))
+        if (!readCollocCounts(s, rec.position_counts))
             return false;
         rec.lemma_position_counts.assign(rec.position_counts.size(), 0);
         if (level > 0 && !lx::readLE(s, rec.sw_index))
@@ -217,8 +219,8 @@ bool TCollocateEntry::SaveToStream(QIODevice &s) const
                WriteUnknownLengthPointer(s, data.word, wide) &&
                WriteUnknownLengthPointer(s, data.prefix, wide) &&
                WriteUnknownLengthPointer(s, data.suffix, wide) &&
-               WriteAString(s, data.search_word) && writeCounts(s, data.position_counts) &&
-               writeCounts(s, data.lemma_position_counts);
+               WriteAString(s, data.search_word) && writeCollocCounts(s, data.position_counts) &&
+               writeCollocCounts(s, data.lemma_position_counts);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -251,9 +253,9 @@ bool TCollocateEntry::ReadFromStream(QIODevice &s)
                  ReadUnknownLengthPointer(s, data.suffix, wide);
             if (ok && v > lxcolloc::OldRecords)
                 ok = ReadAString(s, data.search_word);
-            ok = ok && readCounts(s, data.position_counts);
+            ok = ok && readCollocCounts(s, data.position_counts);
             if (ok && v > lxcolloc::WithSearchWord)
-                ok = readCounts(s, data.lemma_position_counts);
+                ok = readCollocCounts(s, data.lemma_position_counts);
         }
         if (!ok)
             return false;
@@ -339,8 +341,9 @@ int TCollocateList::ColToSpan(int TrueCol, int ARow, bool use_main) const
 
 void TCollocateList::CompleteResort(std::uint32_t newLCID, int TrueCol)
 {
+    if (Holder())
+        Holder()->SetLCID(std::int32_t(newLCID));
     SetLCID(std::int32_t(newLCID));
-    Set1Sort(0, TrueCol, false);
     DoASort(TrueCol, 0, Count() - 1);
     ReportProgressPercent(0);
 }
@@ -358,7 +361,7 @@ bool TCollocateList::ComputeLeftAndRightSpan()
         const QString text = p < lxspan::Centre   ? QStringLiteral("L%1").arg(lxspan::Centre - p)
                              : p > lxspan::Centre ? QStringLiteral("R%1").arg(p - lxspan::Centre)
                                                   : QStringLiteral("*");
-        h.Add(GridHeading(text, kNumberHeading, 40));
+        h.Add(GridHeading(text, kCollocNumberHeading, 40));
     }
     return true;
 }
@@ -488,7 +491,7 @@ TGrid_data_rec TCollocateList::DrawgridDataRec(int column, int &row, TGrid_alter
         }
         return rec;
     }
-    if (column == lxcolloc::Set || h.kind_code == kSetHeading) {
+    if (column == lxcolloc::Set || h.kind_code == kCollocSetHeading) {
         rec.text = e->GetCategory();
         return rec;
     }
@@ -509,7 +512,7 @@ TGrid_data_rec TCollocateList::DrawgridDataRec(int column, int &row, TGrid_alter
 
 std::uint8_t TCollocateList::HeaderColumnToSortNeeded(TSortLevel level, int column) const
 {
-    if (column == lxcolloc::Word || column == lxcolloc::N) {
+    if (column == lxcolloc::Word) {
         switch (word_sort_choice) {
         case 1:
             return lxcolloc::SortReversed;
@@ -526,7 +529,7 @@ std::uint8_t TCollocateList::HeaderColumnToSortNeeded(TSortLevel level, int colu
     if (column >= lxcolloc::FirstMeasure && column <= lxcolloc::LastMeasure)
         return RelationshipsComputed() ? std::uint8_t(column)
                                        : TLXYoungerSister::HeaderColumnToSortNeeded(level, column);
-    if (column == lxcolloc::Set || GridHeadings().GetDatum(column).kind_code == kSetHeading)
+    if (column == lxcolloc::Set || GridHeadings().GetDatum(column).kind_code == kCollocSetHeading)
         return lxcolloc::Set;
     if (column >= lxcolloc::Texts && column <= lxcolloc::TotalRight)
         return std::uint8_t(column);
@@ -576,31 +579,31 @@ int TCollocateList::CompareWithBase(const TLXBaseListObject &entry, int level) c
         return CompareMainWords(ra, rb);
     }
     case lxcolloc::SortLength:
-        return compareValues(a.word.size(), b.word.size());
+        return compareCollocValues(a.word.size(), b.word.size());
     case 2:
         return Compare2Strings(a.search_word, b.search_word);
     case lxcolloc::Set:
         return CompareMainWords(entry.GetCategory(), base->GetCategory());
     case lxcolloc::Texts:
-        return joined ? compareValues(a.lemma_texts, b.lemma_texts)
-                      : compareValues(a.text_count, b.text_count);
+        return joined ? compareCollocValues(a.lemma_texts, b.lemma_texts)
+                      : compareCollocValues(a.text_count, b.text_count);
     case lxcolloc::Total: {
         const auto v = [joined](const TCollocateEntryRec32 &d) {
             return joined && d.lemma_total > 0 ? d.lemma_total : d.total;
         };
-        return compareValues(v(a), v(b));
+        return compareCollocValues(v(a), v(b));
     }
     case lxcolloc::TotalLeft: {
         const auto v = [joined](const TCollocateEntryRec32 &d) {
             return joined && d.lemma_total >= 1 ? d.lemma_left : d.left_count;
         };
-        return compareValues(v(a), v(b));
+        return compareCollocValues(v(a), v(b));
     }
     case lxcolloc::TotalRight: {
         const auto v = [joined](const TCollocateEntryRec32 &d) {
             return joined && d.lemma_total >= 1 ? d.lemma_right : d.right_count;
         };
-        return compareValues(v(a), v(b));
+        return compareCollocValues(v(a), v(b));
     }
     case lxcolloc::SortPosition: {
         const int k = sortPosition(level);
@@ -610,15 +613,21 @@ int TCollocateList::CompareWithBase(const TLXBaseListObject &entry, int level) c
                                      : d.position_counts;
             return k >= 0 && size_t(k) < counts.size() ? counts[size_t(k)] : 0;
         };
-        return compareValues(v(a), v(b));
+        return compareCollocValues(v(a), v(b));
     }
     default:
         if (kind >= lxcolloc::FirstMeasure && kind <= lxcolloc::LastMeasure) {
             const size_t m = size_t(kind - lxcolloc::FirstMeasure);
-            return compareValues(a.measures[m], b.measures[m]);
+            return compareCollocValues(a.measures[m], b.measures[m]);
         }
         return TLXYoungerSister::CompareWithBase(entry, level);
     }
+}
+
+int TCollocateList::CompareMainWords(const QString &a, const QString &b) const
+{
+    m_collator.Configure(Holder() ? Holder()->GetLCID() : GetLCID(), false);
+    return m_collator.Compare(a, b);
 }
 
 void TCollocateList::SetSortSettingsToDefault(bool clearAll)
@@ -670,7 +679,7 @@ void TCollocateList::GetNextCloudDatum(TCloudDatum &datum)
             w = d.right_count;
         else
             w = NumericalData(cloud_column, m_cloudCursor).value;
-        datum.frequency = roundHalfEven(w);
+        datum.frequency = roundCollocWeight(w);
     }
     ++m_cloudCursor;
 }
@@ -720,11 +729,11 @@ void TCollocateList::CheckLemmas(TLemMatchStopRelHolder &store, std::uint8_t sta
     if (stage != std::uint8_t(GetLemmaListSettings(current_tool_var) & 0xFF))
         return;
     if (fpatrao)
-        reinterpret_cast<std::uint8_t *>(&fpatrao->fSettings)[kLemmasJoinedByte] = 0;
+        reinterpret_cast<std::uint8_t *>(&fpatrao->fSettings)[kCollocLemmasJoinedByte] = 0;
     TLXYoungerSister::CheckLemmas(store, stage, case_sensitive, adjusting);
     DoPostJoinOrUnjoiningOperation();
     if (fpatrao)
-        reinterpret_cast<std::uint8_t *>(&fpatrao->fSettings)[kLemmasJoinedByte] =
+        reinterpret_cast<std::uint8_t *>(&fpatrao->fSettings)[kCollocLemmasJoinedByte] =
             lemmas_joined ? 1 : 0;
 }
 
@@ -777,10 +786,9 @@ bool TCollocateList::ReadFromStream(QIODevice &s)
     if (!TLXYoungerSister::ReadFromStream(s))
         return false;
     if (CollocateSettings.saved_relations_computed_before21_04_16) {
-        const int k =
-            fpatrao
-                ? reinterpret_cast<const std::uint8_t *>(&fpatrao->fSettings)[kLegacyMeasureByte]
-                : 0;
+        const int k = fpatrao ? reinterpret_cast<const std::uint8_t *>(
+                                    &fpatrao->fSettings)[kCollocLegacyMeasureByte]
+                              : 0;
         if (k >= 0 && k < lxcolloc::MeasureCount)
             for (int i = 0; i < Count(); ++i)
                 if (TCollocateEntry *e = At(i))
@@ -791,7 +799,7 @@ bool TCollocateList::ReadFromStream(QIODevice &s)
         EnsureMIHeadingsIncludeWith();
     CollocateSettings.current_has_set_column = false;
     for (int c = 0; c < h.Count(); ++c)
-        if (c != lxcolloc::Set && h.GetDatum(c).kind_code == kSetHeading)
+        if (c != lxcolloc::Set && h.GetDatum(c).kind_code == kCollocSetHeading)
             CollocateSettings.current_has_set_column = true;
     if (!CollocateSettings.saved_relationships_computed)
         for (int c = lxcolloc::FirstMeasure; c <= lxcolloc::LastMeasure; ++c)

@@ -150,7 +150,7 @@ public:
     // The sort position of a cell: 102 unless use_main is set and TrueCol is a position column
     // within the row's counts; then the left horizon + the column's position index.
     int ColToSpan(int TrueCol, int ARow, bool use_main) const;
-    // The list's locale := newLCID, a full sort on TrueCol, the progress cleared.
+    // The holder's locale := newLCID, a full sort on TrueCol, the progress cleared.
     void CompleteResort(std::uint32_t newLCID, int TrueCol);
     // setting_of_spans from the holder's collocate horizons; true.
     bool ComputeLeftAndRightSpan();
@@ -185,6 +185,8 @@ public:
     // Version := max(version, 23), then the base's list save.
     [[nodiscard]] bool SaveToStream(QIODevice &s) override;
     int CompareWithBase(const TLXBaseListObject &entry, int level) const override;
+    // Word order by the holder's locale.
+    int CompareMainWords(const QString &a, const QString &b) const override;
     void SetSortAlphAscending() override;
     void SetSortSettingsToDefault(bool clearAll) override;
     void Clear() override;
@@ -199,5 +201,6 @@ private:
     QString freverse_word;
     int m_cloudCursor = 0;
     int m_nodeSWCount = 0;
+    mutable TLocaleCollator m_collator;
     mutable bool m_mostFrequent = false;
 };

@@ -9,20 +9,20 @@
 namespace {
 
 // Settings-record bytes the collocate computation reads beside the named fields.
-constexpr int kMergeSearchWordsByte = 1770;
+constexpr int kCollocMergeSearchWordsByte = 1770;
 
-std::uint8_t settingsByte(const TConcordanceHolder &h, int offset)
+std::uint8_t collocSettingsByte(const TConcordanceHolder &h, int offset)
 {
     return reinterpret_cast<const std::uint8_t *>(&h.fSettings)[offset];
 }
 
-TCollocTreeRec *rec(void *item)
+TCollocTreeRec *collocRec(void *item)
 {
     return static_cast<TCollocTreeRec *>(item);
 }
 
 // A text as an 8-bit list keeps it: characters above U+00FF become "?".
-int compare8Bit(const QString &a, const QString &b)
+int compareColloc8Bit(const QString &a, const QString &b)
 {
     const auto unit = [](QChar c) { return c.unicode() > 0xFF ? char16_t('?') : c.unicode(); };
     const qsizetype n = std::min(a.size(), b.size());
@@ -35,7 +35,7 @@ int compare8Bit(const QString &a, const QString &b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-int compareSearchWords(const TCollocTreeRec &a, const TCollocTreeRec &b, bool merged)
+int compareCollocSearchWords(const TCollocTreeRec &a, const TCollocTreeRec &b, bool merged)
 {
     if (merged)
         return 0;
@@ -56,18 +56,18 @@ int CompareTreeItemsW(const TCollocTreeRec &a, const TCollocTreeRec &b, bool mer
     if (int c = CompareWdPrefixSuffixPchar(a.wd, a.prefix_or_tag, a.suffix, b.wd, b.prefix_or_tag,
                                            b.suffix))
         return c;
-    return compareSearchWords(a, b, merged);
+    return compareCollocSearchWords(a, b, merged);
 }
 
 int CompareTreeItemsA(const TCollocTreeRec &a, const TCollocTreeRec &b, bool merged)
 {
-    if (int c = compare8Bit(a.wd, b.wd))
+    if (int c = compareColloc8Bit(a.wd, b.wd))
         return c;
-    if (int c = compare8Bit(a.prefix_or_tag, b.prefix_or_tag))
+    if (int c = compareColloc8Bit(a.prefix_or_tag, b.prefix_or_tag))
         return c;
-    if (int c = compare8Bit(a.suffix, b.suffix))
+    if (int c = compareColloc8Bit(a.suffix, b.suffix))
         return c;
-    return compareSearchWords(a, b, merged);
+    return compareCollocSearchWords(a, b, merged);
 }
 
 TCollocateTree::TCollocateTree(TConcordanceHolder *APatrao)
@@ -75,7 +75,7 @@ TCollocateTree::TCollocateTree(TConcordanceHolder *APatrao)
 {
     if (fpatrao) {
         colloc_spans = CollocSpanOf(HorizonsOf(fpatrao->fSettings.collocate_horizons));
-        merge_sws_for_collocs = settingsByte(*fpatrao, kMergeSearchWordsByte) != 0 ||
+        merge_sws_for_collocs = collocSettingsByte(*fpatrao, kCollocMergeSearchWordsByte) != 0 ||
                                 fpatrao->LemMatchStopRelLists().GetLemmaVariantCount() > 0;
         fminimum_colloc_texts = fpatrao->fSettings.min_collocate_texts;
         fminimum_frequency = fpatrao->fSettings.min_collocate_frequency;
@@ -133,7 +133,7 @@ bool TCollocateTree::IsASeed(const void *item)
 
 void TCollocateTree::Do_Found_Match(anything_ptr &item)
 {
-    TCollocTreeRec *r = rec(item->this_);
+    TCollocTreeRec *r = collocRec(item->this_);
     if (temp_counter >= 0 && size_t(temp_counter) < r->freqs.size())
         ++r->freqs[size_t(temp_counter)];
     if (r->textnumbers.isEmpty() ||
@@ -143,7 +143,7 @@ void TCollocateTree::Do_Found_Match(anything_ptr &item)
 
 void TCollocateTree::Do_In_Order(anything_ptr &item)
 {
-    TCollocTreeRec *r = rec(item->this_);
+    TCollocTreeRec *r = collocRec(item->this_);
     TCollocateList *list = fpatrao ? fpatrao->Collocates() : nullptr;
     if (!r || !list)
         return;
@@ -189,7 +189,7 @@ void TCollocateTree::Do_In_Order(anything_ptr &item)
 
 void TCollocateTree::Do_Deleting(anything_ptr &item)
 {
-    delete rec(item->this_);
+    delete collocRec(item->this_);
     item->this_ = nullptr;
 }
 

@@ -254,6 +254,8 @@ public:
     TTagContextWordItems &TagContextWordItems() { return fTagContextWordItems; }
     // The user's line filter of a run (see the user filter library); empty: none.
     TKwickerBufferProcessor::TLineFilter LineFilter;
+    // The batch mode of the current run (one saved concordance per text in mode 1).
+    TBatchMode RunBatchMode = TBatchMode::bm_none;
 
 private:
     // The lists read the holder's settings.

@@ -9,17 +9,17 @@
 
 namespace {
 
-void putFloat(std::uint8_t *image, int offset, float v)
+void putCollocFloat(std::uint8_t *image, int offset, float v)
 {
     qToLittleEndian<float>(v, image + offset);
 }
 
-float getFloat(const std::uint8_t *image, int offset)
+float getCollocFloat(const std::uint8_t *image, int offset)
 {
     return qFromLittleEndian<float>(image + offset);
 }
 
-template <typename View> int compareUnits(const View &a, const View &b)
+template <typename View> int compareCollocKeyUnits(const View &a, const View &b)
 {
     const auto n = std::min(a.size(), b.size());
     for (decltype(a.size()) i = 0; i < n; ++i) {
@@ -37,7 +37,7 @@ std::array<std::uint8_t, lxcolloc::RecordBytes> CollocateRecordImage(const TColl
 {
     std::array<std::uint8_t, lxcolloc::RecordBytes> image{};
     std::uint8_t *p = image.data();
-    putFloat(p, 0, r.legacy_value);
+    putCollocFloat(p, 0, r.legacy_value);
     lx::putInt32(p, 4, r.max_position_count);
     lx::putInt32(p, 8, r.total);
     lx::putInt32(p, 12, r.left_count);
@@ -52,13 +52,13 @@ std::array<std::uint8_t, lxcolloc::RecordBytes> CollocateRecordImage(const TColl
     p[72] = r.is_lemmatised ? 1 : 0;
     p[73] = r.is_current_grid_row ? 1 : 0;
     for (int k = 0; k < lxcolloc::MeasureCount; ++k)
-        putFloat(p, lxcolloc::MeasuresOffset + 4 * k, r.measures[size_t(k)]);
+        putCollocFloat(p, lxcolloc::MeasuresOffset + 4 * k, r.measures[size_t(k)]);
     return image;
 }
 
 void CollocateRecordFromImage(const std::uint8_t *p, TCollocateEntryRec32 &r)
 {
-    r.legacy_value = getFloat(p, 0);
+    r.legacy_value = getCollocFloat(p, 0);
     r.max_position_count = lx::getInt32(p, 4);
     r.total = lx::getInt32(p, 8);
     r.left_count = lx::getInt32(p, 12);
@@ -73,7 +73,7 @@ void CollocateRecordFromImage(const std::uint8_t *p, TCollocateEntryRec32 &r)
     r.is_lemmatised = p[72] != 0;
     r.is_current_grid_row = p[73] != 0;
     for (int k = 0; k < lxcolloc::MeasureCount; ++k)
-        r.measures[size_t(k)] = getFloat(p, lxcolloc::MeasuresOffset + 4 * k);
+        r.measures[size_t(k)] = getCollocFloat(p, lxcolloc::MeasuresOffset + 4 * k);
 }
 
 int CompareWdPrefixSuffixPchar(QStringView wd1, QStringView prefix1, QStringView suffix1,
@@ -82,20 +82,20 @@ int CompareWdPrefixSuffixPchar(QStringView wd1, QStringView prefix1, QStringView
     const auto units = [](QStringView v) {
         return std::u16string_view(reinterpret_cast<const char16_t *>(v.utf16()), size_t(v.size()));
     };
-    if (int c = compareUnits(units(wd1), units(wd2)))
+    if (int c = compareCollocKeyUnits(units(wd1), units(wd2)))
         return c;
-    if (int c = compareUnits(units(prefix1), units(prefix2)))
+    if (int c = compareCollocKeyUnits(units(prefix1), units(prefix2)))
         return c;
-    return compareUnits(units(suffix1), units(suffix2));
+    return compareCollocKeyUnits(units(suffix1), units(suffix2));
 }
 
 int CompareWdPrefixSuffixPAnsichar(QByteArrayView wd1, QByteArrayView prefix1,
                                    QByteArrayView suffix1, QByteArrayView wd2,
                                    QByteArrayView prefix2, QByteArrayView suffix2)
 {
-    if (int c = compareUnits(wd1, wd2))
+    if (int c = compareCollocKeyUnits(wd1, wd2))
         return c;
-    if (int c = compareUnits(prefix1, prefix2))
+    if (int c = compareCollocKeyUnits(prefix1, prefix2))
         return c;
-    return compareUnits(suffix1, suffix2);
+    return compareCollocKeyUnits(suffix1, suffix2);
 }

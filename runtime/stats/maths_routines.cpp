@@ -209,6 +209,25 @@ double DispersionValue(std::span<const double> counts)
     return std::clamp(d, 0.0, 1.0);
 }
 
+TMeanAndStdDev MeanAndStdDev(std::span<const double> values)
+{
+    TMeanAndStdDev out;
+    const std::size_t n = values.size();
+    if (n == 0)
+        return out;
+    double sum = 0;
+    for (const double v : values)
+        sum += v;
+    out.mean = sum / double(n);
+    if (n > 1) {
+        double squares = 0;
+        for (const double v : values)
+            squares += (v - out.mean) * (v - out.mean);
+        out.std_dev = std::sqrt(squares / double(n - 1));
+    }
+    return out;
+}
+
 bool KeynessCalculated(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d,
                        std::int64_t total64, TKeynessValues &out)
 {

@@ -93,6 +93,16 @@ float Dice_Coefficient(std::int64_t shared, std::int64_t a, std::int64_t b);
 // one division) to 1 (even). 0 for fewer than two divisions or a sum of 0 or below.
 double DispersionValue(std::span<const double> counts);
 
+// The mean of the values and their sample standard deviation, sqrt(sum of squared deviations
+// / (n - 1)); as for the statistics block's deviations, one value (or none) has a deviation of
+// 0. No values give a mean of 0.
+struct TMeanAndStdDev
+{
+    double mean = 0;
+    double std_dev = 0;
+};
+TMeanAndStdDev MeanAndStdDev(std::span<const double> values);
+
 // The relative entropy of frequencies: their Shannon entropy (bits) over log2 of their number,
 // from 0 (all in one) to 1 (even). Frequencies of 0 or below count as 0; 0 for fewer than two
 // frequencies or a sum of 0 or below.

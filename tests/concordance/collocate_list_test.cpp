@@ -6,6 +6,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "runtime/streams.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/suite_home.h"
 
 #include <QBuffer>
@@ -451,4 +452,84 @@ TEST_F(CollocateList, LemmaTotalsOfJoinedForms)
     EXPECT_EQ(list()->LemmaFrequencies(lxcolloc::Total, 0), 9.0f);
     EXPECT_EQ(list()->CollocateData(1).lemma_total, 0);
     EXPECT_EQ(list()->LemmaListFromThisList(), QStringList{QStringLiteral("go -> went")});
+}
+
+// The lemma check runs at the tool's own stage only; then heads carry their forms' totals and
+// the holder's lemmas-joined byte is set.
+TEST_F(CollocateList, LemmaCheckAtTheToolsStage)
+{
+    const std::uint32_t before = GetLemmaListSettings(current_tool_var);
+    SetLemmaListSettings(current_tool_var, 0x0002);
+    add(colRec("went", 0, {0, 0, 1, 4, 0}));
+    add(colRec("go", 0, {1, 0, 3, 0, 0}));
+    add(colRec("gone", 0, {0, 2, 0, 0, 0}));
+    TLemMatchStopRelHolder store;
+    store.SetLemmaVariants({{QStringLiteral("go"), QStringLiteral("went")},
+                            {QStringLiteral("go"), QStringLiteral("gone")}});
+    list()->CheckLemmas(store, 1, false, false);
+    EXPECT_EQ(list()->Count(), 3);
+    EXPECT_FALSE(list()->lemmas_joined);
+    list()->CheckLemmas(store, 2, false, false);
+    list()->Pack();
+    ASSERT_EQ(list()->Count(), 1);
+    EXPECT_TRUE(list()->lemmas_joined);
+    EXPECT_EQ(list()->CollocateData(0).lemma_total, 11);
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t *>(&h->fSettings)[1777], 1);
+    SetLemmaListSettings(current_tool_var, before);
+}
+
+// A saved concordance whose collocate list is of version 10: its records are read at the
+// level that the file's settings byte 1763 gives.
+TEST_F(CollocateList, OldListsInASavedConcordanceReadAtTheFilesRecordLevel)
+{
+    h->SearchWords().AddedSearchWords(QStringLiteral("lord"));
+    h->SearchWords().AddedSearchWords(QStringLiteral("king"));
+    add(colRec("x", 0, {1}));
+    h->fSettings.collocates_computed = 1;
+    h->WorkDoneFromSettings();
+    const QString path = home.file(QStringLiteral("old.cnc"));
+    ASSERT_TRUE(h->SaveToFile(path, 0, 0, 96));
+    const QByteArray list23 = savedList();
+    const QByteArray file = lxtest::FileBytes(path);
+    ASSERT_TRUE(file.endsWith(list23));
+    constexpr qsizetype kSettingsAt = 57 + 464 + 4;
+
+    const QByteArray head20 = colFloat(0) + colInt32(3) + colInt32(4) + colInt32(1) + colInt32(3);
+    for (int level : {1, 2}) {
+        SCOPED_TRACE(level);
+        QByteArray list10 = headWithVersion(1, 10) + head20 + colText(QStringLiteral("ox"), true) +
+                            colCounts({1, 0, 0, 3, 0}) + colInt32(1);
+        if (level > 1)
+            list10 += colInt32(4);
+        list10 += QByteArray(2, '\0');
+        QByteArray bytes = file.left(file.size() - list23.size()) + list10;
+        bytes[kSettingsAt + 1763] = char(level);
+        const QString in = home.file(QStringLiteral("in.cnc"));
+        ASSERT_TRUE(lxtest::WriteFileBytes(in, bytes));
+        TConcordanceHolder back(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(back.ReadWholeFromFile(in, 0).ok);
+        EXPECT_EQ(back.ReadContext().CollocateRecordLevel, level);
+        ASSERT_EQ(back.Collocates()->Count(), 1);
+        const TCollocateEntryRec32 r = back.Collocates()->CollocateData(0);
+        EXPECT_EQ(r.word, QStringLiteral("ox"));
+        EXPECT_EQ(r.sw_index, 1);
+        EXPECT_EQ(r.search_word, QStringLiteral("king"));
+        EXPECT_EQ(r.text_count, level > 1 ? 4 : 0);
+    }
+}
+
+// A list of 8-bit texts writes its words as Latin-1 bytes: characters above U+00FF come back
+// as "?".
+TEST_F(CollocateList, AnEightBitListKeepsLatin1Texts)
+{
+    h->Concordance()->SetTextFormat(1);
+    TCollocateEntryRec32 r = colRec("\u00e9t\u00e9", 0, {1, 0, 3, 0, 2});
+    r.suffix = QStringLiteral("\u0101");
+    add(r);
+    const QByteArray bytes = savedList();
+    EXPECT_TRUE(bytes.contains(colText(QStringLiteral("\u00e9t\u00e9"), false)));
+    ASSERT_TRUE(readList(bytes));
+    EXPECT_EQ(list()->StringKind(), 0);
+    EXPECT_EQ(list()->CollocateData(0).word, QStringLiteral("\u00e9t\u00e9"));
+    EXPECT_EQ(list()->CollocateData(0).suffix, QStringLiteral("?"));
 }
