@@ -12,6 +12,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
+#include "platform/text/codepages.h"
 #include "platform/text/utf16_text.h"
 #include "runtime/lists/headingsu.h"
 #include "runtime/lists/percent_cells.h"
@@ -20,10 +21,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -67,66 +72,180 @@ void hideMeasureColumns(TCollocateList &list, bool hidden)
 
 } // namespace
 
-void TConcordanceHolder::collectLineCollocates(TCollocateTree &tree, const TConcordanceEntry &entry)
+namespace {
+
+// Feeds the words of each line within its collocate span to the collocate tree. What stays
+// the same over the lines is taken once: the settings, the saved tags' texts in the list's form,
+// and the upper case of each word met (words repeat, the upper-casing by locale is slow).
+class TLineCollocator
 {
-    const TKwickerEntryRec &line = entry.data();
-    if (line.conc_line.isEmpty())
-        return;
-    const TConcordanceList &lines = *Concordance();
-    TCollocateList &list = *Collocates();
-    const bool caseSensitive = fSettings.case_sensitive != 0;
-    const bool keepNumbers = TextSettings().numbers_included != 0;
-    const bool wide = lines.IsUnicode();
-    const int stopLevel = fSettings.collocates_stop_at;
-    const Tdouble_colloc_span spans = list.CollocateSettings.setting_of_spans;
-    const int first = CollocateSpanLimit(false, spans.left, stopLevel, line);
-    const int last = CollocateSpanLimit(true, spans.right, stopLevel, line);
-    tree.temp_textnum = line.base.filenum_1_based_original;
-    // The hit's text in the form of the line's words (upper case unless case-sensitive), so
-    // that one search word's hits differing in case count together.
-    QString searchWord = hitText(line, fSWs);
-    if (!caseSensitive)
-        Capitalised(searchWord, wide);
-    const bool merged = tree.merge_sws_for_collocs;
-    const std::size_t spanLength = std::size_t(std::max(0, tree.SpanLength()));
-    for (int p = first; p <= last; ++p) {
-        if (p < spans.left || p > spans.right)
-            continue;
-        const TConcordanceList::TWordWithLemma at =
-            lines.WordAtSpanWithLemma(line, TConcordance_span(p), int(line.conc_line.size()));
-        if (at.word.isEmpty())
-            continue;
-        auto candidate = std::make_unique<TCollocTreeRec>();
-        QString word = at.word;
-        if (!caseSensitive)
-            Capitalised(word, wide);
-        // The word's own form, to tell a lemma form from a word left as it is.
-        bool lemmatised = false;
-        if (Using_List(lmsrLemma)) {
-            if (const auto own =
-                    lines.WordAtSpan(line, TConcordance_span(p), int(line.conc_line.size())))
-                lemmatised = line.conc_line.mid(own->start, own->end - own->start) != at.word;
-        }
-        candidate->wd = !keepNumbers && holdsADigit(word) ? QStringLiteral("#") : word;
-        candidate->prefix_or_tag = at.tagText;
-        candidate->search_w = searchWord;
-        candidate->tag_number_1Based = at.tagNumber;
-        candidate->is_lemmatised = lemmatised;
-        candidate->ignore_freq = p == lxspan::Centre && lemmatised;
-        candidate->s_w_number = candidate->ignore_freq ? lxcolloc::HitItself
-                                : merged               ? lxcolloc::MergedSearchWords
-                                                       : line.base.sw_number;
-        candidate->textnumbers.Add(line.base.filenum_1_based_original);
-        candidate->freqs.assign(spanLength, 0);
-        const std::size_t k = std::size_t(p - spans.left);
-        if (k < spanLength)
-            candidate->freqs[k] = 1;
-        tree.temp_counter = int(k);
-        // A word already in the tree is counted there (Do_Found_Match) and this copy goes.
-        if (tree.Add_One(candidate.get()))
-            candidate.release();
+public:
+    TLineCollocator(TConcordanceHolder &holder, TCollocateTree &tree)
+        : m_holder(holder), m_lines(*holder.Concordance()), m_tree(tree),
+          m_spans(holder.Collocates()->CollocateSettings.setting_of_spans)
+    {
+        m_caseSensitive = holder.fSettings.case_sensitive != 0;
+        m_keepNumbers = holder.TextSettings().numbers_included != 0;
+        m_wide = m_lines.IsUnicode();
+        m_stopLevel = holder.fSettings.collocates_stop_at;
+        m_lemmas = holder.Using_List(lmsrLemma);
+        m_spanLength = std::size_t(std::max(0, tree.SpanLength()));
+        for (const TVisibleTagRec &tag : holder.fArrayOfSavedTags)
+            m_tagTexts << (m_wide ? tag.stored.tag
+                                  : QString::fromLatin1(lx::text::EncodeCodePage(
+                                        tag.stored.tag, GetSystemAnsiCodePage())));
     }
-}
+
+    void collect(const TKwickerEntryRec &line)
+    {
+        if (line.conc_line.isEmpty())
+            return;
+        const int limit = int(line.conc_line.size());
+        const int first = CollocateSpanLimit(false, m_spans.left, m_stopLevel, line);
+        const int last = CollocateSpanLimit(true, m_spans.right, m_stopLevel, line);
+        m_tree.temp_textnum = line.base.filenum_1_based_original;
+        // The hit's text in the form of the line's words (upper case unless case-sensitive),
+        // so that one search word's hits differing in case count together.
+        const QString searchWord = upper(hitText(line, m_holder.SearchWords()));
+        const bool merged = m_tree.merge_sws_for_collocs;
+        TFoundItems &found = m_found[{merged ? lxcolloc::MergedSearchWords : line.base.sw_number,
+                                      merged ? QString() : searchWord}];
+        for (int p = std::max(first, int(m_spans.left)); p <= last && p <= m_spans.right; ++p) {
+            const auto span = TConcordance_span(p);
+            QString word;
+            const QString *wordKey = nullptr; // the word's entry in the table of words met
+            int tagNumber = 0;
+            QString tagText;
+            bool lemmatised = false;
+            if (m_lemmas) {
+                const TConcordanceList::TWordWithLemma at =
+                    m_lines.WordAtSpanWithLemma(line, span, limit);
+                word = at.word;
+                tagNumber = at.tagNumber;
+                tagText = at.tagText;
+                // A form of the lemma list comes back as its head word.
+                if (const auto own = m_lines.WordAtSpan(line, span, limit))
+                    lemmatised =
+                        QStringView(line.conc_line).mid(own->start, own->end - own->start) !=
+                        at.word;
+            } else if (const auto at = m_lines.WordAtSpan(line, span, limit)) {
+                wordKey = &keyOf(QStringView(line.conc_line).mid(at->start, at->end - at->start));
+                word = *wordKey;
+                if (at->tagNumber >= 1 && at->tagNumber <= m_tagTexts.size()) {
+                    tagNumber = at->tagNumber;
+                    tagText = m_tagTexts[at->tagNumber - 1];
+                    wordKey = nullptr;
+                }
+            }
+            if (word.isEmpty())
+                continue;
+            const std::size_t k = std::size_t(p - m_spans.left);
+            m_tree.temp_counter = int(k);
+            // A word without a tag counted before for this search word is counted on its item
+            // at once, as the tree would when it finds it.
+            if (wordKey) {
+                const auto item = found.find(wordKey);
+                if (item != found.end()) {
+                    anything node;
+                    node.this_ = item->second;
+                    anything_ptr at = &node;
+                    m_tree.Do_Found_Match(at);
+                    continue;
+                }
+            }
+            if (!m_candidate)
+                m_candidate = std::make_unique<TCollocTreeRec>();
+            TCollocTreeRec &c = *m_candidate;
+            c.wd = m_lemmas ? keyOf(word) : word;
+            c.prefix_or_tag = tagText;
+            c.suffix.clear();
+            c.search_w = searchWord;
+            c.tag_number_1Based = tagNumber;
+            c.is_lemmatised = lemmatised;
+            c.ignore_freq = p == lxspan::Centre && lemmatised;
+            c.s_w_number = c.ignore_freq                  ? lxcolloc::HitItself
+                           : m_tree.merge_sws_for_collocs ? lxcolloc::MergedSearchWords
+                                                          : line.base.sw_number;
+            c.textnumbers.clear();
+            c.textnumbers.Add(line.base.filenum_1_based_original);
+            c.freqs.assign(m_spanLength, 0);
+            if (k < m_spanLength)
+                c.freqs[k] = 1;
+            // A word already in the tree is counted there (Do_Found_Match) and the candidate
+            // serves the next word; an added one belongs to the tree.
+            TCollocTreeRec *item = &c;
+            if (m_tree.Add_One(&c)) {
+                m_candidate.release();
+            } else if (wordKey) {
+                const anything_ptr node = m_tree.WhereIs(&c);
+                item = node ? static_cast<TCollocTreeRec *>(node->this_) : nullptr;
+            }
+            if (wordKey && item)
+                found.emplace(wordKey, item);
+        }
+    }
+
+private:
+    // The tree's key of a word of the lines: its upper case unless case-sensitive, "#" for a
+    // word holding a digit unless numbers are kept. Taken from a table of the words met, which
+    // also spares a copy of each word's characters.
+    const QString &keyOf(QStringView word)
+    {
+        const std::u16string_view view(word.utf16(), std::size_t(word.size()));
+        const auto found = m_keys.find(view);
+        if (found != m_keys.end())
+            return found->second;
+        QString k = word.toString();
+        if (!m_keepNumbers && holdsADigit(k))
+            k = QStringLiteral("#");
+        else
+            k = upper(k);
+        return m_keys.emplace(std::u16string(view), k).first->second;
+    }
+
+    struct ViewHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view v) const
+        {
+            return std::hash<std::u16string_view>{}(v);
+        }
+    };
+
+    QString upper(const QString &word)
+    {
+        if (m_caseSensitive)
+            return word;
+        const auto found = m_upper.constFind(word);
+        if (found != m_upper.cend())
+            return *found;
+        QString u = word;
+        m_holder.Capitalised(u, m_wide);
+        m_upper.insert(word, u);
+        return u;
+    }
+
+    TConcordanceHolder &m_holder;
+    const TConcordanceList &m_lines;
+    TCollocateTree &m_tree;
+    Tdouble_colloc_span m_spans;
+    bool m_caseSensitive = false;
+    bool m_keepNumbers = false;
+    bool m_wide = true;
+    bool m_lemmas = false;
+    int m_stopLevel = 0;
+    std::size_t m_spanLength = 0;
+    QStringList m_tagTexts;
+    QHash<QString, QString> m_upper;
+    // Node-based, so that the address of a word's entry stays while words are added.
+    std::unordered_map<std::u16string, QString, ViewHash, std::equal_to<>> m_keys;
+    // Per search word (and its hit text), the tree's item of each word without a tag counted.
+    using TFoundItems = std::unordered_map<const QString *, TCollocTreeRec *>;
+    QHash<std::pair<int, QString>, TFoundItems> m_found;
+    std::unique_ptr<TCollocTreeRec> m_candidate;
+};
+
+} // namespace
 
 bool TConcordanceHolder::ComputeCollocates()
 {
@@ -154,6 +273,7 @@ bool TConcordanceHolder::ComputeCollocates()
 
     {
         TCollocateTree tree(this);
+        TLineCollocator collocator(*this, tree);
         const int n = lines.Count();
         ThrottledYield yield;
         for (int i = 0; i < n; ++i) {
@@ -162,7 +282,7 @@ bool TConcordanceHolder::ComputeCollocates()
             if (i % 256 == 0 && global_progress)
                 global_progress->OverallPercent(std::int32_t(std::int64_t(i) * 100 / n));
             yield();
-            collectLineCollocates(tree, *lines.Line(i));
+            collocator.collect(lines.Line(i)->data());
         }
         tree.FillCollocateList();
     } // the tree records the search words found and frees its items

@@ -16,7 +16,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -146,21 +149,31 @@ void RelateCollocatesToReferenceList(TConcordanceWordLists &RefList, TCollocateL
         const int collocate = RefList.FindWord(row.word);
         if (collocate >= 0) {
             const std::int64_t f2 = referenceFrequency(RefList, collocate, addJoined);
-            QString line = QStringLiteral("%1 & %2:\t%3\t%4\t%5\t%6")
-                               .arg(row.word, searchWord)
-                               .arg(f)
-                               .arg(f1)
-                               .arg(f2)
-                               .arg(N);
+            std::array<double, RelationshipStatsCount> m{};
             for (int k = 0; k < RelationshipStatsCount; ++k) {
-                const double m =
+                m[std::size_t(k)] =
                     RelationshipComputation(k, f, f1, f2, N, horizons.left, horizons.right);
-                row.measures[std::size_t(k)] = float(m);
-                if (writing)
-                    line += u'\t' + QString::number(m, 'f', 4);
+                row.measures[std::size_t(k)] = float(m[std::size_t(k)]);
             }
-            if (writing)
+            if (writing) {
+                // The numbers in one formatting call: rows run to many thousands.
+                char numbers[640];
+                const int n = std::snprintf(
+                    numbers, sizeof numbers,
+                    "\t%lld\t%lld\t%lld\t%lld\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f"
+                    "\t%.4f\t%.4f\t%.4f",
+                    static_cast<long long>(f), static_cast<long long>(f1),
+                    static_cast<long long>(f2), static_cast<long long>(N), m[0], m[1], m[2], m[3],
+                    m[4], m[5], m[6], m[7], m[8], m[9], m[10]);
+                QString line;
+                line.reserve(row.word.size() + searchWord.size() + 4 + n);
+                line += row.word;
+                line += QLatin1String(" & ");
+                line += searchWord;
+                line += u':';
+                line += QLatin1String(numbers, std::clamp(n, 0, int(sizeof numbers) - 1));
                 lines << line;
+            }
         }
         CollocList.CollocateSettings.saved_relationships_computed = true;
         Results.computed = true;

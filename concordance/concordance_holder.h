@@ -24,7 +24,6 @@
 
 class TLXFileDetails;
 class TCollocateList;
-class TCollocateTree;
 
 // Menu tags of the concordance's toggles.
 namespace lxconcmenu {
@@ -272,8 +271,6 @@ public:
     [[nodiscard]] bool ReadPlotPart(QIODevice &s);
 
 private:
-    // Adds the words of one line within its collocate span to the tree.
-    void collectLineCollocates(TCollocateTree &tree, const TConcordanceEntry &entry);
     // The lists read the holder's settings.
     void settingsToLists();
     // HasMediaTags, the display texts of the saved tags and the concordance list's tag-string

@@ -13,6 +13,8 @@
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
@@ -250,4 +252,93 @@ TEST_F(CollocateCounts, MakingAConcordanceCountsItsCollocates)
     holder->Concordance()->Clear();
     EXPECT_FALSE(holder->ComputeCollocates());
     EXPECT_EQ(list.Count(), rows);
+}
+
+namespace {
+
+// The word batch's word list: words with frequencies and texts; the reference list of the
+// measures too.
+class BatchWords final : public TConcordanceWordLists
+{
+public:
+    QList<std::pair<QString, std::int64_t>> words;
+    bool LoadSavedWordList(const QString &) override { return true; }
+    int MainListCount() const override { return int(words.size()); }
+    int FindWord(const QString &word) const override
+    {
+        for (int i = 0; i < words.size(); ++i)
+            if (words[i].first.compare(word, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    double CorrectedFrequency(int index) const override { return double(words[index].second); }
+    int Rank(int index) const override { return index; }
+    QString EntryWord(int index) const override { return words[index].first; }
+    int EntryTexts(int) const override { return 2; }
+    std::int64_t EntryFrequency(int index) const override { return words[index].second; }
+    std::int64_t RunningWords() const override { return 1000; }
+    std::int64_t RecountRunningWords() override { return 1000; }
+};
+
+} // namespace
+
+// The word batch writes one UTF-16 file per word that has collocates, each inside the save
+// folder, whatever the word ("../x", "a/b", "ab"); words outside the script limits are skipped.
+TEST_F(CollocateCounts, WordBatchWritesOnlyInsideItsFolder)
+{
+    SetFastMinimalProcessing(false);
+    SetTextSettings(text);
+    SetConcSaveRec(conc);
+    const QString a = write({{QStringLiteral("the")},
+                             {QStringLiteral("lord")},
+                             {QStringLiteral("said")},
+                             {QStringLiteral("../x")},
+                             {QStringLiteral("a/b")},
+                             {QStringLiteral("ab")},
+                             {QStringLiteral("said")},
+                             {QStringLiteral("the")},
+                             {QStringLiteral("lord")}},
+                            0);
+    TLXFileDetails texts(false, lxtool::duomatch);
+    ASSERT_TRUE(texts.ToolAddAFile(a));
+    BatchWords words;
+    words.words = {{QStringLiteral("lord"), 2},  {QStringLiteral("the"), 2},
+                   {QStringLiteral("said"), 2},  {QStringLiteral("../x"), 1},
+                   {QStringLiteral("a/b"), 1},   {QStringLiteral("ab"), 1},
+                   {QStringLiteral("absent"), 0}};
+    TCollocateScriptSettings script{};
+    GetCollocateScriptSettings(&script);
+    script.min_word_frequency = 1; // "absent" is skipped
+    SetCollocateScriptSettings(script);
+
+    const QString folder = home.file(QStringLiteral("out/batch"));
+    TConcordanceHolder h(nullptr, nullptr, &tags, nullptr);
+    h.SetTextSettings(text);
+    const int saved = h.ComputeAndSaveCollocatesForWholeVocabler(folder, words, texts);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    EXPECT_EQ(saved, files.size());
+    EXPECT_GE(saved, 3); // lord, the, said at least
+    EXPECT_TRUE(files.contains(QStringLiteral("lord.txt")));
+    EXPECT_FALSE(files.contains(QStringLiteral("absent.txt")));
+    for (const QString &f : files) {
+        EXPECT_TRUE(f.endsWith(QStringLiteral(".txt"))) << f.toStdString();
+        const QByteArray bytes = lxtest::FileBytes(QDir(folder).filePath(f));
+        EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << f.toStdString();
+    }
+    EXPECT_EQ(
+        QDir(home.file(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("batch")});
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("out/x.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("x.txt"))));
+
+    // The lord's file: its title, its heading row and a row per collocate but the word itself.
+    const QByteArray lord = lxtest::FileBytes(QDir(folder).filePath(QStringLiteral("lord.txt")));
+    const QStringList lines =
+        QString::fromUtf16(reinterpret_cast<const char16_t *>(lord.constData() + 2),
+                           (lord.size() - 2) / 2)
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("lord")));
+    for (const QString &row : lines.mid(2))
+        EXPECT_FALSE(row.startsWith(QStringLiteral("LORD\t"))) << row.toStdString();
 }
