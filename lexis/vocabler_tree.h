@@ -36,10 +36,7 @@ enum class TVocablerTagTreatment : std::uint8_t {
     tagged_only,   // as 1, and once tags were met only tagged words count
 };
 
-// const void *VocablerChangeWord(const void *word, uint32_t lcid, uint8_t isUtf16): the user
-// filter's export. word is zero-ended, UTF-16 when isUtf16 is 1, else 8-bit; the result is a
-// zero-ended text of the same width that the library owns (copied at once), or null.
-using VocablerChangeWordFunction = const void *(*)(const void *, std::uint32_t, std::uint8_t);
+using lx::VocablerChangeWordFunction;
 // A filter result longer than this (in units) counts as null.
 inline constexpr int kMaxFilteredWordUnits = 4096;
 

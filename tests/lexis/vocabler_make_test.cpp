@@ -18,6 +18,7 @@
 #include "tests/support/suite_home.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -32,6 +33,9 @@ extern HWND global_own_HWnd;
 namespace vocabler_make_test {
 
 const QString kSentence = QStringLiteral("[S]");
+const QFileDevice::Permissions kSafeFilter = QFile::ReadOwner | QFile::WriteOwner |
+                                             QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::ExeOther;
 
 struct RefEntry
 {
@@ -473,4 +477,83 @@ TEST_F(MakeVocabler, EachTextPostsItsIndexAndTypes)
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> want{{0, 2}, {1, 4}};
     EXPECT_EQ(got, want);
     EXPECT_TRUE(holder->MainNotes().join(u'\n').contains(QStringLiteral("Based on 2 files")));
+}
+
+namespace vocabler_make_test {
+
+// A copy of a test filter in a folder only the user may change.
+QString safeFilterCopy(const lxtest::SuiteHome &home, const QString &built, const QString &name)
+{
+    const QString folder = home.file(QStringLiteral("filter"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString lib = folder + u'/' + name;
+    QFile::remove(lib);
+    EXPECT_TRUE(QFile::copy(built, lib));
+    QFile::setPermissions(lib, kSafeFilter);
+    return lib;
+}
+
+} // namespace vocabler_make_test
+
+TEST_F(MakeVocabler, TheUserFilterDropsKeepsRenamesAndMerges)
+{
+    const QString lib =
+        safeFilterCopy(home, QStringLiteral(LX_TEST_WORD_FILTER), QStringLiteral("libw.so"));
+    SetUseUserFilter(0, true);
+    SetUserDLLFileName(lib);
+    // ALPHA becomes OMEGA before the walk reaches OMEGA; COLOUR becomes COLOR after COLOR.
+    const QByteArray words("colour color color drop same alpha omega omega huge keep Drop");
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "UTF-16" : "8-bit");
+        settings.unicode_conversion = wide ? 1 : 0;
+        ASSERT_TRUE(run({text(QStringLiteral("f.txt"), words)}));
+        const TLXVocabler &list = *holder->MainListOfKind(0);
+        std::map<QString, int> got;
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_TRUE(got.emplace(list.At(i)->data.word, list.At(i)->data.freq).second)
+                << list.At(i)->data.word.toStdString();
+        const std::map<QString, int> want{{QStringLiteral("COLOR"), 3},
+                                          {QStringLiteral("OMEGA"), 3},
+                                          {QStringLiteral("SAME"), 1},
+                                          {QStringLiteral("KEEP"), 1}};
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(holder->MainNotes().join(u'\n').contains(QStringLiteral("not used")));
+    }
+    SetUseUserFilter(0, false);
+}
+
+TEST_F(MakeVocabler, AFilterThatCannotBeUsedIsSaidOnceAndTheRunGoesOn)
+{
+    const QString lib =
+        safeFilterCopy(home, QStringLiteral(LX_TEST_WORD_FILTER), QStringLiteral("libw.so"));
+    const QString noExport =
+        safeFilterCopy(home, QStringLiteral(LX_TEST_LINE_FILTER), QStringLiteral("libl.so"));
+    struct Refusal
+    {
+        const char *name;
+        QString file;
+        QFileDevice::Permissions permissions;
+        const char *reason;
+    };
+    const Refusal refusals[] = {
+        {"world-writable", lib, kSafeFilter | QFile::WriteOther,
+         "others could have changed the file"},
+        {"relative", QStringLiteral("filter/libw.so"), kSafeFilter, "not absolute"},
+        {"missing", home.file(QStringLiteral("none.so")), kSafeFilter, "does not exist"},
+        {"without the export", noExport, kSafeFilter, "has no VocablerChangeWord"},
+    };
+    const QString words = text(QStringLiteral("g.txt"), QByteArray("drop keep"));
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.name);
+        QFile::setPermissions(lib, r.permissions);
+        SetUseUserFilter(0, true);
+        SetUserDLLFileName(r.file);
+        ASSERT_TRUE(run({words}));
+        EXPECT_EQ(holder->MainListOfKind(0)->Count(), 2);
+        const QString notes = holder->MainNotes().join(u'\n');
+        EXPECT_EQ(notes.count(QStringLiteral("was not used")), 1) << notes.toStdString();
+        EXPECT_TRUE(notes.contains(QLatin1StringView(r.reason))) << notes.toStdString();
+    }
+    SetUseUserFilter(0, false);
 }
