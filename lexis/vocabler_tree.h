@@ -46,6 +46,10 @@ struct TVocablerItem
     void *word = nullptr; // zero-ended, 8-bit or UTF-16 as the tree is
     void *prefix = nullptr;
     void *suffix = nullptr;
+    // Units of word and prefix, and the hash of both.
+    std::int32_t word_units = 0;
+    std::int32_t prefix_units = 0;
+    std::uint64_t hash = 0;
     std::uint16_t tag_number = 65535;
     bool seed = false;
     std::int32_t last_text = 0;
@@ -180,14 +184,24 @@ private:
     void *copyText(const void *text, int units) const;
     void loadUserFilter();
     void rebuildIndex();
-    std::string keyOf(const TVocablerItem &item) const;
+    // The hash index: open addressing over the items' hashes.
+    static std::uint64_t hashOf(const void *word, int wordBytes, const void *tag, int tagBytes);
+    TVocablerItem *findIndexed(std::uint64_t hash, const void *word, int units, const void *tag,
+                               int tagUnits) const;
+    void insertIndexed(TVocablerItem *item);
+    void clearIndex();
     QString textOf(const void *text) const;
     // Whether the item's word passes the filter; may rename it.
     bool filtered(TVocablerItem &item, QString &word);
 
     std::vector<std::int64_t> fDivisions;
-    std::unordered_map<std::string, TVocablerItem *> fIndex;
-    std::string fKey;
+    struct IndexSlot
+    {
+        std::uint64_t hash = 0;
+        TVocablerItem *item = nullptr;
+    };
+    std::vector<IndexSlot> fSlots;
+    std::size_t fUsedSlots = 0;
     Limits fLimits;
     bool fInHeading = false;
     VocablerChangeWordFunction fFilter = nullptr;
@@ -217,6 +231,10 @@ public:
     void UnicodeDeterminedMatchTo(TLXFileFormat format);
 
 private:
+    // Capitalises a chunk that is all ASCII in place (outside Turkic languages); false when
+    // the chunk needs the language's capitalising.
+    bool capitalisedAscii();
+
     T_WholeVocablerHolder *fVH;
     TVocablerTree *fTree;
     bool fCutLowerCase = false;
