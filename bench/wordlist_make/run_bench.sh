@@ -79,9 +79,9 @@ for ((r = 1; r <= rounds; r++)); do
     for d in sorted reversed shuffled; do
         timed "$work/dict_$d" "$bin/wordlist_make" "dict_$d.txt"
     done
-    if "$bin/wordlist_make" --batch 1 split/part_aaaa.txt > /dev/null 2>&1; then
-        timed "$work/batch1" "$bin/wordlist_make" --batch 1 split
-    fi
+    mkdir -p "$work/batch$r"
+    timed "$work/batch1" "$bin/wordlist_make" --batch 1 --root "$work/batch$r" split
+    rm -rf "$work/batch$r"
     timed "$work/batchpeer" bash -c batch_peer
 done
 
@@ -96,7 +96,7 @@ done
 ratio() { echo "scale=2; $(median "$work/$1") / $(median "$work/$2")" | bc -l; }
 echo "list/mawk $(ratio list mawk)  list/scan $(ratio list scan)  utf16/list $(ratio utf16 list)"
 echo "sorted/shuffled $(ratio dict_sorted dict_shuffled)  reversed/shuffled $(ratio dict_reversed dict_shuffled)"
-[[ -f $work/batch1 ]] && echo "batch1/batchpeer $(ratio batch1 batchpeer)"
+echo "batch1/batchpeer $(ratio batch1 batchpeer)"
 peak() { sed -n 's/.*peak_kib=\([0-9]*\).*/\1/p' "$work/$1.stdout"; }
 echo "peak KiB x5 $(peak x5)  x25 $(peak x25)"
 

@@ -2,12 +2,13 @@
 // and zip archives named, headless, and prints its time, its counts and peak memory; also the
 // way to try a run without the program.
 //
-//   wordlist_make [--out FILE] [--batch 0|1|2|3] [--filter LIBRARY] [--plain] [--case]
-//                 [--min N] [--max N] PATH...
+//   wordlist_make [--out FILE] [--batch 0|1|2|3 --root FOLDER] [--filter LIBRARY] [--plain]
+//                 [--case] [--min N] [--max N] PATH...
 //
 // --out writes the finished list as UTF-8: a first line with the running words and the types,
 // then one entry a line, tab-separated: word, frequency, texts, in the list's alphabetical
-// order. --plain counts words as plain letter-and-digit runs: no characters inside words,
+// order. A batch saves its lists into FOLDER (an existing folder) and zips them there. --plain
+// counts words as plain letter-and-digit runs: no characters inside words,
 // hyphens separate words, numbers are not kept as words. --case keeps the words' case. --filter
 // loads the user filter library (an absolute path). The settings live in a temporary folder of
 // their own.
@@ -36,8 +37,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: wordlist_make [--out FILE] [--batch 0|1|2|3] [--filter LIBRARY] "
-                         "[--plain] [--case] [--min N] [--max N] PATH...\n");
+    std::fprintf(stderr, "usage: wordlist_make [--out FILE] [--batch 0|1|2|3 --root FOLDER] "
+                         "[--filter LIBRARY] [--plain] [--case] [--min N] [--max N] PATH...\n");
     return 2;
 }
 
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
 
     QString outFile;
     QString filter;
+    QString root;
     int batch = 0;
     bool plain = false;
     bool keepCase = false;
@@ -115,6 +117,8 @@ int main(int argc, char **argv)
             outFile = args[++i];
         else if (args[i] == u"--batch" && more)
             batch = args[++i].toInt();
+        else if (args[i] == u"--root" && more)
+            root = args[++i];
         else if (args[i] == u"--filter" && more)
             filter = args[++i];
         else if (args[i] == u"--plain")
@@ -130,8 +134,12 @@ int main(int argc, char **argv)
         else
             paths << args[i];
     }
-    if (paths.isEmpty() || batch < 0 || batch > 3)
+    if (paths.isEmpty() || batch < 0 || batch > 3 || (batch > 0 && !QFileInfo(root).isDir()))
         return usage();
+    if (batch > 0) {
+        global_batch_rec.BatchRootFolder = QFileInfo(root).absoluteFilePath();
+        global_batch_rec.Zip_Too = true;
+    }
 
     TTextsett_rec32 text = lxsettings::DefaultTextSettings();
     if (plain) {
