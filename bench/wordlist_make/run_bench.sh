@@ -79,9 +79,9 @@ for ((r = 1; r <= rounds; r++)); do
     for d in sorted reversed shuffled; do
         timed "$work/dict_$d" "$bin/wordlist_make" "dict_$d.txt"
     done
-    mkdir -p "$work/batch$r"
-    timed "$work/batch1" "$bin/wordlist_make" --batch 1 --root "$work/batch$r" split
-    rm -rf "$work/batch$r"
+    mkdir -p "$work/root$r"
+    timed "$work/batch1" "$bin/wordlist_make" --batch 1 --root "$work/root$r" split
+    rm -rf "$work/root$r"
     timed "$work/batchpeer" bash -c batch_peer
 done
 
