@@ -688,6 +688,18 @@ TEST(VocablerTree, CountsRunningWordsPastTwoToThe31)
             last = item->last_running_word;
     });
     EXPECT_EQ(last, past);
+    // Once the tree is UTF-16, an 8-bit chunk's words are converted before they go in.
+    tree.ConvertTreeToUnicode();
+    char more[] = "AB CD ";
+    ASSERT_TRUE(tree.Processed_Buffer(more, kinds, 6, 0, false));
+    std::map<std::u16string, std::int64_t> words;
+    tree.Traverse([&](anything_ptr &n) {
+        const auto *item = static_cast<const TVocablerItem *>(n->this_);
+        if (!item->seed)
+            words[static_cast<const char16_t *>(item->word)] = item->freq;
+    });
+    const std::map<std::u16string, std::int64_t> want{{u"AB", 3}, {u"CD", 1}};
+    EXPECT_EQ(words, want);
     // A tree without its list is refused.
     EXPECT_THROW(TVocablerTree(&holder, nullptr, TOne_text_stats_rec{}, {}), std::invalid_argument);
 }
