@@ -114,8 +114,10 @@ public:
     int min_word_length = 1;
     int max_word_length = 50;
     bool affix_display = false;
-    // The text being read by a run.
+    // The text being read by a run, and whether it is the first or the last of its folder.
     QString current_file_name;
+    bool first_of_folder = false;
+    bool last_of_folder = false;
 
 private:
     std::unique_ptr<TLXStatsList> fStats;

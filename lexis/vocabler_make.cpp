@@ -16,6 +16,8 @@
 #include "runtime/signatures.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +53,21 @@ QString fullNameOf(const TChosenFileDetailsFullRec &d)
     if (d.folder.isEmpty())
         return d.base.name;
     return d.folder.endsWith(u'/') ? d.folder + d.base.name : d.folder + u'/' + d.base.name;
+}
+
+QDateTime fileDateOf(const TChosenFileDetailsFullRec &d)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64((d.base.last_write - 25569.0) * 86400000.0),
+                                          QTimeZone::utc());
+}
+
+// The last folder name of a path, with ".zip".
+QString zipNameOfFolder(const QString &folder)
+{
+    QString f = folder;
+    while (f.size() > 1 && f.endsWith(u'/'))
+        f.chop(1);
+    return QFileInfo(f).fileName() + QStringLiteral(".zip");
 }
 
 // Resident memory in KiB, for the log.
@@ -137,6 +154,20 @@ bool T_WholeVocablerHolder::MakeVocabler(TLXFileDetails &chosen, TBatchMode mode
         std::memcpy(&combiningByte, reinterpret_cast<const std::uint8_t *>(&ts) + 1042, 1);
         const bool combining =
             LanguageHasCombiningCharacters(std::uint32_t(ts.lang.lcid)) || combiningByte != 0;
+        // A word list reads the batch modes so: 1 one list per text, all zipped at the end;
+        // 2 one list per text, zipped folder by folder; 3 one list per folder, each zipped.
+        const bool batch = mode != TBatchMode::bm_none && kind == lxlist::WordList;
+        if (mode != TBatchMode::bm_none) {
+            global_batch_rec.ZipShortFilename = zipNameOfFolder(global_batch_rec.BatchRootFolder);
+            if (global_batch_rec.OnBatchFileNameAndMaxN)
+                global_batch_rec.OnBatchFileNameAndMaxN(global_batch_rec.ZipShortFilename,
+                                                        lx::Res(u"_LXCreating"), n);
+        }
+        // Lists that could not be saved; a folder's lists are zipped whatever another folder's
+        // saves did.
+        QStringList failedSaves;
+        int savedInFolder = 0;
+        QString previousFolder;
         for (int i = 0; i < n; ++i) {
             if (global_panic_state != 0)
                 continue;
@@ -152,13 +183,60 @@ bool T_WholeVocablerHolder::MakeVocabler(TLXFileDetails &chosen, TBatchMode mode
             TChosenFileDetailsFullRec d = chosen.GetFullFileDetails(i);
             if (i == 0)
                 SuggestedFilename = chosen.SuggestedFilename();
+            first_of_folder = i == 0 || d.folder != previousFolder;
+            last_of_folder = i == n - 1 || chosen.GetFullFileDetails(i + 1).folder != d.folder;
+            previousFolder = d.folder;
+            if (first_of_folder)
+                savedInFolder = 0;
             if (MadeOneFileVocabler(i, n, runWords, d, kind, tree, batchNames, combining,
                                     divisions))
                 chosen.AdjustDetailsOf(i, d);
-            runWords = tree.running_words;
+            const bool finishHere =
+                batch && (mode == TBatchMode::bm_one_per_text ||
+                          mode == TBatchMode::bm_one_per_folder || last_of_folder);
+            if (!finishHere) {
+                runWords = tree.running_words;
+                continue;
+            }
+            FinishVocablerList(tree, kind);
+            running_words = tree.running_words;
+            runWords += tree.running_words;
+            tree.ClearAndSeed();
+            tree.running_words = 0;
+            StartStandardNotes(i + 1, kind, lx::FormatRes(u"_LXXList", {lx::Res(u"_LXWord")}),
+                               lx::FormatRes(u"_LXBasedOnNmanyFiles", {double(n)}));
+            const QString saveName = mode == TBatchMode::bm_one_per_zip_archive
+                                         ? lx::FormatRes(u"_LXTheseFiles", {d.base.name})
+                                         : fullNameOf(d);
+            if (BatchSaveToTempDir(saveName, i + 1, n, fileDateOf(d))) {
+                ++savedInFolder;
+            } else {
+                result = false;
+                failedSaves.append(saveName);
+            }
+            if (global_batch_rec.Zip_Too && last_of_folder &&
+                mode >= TBatchMode::bm_one_per_folder && savedInFolder > 0 &&
+                !BatchZipFromTempDir(DefaultExtFromListType(kind),
+                                     global_batch_rec.ZipShortFilename, int(batchNames.size())))
+                result = false;
+            MainListOfKind(kind)->Clear();
+            fStats->Clear();
+            fStats->Overall_stats = TOne_text_stats_rec{};
+            MainListOfKind(kind)->SetModifications(8);
         }
-        FinishVocablerList(tree, kind);
-        running_words = tree.running_words;
+        if (batch && mode == TBatchMode::bm_one_per_text) {
+            if (global_batch_rec.Zip_Too &&
+                !BatchZipFromTempDir(DefaultExtFromListType(kind),
+                                     global_batch_rec.ZipShortFilename, n))
+                result = false;
+        } else if (!batch) {
+            FinishVocablerList(tree, kind);
+            running_words = tree.running_words;
+        }
+        if (batch)
+            running_words = runWords;
+        for (const QString &name : std::as_const(failedSaves))
+            MainNotes().append(lx::FormatRes(u"_LXFailedToSaveX", {name}));
         MainListOfKind(kind)->StoredListInfo().Set(lxstored::TagsMet, tree.tags_met);
         if (!tree.filter_note.isEmpty())
             fFilterNote = tree.filter_note;
@@ -205,7 +283,24 @@ bool T_WholeVocablerHolder::MadeOneFileVocabler(int i, int n, std::int64_t /*run
 {
     // Opening the text's statistics.
     tree.one_text_stats = TOne_text_stats_rec{};
-    if (global_batch_rec.mode >= TBatchMode::bm_one_per_folder)
+    const TBatchMode mode = global_batch_rec.mode;
+    if (kind == lxlist::WordList &&
+        (mode == TBatchMode::bm_one_per_text || mode == TBatchMode::bm_one_per_folder ||
+         (mode == TBatchMode::bm_one_per_zip_archive && first_of_folder))) {
+        if (mode >= TBatchMode::bm_one_per_folder && first_of_folder) {
+            if (mode == TBatchMode::bm_one_per_zip_archive)
+                fStats->ClearFolders();
+            batchNames.clear();
+            global_batch_rec.ZipShortFilename = zipNameOfFolder(d.folder);
+        }
+        tree.overall_stats = TOne_text_stats_rec{};
+        tree.overall_stats.SetInt(lxstats::Basis, vocabler_settings.sttr_basis);
+        tree.running_words = 0;
+        running_words = 0;
+        types = 0;
+        merged_entry_count = 0;
+    }
+    if (mode >= TBatchMode::bm_one_per_folder)
         batchNames.append(d.base.name);
     tree.StartText(i + 1);
     std::array<std::int32_t, 5> startCounts{};
@@ -277,6 +372,8 @@ bool T_WholeVocablerHolder::MadeOneFileVocabler(int i, int n, std::int64_t /*run
     one.SetDouble(lxstats::Date, d.base.text_date);
     all.SetDouble(lxstats::Date, d.base.text_date);
     one.file_name = d.folder.isEmpty() ? d.base.name : fullNameOf(d);
+    if (mode == TBatchMode::bm_one_per_text || mode == TBatchMode::bm_one_per_folder)
+        fStats->ClearFolders();
     fStats->AddText(one);
     fStats->Overall_stats = all;
     if (global_progress)

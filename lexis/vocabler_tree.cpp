@@ -66,6 +66,27 @@ template <typename C> int compareUnits(const C *a, const C *b)
     }
 }
 
+// Short keys are compared in place, 8 bytes at a time.
+inline bool sameBytes(const void *a, const void *b, std::size_t n)
+{
+    const auto *x = static_cast<const unsigned char *>(a);
+    const auto *y = static_cast<const unsigned char *>(b);
+    while (n >= 8) {
+        std::uint64_t u, v;
+        std::memcpy(&u, x, 8);
+        std::memcpy(&v, y, 8);
+        if (u != v)
+            return false;
+        x += 8;
+        y += 8;
+        n -= 8;
+    }
+    while (n-- > 0)
+        if (*x++ != *y++)
+            return false;
+    return true;
+}
+
 TTextsett_rec32 currentTextSettings()
 {
     TTextsett_rec32 t{};
@@ -170,6 +191,7 @@ TVocablerTree::TVocablerTree(T_WholeVocablerHolder *holder, TLXVocabler *mainLis
     loadUserFilter();
     SetTreeInUnicode(false);
     Seed_Tree();
+    rebuildIndex();
 }
 
 TVocablerTree::~TVocablerTree()
@@ -238,18 +260,78 @@ void TVocablerTree::freeItem(TVocablerItem *item)
     delete item;
 }
 
-std::string TVocablerTree::keyOf(const TVocablerItem &item) const
+std::uint64_t TVocablerTree::hashOf(const void *word, int wordBytes, const void *tag, int tagBytes)
 {
-    const int unit = fTreeInUnicode ? 2 : 1;
-    auto bytes = [&](const void *t) {
-        const std::size_t n = fTreeInUnicode ? unitsOf(static_cast<const char16_t *>(t))
-                                             : unitsOf(static_cast<const char *>(t));
-        return std::string(static_cast<const char *>(t), n * size_t(unit));
+    // A multiply-and-shift mix over 8 bytes at a time.
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = 0x243F6A8885A308D3ull ^ std::uint64_t(wordBytes);
+    auto mix = [&](const void *data, int n) {
+        const auto *p = static_cast<const unsigned char *>(data);
+        while (n >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            h = (h ^ v) * k;
+            h ^= h >> 32;
+            p += 8;
+            n -= 8;
+        }
+        if (n > 0) {
+            std::uint64_t v = 0;
+            std::memcpy(&v, p, size_t(n));
+            h = (h ^ v ^ (std::uint64_t(n) << 59)) * k;
+            h ^= h >> 32;
+        }
     };
-    std::string key = bytes(item.word);
-    key.append(2, '\0');
-    key += bytes(item.prefix);
-    return key;
+    mix(word, wordBytes);
+    if (tag && tagBytes > 0) {
+        h ^= 0xFF;
+        mix(tag, tagBytes);
+    }
+    h *= k;
+    return h ^ (h >> 29);
+}
+
+TVocablerItem *TVocablerTree::findIndexed(std::uint64_t hash, const void *word, int units,
+                                          const void *tag, int tagUnits) const
+{
+    if (fSlots.empty())
+        return nullptr;
+    const std::size_t unit = fTreeInUnicode ? 2 : 1;
+    const std::size_t mask = fSlots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const IndexSlot &slot = fSlots[at];
+        if (!slot.item)
+            return nullptr;
+        TVocablerItem *item = slot.item;
+        if (slot.hash == hash && item->word_units == units && item->prefix_units == tagUnits &&
+            sameBytes(item->word, word, size_t(units) * unit) &&
+            (tagUnits == 0 || sameBytes(item->prefix, tag, size_t(tagUnits) * unit)))
+            return item;
+    }
+}
+
+void TVocablerTree::insertIndexed(TVocablerItem *item)
+{
+    if ((fUsedSlots + 1) * 2 > fSlots.size()) {
+        std::vector<IndexSlot> old(std::max<std::size_t>(1024, fSlots.size() * 2));
+        old.swap(fSlots);
+        fUsedSlots = 0;
+        for (const IndexSlot &i : old)
+            if (i.item)
+                insertIndexed(i.item);
+    }
+    const std::size_t mask = fSlots.size() - 1;
+    std::size_t at = item->hash & mask;
+    while (fSlots[at].item)
+        at = (at + 1) & mask;
+    fSlots[at] = {item->hash, item};
+    ++fUsedSlots;
+}
+
+void TVocablerTree::clearIndex()
+{
+    fSlots.clear();
+    fUsedSlots = 0;
 }
 
 QString TVocablerTree::textOf(const void *text) const
@@ -266,10 +348,18 @@ QString TVocablerTree::textOf(const void *text) const
 
 void TVocablerTree::rebuildIndex()
 {
-    fIndex.clear();
-    Traverse([this](anything_ptr &n) {
+    clearIndex();
+    const int unit = fTreeInUnicode ? 2 : 1;
+    Traverse([&](anything_ptr &n) {
         auto *item = static_cast<TVocablerItem *>(n->this_);
-        fIndex.emplace(keyOf(*item), item);
+        item->word_units = fTreeInUnicode ? int(unitsOf(static_cast<const char16_t *>(item->word)))
+                                          : int(unitsOf(static_cast<const char *>(item->word)));
+        item->prefix_units = fTreeInUnicode
+                                 ? int(unitsOf(static_cast<const char16_t *>(item->prefix)))
+                                 : int(unitsOf(static_cast<const char *>(item->prefix)));
+        item->hash =
+            hashOf(item->word, item->word_units * unit, item->prefix, item->prefix_units * unit);
+        insertIndexed(item);
     });
 }
 
@@ -372,9 +462,7 @@ void TVocablerTree::Seed_Tree()
             item->suffix = copyText(s.constData(), int(s.size()));
         }
         item->seed = true;
-        if (Add_One(item))
-            fIndex.emplace(keyOf(*item), item);
-        else
+        if (!Add_One(item))
             freeItem(item);
     }
 }
@@ -382,8 +470,9 @@ void TVocablerTree::Seed_Tree()
 void TVocablerTree::ClearAndSeed()
 {
     Clear();
-    fIndex.clear();
+    clearIndex();
     Seed_Tree();
+    rebuildIndex();
 }
 
 void TVocablerTree::Do_Deleting(anything_ptr &node)
@@ -442,15 +531,13 @@ void TVocablerTree::addWord(const void *word, int units, const void *tag, int ta
     CorrectDivision(position);
     ++counters.types_in_chunk;
     const int unit = fTreeInUnicode ? 2 : 1;
+    if (!tag)
+        tagUnits = 0;
+    const std::uint64_t hash = hashOf(word, units * unit, tag, tagUnits * unit);
     if (!compare_with_tag_numbers) {
-        fKey.assign(static_cast<const char *>(word), size_t(units) * size_t(unit));
-        fKey.append(2, '\0');
-        if (tag && tagUnits > 0)
-            fKey.append(static_cast<const char *>(tag), size_t(tagUnits) * size_t(unit));
-        const auto found = fIndex.find(fKey);
-        if (found != fIndex.end()) {
+        if (TVocablerItem *found = findIndexed(hash, word, units, tag, tagUnits)) {
             anything node;
-            node.this_ = found->second;
+            node.this_ = found;
             anything_ptr p = &node;
             Do_Found_Match(p);
             return;
@@ -463,10 +550,13 @@ void TVocablerTree::addWord(const void *word, int units, const void *tag, int ta
     item->last_running_word = running_words;
     if (counters.current_division >= 0)
         item->divisions[size_t(counters.current_division)] = 1;
+    item->word_units = units;
+    item->prefix_units = tagUnits;
+    item->hash = hash;
     if (Add_One(item)) {
         ++counters.types_in_text;
         if (!compare_with_tag_numbers)
-            fIndex.emplace(fKey, item);
+            insertIndexed(item);
     } else {
         freeItem(item);
     }
@@ -823,7 +913,7 @@ bool TVocablerBufferProcessor::ProcessAChunkOfFile(std::int32_t /*fileNum*/, std
         return true;
     if (fCutLowerCase)
         CutLowerCaseWords();
-    if (!fTree->case_option)
+    if (!fTree->case_option && !capitalisedAscii())
         Capitalise();
     fTree->SetArrayOfTagsFound(BufferDetailsRec.Arr_OfTextMarkersFound);
     fTree->chunk_number = chunk;
@@ -832,6 +922,36 @@ bool TVocablerBufferProcessor::ProcessAChunkOfFile(std::int32_t /*fileNum*/, std
                                 : 1.0;
     return fTree->Processed_Buffer(StartOfText, fwchar_kinds, ValidBufferCharacters,
                                    ChunkSource().fileByte, CharSize == 2);
+}
+
+bool TVocablerBufferProcessor::capitalisedAscii()
+{
+    // Turkic languages capitalise "i" otherwise.
+    const std::uint32_t primary = fTree->Lcid() & 0x3FF;
+    if (primary == 0x1F || primary == 0x2C || !StartOfText || ValidBufferCharacters <= 0)
+        return false;
+    const std::int32_t n = ValidBufferCharacters;
+    if (CharSize == 2) {
+        auto *text = static_cast<char16_t *>(StartOfText);
+        char16_t any = 0;
+        for (std::int32_t i = 0; i < n; ++i)
+            any |= text[i];
+        if (any >= 0x80)
+            return false;
+        for (std::int32_t i = 0; i < n; ++i)
+            text[i] = char16_t(text[i] - (char16_t(text[i] - u'a') < 26 ? 32 : 0));
+        return true;
+    }
+    auto *text = static_cast<unsigned char *>(StartOfText);
+    unsigned char any = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        any |= text[i];
+    if (any >= 0x80)
+        return false;
+    for (std::int32_t i = 0; i < n; ++i)
+        text[i] = static_cast<unsigned char>(
+            text[i] - (static_cast<unsigned char>(text[i] - 'a') < 26 ? 32 : 0));
+    return true;
 }
 
 void TVocablerBufferProcessor::UnicodeDeterminedMatchTo(TLXFileFormat format)

@@ -36,10 +36,7 @@ enum class TVocablerTagTreatment : std::uint8_t {
     tagged_only,   // as 1, and once tags were met only tagged words count
 };
 
-// const void *VocablerChangeWord(const void *word, uint32_t lcid, uint8_t isUtf16): the user
-// filter's export. word is zero-ended, UTF-16 when isUtf16 is 1, else 8-bit; the result is a
-// zero-ended text of the same width that the library owns (copied at once), or null.
-using VocablerChangeWordFunction = const void *(*)(const void *, std::uint32_t, std::uint8_t);
+using lx::VocablerChangeWordFunction;
 // A filter result longer than this (in units) counts as null.
 inline constexpr int kMaxFilteredWordUnits = 4096;
 
@@ -49,6 +46,10 @@ struct TVocablerItem
     void *word = nullptr; // zero-ended, 8-bit or UTF-16 as the tree is
     void *prefix = nullptr;
     void *suffix = nullptr;
+    // Units of word and prefix, and the hash of both.
+    std::int32_t word_units = 0;
+    std::int32_t prefix_units = 0;
+    std::uint64_t hash = 0;
     std::uint16_t tag_number = 65535;
     bool seed = false;
     std::int32_t last_text = 0;
@@ -183,14 +184,24 @@ private:
     void *copyText(const void *text, int units) const;
     void loadUserFilter();
     void rebuildIndex();
-    std::string keyOf(const TVocablerItem &item) const;
+    // The hash index: open addressing over the items' hashes.
+    static std::uint64_t hashOf(const void *word, int wordBytes, const void *tag, int tagBytes);
+    TVocablerItem *findIndexed(std::uint64_t hash, const void *word, int units, const void *tag,
+                               int tagUnits) const;
+    void insertIndexed(TVocablerItem *item);
+    void clearIndex();
     QString textOf(const void *text) const;
     // Whether the item's word passes the filter; may rename it.
     bool filtered(TVocablerItem &item, QString &word);
 
     std::vector<std::int64_t> fDivisions;
-    std::unordered_map<std::string, TVocablerItem *> fIndex;
-    std::string fKey;
+    struct IndexSlot
+    {
+        std::uint64_t hash = 0;
+        TVocablerItem *item = nullptr;
+    };
+    std::vector<IndexSlot> fSlots;
+    std::size_t fUsedSlots = 0;
     Limits fLimits;
     bool fInHeading = false;
     VocablerChangeWordFunction fFilter = nullptr;
@@ -220,6 +231,10 @@ public:
     void UnicodeDeterminedMatchTo(TLXFileFormat format);
 
 private:
+    // Capitalises a chunk that is all ASCII in place (outside Turkic languages); false when
+    // the chunk needs the language's capitalising.
+    bool capitalisedAscii();
+
     T_WholeVocablerHolder *fVH;
     TVocablerTree *fTree;
     bool fCutLowerCase = false;

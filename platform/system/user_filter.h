@@ -22,6 +22,13 @@ using HandleConcordanceLineFunction = std::int32_t (*)(const void *, std::uint16
                                                        std::int32_t, std::uint32_t, std::uint16_t,
                                                        const char16_t *);
 
+// const void *VocablerChangeWord(const void *word, uint32_t lcid, uint8_t isUtf16): the
+// word-list builder calls it once for every word of a finished list. word is zero-terminated,
+// UTF-16 when isUtf16 is 1, else 8-bit; the answer is a zero-terminated text of the same width
+// that the library keeps (the caller copies it at once): null drops the word, the same text
+// keeps it, another text renames it. An answer longer than 4,096 units counts as null.
+using VocablerChangeWordFunction = const void *(*)(const void *, std::uint32_t, std::uint8_t);
+
 // Whether the file may be loaded as the user's filter; why says why not.
 bool UserFilterFileIsSafe(const QString &fileName, QString *why);
 

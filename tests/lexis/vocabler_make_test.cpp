@@ -14,24 +14,31 @@
 #include "platform/system/globals.h"
 #include "platform/text/codepages.h"
 #include "platform/windows_services/windows_services.h"
+#include "platform/zip/zip_archive.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 extern HWND global_own_HWnd;
 
 namespace vocabler_make_test {
 
 const QString kSentence = QStringLiteral("[S]");
+const QFileDevice::Permissions kSafeFilter = QFile::ReadOwner | QFile::WriteOwner |
+                                             QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::ExeOther;
 
 struct RefEntry
 {
@@ -248,7 +255,8 @@ protected:
         return full;
     }
 
-    bool run(const QStringList &texts, const std::function<void()> &afterChoosing = {})
+    bool run(const QStringList &texts, const std::function<void()> &afterChoosing = {},
+             TBatchMode mode = TBatchMode::bm_none)
     {
         SetTextSettings(settings);
         SetVocablerSettings(vocab);
@@ -260,8 +268,7 @@ protected:
         if (afterChoosing)
             afterChoosing();
         std::int32_t caller = -1;
-        const bool ok =
-            holder->MakeVocabler(*chosen, TBatchMode::bm_none, lxlist::WordList, caller);
+        const bool ok = holder->MakeVocabler(*chosen, mode, lxlist::WordList, caller);
         EXPECT_EQ(caller, 0);
         return ok;
     }
@@ -473,4 +480,226 @@ TEST_F(MakeVocabler, EachTextPostsItsIndexAndTypes)
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> want{{0, 2}, {1, 4}};
     EXPECT_EQ(got, want);
     EXPECT_TRUE(holder->MainNotes().join(u'\n').contains(QStringLiteral("Based on 2 files")));
+}
+
+namespace vocabler_make_test {
+
+// A copy of a test filter in a folder only the user may change.
+QString safeFilterCopy(const lxtest::SuiteHome &home, const QString &built, const QString &name)
+{
+    const QString folder = home.file(QStringLiteral("filter"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString lib = folder + u'/' + name;
+    QFile::remove(lib);
+    EXPECT_TRUE(QFile::copy(built, lib));
+    QFile::setPermissions(lib, kSafeFilter);
+    return lib;
+}
+
+} // namespace vocabler_make_test
+
+TEST_F(MakeVocabler, TheUserFilterDropsKeepsRenamesAndMerges)
+{
+    const QString lib =
+        safeFilterCopy(home, QStringLiteral(LX_TEST_WORD_FILTER), QStringLiteral("libw.so"));
+    SetUseUserFilter(0, true);
+    SetUserDLLFileName(lib);
+    // ALPHA becomes OMEGA before the walk reaches OMEGA; COLOUR becomes COLOR after COLOR.
+    const QByteArray words("colour color color drop same alpha omega omega huge keep Drop");
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "UTF-16" : "8-bit");
+        settings.unicode_conversion = wide ? 1 : 0;
+        ASSERT_TRUE(run({text(QStringLiteral("f.txt"), words)}));
+        const TLXVocabler &list = *holder->MainListOfKind(0);
+        std::map<QString, int> got;
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_TRUE(got.emplace(list.At(i)->data.word, list.At(i)->data.freq).second)
+                << list.At(i)->data.word.toStdString();
+        const std::map<QString, int> want{{QStringLiteral("COLOR"), 3},
+                                          {QStringLiteral("OMEGA"), 3},
+                                          {QStringLiteral("SAME"), 1},
+                                          {QStringLiteral("KEEP"), 1}};
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(holder->MainNotes().join(u'\n').contains(QStringLiteral("not used")));
+    }
+    SetUseUserFilter(0, false);
+}
+
+TEST_F(MakeVocabler, AFilterThatCannotBeUsedIsSaidOnceAndTheRunGoesOn)
+{
+    const QString lib =
+        safeFilterCopy(home, QStringLiteral(LX_TEST_WORD_FILTER), QStringLiteral("libw.so"));
+    const QString noExport =
+        safeFilterCopy(home, QStringLiteral(LX_TEST_LINE_FILTER), QStringLiteral("libl.so"));
+    struct Refusal
+    {
+        const char *name;
+        QString file;
+        QFileDevice::Permissions permissions;
+        const char *reason;
+    };
+    const Refusal refusals[] = {
+        {"world-writable", lib, kSafeFilter | QFile::WriteOther,
+         "others could have changed the file"},
+        {"relative", QStringLiteral("filter/libw.so"), kSafeFilter, "not absolute"},
+        {"missing", home.file(QStringLiteral("none.so")), kSafeFilter, "does not exist"},
+        {"without the export", noExport, kSafeFilter, "has no VocablerChangeWord"},
+    };
+    const QString words = text(QStringLiteral("g.txt"), QByteArray("drop keep"));
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.name);
+        QFile::setPermissions(lib, r.permissions);
+        SetUseUserFilter(0, true);
+        SetUserDLLFileName(r.file);
+        ASSERT_TRUE(run({words}));
+        EXPECT_EQ(holder->MainListOfKind(0)->Count(), 2);
+        const QString notes = holder->MainNotes().join(u'\n');
+        EXPECT_EQ(notes.count(QStringLiteral("was not used")), 1) << notes.toStdString();
+        EXPECT_TRUE(notes.contains(QLatin1StringView(r.reason))) << notes.toStdString();
+    }
+    SetUseUserFilter(0, false);
+}
+
+namespace vocabler_make_test {
+
+// The words and frequencies of a saved word list.
+std::map<QString, int> savedList(const QString &file)
+{
+    T_WholeVocablerHolder h(nullptr, nullptr, nullptr, nullptr);
+    std::map<QString, int> out;
+    if (!h.ReadWholeFromFile(file, 0).ok)
+        return out;
+    const TLXVocabler &list = *h.MainListOfKind(0);
+    for (int i = 0; i < list.Count(); ++i)
+        out.emplace(list.At(i)->data.word, list.At(i)->data.freq);
+    return out;
+}
+
+QStringList filesIn(const QString &folder, const QString &pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+} // namespace vocabler_make_test
+
+TEST_F(MakeVocabler, BatchModesSaveAListPerTextOrFolderAndZipThem)
+{
+    QDir().mkpath(home.file(QStringLiteral("texts/a")));
+    QDir().mkpath(home.file(QStringLiteral("texts/b")));
+    const QStringList texts{text(QStringLiteral("texts/a/one.txt"), QByteArray("one two two")),
+                            text(QStringLiteral("texts/a/two.txt"), QByteArray("three two")),
+                            text(QStringLiteral("texts/b/three.txt"), QByteArray("four five"))};
+    using List = std::map<QString, int>;
+    const List one{{QStringLiteral("ONE"), 1}, {QStringLiteral("TWO"), 2}};
+    const List two{{QStringLiteral("THREE"), 1}, {QStringLiteral("TWO"), 1}};
+    const List three{{QStringLiteral("FIVE"), 1}, {QStringLiteral("FOUR"), 1}};
+    const List a{
+        {QStringLiteral("ONE"), 1}, {QStringLiteral("THREE"), 1}, {QStringLiteral("TWO"), 3}};
+    struct Case
+    {
+        TBatchMode mode;
+        std::map<QString, List> lists;
+        QStringList zips;
+        std::vector<int> zipped;
+    };
+    const Case cases[] = {
+        {TBatchMode(1),
+         {{QStringLiteral("one.lst"), one},
+          {QStringLiteral("two.lst"), two},
+          {QStringLiteral("three.lst"), three}},
+         {QStringLiteral("out1.zip")},
+         {3}},
+        {TBatchMode(2),
+         {{QStringLiteral("one.lst"), one},
+          {QStringLiteral("two.lst"), two},
+          {QStringLiteral("three.lst"), three}},
+         {QStringLiteral("a.zip"), QStringLiteral("b.zip")},
+         {2, 1}},
+        {TBatchMode(3),
+         {{QStringLiteral("texts_two.lst"), a}, {QStringLiteral("texts_three.lst"), three}},
+         {QStringLiteral("a.zip"), QStringLiteral("b.zip")},
+         {1, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        for (const bool zip : {false, true}) {
+            const QString out = home.file(QStringLiteral("out%1%2").arg(int(c.mode)).arg(zip));
+            QDir().mkpath(out);
+            global_batch_rec = TBatchProceduresRec{};
+            global_batch_rec.BatchRootFolder = out;
+            global_batch_rec.Zip_Too = zip;
+            ASSERT_TRUE(run(texts, {}, c.mode));
+            EXPECT_EQ(holder->MainListOfKind(0)->Count(), 0);
+            if (!zip) {
+                QStringList names;
+                for (const auto &[name, list] : c.lists) {
+                    names << name;
+                    EXPECT_EQ(savedList(out + u'/' + name), list) << name.toStdString();
+                }
+                names.sort();
+                EXPECT_EQ(filesIn(out, QStringLiteral("*.lst")), names);
+                continue;
+            }
+            EXPECT_TRUE(filesIn(out, QStringLiteral("*.lst")).isEmpty());
+            for (qsizetype z = 0; z < c.zips.size(); ++z) {
+                const QString name =
+                    c.zips[z] == u"out1.zip" ? QStringLiteral("out11.zip") : c.zips[z];
+                lx::zip::ZipArchive archive;
+                ASSERT_TRUE(archive.open(out + u'/' + name, lx::zip::ZipArchive::Mode::Read))
+                    << name.toStdString();
+                EXPECT_EQ(archive.entryCount(), c.zipped[size_t(z)]) << name.toStdString();
+            }
+        }
+    }
+    global_batch_rec = TBatchProceduresRec{};
+}
+
+TEST_F(MakeVocabler, ALongUtf16WordIsCutBetweenCodePoints)
+{
+    vocab.max_word_length = 5;
+    // U+1D400 (two UTF-16 units) stands where the cut would fall.
+    const QString s =
+        QStringLiteral("abc") + QString::fromUcs4(U"\U0001D400") + QStringLiteral("de short");
+    ASSERT_TRUE(run({text(QStringLiteral("u.txt"), utf16le(s))}));
+    const TLXVocabler &list = *holder->MainListOfKind(0);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.At(0)->data.word, QStringLiteral("ABC+"));
+    EXPECT_EQ(list.At(1)->data.word, QStringLiteral("SHORT"));
+}
+
+TEST(VocablerTree, CountsRunningWordsPastTwoToThe31)
+{
+    lxtest::SuiteHome home;
+    lxtest::ScopedRecordingDialogs dialogs;
+    T_WholeVocablerHolder holder(nullptr, nullptr, nullptr, nullptr);
+    TVocablerTree tree(&holder, holder.MainListOfKind(0), TOne_text_stats_rec{}, {});
+    tree.StartText(1);
+    tree.running_words = std::numeric_limits<std::int32_t>::max() - 1;
+    char text[] = "AB AB ";
+    std::uint16_t kinds[] = {0x301, 0x301, 0x248, 0x301, 0x301, 0x248, 0};
+    ASSERT_TRUE(tree.Processed_Buffer(text, kinds, 6, 0, false));
+    const std::int64_t past = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
+    EXPECT_EQ(tree.running_words, past);
+    std::int64_t last = 0;
+    tree.Traverse([&](anything_ptr &n) {
+        const auto *item = static_cast<const TVocablerItem *>(n->this_);
+        if (!item->seed)
+            last = item->last_running_word;
+    });
+    EXPECT_EQ(last, past);
+    // Once the tree is UTF-16, an 8-bit chunk's words are converted before they go in.
+    tree.ConvertTreeToUnicode();
+    char more[] = "AB CD ";
+    ASSERT_TRUE(tree.Processed_Buffer(more, kinds, 6, 0, false));
+    std::map<std::u16string, std::int64_t> words;
+    tree.Traverse([&](anything_ptr &n) {
+        const auto *item = static_cast<const TVocablerItem *>(n->this_);
+        if (!item->seed)
+            words[static_cast<const char16_t *>(item->word)] = item->freq;
+    });
+    const std::map<std::u16string, std::int64_t> want{{u"AB", 3}, {u"CD", 1}};
+    EXPECT_EQ(words, want);
+    // A tree without its list is refused.
+    EXPECT_THROW(TVocablerTree(&holder, nullptr, TOne_text_stats_rec{}, {}), std::invalid_argument);
 }
