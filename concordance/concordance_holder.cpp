@@ -47,6 +47,8 @@ TConcordanceHolder::TConcordanceHolder(TGetCentreOfMainFormEvent aOnCentreOfMain
     GetConcSaveRec(&fSettings);
     m_concordance = std::make_unique<TConcordanceList>(this, 0);
     m_concordance->fileNames = m_files.get();
+    m_clusters = std::make_unique<TConcordanceClusterList>(this, m_concordance.get());
+    m_patterns = std::make_unique<TPatternsList>(this, m_concordance.get());
     settingsToLists();
     TConcordanceHolder::ClearLXBaseLists();
     CopyTagFileTagsToArrayOfSavedTagsDifferent();
