@@ -7,8 +7,6 @@
 #include "runtime/streams.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
 bool unicodeList(const TLXBaseDataClass *list)
@@ -174,6 +172,37 @@ TNumberDisplayAndSinglesRec TConcordanceClusterList::NumericalData(int column, i
     return r;
 }
 
+TGrid_data_rec TConcordanceClusterList::DrawgridDataRec(int column, int &row,
+                                                        TGrid_alternatives alt)
+{
+    TGrid_data_rec rec = TLXYoungerSister::DrawgridDataRec(column, row, alt);
+    const TConcordanceClusterEntry *e = Cluster(row);
+    if (!e)
+        return rec;
+    switch (column) {
+    case lxcluster::Text:
+        rec.text = e->data.line;
+        rec.is_main_word_column = true;
+        return rec;
+    case lxcluster::Set:
+        rec.text = e->GetCategory();
+        return rec;
+    case lxcluster::Related:
+        rec.text = TabbedNumbersToBracketedNumbers(e->data.related_line);
+        return rec;
+    default:
+        break;
+    }
+    const TNumberDisplayAndSinglesRec v = NumericalData(column, row);
+    rec.text.clear();
+    rec.value = v.value;
+    rec.display_kind = v.display_kind;
+    if (column < GridHeadings().Count())
+        CheckForDontShowConstAndDecimals(rec, GridHeadings().GetDatum(column));
+    ColourPercentageCell(rec);
+    return rec;
+}
+
 void TConcordanceClusterList::GetNextCloudDatum(TCloudDatum &datum)
 {
     datum = TCloudDatum{};
@@ -329,33 +358,82 @@ void appendRelated(TClusterEntryRec &x, const TClusterEntryRec &y)
     x.related_line += y.line + u'\t' + QString::number(y.frequency);
 }
 
-// An automaton over the cluster texts (Aho-Corasick): every text found inside another in one
-// pass over that other.
+// The edges of a trie, node and character to child, in one open-addressing table (a key and
+// its child side by side, so that a look-up touches one place).
+class EdgeTable
+{
+public:
+    explicit EdgeTable(size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+        m_mask = capacity - 1;
+    }
+    int find(std::uint64_t key) const
+    {
+        for (size_t i = slot(key);; i = (i + 1) & m_mask) {
+            if (m_slots[i].key == key)
+                return m_slots[i].value;
+            if (m_slots[i].key == kEmpty)
+                return -1;
+        }
+    }
+    // The key must not be in the table yet.
+    void insert(std::uint64_t key, int value)
+    {
+        size_t i = slot(key);
+        while (m_slots[i].key != kEmpty)
+            i = (i + 1) & m_mask;
+        m_slots[i] = Slot{key, value};
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+    struct Slot
+    {
+        std::uint64_t key = kEmpty;
+        int value = -1;
+    };
+    size_t slot(std::uint64_t key) const
+    {
+        return size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
+    }
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
+
+// An automaton over the cluster texts (Aho-Corasick): every cluster text found inside another
+// one. Each text's own path runs through the trie, so the texts inside it are those reached
+// from the nodes of its path by their links to shorter texts ending there.
 class TextAutomaton
 {
 public:
     explicit TextAutomaton(const std::vector<TClusterEntryRec *> &clusters)
+        : m_edges(totalLength(clusters))
     {
         m_nodes.emplace_back();
+        m_pathStart.reserve(clusters.size() + 1);
+        m_pathStart.push_back(0);
         for (int k = 0; k < int(clusters.size()); ++k) {
-            const QString &t = clusters[size_t(k)]->line;
-            if (t.isEmpty())
-                continue;
             int node = 0;
-            for (QChar c : t) {
-                int next = child(node, c.unicode());
+            for (QChar c : clusters[size_t(k)]->line) {
+                int next = m_edges.find(key(node, c.unicode()));
                 if (next < 0) {
                     next = int(m_nodes.size());
                     m_nodes.emplace_back();
                     m_nodes.back().ch = c.unicode();
                     m_nodes.back().sibling = m_nodes[size_t(node)].firstChild;
                     m_nodes[size_t(node)].firstChild = next;
-                    m_edges.emplace(key(node, c.unicode()), next);
+                    m_edges.insert(key(node, c.unicode()), next);
                 }
                 node = next;
+                m_path.push_back(node);
             }
-            if (m_nodes[size_t(node)].term < 0)
+            if (node != 0 && m_nodes[size_t(node)].term < 0)
                 m_nodes[size_t(node)].term = k;
+            m_pathStart.push_back(int(m_path.size()));
         }
         // Breadth first: each node's fall-back is the longest proper suffix in the automaton.
         std::vector<int> queue{0};
@@ -367,9 +445,11 @@ public:
                 if (u != 0) {
                     f = m_nodes[size_t(u)].fail;
                     const char16_t c = m_nodes[size_t(v)].ch;
-                    while (f != 0 && child(f, c) < 0)
+                    int g = m_edges.find(key(f, c));
+                    while (f != 0 && g < 0) {
                         f = m_nodes[size_t(f)].fail;
-                    const int g = child(f, c);
+                        g = m_edges.find(key(f, c));
+                    }
                     f = g >= 0 ? g : 0;
                 }
                 Node &n = m_nodes[size_t(v)];
@@ -379,16 +459,12 @@ public:
         }
     }
 
-    // Calls found(k) for each occurrence of cluster text k inside text.
-    template <typename F> void scan(const QString &text, F &&found) const
+    // Calls found(i) for each occurrence of a cluster text i inside cluster k's text (k's own
+    // included).
+    template <typename F> void scan(int k, F &&found) const
     {
-        int node = 0;
-        for (QChar qc : text) {
-            const char16_t c = qc.unicode();
-            while (node != 0 && child(node, c) < 0)
-                node = m_nodes[size_t(node)].fail;
-            const int next = child(node, c);
-            node = next >= 0 ? next : 0;
+        for (int p = m_pathStart[size_t(k)]; p < m_pathStart[size_t(k) + 1]; ++p) {
+            const int node = m_path[size_t(p)];
             for (int m = m_nodes[size_t(node)].term >= 0 ? node : m_nodes[size_t(node)].dict; m > 0;
                  m = m_nodes[size_t(m)].dict)
                 found(m_nodes[size_t(m)].term);
@@ -406,14 +482,18 @@ private:
         char16_t ch = 0;
     };
     static std::uint64_t key(int node, char16_t c) { return std::uint64_t(node) << 16 | c; }
-    int child(int node, char16_t c) const
+    static size_t totalLength(const std::vector<TClusterEntryRec *> &clusters)
     {
-        const auto it = m_edges.find(key(node, c));
-        return it == m_edges.end() ? -1 : it->second;
+        size_t n = 0;
+        for (const TClusterEntryRec *c : clusters)
+            n += size_t(c->line.size());
+        return n;
     }
 
     std::vector<Node> m_nodes;
-    std::unordered_map<std::uint64_t, int> m_edges;
+    EdgeTable m_edges;
+    std::vector<int> m_path;      // the nodes of each text's path, text after text
+    std::vector<int> m_pathStart; // where each text's path begins in m_path
 };
 
 // Whether the text can be found in a related_line only inside another cluster's text: it
@@ -430,26 +510,26 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
 {
     const int n = int(clusters.size());
     const TextAutomaton automaton(clusters);
-    // outside[i]: the clusters whose text holds i's (i excluded); related[i]: those linked to i.
+    // inside[j]: the clusters whose text occurs in j's (j excluded); related[i]: those linked
+    // to i.
     const auto count = static_cast<size_t>(n);
-    std::vector<std::vector<int>> outside(count), related(count);
-    std::unordered_set<std::uint64_t> pairs;
+    std::vector<std::vector<int>> inside(count), related(count);
     std::vector<int> stamp(count, -1);
     for (int j = 0; j < n; ++j) {
-        automaton.scan(clusters[size_t(j)]->line, [&](int i) {
+        automaton.scan(j, [&](int i) {
             if (i == j || stamp[size_t(i)] == j)
                 return;
             stamp[size_t(i)] = j;
-            outside[size_t(i)].push_back(j);
-            pairs.insert(std::uint64_t(i) << 32 | std::uint32_t(j));
+            inside[size_t(j)].push_back(i);
             if (clusters[size_t(j)]->cluster_length > clusters[size_t(i)]->cluster_length) {
                 related[size_t(i)].push_back(j);
                 related[size_t(j)].push_back(i);
             }
         });
     }
-    std::fill(stamp.begin(), stamp.end(), -1);
-    std::vector<int> added;
+    // covered[i] == x: cluster i's text is inside a text already in x's related_line.
+    std::vector<int> &covered = stamp;
+    std::fill(covered.begin(), covered.end(), -1);
     for (int x = 0; x < n; ++x) {
         if (keepGoing && !keepGoing(x))
             break;
@@ -457,24 +537,16 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
         std::sort(rel.begin(), rel.end());
         TClusterEntryRec &cx = *clusters[size_t(x)];
         const bool startedEmpty = cx.related_line.isEmpty();
-        added.clear();
         for (int y : rel) {
             const TClusterEntryRec &cy = *clusters[size_t(y)];
-            bool present = false;
-            if (!startedEmpty || !onlyInsideTexts(cy.line)) {
-                present = cx.related_line.contains(cy.line);
-            } else if (outside[size_t(y)].size() <= added.size()) {
-                for (int a : outside[size_t(y)])
-                    present = present || stamp[size_t(a)] == x;
-            } else {
-                for (int a : added)
-                    present = present || pairs.count(std::uint64_t(y) << 32 | std::uint32_t(a));
-            }
+            const bool present = startedEmpty && onlyInsideTexts(cy.line)
+                                     ? covered[size_t(y)] == x
+                                     : cx.related_line.contains(cy.line);
             if (present)
                 continue;
             appendRelated(cx, cy);
-            added.push_back(y);
-            stamp[size_t(y)] = x;
+            for (int i : inside[size_t(y)])
+                covered[size_t(i)] = x;
         }
     }
 }

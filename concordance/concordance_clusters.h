@@ -77,6 +77,9 @@ public:
     void SetClusterLengths();
 
     TNumberDisplayAndSinglesRec NumericalData(int column, int row) const override;
+    // The text, set and related columns as text (the related numbers in brackets), the others
+    // as numbers.
+    TGrid_data_rec DrawgridDataRec(int column, int &row, TGrid_alternatives alt) override;
     void GetNextCloudDatum(TCloudDatum &datum) override;
     // Sort systems: 1 the text, 2 the frequency, 3 the set text, 4 the length, 5 the related
     // clusters (the column's number).

@@ -213,6 +213,28 @@ TEST_F(ClustersAndPatterns, PatternRowGoldenBytes)
     EXPECT_EQ(back.data.sw_number, 7);
 }
 
+TEST_F(ClustersAndPatterns, ClusterCells)
+{
+    auto h = holder();
+    TConcordanceClusterList &list = *h->ClusterList();
+    list.Add(std::make_unique<TConcordanceClusterEntry>(
+        &list, h.get(),
+        TClusterEntryRec{7, 3, QStringLiteral("OF THE SEA"),
+                         QStringLiteral("OF THE\t12,THE SEA \t3")}));
+    int row = 0;
+    EXPECT_EQ(list.DrawgridDataRec(1, row, 0).text, QStringLiteral("OF THE SEA"));
+    EXPECT_EQ(list.DrawgridDataRec(5, row, 0).text, QStringLiteral("OF THE(12),THE SEA (3)"));
+    EXPECT_EQ(list.DrawgridDataRec(2, row, 0).value, 7.0);
+    EXPECT_EQ(list.DrawgridDataRec(4, row, 0).value, 3.0);
+    EXPECT_EQ(list.NumericalData(0, 0).value, 1.0f);
+    TCloudDatum d;
+    list.GetNextCloudDatum(d);
+    EXPECT_EQ(d.word, QStringLiteral("OF THE SEA"));
+    EXPECT_EQ(d.frequency, 7);
+    list.GetNextCloudDatum(d);
+    EXPECT_TRUE(d.word.isEmpty());
+}
+
 // A list of version 10 (made from a saved one: its version set to 10 and its rows in the older
 // form) reads back; clusters get no length or related text, pattern rows sw_number 0.
 TEST_F(ClustersAndPatterns, Version10ListsRead)
