@@ -174,11 +174,11 @@ bool TConcordanceHolder::ComputePatterns()
         yield();
         const TKwickerEntryRec &rec = line->data();
         const QString working = workingCopy(fSettings, rec.conc_line);
-        for (int k = 0; k < kPositions; ++k) {
-            const QString w = wordAt(lines, rec, working, lxspan::L5 + k);
-            if (!w.isEmpty())
-                trees[size_t(k)]->AddWord(w);
-        }
+        const int limit = int(working.size());
+        for (int k = 0; k < kPositions; ++k)
+            if (const std::optional<TWordAtSpan> at =
+                    lines.WordAtSpan(rec, TConcordance_span(lxspan::L5 + k), limit))
+                trees[size_t(k)]->AddWord(QStringView(working).mid(at->start, at->end - at->start));
     }
     int rows = 0;
     for (auto &tree : trees) {
@@ -210,9 +210,9 @@ bool TConcordanceHolder::SaveClustersPart(QIODevice &s)
 
 bool TConcordanceHolder::ReadClustersPart(QIODevice &s)
 {
+    m_clusters->Clear();
     if (!work_done.ClustersComputed)
         return true;
-    m_clusters->Clear();
     if (!m_clusters->ReadFromStream(s))
         return false;
     if (m_clusters->GetVersionNumber() <= 10)
@@ -231,9 +231,9 @@ bool TConcordanceHolder::SavePatternsPart(QIODevice &s)
 
 bool TConcordanceHolder::ReadPatternsPart(QIODevice &s)
 {
+    m_patterns->Clear();
     if (!work_done.PatternsComputed)
         return true;
-    m_patterns->Clear();
     m_patterns->right_to_left = rightToLeft(GetLCID());
     return m_patterns->ReadFromStream(s);
 }

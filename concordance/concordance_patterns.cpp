@@ -225,16 +225,19 @@ TPatternTree::~TPatternTree()
     Clear();
 }
 
-void TPatternTree::AddWord(const QString &word)
+void TPatternTree::AddWord(QStringView word)
 {
-    TPatternTreeRec probe{word, 0};
-    if (anything_ptr found = WhereIs(&probe)) {
-        DoFoundMatchFunction(found);
+    if (const auto known = m_index.find(word); known != m_index.end()) {
+        ++known->second->freq;
         return;
     }
-    auto *item = new TPatternTreeRec{word, 1};
-    if (!Add_One(item))
-        delete item;
+    auto *item = new TPatternTreeRec{word.toString(), 1};
+    if (Add_One(item)) {
+        m_index.emplace(QStringView(item->w), item);
+        return;
+    }
+    // A seed's text: the tree counted it.
+    delete item;
 }
 
 void TPatternTree::Do_Found_Match(anything_ptr &item)
@@ -244,6 +247,9 @@ void TPatternTree::Do_Found_Match(anything_ptr &item)
 
 void TPatternTree::Do_In_Order(anything_ptr &item)
 {
+    // The walk hands the words over: the index would point into moved texts.
+    if (!m_index.empty())
+        m_index.clear();
     auto *rec = static_cast<TPatternTreeRec *>(item->this_);
     if (!rec || rec->freq < fminimum_frequency || WordLength(rec->w) <= fMinimum_length)
         return;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 class TConcordanceHolder;
 
@@ -141,8 +142,8 @@ public:
 
     // The characters of w; 0 for an empty word.
     int WordLength(const QString &w) const { return int(w.size()); }
-    // Counts one more occurrence of word.
-    void AddWord(const QString &word);
+    // Counts one more occurrence of word (a new item, or the item's freq grows by 1).
+    void AddWord(QStringView word);
 
     void Do_Found_Match(anything_ptr &item) override;
     void Do_In_Order(anything_ptr &item) override;
@@ -150,4 +151,13 @@ public:
     int CompareItems(const void *a, const void *b) override;
     using TLXGeneralTree::Seed_Tree;
     void Seed_Tree(std::uint32_t locale);
+
+private:
+    struct ViewHash
+    {
+        size_t operator()(QStringView v) const noexcept { return qHash(v); }
+    };
+    // The words added so far, by their text (views of the items' own words), so that a word
+    // met again is counted without a walk down the tree.
+    std::unordered_map<QStringView, TPatternTreeRec *, ViewHash> m_index;
 };

@@ -738,7 +738,8 @@ TEST_F(ClustersAndPatterns, SavedConcordanceKeepsTheLists)
     only->ComputeClusters(true);
     const QString path2 = home.file(QStringLiteral("d.cnc"));
     ASSERT_TRUE(only->SaveToFile(path2, 0, 0, 96));
-    TConcordanceHolder back2(nullptr, nullptr, nullptr, nullptr);
+    // Read into the holder that held both lists: the patterns of before do not stay.
+    TConcordanceHolder &back2 = back;
     ASSERT_TRUE(back2.ReadWholeFromFile(path2, 0).ok);
     EXPECT_TRUE(back2.ClustersComputed());
     EXPECT_FALSE(back2.PatternsComputed());
