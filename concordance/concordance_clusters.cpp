@@ -358,104 +358,35 @@ void appendRelated(TClusterEntryRec &x, const TClusterEntryRec &y)
     x.related_line += y.line + u'\t' + QString::number(y.frequency);
 }
 
-// The edges of a trie, node and character to child, in one open-addressing table (a key and
-// its child side by side, so that a look-up touches one place).
-class EdgeTable
+// The cluster texts by a hash of their code units, to find every cluster text inside another
+// one: each run of characters of the other text, up to the longest cluster text, is hashed as
+// it grows and looked up, and a hit is compared in full. The table stays as small as the
+// number of clusters, so the time grows with the characters scanned.
+class TextIndex
 {
 public:
-    explicit EdgeTable(size_t expected)
+    explicit TextIndex(const std::vector<TClusterEntryRec *> &clusters) : m_clusters(clusters)
     {
         size_t capacity = 16;
-        while (capacity < expected * 2)
+        while (capacity < clusters.size() * 2)
             capacity *= 2;
         m_slots.assign(capacity, Slot{});
         m_mask = capacity - 1;
-    }
-    int find(std::uint64_t key) const
-    {
-        for (size_t i = slot(key);; i = (i + 1) & m_mask) {
-            if (m_slots[i].key == key)
-                return m_slots[i].value;
-            if (m_slots[i].key == kEmpty)
-                return -1;
-        }
-    }
-    // The key must not be in the table yet.
-    void insert(std::uint64_t key, int value)
-    {
-        size_t i = slot(key);
-        while (m_slots[i].key != kEmpty)
-            i = (i + 1) & m_mask;
-        m_slots[i] = Slot{key, value};
-    }
-
-private:
-    static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
-    struct Slot
-    {
-        std::uint64_t key = kEmpty;
-        int value = -1;
-    };
-    size_t slot(std::uint64_t key) const
-    {
-        return size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
-    }
-    std::vector<Slot> m_slots;
-    size_t m_mask = 0;
-};
-
-// An automaton over the cluster texts (Aho-Corasick): every cluster text found inside another
-// one. Each text's own path runs through the trie, so the texts inside it are those reached
-// from the nodes of its path by their links to shorter texts ending there.
-class TextAutomaton
-{
-public:
-    explicit TextAutomaton(const std::vector<TClusterEntryRec *> &clusters)
-        : m_edges(totalLength(clusters))
-    {
-        m_nodes.emplace_back();
-        m_pathStart.reserve(clusters.size() + 1);
-        m_pathStart.push_back(0);
         for (int k = 0; k < int(clusters.size()); ++k) {
-            int node = 0;
-            for (QChar c : clusters[size_t(k)]->line) {
-                int next = m_edges.find(key(node, c.unicode()));
-                if (next < 0) {
-                    next = int(m_nodes.size());
-                    m_nodes.emplace_back();
-                    m_nodes.back().ch = c.unicode();
-                    m_nodes.back().sibling = m_nodes[size_t(node)].firstChild;
-                    m_nodes[size_t(node)].firstChild = next;
-                    m_edges.insert(key(node, c.unicode()), next);
-                }
-                node = next;
-                m_path.push_back(node);
-            }
-            if (node != 0 && m_nodes[size_t(node)].term < 0)
-                m_nodes[size_t(node)].term = k;
-            m_pathStart.push_back(int(m_path.size()));
-        }
-        // Breadth first: each node's fall-back is the longest proper suffix in the automaton.
-        std::vector<int> queue{0};
-        for (size_t q = 0; q < queue.size(); ++q) {
-            const int u = queue[q];
-            for (int v = m_nodes[size_t(u)].firstChild; v >= 0; v = m_nodes[size_t(v)].sibling) {
-                queue.push_back(v);
-                int f = 0;
-                if (u != 0) {
-                    f = m_nodes[size_t(u)].fail;
-                    const char16_t c = m_nodes[size_t(v)].ch;
-                    int g = m_edges.find(key(f, c));
-                    while (f != 0 && g < 0) {
-                        f = m_nodes[size_t(f)].fail;
-                        g = m_edges.find(key(f, c));
-                    }
-                    f = g >= 0 ? g : 0;
-                }
-                Node &n = m_nodes[size_t(v)];
-                n.fail = f;
-                n.dict = m_nodes[size_t(f)].term >= 0 ? f : m_nodes[size_t(f)].dict;
-            }
+            const QString &t = clusters[size_t(k)]->line;
+            if (t.isEmpty())
+                continue;
+            m_longest = std::max(m_longest, t.size());
+            std::uint64_t h = 0;
+            for (QChar c : t)
+                h = step(h, c);
+            size_t i = slot(h);
+            bool known = false;
+            for (; m_slots[i].cluster >= 0; i = (i + 1) & m_mask)
+                known = known ||
+                        (m_slots[i].hash == h && clusters[size_t(m_slots[i].cluster)]->line == t);
+            if (!known)
+                m_slots[i] = Slot{h, k};
         }
     }
 
@@ -463,37 +394,41 @@ public:
     // included).
     template <typename F> void scan(int k, F &&found) const
     {
-        for (int p = m_pathStart[size_t(k)]; p < m_pathStart[size_t(k) + 1]; ++p) {
-            const int node = m_path[size_t(p)];
-            for (int m = m_nodes[size_t(node)].term >= 0 ? node : m_nodes[size_t(node)].dict; m > 0;
-                 m = m_nodes[size_t(m)].dict)
-                found(m_nodes[size_t(m)].term);
+        const QStringView text = m_clusters[size_t(k)]->line;
+        for (qsizetype p = 0; p < text.size(); ++p) {
+            std::uint64_t h = 0;
+            const qsizetype end = std::min(text.size(), p + m_longest);
+            for (qsizetype q = p; q < end; ++q) {
+                h = step(h, text[q]);
+                for (size_t i = slot(h); m_slots[i].cluster >= 0; i = (i + 1) & m_mask) {
+                    const Slot &s = m_slots[i];
+                    if (s.hash == h &&
+                        text.mid(p, q - p + 1) == m_clusters[size_t(s.cluster)]->line)
+                        found(s.cluster);
+                }
+            }
         }
     }
 
 private:
-    struct Node
+    struct Slot
     {
-        int fail = 0;
-        int term = -1; // the cluster whose text ends here
-        int dict = -1; // the nearest fall-back node where a text ends
-        int firstChild = -1;
-        int sibling = -1;
-        char16_t ch = 0;
+        std::uint64_t hash = 0;
+        int cluster = -1;
     };
-    static std::uint64_t key(int node, char16_t c) { return std::uint64_t(node) << 16 | c; }
-    static size_t totalLength(const std::vector<TClusterEntryRec *> &clusters)
+    static std::uint64_t step(std::uint64_t h, QChar c)
     {
-        size_t n = 0;
-        for (const TClusterEntryRec *c : clusters)
-            n += size_t(c->line.size());
-        return n;
+        return (h + c.unicode() + 1) * 0x100000001B3ull;
+    }
+    size_t slot(std::uint64_t h) const
+    {
+        return size_t((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull >> 24) & m_mask;
     }
 
-    std::vector<Node> m_nodes;
-    EdgeTable m_edges;
-    std::vector<int> m_path;      // the nodes of each text's path, text after text
-    std::vector<int> m_pathStart; // where each text's path begins in m_path
+    const std::vector<TClusterEntryRec *> &m_clusters;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    qsizetype m_longest = 0;
 };
 
 // Whether the text can be found in a related_line only inside another cluster's text: it
@@ -509,14 +444,14 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
                          const std::function<bool(int i)> &keepGoing)
 {
     const int n = int(clusters.size());
-    const TextAutomaton automaton(clusters);
+    const TextIndex index(clusters);
     // inside[j]: the clusters whose text occurs in j's (j excluded); related[i]: those linked
     // to i.
     const auto count = static_cast<size_t>(n);
     std::vector<std::vector<int>> inside(count), related(count);
     std::vector<int> stamp(count, -1);
     for (int j = 0; j < n; ++j) {
-        automaton.scan(j, [&](int i) {
+        index.scan(j, [&](int i) {
             if (i == j || stamp[size_t(i)] == j)
                 return;
             stamp[size_t(i)] = j;

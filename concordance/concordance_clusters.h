@@ -155,7 +155,7 @@ public:
 // Links the clusters that contain one another: for each pair where one has more words and its
 // text contains the other's, each gets the other's "text<TAB>frequency" in its related_line,
 // entries separated by ","; an entry whose text already occurs anywhere in that related_line
-// is left out. Entries come in the order of the clusters in the list. An automaton over the
+// is left out. Entries come in the order of the clusters in the list. An index of the
 // cluster texts finds the pairs, so the time grows about linearly with the clusters; stops
 // early (keeping what was linked) when keepGoing answers false.
 void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
