@@ -182,7 +182,7 @@ bool TConcordanceHolder::SaveToStream(QIODevice &s)
                MainNotes().SaveToStream(s) && SavedTextSettings(s) && SavedVisibleTags(s) &&
                saveSearchWords(s) && m_concordance->SaveToStream(s) &&
                m_unused.SaveToStream(s, m_concordance->IsUnicode()) && SaveClustersPart(s) &&
-               SavePatternsPart(s);
+               SaveCollocatePart(s) && SavePatternsPart(s);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -277,7 +277,8 @@ bool TConcordanceHolder::ReadWholeFromStream(QIODevice &s)
             // Each derived list whose presence flag is set follows; a file that says it holds
             // a list this holder cannot read yet is not read whole.
             ok = ok && ReadClustersPart(s);
-            if (ok && (work_done.CollocatesComputed || work_done.PlotComputed))
+            ok = ok && ReadCollocatePart(s);
+            if (ok && work_done.PlotComputed)
                 ok = false;
             ok = ok && ReadPatternsPart(s);
             if (ok && work_done.TimeLineComputed)

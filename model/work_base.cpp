@@ -8,6 +8,7 @@
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
 #include "platform/zip/zip_archive.h"
+#include "runtime/lists/lxbaseholderunit.h"
 #include "runtime/search/search_pattern.h"
 #include "runtime/search/search_syntax.h"
 #include "runtime/streams.h"

@@ -108,3 +108,9 @@ int ComparePCharA(const char *const *a, const char *const *b)
 {
     return compareTexts(*a, *b);
 }
+
+QString CaseSensitivityToStr(std::uint8_t caseSensitivity)
+{
+    return caseSensitivity != 0 ? QStringLiteral("case-sensitive")
+                                : QStringLiteral("not case-sensitive");
+}

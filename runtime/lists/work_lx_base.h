@@ -337,6 +337,11 @@ public:
     virtual void TellLemmasNoLongerJoined(int /*i*/) {}
     virtual int TimelineWordCount(int /*i*/) const { return 0; }
     virtual double TextualDateAndTime(int /*i*/) const { return 0; }
+    // What a timeline reads of a source list's entry i: whether it may be added (not when
+    // missing or deleted), its search-word number (-1: none) and its search word's text.
+    virtual bool OKtoAddTimelineEntry(int i) const { return Get(i) && !GetDeleted(i); }
+    virtual int TimelineDataNumber(int /*i*/) const { return -1; }
+    virtual QString TimelineSearchword(int /*i*/) const { return {}; }
 
     // Sorting.
     int SortLevelsInUse() const override { return m_block.levels_available + 1; }

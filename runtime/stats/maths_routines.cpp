@@ -2,6 +2,8 @@
 
 #include "platform/settings_library/pivotlib.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -130,6 +132,40 @@ double RelationshipComputation(int measure, std::int64_t joint, std::int64_t f1,
     }
 }
 
+bool PassesRelationshipThresholdTests(const TConcgramMutualChecks &checks,
+                                      std::span<const float> measures)
+{
+    bool anyTested = false;
+    bool anyPassed = false;
+    for (int k = 0; k < RelationshipStatsCount; ++k) {
+        if (checks.checked[k] == 0)
+            continue;
+        anyTested = true;
+        const std::size_t at = std::size_t(k);
+        const float value = at < measures.size() ? measures[at] : float(NoStatisticValue);
+        // -999998 marks a collocate without a joint frequency, below it not applicable.
+        const bool passes = value > -999998.0f && value >= checks.minimum[k];
+        if (passes)
+            anyPassed = true;
+        else if (checks.one_measure_suffices == 0)
+            return false;
+    }
+    return !anyTested || anyPassed;
+}
+
+QString RelationshipRequirements(const TConcgramMutualChecks &checks)
+{
+    QStringList parts;
+    for (int k = 0; k < RelationshipStatsCount; ++k) {
+        if (checks.checked[k] != 0)
+            parts << QStringLiteral("%1 >= %2")
+                         .arg(RelationshipAsString(k))
+                         .arg(double(checks.minimum[k]), 0, 'f', 3);
+    }
+    return parts.join(checks.one_measure_suffices != 0 ? QStringLiteral(" or ")
+                                                       : QStringLiteral(" and "));
+}
+
 float Dice_Coefficient(std::int64_t shared, std::int64_t a, std::int64_t b)
 {
     const double sum = double(a) + double(b);
@@ -171,6 +207,25 @@ double DispersionValue(std::span<const double> counts)
     const double d = 1.0 - (sd / mean) / std::sqrt(double(n - 1));
     // The population coefficient of variation is at most sqrt(n - 1); clamp rounding.
     return std::clamp(d, 0.0, 1.0);
+}
+
+TMeanAndStdDev MeanAndStdDev(std::span<const double> values)
+{
+    TMeanAndStdDev out;
+    const std::size_t n = values.size();
+    if (n == 0)
+        return out;
+    double sum = 0;
+    for (const double v : values)
+        sum += v;
+    out.mean = sum / double(n);
+    if (n > 1) {
+        double squares = 0;
+        for (const double v : values)
+            squares += (v - out.mean) * (v - out.mean);
+        out.std_dev = std::sqrt(squares / double(n - 1));
+    }
+    return out;
 }
 
 bool KeynessCalculated(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d,
