@@ -1,12 +1,16 @@
 #include "concordance/concordance_clusters.h"
 
+#include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/text/codepages.h"
 #include "platform/text/locale_collation.h"
 #include "runtime/conc_spans.h"
+#include "runtime/lists/headingsu.h"
 #include "runtime/signatures.h"
 #include "runtime/streams.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 bool unicodeList(const TLXBaseDataClass *list)
@@ -36,6 +40,21 @@ QString relatedFromOldForm(const QString &related)
     return related.left(open) + u'\t' + number.toString();
 }
 
+constexpr std::uint8_t kTextHeading = 0;
+constexpr std::uint8_t kNumberHeading = 1;
+constexpr std::uint8_t kSetHeading = 8;
+
+// The columns of the cluster list: row number, text, frequency, set, length, related clusters.
+QList<TGrid_head32> clusterHeadings(std::uint8_t)
+{
+    return {GridHeading(lx::Res(u"_LXN"), kNumberHeading, 40),
+            GridHeading(lx::Res(u"_LXClusters"), kTextHeading, 200),
+            GridHeading(lx::Res(u"_LXFreq"), kNumberHeading),
+            GridHeading(lx::Res(u"_LXSet"), kSetHeading),
+            GridHeading(lx::Res(u"_LXNInCluster"), kNumberHeading),
+            GridHeading(lx::Res(u"_LXRelationships"), kTextHeading, 200)};
+}
+
 int compareInts(std::int32_t a, std::int32_t b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
@@ -48,6 +67,12 @@ TConcordanceClusterEntry::TConcordanceClusterEntry(TLXBaseDataClass *list, TLXBa
                                                    TClusterEntryRec d)
     : TLXBaseListObject(list, holder), data(std::move(d))
 {
+}
+
+void TConcordanceClusterEntry::ConvertEntryToUnicode(int codePage)
+{
+    if (!data.line.isEmpty())
+        data.line = lx::text::DecodeCodePage(data.line.toLatin1(), codePage);
 }
 
 void TConcordanceClusterEntry::ZeroTheDataRec()
@@ -126,6 +151,8 @@ TConcordanceClusterList::TConcordanceClusterList(TLXBaseHolder *holder, TLXEldes
           },
           CurrentSignature(1), lxlist::Clusters, 0)
 {
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterBaseHeadings(lxlist::Clusters, clusterHeadings); });
     SetSortSettingsToDefault(true);
 }
 
@@ -192,6 +219,14 @@ TGrid_data_rec TConcordanceClusterList::DrawgridDataRec(int column, int &row,
         return rec;
     default:
         break;
+    }
+    // A further set column shows the set text; a further text column has no text of its own.
+    if (column > lxcluster::Related && column < GridHeadings().Count()) {
+        const std::uint8_t kind = GridHeadings().GetDatum(column).kind_code;
+        if (kind == kSetHeading || kind == kTextHeading) {
+            rec.text = kind == kSetHeading ? e->GetCategory() : QStringLiteral("bolol");
+            return rec;
+        }
     }
     const TNumberDisplayAndSinglesRec v = NumericalData(column, row);
     rec.text.clear();
@@ -355,7 +390,21 @@ void appendRelated(TClusterEntryRec &x, const TClusterEntryRec &y)
 {
     if (!x.related_line.isEmpty())
         x.related_line += u',';
-    x.related_line += y.line + u'\t' + QString::number(y.frequency);
+    x.related_line += y.line;
+    x.related_line += u'\t';
+    // The frequency's digits written in place: no string is made for each link.
+    char16_t digits[12];
+    char16_t *end = digits + 12;
+    char16_t *d = end;
+    std::uint32_t v =
+        y.frequency < 0 ? 0u - std::uint32_t(y.frequency) : std::uint32_t(y.frequency);
+    do {
+        *--d = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (y.frequency < 0)
+        *--d = u'-';
+    x.related_line.append(QStringView(d, end - d));
 }
 
 // The cluster texts by a hash of their code units, to find every cluster text inside another
@@ -372,6 +421,12 @@ public:
             capacity *= 2;
         m_slots.assign(capacity, Slot{});
         m_mask = capacity - 1;
+        // Sixteen filter bits a cluster: most runs looked up are no cluster text, and their
+        // bit, in a table small enough to stay in the cache, says so without a probe.
+        m_bitShift = 64 - 10;
+        while ((std::uint64_t(1) << (64 - m_bitShift)) < std::uint64_t(capacity) * 8)
+            --m_bitShift;
+        m_bits.assign(size_t(1) << (64 - m_bitShift - 6), 0);
         for (int k = 0; k < int(clusters.size()); ++k) {
             const QString &t = clusters[size_t(k)]->line;
             if (t.isEmpty())
@@ -385,8 +440,11 @@ public:
             for (; m_slots[i].cluster >= 0; i = (i + 1) & m_mask)
                 known = known ||
                         (m_slots[i].hash == h && clusters[size_t(m_slots[i].cluster)]->line == t);
-            if (!known)
+            if (!known) {
                 m_slots[i] = Slot{h, k};
+                const std::uint64_t b = bit(h);
+                m_bits[size_t(b >> 6)] |= std::uint64_t(1) << (b & 63);
+            }
         }
     }
 
@@ -400,6 +458,9 @@ public:
             const qsizetype end = std::min(text.size(), p + m_longest);
             for (qsizetype q = p; q < end; ++q) {
                 h = step(h, text[q]);
+                const std::uint64_t b = bit(h);
+                if (!(m_bits[size_t(b >> 6)] >> (b & 63) & 1))
+                    continue;
                 for (size_t i = slot(h); m_slots[i].cluster >= 0; i = (i + 1) & m_mask) {
                     const Slot &s = m_slots[i];
                     if (s.hash == h &&
@@ -425,8 +486,15 @@ private:
         return size_t((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull >> 24) & m_mask;
     }
 
+    std::uint64_t bit(std::uint64_t h) const
+    {
+        return ((h ^ (h >> 31)) * 0xC2B2AE3D27D4EB4Full) >> m_bitShift;
+    }
+
     const std::vector<TClusterEntryRec *> &m_clusters;
     std::vector<Slot> m_slots;
+    std::vector<std::uint64_t> m_bits;
+    int m_bitShift = 0;
     size_t m_mask = 0;
     qsizetype m_longest = 0;
 };
@@ -445,43 +513,69 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
 {
     const int n = int(clusters.size());
     const TextIndex index(clusters);
-    // inside[j]: the clusters whose text occurs in j's (j excluded); related[i]: those linked
-    // to i.
     const auto count = static_cast<size_t>(n);
-    std::vector<std::vector<int>> inside(count), related(count);
+    // What the links read of each cluster, in flat arrays: its length and whether its text can
+    // be found in a related_line only inside another cluster's text.
+    std::vector<std::int32_t> length(count);
+    std::vector<std::uint8_t> onlyInside(count);
+    for (size_t k = 0; k < count; ++k) {
+        length[k] = clusters[k]->cluster_length;
+        onlyInside[k] = onlyInsideTexts(clusters[k]->line) ? 1 : 0;
+    }
+    // inside: the clusters whose text occurs in j's (j excluded), from insideStart[j]; pairs:
+    // each link {i, j} both ways, gathered into related by its first cluster.
+    std::vector<int> insideAll;
+    std::vector<size_t> insideStart(count + 1, 0);
+    std::vector<std::pair<int, int>> pairs;
     std::vector<int> stamp(count, -1);
     for (int j = 0; j < n; ++j) {
+        insideStart[size_t(j)] = insideAll.size();
+        const std::int32_t lengthJ = length[size_t(j)];
         index.scan(j, [&](int i) {
             if (i == j || stamp[size_t(i)] == j)
                 return;
             stamp[size_t(i)] = j;
-            inside[size_t(j)].push_back(i);
-            if (clusters[size_t(j)]->cluster_length > clusters[size_t(i)]->cluster_length) {
-                related[size_t(i)].push_back(j);
-                related[size_t(j)].push_back(i);
+            insideAll.push_back(i);
+            if (lengthJ > length[size_t(i)]) {
+                pairs.emplace_back(i, j);
+                pairs.emplace_back(j, i);
             }
         });
     }
+    insideStart[count] = insideAll.size();
+    std::vector<size_t> relatedStart(count + 1, 0);
+    for (const auto &[x, y] : pairs)
+        ++relatedStart[size_t(x) + 1];
+    for (size_t k = 0; k < count; ++k)
+        relatedStart[k + 1] += relatedStart[k];
+    std::vector<int> related(pairs.size());
+    {
+        std::vector<size_t> next(relatedStart.begin(), relatedStart.end() - 1);
+        for (const auto &[x, y] : pairs)
+            related[next[size_t(x)]++] = y;
+    }
+    pairs = {};
     // covered[i] == x: cluster i's text is inside a text already in x's related_line.
     std::vector<int> &covered = stamp;
     std::fill(covered.begin(), covered.end(), -1);
     for (int x = 0; x < n; ++x) {
         if (keepGoing && !keepGoing(x))
             break;
-        std::vector<int> &rel = related[size_t(x)];
-        std::sort(rel.begin(), rel.end());
+        const auto first = related.begin() + std::ptrdiff_t(relatedStart[size_t(x)]);
+        const auto last = related.begin() + std::ptrdiff_t(relatedStart[size_t(x) + 1]);
+        std::sort(first, last);
         TClusterEntryRec &cx = *clusters[size_t(x)];
         const bool startedEmpty = cx.related_line.isEmpty();
-        for (int y : rel) {
-            const TClusterEntryRec &cy = *clusters[size_t(y)];
-            const bool present = startedEmpty && onlyInsideTexts(cy.line)
+        for (auto it = first; it != last; ++it) {
+            const int y = *it;
+            const bool present = startedEmpty && onlyInside[size_t(y)]
                                      ? covered[size_t(y)] == x
-                                     : cx.related_line.contains(cy.line);
+                                     : cx.related_line.contains(clusters[size_t(y)]->line);
             if (present)
                 continue;
-            appendRelated(cx, cy);
-            for (int i : inside[size_t(y)])
-                covered[size_t(i)] = x;
+            appendRelated(cx, *clusters[size_t(y)]);
+            for (size_t k = insideStart[size_t(y)]; k < insideStart[size_t(y) + 1]; ++k)
+                covered[size_t(insideAll[k])] = x;
         }
     }
 }

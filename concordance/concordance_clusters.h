@@ -35,6 +35,8 @@ public:
     TClusterEntryRec data;
 
     void ZeroTheDataRec() override;
+    // In a 8-bit list the text's Latin-1 characters become the code page's characters.
+    void ConvertEntryToUnicode(int codePage) override;
     TNumberDisplayAndSinglesRec GetAValueAsSingle(int row, int column) const override;
     QString MainWordOnly() const override { return data.line; }
     QString GetAWordAsString(int row, int column) const override;

@@ -91,6 +91,9 @@ void TConcordanceHolder::ClearLXBaseLists()
 {
     TLantrovexholder::ClearLXBaseLists();
     LXBaseLists().Add(m_concordance.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_collocates.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_patterns.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_clusters.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_files.get(), OnGetCentreOfMainForm());
     ResetAllGridHeadings();
 }

@@ -1,17 +1,35 @@
 #include "concordance/concordance_patterns.h"
 
+#include "platform/resources/resources.h"
 #include "platform/text/codepages.h"
+#include "runtime/lists/headingsu.h"
 #include "runtime/signatures.h"
 #include "runtime/streams.h"
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace {
 bool unicodeList(const TLXBaseDataClass *list)
 {
     const auto *sister = dynamic_cast<const TLXSister *>(list);
     return sister && sister->GetTextFormat() == lxformat::Unicode;
+}
+
+// The columns of the pattern list: row number, then positions L5 to L1, the centre and R1 to R5,
+// each a word with its frequency.
+QList<TGrid_head32> patternHeadings(std::uint8_t)
+{
+    constexpr std::uint8_t kNumberHeading = 1;
+    constexpr std::uint8_t kWordHeading = 0;
+    QList<TGrid_head32> h{GridHeading(lx::Res(u"_LXN"), kNumberHeading, 40)};
+    for (int k = 5; k >= 1; --k)
+        h << GridHeading(lx::Res(u"_LXL") + QString::number(k), kWordHeading, 100);
+    h << GridHeading(lx::Res(u"_LXWord"), kWordHeading, 100);
+    for (int k = 1; k <= 5; ++k)
+        h << GridHeading(lx::Res(u"_LXR") + QString::number(k), kWordHeading, 100);
+    return h;
 }
 
 const TPatternsList *patternsOf(const TLXBaseDataClass *list)
@@ -98,6 +116,8 @@ TPatternsList::TPatternsList(TLXBaseHolder *holder, TLXEldestSister *elder)
           },
           CurrentSignature(1), lxlist::Patterns, 3)
 {
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterBaseHeadings(lxlist::Patterns, patternHeadings); });
 }
 
 TPatternEntry *TPatternsList::Row(int row) const
@@ -225,19 +245,41 @@ TPatternTree::~TPatternTree()
     Clear();
 }
 
+void TPatternTree::placeInIndex(size_t hash, TPatternTreeRec *rec)
+{
+    const size_t mask = m_index.size() - 1;
+    size_t i = hash & mask;
+    while (m_index[i].rec)
+        i = (i + 1) & mask;
+    m_index[i] = Slot{hash, rec};
+}
+
 void TPatternTree::AddWord(QStringView word)
 {
-    if (const auto known = m_index.find(word); known != m_index.end()) {
-        ++known->second->freq;
-        return;
+    const size_t hash = qHash(word);
+    if (!m_index.empty()) {
+        const size_t mask = m_index.size() - 1;
+        for (size_t i = hash & mask; m_index[i].rec; i = (i + 1) & mask)
+            if (m_index[i].hash == hash && QStringView(m_index[i].rec->w) == word) {
+                ++m_index[i].rec->freq;
+                return;
+            }
     }
     auto *item = new TPatternTreeRec{word.toString(), 1};
-    if (Add_One(item)) {
-        m_index.emplace(QStringView(item->w), item);
+    if (!Add_One(item)) {
+        // A seed's text: the tree counted it.
+        delete item;
         return;
     }
-    // A seed's text: the tree counted it.
-    delete item;
+    if (2 * (m_indexed + 1) > m_index.size()) {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * m_index.size()));
+        old.swap(m_index);
+        for (const Slot &s : old)
+            if (s.rec)
+                placeInIndex(s.hash, s.rec);
+    }
+    placeInIndex(hash, item);
+    ++m_indexed;
 }
 
 void TPatternTree::Do_Found_Match(anything_ptr &item)
@@ -248,8 +290,10 @@ void TPatternTree::Do_Found_Match(anything_ptr &item)
 void TPatternTree::Do_In_Order(anything_ptr &item)
 {
     // The walk hands the words over: the index would point into moved texts.
-    if (!m_index.empty())
+    if (!m_index.empty()) {
         m_index.clear();
+        m_indexed = 0;
+    }
     auto *rec = static_cast<TPatternTreeRec *>(item->this_);
     if (!rec || rec->freq < fminimum_frequency || WordLength(rec->w) <= fMinimum_length)
         return;

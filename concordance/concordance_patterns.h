@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <vector>
 
 class TConcordanceHolder;
 
@@ -153,11 +153,15 @@ public:
     void Seed_Tree(std::uint32_t locale);
 
 private:
-    struct ViewHash
+    struct Slot
     {
-        size_t operator()(QStringView v) const noexcept { return qHash(v); }
+        size_t hash = 0;
+        TPatternTreeRec *rec = nullptr;
     };
-    // The words added so far, by their text (views of the items' own words), so that a word
-    // met again is counted without a walk down the tree.
-    std::unordered_map<QStringView, TPatternTreeRec *, ViewHash> m_index;
+    // Places rec in the first free slot of its probe sequence.
+    void placeInIndex(size_t hash, TPatternTreeRec *rec);
+    // The words added so far, by their text, in an open-addressed table of hashes and items
+    // (at most half full), so that a word met again is counted without a walk down the tree.
+    std::vector<Slot> m_index;
+    size_t m_indexed = 0;
 };

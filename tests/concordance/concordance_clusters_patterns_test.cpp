@@ -235,6 +235,92 @@ TEST_F(ClustersAndPatterns, ClusterCells)
     EXPECT_TRUE(d.word.isEmpty());
 }
 
+// Columns past the related clusters: a set column shows the set text, another text column a
+// fixed text of its own, a numeric one the parsed value.
+TEST_F(ClustersAndPatterns, ClusterFurtherColumns)
+{
+    auto h = holder();
+    TConcordanceClusterList &list = *h->ClusterList();
+    list.Add(std::make_unique<TConcordanceClusterEntry>(
+        &list, h.get(), TClusterEntryRec{2, 2, QStringLiteral("OF THE"), QString()}));
+    list.Get(0)->SetCategoryString(QStringLiteral("noun"));
+    TGridHeaderList &headings = list.GridHeadings();
+    ASSERT_EQ(headings.Count(), 6);
+    headings.Add(GridHeading(QStringLiteral("mine"), 8)); // column 6: a set column
+    headings.Add(GridHeading(QStringLiteral("note"), 0)); // column 7: a text column
+    int row = 0;
+    EXPECT_EQ(list.DrawgridDataRec(3, row, 0).text, QStringLiteral("noun"));
+    EXPECT_EQ(list.DrawgridDataRec(6, row, 0).text, QStringLiteral("noun"));
+    EXPECT_EQ(list.DrawgridDataRec(7, row, 0).text, QStringLiteral("bolol"));
+    EXPECT_TRUE(list.DrawgridDataRec(2, row, 0).text.isEmpty());
+}
+
+// The holder lists its lists in their order, each with the headings of its own kind.
+TEST_F(ClustersAndPatterns, HolderListsAndHeadings)
+{
+    auto h = holder();
+    std::vector<int> kinds;
+    for (int i = 0; i < h->LXBaseLists().Count(); ++i)
+        kinds.push_back(h->LXBaseLists().Items(i)->ListType());
+    EXPECT_EQ(kinds, (std::vector<int>{lxlist::Concordance, 5, lxlist::Patterns, lxlist::Clusters,
+                                       h->fTextFilesWithSearchWord()->ListType()}));
+
+    struct Case
+    {
+        TLantrovexList kind;
+        std::vector<std::uint8_t> headingKinds;
+    };
+    const Case cases[] = {{lxlist::Clusters, {1, 0, 1, 8, 1, 0}},
+                          {lxlist::Patterns, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}};
+    for (const Case &c : cases) {
+        const TGridHeaderList base = CopyOfBaseHeadings(c.kind);
+        std::vector<std::uint8_t> got;
+        for (int i = 0; i < base.Count(); ++i)
+            got.push_back(base.GetDatum(i).kind_code);
+        EXPECT_EQ(got, c.headingKinds) << int(c.kind);
+        const TGridHeaderList &own = c.kind == lxlist::Clusters ? h->ClusterList()->GridHeadings()
+                                                                : h->PatternList()->GridHeadings();
+        EXPECT_EQ(own.Count(), base.Count()) << int(c.kind);
+    }
+    EXPECT_EQ(CopyOfBaseHeadings(lxlist::Patterns).GetDatum(1).text, QStringLiteral("L5"));
+    EXPECT_EQ(CopyOfBaseHeadings(lxlist::Patterns).GetDatum(11).text, QStringLiteral("R5"));
+}
+
+// Clusters are found by their whole text and by a part of it; an 8-bit cluster text becomes the
+// code page's characters.
+TEST_F(ClustersAndPatterns, ClusterSearchAndConversion)
+{
+    auto h = holder();
+    TConcordanceClusterList &list = *h->ClusterList();
+    for (const char *text : {"OF THE SEA", "THE SEA", "IN THE"})
+        list.Add(std::make_unique<TConcordanceClusterEntry>(
+            &list, h.get(), TClusterEntryRec{1, 2, QString::fromLatin1(text), QString()}));
+    EXPECT_EQ(list.Find_WordStr(QStringLiteral("THE SEA"), false), 1);
+    EXPECT_EQ(list.Find_WordStr(QStringLiteral("the sea"), true), 1);
+    EXPECT_LT(list.Find_WordStr(QStringLiteral("THE"), false), 0);
+    struct Case
+    {
+        const char *pattern;
+        bool start, end;
+        int index, found;
+    };
+    const Case cases[] = {{"THE", false, false, 0, 0},
+                          {"THE", true, false, 0, -1},
+                          {"THE", true, false, 1, 1},
+                          {"THE", false, true, 2, 2},
+                          {"SEA", false, true, 2, -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(std::max(-1, list.Find_PosWordStr(QString::fromLatin1(c.pattern), false, c.start,
+                                                    c.end, false, c.index)),
+                  c.found)
+            << c.pattern << c.index;
+
+    TConcordanceClusterEntry e(&list, h.get(),
+                               {1, 2, QString::fromLatin1("\xC0\xE1 B"), QString()});
+    e.ConvertEntryToUnicode(1251);
+    EXPECT_EQ(e.data.line, QStringLiteral("\u0410\u0431 B"));
+}
+
 // A list of version 10 (made from a saved one: its version set to 10 and its rows in the older
 // form) reads back; clusters get no length or related text, pattern rows sw_number 0.
 TEST_F(ClustersAndPatterns, Version10ListsRead)
