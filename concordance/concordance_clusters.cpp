@@ -416,15 +416,17 @@ class TextIndex
 public:
     explicit TextIndex(const std::vector<TClusterEntryRec *> &clusters) : m_clusters(clusters)
     {
+        // At most three quarters full, with slots of 8 bytes, so that the table of 50,000
+        // clusters stays within a core's cache.
         size_t capacity = 16;
-        while (capacity < clusters.size() * 2)
+        while (capacity * 3 < clusters.size() * 4)
             capacity *= 2;
         m_slots.assign(capacity, Slot{});
         m_mask = capacity - 1;
-        // Sixteen filter bits a cluster: most runs looked up are no cluster text, and their
+        // About sixteen filter bits a cluster: most runs looked up are no cluster text, and their
         // bit, in a table small enough to stay in the cache, says so without a probe.
         m_bitShift = 64 - 10;
-        while ((std::uint64_t(1) << (64 - m_bitShift)) < std::uint64_t(capacity) * 8)
+        while ((std::uint64_t(1) << (64 - m_bitShift)) < std::uint64_t(capacity) * 16)
             --m_bitShift;
         m_bits.assign(size_t(1) << (64 - m_bitShift - 6), 0);
         for (int k = 0; k < int(clusters.size()); ++k) {
@@ -438,10 +440,10 @@ public:
             size_t i = slot(h);
             bool known = false;
             for (; m_slots[i].cluster >= 0; i = (i + 1) & m_mask)
-                known = known ||
-                        (m_slots[i].hash == h && clusters[size_t(m_slots[i].cluster)]->line == t);
+                known = known || (m_slots[i].tag == tag(h) &&
+                                  clusters[size_t(m_slots[i].cluster)]->line == t);
             if (!known) {
-                m_slots[i] = Slot{h, k};
+                m_slots[i] = Slot{tag(h), k};
                 const std::uint64_t b = bit(h);
                 m_bits[size_t(b >> 6)] |= std::uint64_t(1) << (b & 63);
             }
@@ -463,7 +465,7 @@ public:
                     continue;
                 for (size_t i = slot(h); m_slots[i].cluster >= 0; i = (i + 1) & m_mask) {
                     const Slot &s = m_slots[i];
-                    if (s.hash == h &&
+                    if (s.tag == tag(h) &&
                         text.mid(p, q - p + 1) == m_clusters[size_t(s.cluster)]->line)
                         found(s.cluster);
                 }
@@ -474,7 +476,7 @@ public:
 private:
     struct Slot
     {
-        std::uint64_t hash = 0;
+        std::uint32_t tag = 0;
         int cluster = -1;
     };
     static std::uint64_t step(std::uint64_t h, QChar c)
@@ -486,6 +488,8 @@ private:
         return size_t((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull >> 24) & m_mask;
     }
 
+    // The hash's high half, kept in the slot to tell most other texts without reading them.
+    static std::uint32_t tag(std::uint64_t h) { return std::uint32_t(h >> 32); }
     std::uint64_t bit(std::uint64_t h) const
     {
         return ((h ^ (h >> 31)) * 0xC2B2AE3D27D4EB4Full) >> m_bitShift;
