@@ -527,7 +527,7 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
         onlyInside[k] = onlyInsideTexts(clusters[k]->line) ? 1 : 0;
     }
     // inside: the clusters whose text occurs in j's (j excluded), from insideStart[j]; pairs:
-    // each link {i, j} both ways, gathered into related by its first cluster.
+    // each link {i, j} once, gathered into related under both of its clusters.
     std::vector<int> insideAll;
     std::vector<size_t> insideStart(count + 1, 0);
     std::vector<std::pair<int, int>> pairs;
@@ -540,23 +540,25 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
                 return;
             stamp[size_t(i)] = j;
             insideAll.push_back(i);
-            if (lengthJ > length[size_t(i)]) {
+            if (lengthJ > length[size_t(i)])
                 pairs.emplace_back(i, j);
-                pairs.emplace_back(j, i);
-            }
         });
     }
     insideStart[count] = insideAll.size();
     std::vector<size_t> relatedStart(count + 1, 0);
-    for (const auto &[x, y] : pairs)
+    for (const auto &[x, y] : pairs) {
         ++relatedStart[size_t(x) + 1];
+        ++relatedStart[size_t(y) + 1];
+    }
     for (size_t k = 0; k < count; ++k)
         relatedStart[k + 1] += relatedStart[k];
-    std::vector<int> related(pairs.size());
+    std::vector<int> related(2 * pairs.size());
     {
         std::vector<size_t> next(relatedStart.begin(), relatedStart.end() - 1);
-        for (const auto &[x, y] : pairs)
+        for (const auto &[x, y] : pairs) {
             related[next[size_t(x)]++] = y;
+            related[next[size_t(y)]++] = x;
+        }
     }
     pairs = {};
     // covered[i] == x: cluster i's text is inside a text already in x's related_line.
