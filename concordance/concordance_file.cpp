@@ -177,13 +177,12 @@ bool TConcordanceHolder::SaveToStream(QIODevice &s)
         fSettings.timeline_computed = work_done.TimeLineComputed;
         fSettings.lines_own_paired_tag_flag = 1;
         m_readContext.CollocateRecordLevel = kSavedLayoutLevel;
-        // Of the derived lists, the collocate list follows the unused-file list when its
-        // collocates were computed.
+        // Each derived list whose presence flag is set follows the unused-file list.
         return lx::writeBytes(s, &fSettings, sizeof fSettings) && m_files->SaveToStream(s) &&
                MainNotes().SaveToStream(s) && SavedTextSettings(s) && SavedVisibleTags(s) &&
                saveSearchWords(s) && m_concordance->SaveToStream(s) &&
-               m_unused.SaveToStream(s, m_concordance->IsUnicode()) && SaveCollocatePart(s) &&
-               SavePlotPart(s);
+               m_unused.SaveToStream(s, m_concordance->IsUnicode()) && SaveClustersPart(s) &&
+               SaveCollocatePart(s) && SavePlotPart(s) && SavePatternsPart(s);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -275,15 +274,14 @@ bool TConcordanceHolder::ReadWholeFromStream(QIODevice &s)
                 ok = m_unused.ReadFromStream(s, m_concordance->IsUnicode());
             if (m_concordance->IsUnicode())
                 texts_in_unicode = 1;
-            // The derived lists other than the collocates and the plot are not held by this
-            // holder yet: a file that says it holds one cannot be read whole.
-            if (ok && (work_done.ClustersComputed || work_done.PatternsComputed ||
-                       work_done.TimeLineComputed))
+            // Each derived list whose presence flag is set follows; a file that says it holds
+            // a list this holder cannot read yet is not read whole.
+            ok = ok && ReadClustersPart(s);
+            ok = ok && ReadCollocatePart(s);
+            ok = ok && ReadPlotPart(s);
+            ok = ok && ReadPatternsPart(s);
+            if (ok && work_done.TimeLineComputed)
                 ok = false;
-            if (ok)
-                ok = ReadCollocatePart(s);
-            if (ok)
-                ok = ReadPlotPart(s);
         }
     } catch (const std::bad_alloc &) {
         ok = false;

@@ -51,6 +51,8 @@ TConcordanceHolder::TConcordanceHolder(TGetCentreOfMainFormEvent aOnCentreOfMain
     m_collocates = std::make_unique<TCollocateList>(this, m_concordance.get());
     m_plot =
         std::make_unique<TConcPlotList>(this, m_concordance.get(), m_concordance->ToolSignature());
+    m_clusters = std::make_unique<TConcordanceClusterList>(this, m_concordance.get());
+    m_patterns = std::make_unique<TPatternsList>(this, m_concordance.get());
     settingsToLists();
     TConcordanceHolder::ClearLXBaseLists();
     CopyTagFileTagsToArrayOfSavedTagsDifferent();
@@ -91,7 +93,10 @@ void TConcordanceHolder::ClearLXBaseLists()
 {
     TLantrovexholder::ClearLXBaseLists();
     LXBaseLists().Add(m_concordance.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_collocates.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_plot.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_patterns.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_clusters.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_files.get(), OnGetCentreOfMainForm());
     ResetAllGridHeadings();
 }

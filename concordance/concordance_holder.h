@@ -4,7 +4,9 @@
 // the reference word list it reads ranks from, and the menu toggles of its display.
 
 #include "concordance/collocate_relations.h"
+#include "concordance/concordance_clusters.h"
 #include "concordance/concordance_list.h"
+#include "concordance/concordance_patterns.h"
 #include "concordance/concordance_plots.h"
 #include "concordance/concordance_word_lists.h"
 #include "concordance/kwicker_buffer_processor.h"
@@ -221,6 +223,21 @@ public:
                            TTagContextWordItems &tagContextWords,
                            std::int32_t save_automatically_number, TLantrovexList type_of_list);
     void AddNotesOnSWResults();
+    // The clusters and the patterns of the lines (concordance_clusters_patterns.cpp).
+    // ComputeClusters: unless After_Options_Chosen the cluster lengths come from the settings
+    // library; sets ClustersComputed, also without lines. ComputePatterns: false, leaving
+    // PatternsComputed as it was, without lines. Each gives whether its list has entries.
+    bool ComputeClusters(bool After_Options_Chosen);
+    bool ComputePatterns();
+    TConcordanceClusterList *ClusterList() const { return m_clusters.get(); }
+    TPatternsList *PatternList() const { return m_patterns.get(); }
+    // The highest frequency of a cluster in the last computation.
+    std::int32_t max_clusters_found = 0;
+    // The saved parts of the two lists, each present when its flag is set (true when absent).
+    [[nodiscard]] bool SaveClustersPart(QIODevice &s);
+    [[nodiscard]] bool ReadClustersPart(QIODevice &s);
+    [[nodiscard]] bool SavePatternsPart(QIODevice &s);
+    [[nodiscard]] bool ReadPatternsPart(QIODevice &s);
     // The lists computed from the lines once they are made, each timed.
     void ComputeDerivedLists(bool jumping_to_SW_place);
 
@@ -298,6 +315,8 @@ private:
     std::unique_ptr<TConcordanceList> m_concordance;
     std::unique_ptr<TCollocateList> m_collocates;
     std::unique_ptr<TConcPlotList> m_plot;
+    std::unique_ptr<TConcordanceClusterList> m_clusters;
+    std::unique_ptr<TPatternsList> m_patterns;
     std::unique_ptr<TConcordanceWordLists> m_reference;
     TConcordanceWordListsLoader m_loader;
 };

@@ -388,15 +388,18 @@ void TConcordanceHolder::ComputeDerivedLists(bool jumping_to_SW_place)
 {
     Global_process_times.fill(QDateTime());
     StartTiming(lxlist::Concordance);
-    // Seam: unless GetFastMinimalProcessing, the collocates, clusters, patterns, the plot (not
-    // when jumping to a search word's place) and the timeline are computed here, each timed
-    // under its list type (5, 13, 14, 12, 20), as each of those lists lands.
+    // Unless GetFastMinimalProcessing: the collocates, clusters, patterns, then the plot (not
+    // when jumping to a search word's place) and the timeline, each timed under its list type.
     if (!GetFastMinimalProcessing()) {
         StartTiming(kCollocates);
         ComputeCollocates();
+        StartTiming(kClusters);
+        ComputeClusters(false);
+        StartTiming(kPatterns);
+        ComputePatterns();
     }
     if (!GetFastMinimalProcessing() && !jumping_to_SW_place) {
-        StartTiming(12);
+        StartTiming(kPlot);
         ComputePlot(false);
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
+#include "platform/system/logging.h"
 #include "runtime/string_lists.h"
 
 #include <QFileInfo>

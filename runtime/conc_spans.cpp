@@ -1,7 +1,10 @@
 #include "runtime/conc_spans.h"
 
+#include "platform/system/globals.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 TConcordance_span SortSpanFromSort(TConcordance_sort_system system)
 {
@@ -56,6 +59,54 @@ const void *AdvanceTextPointer(const void *p, bool wide, int n)
     if (!p)
         return kEmptyText;
     return static_cast<const char *>(p) + (wide ? 2 * std::ptrdiff_t(n) : std::ptrdiff_t(n));
+}
+
+namespace {
+int byCountDesc(const std::int32_t *a, const std::int32_t *b, int index)
+{
+    thread_local ThrottledYield yield;
+    yield();
+    const std::int32_t x = a[index];
+    const std::int32_t y = b[index];
+    return x > y ? -1 : (x < y ? 1 : 0);
+}
+
+template <typename C> int compareTexts(const C *a, const C *b)
+{
+    static constexpr C empty[1] = {0};
+    if (!a)
+        a = empty;
+    if (!b)
+        b = empty;
+    using U = std::make_unsigned_t<C>;
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    const U x = U(*a);
+    const U y = U(*b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+} // namespace
+
+int CompareBySecondDesc(const std::int32_t *a, const std::int32_t *b)
+{
+    return byCountDesc(a, b, 1);
+}
+
+int CompareByThirdDesc(const std::int32_t *a, const std::int32_t *b)
+{
+    return byCountDesc(a, b, 2);
+}
+
+int ComparePCharW(const char16_t *const *a, const char16_t *const *b)
+{
+    return compareTexts(*a, *b);
+}
+
+int ComparePCharA(const char *const *a, const char *const *b)
+{
+    return compareTexts(*a, *b);
 }
 
 QString CaseSensitivityToStr(std::uint8_t caseSensitivity)

@@ -52,6 +52,17 @@ inline int NextAfter(int a, int b)
     return a + b + 1;
 }
 
+// Orders two ranked records by a count, the larger first: below 0 when a's count is larger,
+// above 0 when b's is. A record is read as consecutive int32 values; CompareBySecondDesc takes
+// the second (a cluster's {order, frequency}), CompareByThirdDesc the third (a pattern word's
+// {position, order, frequency}). Both yield to the message loop now and then.
+int CompareBySecondDesc(const std::int32_t *a, const std::int32_t *b);
+int CompareByThirdDesc(const std::int32_t *a, const std::int32_t *b);
+// The runtime's order of two zero-ended texts, code unit by code unit (UTF-16 or 8-bit),
+// given as pointers to the text pointers; a null text sorts as empty.
+int ComparePCharW(const char16_t *const *a, const char16_t *const *b);
+int ComparePCharA(const char *const *a, const char *const *b);
+
 // The text pointer p moved on by n characters: 2n bytes when wide, n bytes otherwise. A null p
 // stands for the runtime's empty text, which comes back whatever n is (never null).
 const void *AdvanceTextPointer(const void *p, bool wide, int n);

@@ -36,8 +36,8 @@ constexpr std::array<ListKindRow, lxlist::count> kListKinds{{
     {"LANTROVEX CONCORDANCE", "concordance", "cnc", 1, kThreshold},                   // 10
     {"LANTROVEX KEY WORD PLOT", "key-word plot", "sla", 2, kThreshold},               // 11
     {"LANTROVEX CONCORDANCE PLOT", "concordance plot", "cnc", 1, kThreshold},         // 12
-    {"LANTROVEX PATTERNS", "patterns", "cnc", 1, kThreshold},                         // 13
-    {"LANTROVEX CLUSTERS", "clusters", "cnc", 1, kThreshold},                         // 14
+    {"LANTROVEX CLUSTERS", "clusters", "cnc", 1, kThreshold},                         // 13
+    {"LANTROVEX PATTERNS", "patterns", "cnc", 1, kThreshold},                         // 14
     {"LANTROVEX ASSOCIATES", "associates", "sdb", 2, kThreshold},                     // 15
     {"LANTROVEX CLUMPS", "clumps", "sdb", 2, kThreshold},                             // 16
     {"LANTROVEX FILE NAMES", "file names", "cnc", 1, kThreshold},                     // 17

@@ -309,8 +309,7 @@ TEST_F(CollocateList, DamagedListsFailCleanly)
     }
 }
 
-// Part 12 of the saved concordance follows when the collocates were computed; a file that
-// says it holds another derived list is still refused.
+// The collocate list follows the lines of a saved concordance when the collocates were computed.
 TEST_F(CollocateList, TheSavedConcordanceCarriesTheCollocates)
 {
     add(colRec("cat", 0, {1, 0, 3, 0, 2}));
@@ -328,12 +327,6 @@ TEST_F(CollocateList, TheSavedConcordanceCarriesTheCollocates)
     EXPECT_EQ(back.Collocates()->CollocateData(1).word, QStringLiteral("dog"));
     EXPECT_EQ(back.Collocates()->CollocateSettings.setting_of_spans.left, 48);
     EXPECT_EQ(back.Collocates()->CollocateSettings.setting_of_spans.right, 52);
-
-    h->fSettings.clusters_computed = 1;
-    h->WorkDoneFromSettings();
-    ASSERT_TRUE(h->SaveToFile(path, 0, 0, 96));
-    TConcordanceHolder refused(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_FALSE(refused.ReadWholeFromFile(path, 0).ok);
 }
 
 // Cells: a position of count 0 shows -999998, a column left of the positions -999999, the

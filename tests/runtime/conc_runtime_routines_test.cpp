@@ -43,6 +43,31 @@ INSTANTIATE_TEST_SUITE_P(Table, AdvanceTextPointerCases,
                              return std::string(i.param.name);
                          });
 
+// Ranked records: the larger count first, on the second or the third value alone.
+TEST(RankedRecords, LargerCountFirst)
+{
+    const std::int32_t a[3] = {0, 5, 1}, b[3] = {9, 2, 7};
+    EXPECT_LT(CompareBySecondDesc(a, b), 0);
+    EXPECT_GT(CompareBySecondDesc(b, a), 0);
+    EXPECT_EQ(CompareBySecondDesc(a, a), 0);
+    EXPECT_GT(CompareByThirdDesc(a, b), 0);
+    EXPECT_LT(CompareByThirdDesc(b, a), 0);
+}
+
+// Texts compare code unit by code unit, unsigned, a null text as the empty one.
+TEST(RankedRecords, TextsByCodeUnit)
+{
+    const char16_t *w[] = {u"", u"a", u"ab", u"b", u"\u00e9", nullptr};
+    EXPECT_LT(ComparePCharW(&w[1], &w[2]), 0);
+    EXPECT_LT(ComparePCharW(&w[2], &w[3]), 0);
+    EXPECT_LT(ComparePCharW(&w[3], &w[4]), 0);
+    EXPECT_EQ(ComparePCharW(&w[0], &w[5]), 0);
+    EXPECT_GT(ComparePCharW(&w[1], &w[5]), 0);
+    const char *n[] = {"Z", "\xe9", nullptr};
+    EXPECT_LT(ComparePCharA(&n[0], &n[1]), 0); // 0xE9 is above "Z", not negative
+    EXPECT_GT(ComparePCharA(&n[0], &n[2]), 0);
+}
+
 // A null pointer is the empty text in either width, whatever the count.
 TEST(AdvanceTextPointer, NullIsTheEmptyText)
 {

@@ -78,6 +78,10 @@ TEST(Signatures, TablesAreDistinctAndFitTheHeader)
     EXPECT_EQ(DefaultExtFromListType(lxlist::WordList), QStringLiteral(".lst"));
     EXPECT_EQ(DotlessDefaultExtFromListType(lxlist::KeyWords), QStringLiteral("sla"));
     EXPECT_EQ(DefaultExtFromListType(lxlist::Concordance), QStringLiteral(".cnc"));
+    EXPECT_EQ(ListTypeAsString(lxlist::Clusters), QStringLiteral("clusters"));
+    EXPECT_EQ(list_signature32(lxlist::Clusters), QByteArray("LANTROVEX CLUSTERS"));
+    EXPECT_EQ(ListTypeAsString(lxlist::Patterns), QStringLiteral("patterns"));
+    EXPECT_EQ(list_signature32(lxlist::Patterns), QByteArray("LANTROVEX PATTERNS"));
     EXPECT_EQ(ToolTypeFromListType(lxlist::KeyWords), 2);
     EXPECT_EQ(TextFormatAsString(lxformat::Unicode), QStringLiteral("Unicode"));
 }

@@ -1,0 +1,189 @@
+// Makes a concordance of WORD over the texts named (headless, case-insensitive, whole words, 80
+// characters a line, no derived list computed during the run), then times each derived list
+// on it, one step after the other, and prints one line per step: "name ms=N" plus what the step
+// adds. With --words FILE, each line's words at positions 45 to 55 go to FILE for the peers.
+//
+//   derived_bench [--words FILE] [--pairwise] WORD PATH...
+//
+// Steps: make (MakeConcordance), clusters (2 to 4 words, window 5 and 5), clusters_wide (2 to 5
+// words, window 8 and 8, for the samples), link5000 and link50000 (linking related clusters
+// among the 5,000 and the 50,000 most frequent of them; link_ms is the linking alone;
+// with --pairwise also the pairwise way over the 5,000), patterns. A further derived list is one
+// more entry of the steps table.
+
+#include "bench/bench_support.h"
+#include "bench/hit_words.h"
+#include "concordance/concordance_holder.h"
+#include "framework/chosenfilesbaseU_new.h"
+#include "framework/tag_handling_general.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: derived_bench [--words FILE] [--pairwise] WORD PATH...\n");
+    return 2;
+}
+
+// One timed step: its name and what it does; it gives the extra text of its line.
+struct Step
+{
+    const char *name;
+    std::function<QString()> run;
+};
+
+// The first n clusters of the list (the most frequent), without their links: what a cluster
+// list of n entries links.
+std::vector<TClusterEntryRec> firstClusters(const TConcordanceClusterList &list, int n)
+{
+    std::vector<TClusterEntryRec> out;
+    for (int i = 0; i < list.Count() && int(out.size()) < n; ++i) {
+        TClusterEntryRec c = list.ClusterData(i);
+        c.related_line.clear();
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+QString linked(std::vector<TClusterEntryRec> clusters, bool pairwise)
+{
+    std::vector<TClusterEntryRec *> p;
+    for (TClusterEntryRec &c : clusters)
+        p.push_back(&c);
+    QElapsedTimer t;
+    t.start();
+    if (pairwise)
+        LinkRelatedClustersPairwise(p);
+    else
+        LinkRelatedClusters(p);
+    qint64 links = 0;
+    for (const TClusterEntryRec &c : clusters)
+        links += c.related_line.isEmpty() ? 0 : 1 + c.related_line.count(u',');
+    return QStringLiteral("clusters=%1 links=%2 link_ms=%3")
+        .arg(clusters.size())
+        .arg(links)
+        .arg(t.elapsed());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("LANTROVEX_HOME", QFile::encodeName(home.path()));
+    Global_run_without_error_messages = true;
+    SetCurrentTool(1);
+
+    QString wordsFile;
+    bool pairwise = false;
+    QStringList rest;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--words" && i + 1 < args.size())
+            wordsFile = args[++i];
+        else if (args[i] == u"--pairwise")
+            pairwise = true;
+        else
+            rest << args[i];
+    }
+    if (rest.size() < 2)
+        return usage();
+
+    TConcSettingsRec32 conc{};
+    GetConcSaveRec(&conc);
+    conc.entries_wanted_per_sw = INT32_MAX;
+    conc.characters_to_save_on_disk = 80;
+    conc.allowed_last_word_gap = -1;
+    conc.exclusion_words_in_use = 0;
+    conc.context_words_in_use = 0;
+    conc.cluster_window_left = conc.cluster_window_right = 5;
+    conc.min_cluster_length = 2;
+    conc.max_cluster_length = 4;
+    conc.min_collocate_frequency = 1;
+    SetConcSaveRec(conc);
+    // The run itself computes no derived list: each is timed below on its own.
+    SetFastMinimalProcessing(true);
+
+    TLXFileDetails chosen(false, lxtool::duomatch);
+    for (qsizetype i = 1; i < rest.size(); ++i)
+        if (!chosen.ToolAddAFile(QFileInfo(rest[i]).absoluteFilePath()))
+            std::fprintf(stderr, "derived_bench: cannot read %s\n", qPrintable(rest[i]));
+
+    TTextTagHandler tags(1033, 1252);
+    TConcordanceHolder holder(nullptr, nullptr, &tags, nullptr);
+    TSearchWordItems sw(1033);
+    sw.AddedSearchWords(rest[0]);
+    TContextWordItems cw(1033);
+    TExclusionWordItems ew(1033);
+    TTagContextWordItems tw(1033);
+    std::int32_t converted = 0;
+    bool ok = true;
+
+    const std::vector<Step> steps = {
+        {"make",
+         [&] {
+             ok = holder.MakeConcordance({}, {}, chosen, sw, cw, ew, tw, 0, converted,
+                                         lxlist::Concordance, TBatchMode::bm_none, false, false);
+             return QStringLiteral("lines=%1").arg(holder.Concordance()->Count());
+         }},
+        {"clusters",
+         [&] {
+             holder.fSettings.min_cluster_length = 2;
+             holder.fSettings.max_cluster_length = 4;
+             holder.ComputeClusters(true);
+             return QStringLiteral("clusters=%1").arg(holder.ClusterList()->Count());
+         }},
+        // More clusters for the linking samples: 2 to 5 words, window 8 and 8.
+        {"clusters_wide",
+         [&] {
+             holder.fSettings.cluster_window_left = holder.fSettings.cluster_window_right = 8;
+             holder.fSettings.max_cluster_length = 5;
+             holder.ComputeClusters(true);
+             return QStringLiteral("clusters=%1").arg(holder.ClusterList()->Count());
+         }},
+        {"link5000", [&] { return linked(firstClusters(*holder.ClusterList(), 5000), false); }},
+        {"link50000", [&] { return linked(firstClusters(*holder.ClusterList(), 50000), false); }},
+        {"pairwise5000",
+         [&] {
+             return pairwise ? linked(firstClusters(*holder.ClusterList(), 5000), true)
+                             : QStringLiteral("skipped");
+         }},
+        {"patterns",
+         [&] {
+             holder.ComputePatterns();
+             return QStringLiteral("rows=%1").arg(holder.PatternList()->Count());
+         }},
+    };
+    for (const Step &step : steps) {
+        QElapsedTimer t;
+        t.start();
+        const QString extra = step.run();
+        std::printf("%s ms=%lld %s\n", step.name, static_cast<long long>(t.elapsed()),
+                    qPrintable(extra));
+        std::fflush(stdout);
+    }
+    if (!wordsFile.isEmpty() && !lxbench::WriteHitWordsFile(*holder.Concordance(), wordsFile)) {
+        std::fprintf(stderr, "derived_bench: cannot write %s\n", qPrintable(wordsFile));
+        ok = false;
+    }
+    std::printf("peak_kib=%ld\n", lxbench::peakKiB());
+    home.remove();
+    std::fflush(nullptr);
+    std::_Exit(ok ? 0 : 1);
+}
