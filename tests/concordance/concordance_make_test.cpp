@@ -71,7 +71,7 @@ protected:
         TTagContextWordItems tw(1033);
         std::int32_t converted = -1;
         return holder->MakeConcordance({}, {}, *chosen, sw, cw, ew, tw, 0, converted,
-                                       lxlist::Concordance, batchMode, false, false);
+                                       lxlist::Concordance, batchMode, false, jumping);
     }
 
     lxtest::SuiteHome home;
@@ -82,6 +82,7 @@ protected:
     std::unique_ptr<TConcordanceHolder> holder;
     std::unique_ptr<TLXFileDetails> chosen;
     TBatchMode batchMode = TBatchMode::bm_none;
+    bool jumping = false; // the run jumps to a search word's place
 };
 
 } // namespace
@@ -121,7 +122,8 @@ TEST_F(MakeConcordance, TextsWithAndWithoutLinesInEveryFormat)
         << holder->MainNotes().join(u'\n').toStdString();
 }
 
-// Unless minimal processing is asked for, the run also computes the dispersion plot.
+// Unless minimal processing is asked for or the run jumps to a search word's place, the run also
+// computes the dispersion plot.
 TEST_F(MakeConcordance, TheRunComputesThePlot)
 {
     const QString a = text(QStringLiteral("a.txt"), QByteArray("the lord said. lord"));
@@ -135,6 +137,16 @@ TEST_F(MakeConcordance, TheRunComputesThePlot)
     EXPECT_EQ(row.fixed.hits, 2);
     EXPECT_EQ(row.fixed.words_in_file, 4);
     EXPECT_EQ(row.fixed.plot_file_number, 1);
+
+    // A run that jumps to a search word's place computes no plot.
+    jumping = true;
+    SetFastMinimalProcessing(false);
+    const bool jumped = run({a}, {QStringLiteral("lord")});
+    SetFastMinimalProcessing(true);
+    ASSERT_TRUE(jumped);
+    EXPECT_EQ(holder->Concordance()->Count(), 2);
+    EXPECT_FALSE(holder->PlotComputed());
+    EXPECT_EQ(holder->ConcPlotList()->Count(), 0);
 }
 
 TEST_F(MakeConcordance, EnoughLinesSkipTheRestAndTextsWithoutLinesAreCounted)
