@@ -89,6 +89,7 @@ void TConcordanceHolder::ClearLXBaseLists()
 {
     TLantrovexholder::ClearLXBaseLists();
     LXBaseLists().Add(m_concordance.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_collocates.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_files.get(), OnGetCentreOfMainForm());
     ResetAllGridHeadings();
 }

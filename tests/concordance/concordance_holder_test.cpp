@@ -1,3 +1,4 @@
+#include "concordance/collocate_list.h"
 #include "concordance/concordance_holder.h"
 #include "framework/tag_handling_general.h"
 #include "model/model_hooks.h"
@@ -53,15 +54,16 @@ TEST_F(ConcordanceHolderTest, BuildsItsListsAndTheirSettings)
     TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(h.ListType(), lxlist::Concordance);
     EXPECT_EQ(h.EldestSister(), h.Concordance());
-    ASSERT_EQ(h.LXBaseLists().Count(), 2);
+    ASSERT_EQ(h.LXBaseLists().Count(), 3);
     EXPECT_EQ(h.LXBaseLists().Items(0), h.Concordance());
-    EXPECT_EQ(h.LXBaseLists().Items(1), h.fTextFilesWithSearchWord());
+    EXPECT_EQ(h.LXBaseLists().Items(1), h.Collocates());
+    EXPECT_EQ(h.LXBaseLists().Items(2), h.fTextFilesWithSearchWord());
     EXPECT_EQ(h.Concordance()->fileNames, h.fTextFilesWithSearchWord());
     EXPECT_EQ(h.Concordance()->my_default_sort, 0);
     // The smaller left span and the larger right span of the two pairs.
     EXPECT_EQ(h.CurrentContextSpans(), (std::pair<std::uint8_t, std::uint8_t>{40, 55}));
     h.ClearLXBaseLists();
-    EXPECT_EQ(h.LXBaseLists().Count(), 2);
+    EXPECT_EQ(h.LXBaseLists().Count(), 3);
 
     // The seam: the lines read ranks from the word list the holder keeps.
     h.SetReferenceWordLists(std::make_unique<OneWordList>());
