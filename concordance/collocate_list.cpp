@@ -2,6 +2,7 @@
 
 #include "concordance/concordance_holder.h"
 #include "concordance/concordance_list.h"
+#include "concordance/kwicker_buffer_processor.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
@@ -140,6 +141,14 @@ void TCollocateEntry::ZeroTheDataRec()
 {
     TLXBaseListObject::ZeroTheDataRec();
     data = TCollocateEntryRec32();
+}
+
+void TCollocateEntry::SetACategoryAndColourAndTagnumber(const QString &text, std::int32_t colour,
+                                                        std::int32_t tagNumber)
+{
+    SetCategoryString(text);
+    m_categoryColour = colour;
+    m_categoryTagNumber = tagNumber;
 }
 
 void TCollocateEntry::ClearLemmaData()
@@ -350,9 +359,19 @@ void TCollocateList::CompleteResort(std::uint32_t newLCID, int TrueCol)
 
 bool TCollocateList::ComputeLeftAndRightSpan()
 {
-    if (fpatrao)
+    // The scanner looks for exclusion words within the context horizons, else at the hit only.
+    TKwickerRunState &state = KwickerRunState();
+    state.exclusionLeft = TConcordance_span(lxspan::Centre);
+    state.exclusionRight = TConcordance_span(lxspan::Centre);
+    if (fpatrao) {
         CollocateSettings.setting_of_spans =
             CollocSpanOf(HorizonsOf(fpatrao->fSettings.collocate_horizons));
+        if (fpatrao->fSettings.exclusion_words_in_use) {
+            const TCollocHorizons context = HorizonsOf(fpatrao->fSettings.context_horizons);
+            state.exclusionLeft = CollocSpan(context, false);
+            state.exclusionRight = CollocSpan(context, true);
+        }
+    }
     // The position headings follow the standard ones, one per position of the span.
     TGridHeaderList &h = GridHeadings();
     h.LoadStandardSet(lxcolloc::ListKind);
@@ -552,6 +571,32 @@ int TCollocateList::sortPosition(int level) const
     return SortBlock().levels[level].column - FirstPositionColumn();
 }
 
+void TCollocateList::SetBase(const TLXBaseListObject &entry, int level)
+{
+    TLXYoungerSister::SetBase(entry, level);
+    if (level >= 0 && level < MaxSortLevels && SortSystem(level) == lxcolloc::SortReversed) {
+        freverse_word = static_cast<const TCollocateEntry &>(entry).data.word;
+        std::reverse(freverse_word.begin(), freverse_word.end());
+        m_reverseLevel = level;
+    } else if (level == m_reverseLevel) {
+        m_reverseLevel = -1;
+    }
+}
+
+int TCollocateList::CompareWordsReverse(const TLXBaseListObject &entry, int level) const
+{
+    const auto *base = static_cast<const TCollocateEntry *>(SortBase(level));
+    if (!base)
+        return 0;
+    QString word = static_cast<const TCollocateEntry &>(entry).data.word;
+    std::reverse(word.begin(), word.end());
+    if (level == m_reverseLevel)
+        return CompareMainWords(word, freverse_word);
+    QString other = base->data.word;
+    std::reverse(other.begin(), other.end());
+    return CompareMainWords(word, other);
+}
+
 int TCollocateList::CompareWithBase(const TLXBaseListObject &entry, int level) const
 {
     const auto *base = static_cast<const TCollocateEntry *>(SortBase(level));
@@ -571,12 +616,8 @@ int TCollocateList::CompareWithBase(const TLXBaseListObject &entry, int level) c
             return capA ? -1 : 1;
         return CompareMainWords(a.word, b.word);
     }
-    case lxcolloc::SortReversed: {
-        QString ra = a.word, rb = b.word;
-        std::reverse(ra.begin(), ra.end());
-        std::reverse(rb.begin(), rb.end());
-        return CompareMainWords(ra, rb);
-    }
+    case lxcolloc::SortReversed:
+        return CompareWordsReverse(entry, level);
     case lxcolloc::SortLength:
         return compareCollocValues(a.word.size(), b.word.size());
     case 2:

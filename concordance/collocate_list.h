@@ -111,10 +111,20 @@ public:
     // The five lemma totals := 0 and the lemma position counts emptied.
     void ClearLemmaData();
 
+    // The row's category from a saved tag: its display text, its colour (0x00BBGGRR) and the
+    // tag's number from 1.
+    void SetACategoryAndColourAndTagnumber(const QString &text, std::int32_t colour,
+                                           std::int32_t tagNumber);
+    std::int32_t CategoryColour() const { return m_categoryColour; }
+    std::int32_t CategoryTagNumber() const { return m_categoryTagNumber; }
+
 private:
     TCollocateList *List() const;
     // A text in the list's width (8-bit lists keep Latin-1 text).
     QString inListWidth(const QString &text) const;
+
+    std::int32_t m_categoryColour = 0;
+    std::int32_t m_categoryTagNumber = 0;
 };
 
 class TCollocateList : public TLXYoungerSister
@@ -184,7 +194,11 @@ public:
     bool Set1Sort(TSortLevel level, int column, TToggle toggle) override;
     // Version := max(version, 23), then the base's list save.
     [[nodiscard]] bool SaveToStream(QIODevice &s) override;
+    // Keeps the reversed word of a reversed sort's base, so that it is reversed once per base.
+    void SetBase(const TLXBaseListObject &entry, int level) override;
     int CompareWithBase(const TLXBaseListObject &entry, int level) const override;
+    // The entry's word reversed against the base's, by the holder's locale.
+    int CompareWordsReverse(const TLXBaseListObject &entry, int level) const override;
     // Word order by the holder's locale.
     int CompareMainWords(const QString &a, const QString &b) const override;
     void SetSortAlphAscending() override;
@@ -199,6 +213,8 @@ private:
 
     TConcordanceHolder *fpatrao;
     QString freverse_word;
+    // The sort level freverse_word belongs to; -1 for none.
+    int m_reverseLevel = -1;
     int m_cloudCursor = 0;
     int m_nodeSWCount = 0;
     mutable TLocaleCollator m_collator;

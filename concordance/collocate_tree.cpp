@@ -2,6 +2,8 @@
 
 #include "concordance/collocate_list.h"
 #include "concordance/concordance_holder.h"
+#include "framework/my_tag_swap_lists.h"
+#include "framework/tag_handling_general.h"
 
 #include <algorithm>
 #include <memory>
@@ -183,7 +185,15 @@ void TCollocateTree::Do_In_Order(anything_ptr &item)
     const std::int32_t t = r->tag_number_1Based;
     if (t >= 1 && t <= fpatrao->fArrayOfSavedTags.size()) {
         const TStoredTagRec &tag = fpatrao->fArrayOfSavedTags[t - 1].stored;
-        entry->SetCategoryString(tag.description.isEmpty() ? tag.tag : tag.description);
+        TTagDisplayItem shown;
+        if (const TTextTagHandler *h = fpatrao->TextTagHandler())
+            h->StoredTagAsSearchItem(StoredTagAsStringRec(tag), tag.tag, true, shown,
+                                     fpatrao->ReplaceTagsWithDescriptions);
+        else
+            shown.text = fpatrao->ReplaceTagsWithDescriptions && !tag.description.isEmpty()
+                             ? tag.description
+                             : tag.tag;
+        entry->SetACategoryAndColourAndTagnumber(shown.text, tag.foreground_colour, t);
     }
     list->Add(std::move(entry));
 }

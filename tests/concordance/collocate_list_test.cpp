@@ -3,6 +3,7 @@
 
 #include "concordance/collocate_list.h"
 #include "concordance/concordance_holder.h"
+#include "concordance/kwicker_buffer_processor.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "runtime/streams.h"
@@ -359,6 +360,22 @@ TEST_F(CollocateList, CellsAndSpans)
     EXPECT_EQ(list()->ColToSpan(first, 7, true), 102);
 }
 
+// The scanner's exclusion horizons follow the context horizons only while exclusion words are in
+// use; otherwise they stay at the hit.
+TEST_F(CollocateList, ExclusionHorizonsFollowTheContextHorizons)
+{
+    h->fSettings.context_horizons[0] = -3;
+    h->fSettings.context_horizons[1] = 4;
+    for (const bool inUse : {true, false}) {
+        h->fSettings.exclusion_words_in_use = inUse;
+        KwickerRunState().exclusionLeft = 1;
+        KwickerRunState().exclusionRight = 99;
+        ASSERT_TRUE(list()->ComputeLeftAndRightSpan());
+        EXPECT_EQ(KwickerRunState().exclusionLeft, inUse ? 47 : 50);
+        EXPECT_EQ(KwickerRunState().exclusionRight, inUse ? 54 : 50);
+    }
+}
+
 // The search-word cell: empty for the hit itself, every search word for merged ones.
 TEST_F(CollocateList, SearchWordCells)
 {
@@ -376,6 +393,31 @@ TEST_F(CollocateList, SearchWordCells)
     }
     int r0 = 0;
     EXPECT_EQ(list()->DrawgridDataRec(lxcolloc::Word, r0, 0).text, QStringLiteral("a"));
+}
+
+// The reversed word sort and the word search see the word alone, never its prefix or suffix.
+TEST_F(CollocateList, ReversedSortAndWordSearchUseTheWordAlone)
+{
+    const char *words[] = {"bat", "tab", "ab", "cab"};
+    for (const char *w : words) {
+        TCollocateEntryRec32 r = colRec(w, 0, {1});
+        r.prefix = QStringLiteral("z");
+        r.suffix = QStringLiteral("a");
+        add(r);
+    }
+    list()->word_sort_choice = 1;
+    list()->Set1Sort(0, lxcolloc::Word, false);
+    list()->DoASort(-1, 0, list()->Count() - 1);
+    QStringList sorted;
+    for (int i = 0; i < list()->Count(); ++i)
+        sorted << list()->CollocateData(i).word;
+    EXPECT_EQ(sorted, (QStringList{QStringLiteral("ab"), QStringLiteral("cab"),
+                                   QStringLiteral("tab"), QStringLiteral("bat")}));
+    const int cab = int(sorted.indexOf(QStringLiteral("cab")));
+    EXPECT_EQ(list()->Find_PosWordStr(QStringLiteral("CAB"), true, true, true, false, cab), cab);
+    EXPECT_EQ(list()->Find_PosWordStr(QStringLiteral("ab"), false, false, true, false, cab), cab);
+    EXPECT_EQ(list()->Find_PosWordStr(QStringLiteral("zcab"), false, false, false, false, cab), -1);
+    EXPECT_EQ(list()->Find_PosWordStr(QStringLiteral("caba"), false, false, false, false, cab), -1);
 }
 
 TEST_F(CollocateList, SortsByTotalsPositionsMeasuresAndWords)

@@ -138,6 +138,56 @@ TEST_F(CollocateTree, MinimumsKeepRowsOutButNotTheHit)
     EXPECT_EQ(h->Collocates()->CollocateData(0).sw_index, lxcolloc::HitItself);
 }
 
+// A candidate's tag number picks the saved tag that gives its row's category, colour and number;
+// a number past the saved tags leaves the row without a category.
+TEST_F(CollocateTree, RowsTakeTheirSavedTag)
+{
+    TVisibleTagRec noun;
+    noun.stored.tag = QStringLiteral("<N>");
+    noun.stored.description = QStringLiteral("noun");
+    noun.stored.foreground_colour = 0x0000FF;
+    TVisibleTagRec verb;
+    verb.stored.tag = QStringLiteral("<V>");
+    verb.stored.foreground_colour = 0x00FF00;
+    h->fArrayOfSavedTags = {noun, verb};
+    for (const bool descriptions : {false, true}) {
+        h->Collocates()->Clear();
+        h->ReplaceTagsWithDescriptions = descriptions;
+        {
+            TCollocateTree tree(h.get());
+            const struct
+            {
+                const char *word;
+                int tag;
+            } cases[] = {{"cat", 1}, {"ran", 2}, {"the", 3}, {"up", 0}};
+            for (const auto &c : cases) {
+                auto r = std::make_unique<TCollocTreeRec>();
+                r->wd = QString::fromLatin1(c.word);
+                r->tag_number_1Based = c.tag;
+                r->freqs.assign(size_t(tree.SpanLength()), 0);
+                r->freqs[0] = 1;
+                r->textnumbers.Add(1);
+                ASSERT_TRUE(tree.Add_One(r.release()));
+            }
+            tree.FillCollocateList();
+        }
+        ASSERT_EQ(rows(), (QStringList{QStringLiteral("cat"), QStringLiteral("ran"),
+                                       QStringLiteral("the"), QStringLiteral("up")}));
+        auto *cat = static_cast<TCollocateEntry *>(h->Collocates()->Get(0));
+        auto *ran = static_cast<TCollocateEntry *>(h->Collocates()->Get(1));
+        auto *the = static_cast<TCollocateEntry *>(h->Collocates()->Get(2));
+        EXPECT_EQ(cat->GetCategory(),
+                  descriptions ? QStringLiteral("noun") : QStringLiteral("<N>"));
+        EXPECT_EQ(cat->CategoryColour(), 0x0000FF);
+        EXPECT_EQ(cat->CategoryTagNumber(), 1);
+        EXPECT_EQ(ran->GetCategory(), QStringLiteral("<V>"));
+        EXPECT_EQ(ran->CategoryColour(), 0x00FF00);
+        EXPECT_EQ(ran->CategoryTagNumber(), 2);
+        EXPECT_TRUE(the->GetCategory().isEmpty());
+        EXPECT_EQ(the->CategoryTagNumber(), 0);
+    }
+}
+
 // Apart, the same word for two search words gives two rows, search word 0 first; merged, one.
 TEST_F(CollocateTree, SearchWordsApartOrMerged)
 {

@@ -1,3 +1,4 @@
+#include "concordance/collocate_list.h"
 #include "concordance/concordance_holder.h"
 #include "framework/tag_handling_general.h"
 #include "model/model_hooks.h"
@@ -55,7 +56,7 @@ TEST_F(ConcordanceHolderTest, BuildsItsListsAndTheirSettings)
     EXPECT_EQ(h.EldestSister(), h.Concordance());
     ASSERT_EQ(h.LXBaseLists().Count(), 6);
     EXPECT_EQ(h.LXBaseLists().Items(0), h.Concordance());
-    EXPECT_EQ(h.LXBaseLists().Items(1)->ListType(), 5); // the collocates
+    EXPECT_EQ(h.LXBaseLists().Items(1), h.Collocates());
     EXPECT_EQ(h.LXBaseLists().Items(2), h.ConcPlotList());
     EXPECT_EQ(h.LXBaseLists().Items(3), h.PatternList());
     EXPECT_EQ(h.LXBaseLists().Items(4), h.ClusterList());
