@@ -169,6 +169,15 @@ int main(int argc, char **argv)
              holder.ComputePatterns();
              return QStringLiteral("rows=%1").arg(holder.PatternList()->Count());
          }},
+        {"plot",
+         [&] {
+             QString error;
+             const bool made = holder.ComputePlot(false, &error);
+             return QStringLiteral("rows=%1 made=%2%3")
+                 .arg(holder.ConcPlotList()->Count())
+                 .arg(made ? 1 : 0)
+                 .arg(error.isEmpty() ? QString() : QStringLiteral(" error=") + error);
+         }},
     };
     for (const Step &step : steps) {
         QElapsedTimer t;

@@ -5,7 +5,8 @@
 #   clusters (2 to 4 words, window 5 and 5) against mawk counting the same word runs of the
 #   hit-words file (positions 45 to 55) into a hash: at most 1.5 times;
 #   linking 50,000 clusters against 5,000: at most 15 times;
-#   patterns against a tenth of MakeConcordance's time in the same run: at most 1.
+#   patterns and the plot each against a tenth of MakeConcordance's time in the same run: at
+#   most 1.
 # A further derived list: add its step to derived_bench and its name to "steps" below.
 #   [CORE=n] bench/derived/run_bench.sh [build-dir] [data-dir]   (a Release build)
 set -euo pipefail
@@ -17,7 +18,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 export LC_ALL=C
 core=${CORE:-0}
-steps="make clusters link5000 link50000 patterns"
+steps="make clusters link5000 link50000 patterns plot"
 
 time_of() { # seconds of one run of the command
     local s e
@@ -65,3 +66,4 @@ ratio() { echo "$1 / $2" | bc -l | cut -c1-5; }
 echo "clusters / mawk: $(ratio "${med[clusters]}" "$pm") (at most 1.5)"
 echo "link50000 / link5000: $(ratio "${med[link50000]}" "${med[link5000]}") (at most 15)"
 echo "patterns / (make / 10): $(ratio "${med[patterns]}" "$(echo "${med[make]} / 10" | bc -l)") (at most 1)"
+echo "plot / (make / 10): $(ratio "${med[plot]}" "$(echo "${med[make]} / 10" | bc -l)") (at most 1)"
