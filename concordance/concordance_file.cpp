@@ -182,7 +182,7 @@ bool TConcordanceHolder::SaveToStream(QIODevice &s)
         return lx::writeBytes(s, &fSettings, sizeof fSettings) && m_files->SaveToStream(s) &&
                MainNotes().SaveToStream(s) && SavedTextSettings(s) && SavedVisibleTags(s) &&
                saveSearchWords(s) && m_concordance->SaveToStream(s) &&
-               m_unused.SaveToStream(s, m_concordance->IsUnicode());
+               m_unused.SaveToStream(s, m_concordance->IsUnicode()) && saveTimeLinePart(s);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -277,9 +277,10 @@ bool TConcordanceHolder::ReadWholeFromStream(QIODevice &s)
             // The derived lists are not held by this holder yet: a file that says it holds one
             // cannot be read whole.
             if (ok && (work_done.ClustersComputed || work_done.CollocatesComputed ||
-                       work_done.PlotComputed || work_done.PatternsComputed ||
-                       work_done.TimeLineComputed))
+                       work_done.PlotComputed || work_done.PatternsComputed))
                 ok = false;
+            if (ok)
+                ok = readTimeLinePart(s);
         }
     } catch (const std::bad_alloc &) {
         ok = false;

@@ -47,6 +47,8 @@ TConcordanceHolder::TConcordanceHolder(TGetCentreOfMainFormEvent aOnCentreOfMain
     GetConcSaveRec(&fSettings);
     m_concordance = std::make_unique<TConcordanceList>(this, 0);
     m_concordance->fileNames = m_files.get();
+    m_timeline = std::make_unique<TLXTimelineList>(this, m_concordance.get(), TimeLineEntryClass(),
+                                                   0, lxtimeline::ConcordanceTimelineKind);
     settingsToLists();
     TConcordanceHolder::ClearLXBaseLists();
     CopyTagFileTagsToArrayOfSavedTagsDifferent();
@@ -87,6 +89,7 @@ void TConcordanceHolder::ClearLXBaseLists()
 {
     TLantrovexholder::ClearLXBaseLists();
     LXBaseLists().Add(m_concordance.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_timeline.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_files.get(), OnGetCentreOfMainForm());
     ResetAllGridHeadings();
 }
@@ -107,6 +110,9 @@ void TConcordanceHolder::UpdateSettingsFromTextbuf(std::int32_t aTag,
     if (aTag == lxconcmenu::SettingsChanged) {
         GetConcSaveRec(&fSettings);
         settingsToLists();
+        TTimelineSettings timeline{};
+        GetTimeLineSettings(&timeline);
+        m_timeline->SetTimeLineSettings(timeline);
         if (m_concordance->fHasTagFileData)
             TryToUpdateTags();
     }

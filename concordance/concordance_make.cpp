@@ -362,6 +362,10 @@ void TConcordanceHolder::ComputeDerivedLists(bool /*jumping_to_SW_place*/)
     // Seam: unless GetFastMinimalProcessing, the collocates, clusters, patterns, the plot (not
     // when jumping to a search word's place) and the timeline are computed here, each timed
     // under its list type (5, 13, 14, 12, 20), as each of those lists lands.
+    if (!GetFastMinimalProcessing()) {
+        StartTiming(kTimeline);
+        ComputedTimeline();
+    }
 }
 
 int TConcordanceHolder::RemoveDuplicateLines(const TProgressPercent &progress)

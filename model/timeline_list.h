@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace lxtimeline {
+// The list kind of a concordance's timeline.
+inline constexpr TLantrovexList ConcordanceTimelineKind = 20;
 // Lowest version of a saved timeline list; lists of OldLayoutVersion and below hold the older
 // 109-byte entry record without scores, and from SettingsVersion on the settings follow.
 inline constexpr int ListVersion = 23;

@@ -53,15 +53,18 @@ TEST_F(ConcordanceHolderTest, BuildsItsListsAndTheirSettings)
     TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(h.ListType(), lxlist::Concordance);
     EXPECT_EQ(h.EldestSister(), h.Concordance());
-    ASSERT_EQ(h.LXBaseLists().Count(), 2);
+    // The lines first, the timeline last of the derived lists, then the file-name list.
+    ASSERT_EQ(h.LXBaseLists().Count(), 3);
+    const int n = h.LXBaseLists().Count();
     EXPECT_EQ(h.LXBaseLists().Items(0), h.Concordance());
-    EXPECT_EQ(h.LXBaseLists().Items(1), h.fTextFilesWithSearchWord());
+    EXPECT_EQ(h.LXBaseLists().Items(n - 2), h.TimeLineList());
+    EXPECT_EQ(h.LXBaseLists().Items(n - 1), h.fTextFilesWithSearchWord());
     EXPECT_EQ(h.Concordance()->fileNames, h.fTextFilesWithSearchWord());
     EXPECT_EQ(h.Concordance()->my_default_sort, 0);
     // The smaller left span and the larger right span of the two pairs.
     EXPECT_EQ(h.CurrentContextSpans(), (std::pair<std::uint8_t, std::uint8_t>{40, 55}));
     h.ClearLXBaseLists();
-    EXPECT_EQ(h.LXBaseLists().Count(), 2);
+    EXPECT_EQ(h.LXBaseLists().Count(), n);
 
     // The seam: the lines read ranks from the word list the holder keeps.
     h.SetReferenceWordLists(std::make_unique<OneWordList>());
