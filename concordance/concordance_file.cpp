@@ -177,12 +177,13 @@ bool TConcordanceHolder::SaveToStream(QIODevice &s)
         fSettings.timeline_computed = work_done.TimeLineComputed;
         fSettings.lines_own_paired_tag_flag = 1;
         m_readContext.CollocateRecordLevel = kSavedLayoutLevel;
-        // The derived lists of parts 11 to 15 are not held by this holder yet, so their
-        // presence flags are never set and none follows the unused-file list.
+        // Of the derived lists, the collocate list follows the unused-file list when its
+        // collocates were computed.
         return lx::writeBytes(s, &fSettings, sizeof fSettings) && m_files->SaveToStream(s) &&
                MainNotes().SaveToStream(s) && SavedTextSettings(s) && SavedVisibleTags(s) &&
                saveSearchWords(s) && m_concordance->SaveToStream(s) &&
-               m_unused.SaveToStream(s, m_concordance->IsUnicode()) && saveTimeLinePart(s);
+               m_unused.SaveToStream(s, m_concordance->IsUnicode()) && SaveCollocatePart(s) &&
+               saveTimeLinePart(s);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -274,11 +275,13 @@ bool TConcordanceHolder::ReadWholeFromStream(QIODevice &s)
                 ok = m_unused.ReadFromStream(s, m_concordance->IsUnicode());
             if (m_concordance->IsUnicode())
                 texts_in_unicode = 1;
-            // The derived lists are not held by this holder yet: a file that says it holds one
-            // cannot be read whole.
-            if (ok && (work_done.ClustersComputed || work_done.CollocatesComputed ||
-                       work_done.PlotComputed || work_done.PatternsComputed))
+            // The derived lists other than the collocates and the timeline are not held by this
+            // holder yet: a file that says it holds one cannot be read whole.
+            if (ok && (work_done.ClustersComputed || work_done.PlotComputed ||
+                       work_done.PatternsComputed))
                 ok = false;
+            if (ok)
+                ok = ReadCollocatePart(s);
             if (ok)
                 ok = readTimeLinePart(s);
         }

@@ -1,5 +1,6 @@
 #include "concordance/concordance_holder.h"
 
+#include "concordance/collocate_list.h"
 #include "framework/tag_handling_general.h"
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
@@ -47,6 +48,7 @@ TConcordanceHolder::TConcordanceHolder(TGetCentreOfMainFormEvent aOnCentreOfMain
     GetConcSaveRec(&fSettings);
     m_concordance = std::make_unique<TConcordanceList>(this, 0);
     m_concordance->fileNames = m_files.get();
+    m_collocates = std::make_unique<TCollocateList>(this, m_concordance.get());
     m_timeline = std::make_unique<TLXTimelineList>(this, m_concordance.get(), TimeLineEntryClass(),
                                                    0, lxtimeline::ConcordanceTimelineKind);
     settingsToLists();

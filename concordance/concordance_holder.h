@@ -3,6 +3,7 @@
 // The holder of one concordance: its settings record, its lines, the file list of its texts,
 // the reference word list it reads ranks from, and the menu toggles of its display.
 
+#include "concordance/collocate_relations.h"
 #include "concordance/concordance_list.h"
 #include "concordance/concordance_word_lists.h"
 #include "concordance/kwicker_buffer_processor.h"
@@ -22,6 +23,8 @@
 #include <utility>
 
 class TLXFileDetails;
+class TCollocateList;
+class TCollocateTree;
 
 // Menu tags of the concordance's toggles.
 namespace lxconcmenu {
@@ -89,6 +92,7 @@ public:
 
     TConcSettingsRec32 fSettings{};
     TConcordanceList *Concordance() const { return m_concordance.get(); }
+    TCollocateList *Collocates() const { return m_collocates.get(); }
     TKwickerFilenamelist *fTextFilesWithSearchWord() const { return m_files.get(); }
     // The reference word list, through the word-list layer's implementation; none until set.
     void SetReferenceWordLists(std::unique_ptr<TConcordanceWordLists> lists);
@@ -151,6 +155,9 @@ public:
     bool PlotComputed() const { return work_done.PlotComputed; }
     bool TimeLineComputed() const { return work_done.TimeLineComputed; }
     const TConcReadContext &ReadContext() const { return m_readContext; }
+    // The collocate list's part of the saved concordance (collocate_file.cpp).
+    [[nodiscard]] bool SaveCollocatePart(QIODevice &s);
+    [[nodiscard]] bool ReadCollocatePart(QIODevice &s);
     TLXTimelineList *TimeLineList() const { return m_timeline.get(); }
     // The timeline of the lines' search words by their texts' dates (the settings library's
     // procedure switch 58 turns it on). False, with nothing changed, when the switch is off or
@@ -222,6 +229,30 @@ public:
     void AddNotesOnSWResults();
     // The lists computed from the lines once they are made, each timed.
     void ComputeDerivedLists(bool jumping_to_SW_place);
+
+    // Collocates (collocate_compute.cpp). Counts the collocates of the lines that are not
+    // deleted into the collocate list; false, leaving the list as it was, without lines.
+    bool ComputeCollocates();
+    // Reads a saved word list as the reference corpus list (its file name kept); on failure
+    // no reference list is held.
+    bool LoadedAReferenceCorpusVocabler(const QString &AFilename);
+    // Relates the collocates to the saved word list aReferenceCorpusVLName (read afresh for
+    // the call) with RelateCollocatesToReferenceList; the result's value is its code, valid
+    // whether some collocate got its measures. Nothing changes without collocates or file.
+    TIntegerAndBooleanRec
+    REComputeCollocateAssociation(const QString &aReferenceCorpusVLName,
+                                  QString &aExportDetailsFilename, std::int32_t Acolumn_for_joint,
+                                  bool case_sensitively, bool Full_lemma_processing,
+                                  const TMultiWordFreq &AGetUserSpecifiedFrequency);
+    // For every word of aVocabler within the collocate script limits: a concordance of it over
+    // the chosen texts, its collocates related to aVocabler, and the rows that pass the
+    // limits and the measures' thresholds saved in SaveFolder as "<word>.txt" (a name made
+    // safe, numbered when an earlier word of the run gave it). The number of files saved.
+    std::int32_t ComputeAndSaveCollocatesForWholeVocabler(const QString &SaveFolder,
+                                                          TConcordanceWordLists &aVocabler,
+                                                          TLXFileDetails &ChosenTexts);
+    QString ReferenceCorpusVocablerFilename;
+    std::int32_t preferred_column_for_joint = 16;
     // Removes the lines that duplicate an earlier line (IsDuplicateOf); gives how many went.
     int RemoveDuplicateLines(const TProgressPercent &progress);
     // The run's context, exclusion and tag-context words (the last run's, or empty).
@@ -230,8 +261,12 @@ public:
     TTagContextWordItems &TagContextWordItems() { return fTagContextWordItems; }
     // The user's line filter of a run (see the user filter library); empty: none.
     TKwickerBufferProcessor::TLineFilter LineFilter;
+    // The batch mode of the current run (one saved concordance per text in mode 1).
+    TBatchMode RunBatchMode = TBatchMode::bm_none;
 
 private:
+    // Adds the words of one line within its collocate span to the tree.
+    void collectLineCollocates(TCollocateTree &tree, const TConcordanceEntry &entry);
     // The lists read the holder's settings.
     void settingsToLists();
     // HasMediaTags, the display texts of the saved tags and the concordance list's tag-string
@@ -257,6 +292,7 @@ private:
 
     std::unique_ptr<TKwickerFilenamelist> m_files;
     std::unique_ptr<TConcordanceList> m_concordance;
+    std::unique_ptr<TCollocateList> m_collocates;
     // The timeline list; destroyed before the concordance list, its main list.
     std::unique_ptr<TLXTimelineList> m_timeline;
     [[nodiscard]] bool saveTimeLinePart(QIODevice &s);

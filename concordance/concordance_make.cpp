@@ -58,6 +58,7 @@ bool TConcordanceHolder::MakeConcordance(
     convertedtoUnicode = 0;
     global_panic_state = 0;
     Global_batch_mode = ABatchMode != TBatchMode::bm_none;
+    RunBatchMode = ABatchMode;
     if (global_progress)
         global_progress->ClearBarsOnly();
     const int n = DataToProcess.ChosenFileCount();
@@ -113,7 +114,9 @@ bool TConcordanceHolder::MakeConcordance(
                                     {list.Count(), fSettings.entries_wanted_per_sw}),
                      true);
     }
-    // Seam: batch mode 1 (one saved concordance per text) tells the batch record here.
+    if (ABatchMode != TBatchMode::bm_none && global_batch_rec.OnBatchFileNameAndMaxN)
+        global_batch_rec.OnBatchFileNameAndMaxN(global_batch_rec.ZipShortFilename,
+                                                lx::Res(u"_LXCreating"), n);
 
     // The user's filter: loaded once for the run; one that is wanted but cannot be used is
     // said once (status line, log and notes) and the run goes on without it.
@@ -185,6 +188,13 @@ bool TConcordanceHolder::MakeConcordance(
     if (filechanges.converted_to_unicode)
         convertedtoUnicode = 1;
 
+    if (type_of_list == lxlist::Concordance && ABatchMode != TBatchMode::bm_none) {
+        ComputeDerivedLists(jumping_to_SW_place);
+        if (global_batch_rec.Zip_Too && ok)
+            ok = BatchZipFromTempDir(DefaultExtFromListType(lxlist::Concordance),
+                                     global_batch_rec.ZipShortFilename, n);
+    }
+
     Global_Busy_Dont_Show_Data = false;
     if (ok && type_of_list == lxlist::Concordance) {
         ComputeDerivedLists(jumping_to_SW_place);
@@ -218,7 +228,10 @@ bool TConcordanceHolder::MakeConcordance(
             // Seam: with GetSaveFilenamesAfterProcessing the file details are copied to a
             // text (CopyFilenameDetailsToNotepad of the saved-concordance code).
         }
-        // Seam: save_automatically_number above 0 saves into the batch folders.
+        if (list.Count() > 0 && save_automatically_number > 0 &&
+            !BatchSaveToTempDir(SourceTextFilename, save_automatically_number, n,
+                                QDateTime::currentDateTime()))
+            ok = false;
     }
     return ok;
 }
@@ -230,7 +243,7 @@ bool TConcordanceHolder::MadeOneFileConcordance(
     TSearchAndDoEngine &SearchAndDoEngine, TSearchWordItems &searchworditems,
     TContextWordItems &contextWords, TExclusionWordItems &exclusionWords,
     TTagContextWordItems &tagContextWords, std::int32_t /*save_automatically_number*/,
-    TLantrovexList /*type_of_list*/)
+    TLantrovexList type_of_list)
 {
     CheckWhetherLMSRListNeeded();
     TConcordanceList &list = *Concordance();
@@ -254,9 +267,9 @@ bool TConcordanceHolder::MadeOneFileConcordance(
         searchworditems.SelectedIndex = main_search_word_number;
     std::int32_t result = 0;
     TKwickerFilenameEntry *entry = nullptr;
+    const QDateTime fileDate = QDateTime::fromMSecsSinceEpoch(
+        qint64((d.base.last_write - 25569.0) * 86400000.0), QTimeZone::utc());
     {
-        const QDateTime fileDate = QDateTime::fromMSecsSinceEpoch(
-            qint64((d.base.last_write - 25569.0) * 86400000.0), QTimeZone::utc());
         TKwickerBufferProcessor scanner(
             this, fnumber == 0, aKwickerShowIndividualProgress, &searchworditems, &contextWords,
             &exclusionWords, &tagContextWords, &SearchAndDoEngine, lxlist::Concordance,
@@ -322,8 +335,24 @@ bool TConcordanceHolder::MadeOneFileConcordance(
                 }
         }
     }
-    // Seam: batch mode 1 saves this text's concordance and empties the list here.
-    return result == 1;
+    bool ok = result == 1;
+    // One saved concordance per text: this text's lines are saved, then the list is emptied
+    // for the next text.
+    if (type_of_list == lxlist::Concordance && RunBatchMode == TBatchMode::bm_one_per_text) {
+        fSettings.running_words = 0;
+        if (list.Count() > before) {
+            ++global_batch_rec.files_saved;
+            StartStandardNotes(global_batch_rec.files_saved, lxlist::Concordance,
+                               lx::FormatRes(u"_LXXList", {lx::Res(u"_LXConcordance")}),
+                               QFileInfo(fullName).fileName());
+            if (ok)
+                ok = BatchSaveToTempDir(fullName, global_batch_rec.files_saved, out_of, fileDate);
+        }
+        searchworditems.ClearHits();
+        std::fill(list.sws_found_counter.begin(), list.sws_found_counter.end(), 0);
+        list.Clear();
+    }
+    return ok;
 }
 
 void TConcordanceHolder::AddNotesOnSWResults()
@@ -363,6 +392,8 @@ void TConcordanceHolder::ComputeDerivedLists(bool /*jumping_to_SW_place*/)
     // when jumping to a search word's place) and the timeline are computed here, each timed
     // under its list type (5, 13, 14, 12, 20), as each of those lists lands.
     if (!GetFastMinimalProcessing()) {
+        StartTiming(kCollocates);
+        ComputeCollocates();
         StartTiming(kTimeline);
         ComputedTimeline();
     }

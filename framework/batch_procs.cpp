@@ -1,6 +1,8 @@
 #include "framework/batch_procs.h"
 
+#include "platform/files/file_name_cleaning.h"
 #include "platform/resources/resources.h"
+#include "platform/system/native_names.h"
 
 #include <memory>
 
@@ -10,18 +12,34 @@ namespace {
 std::unique_ptr<TDummy> g_dummy;
 } // namespace
 
-// Makes the name end in ext (compared without case), appending it when it does not.
-static QString ensureFileHasExtension(const QString &name, const QString &ext)
-{
-    return name.endsWith(ext, Qt::CaseInsensitive) ? name : name + ext;
-}
+namespace {
+const QString kZipExt = QStringLiteral(".zip");
+// Room kept after the stem for "_<section>.zip".
+constexpr int kZipEndingBytes = 16;
+} // namespace
 
 void BatchZipFilename(const QString &name)
 {
-    QString zipName = name;
-    if (zipName.isEmpty())
-        zipName = lx::FormatRes(u"_LXBatchXZipname", {name});
-    global_batch_rec.ZipShortFilename = ensureFileHasExtension(zipName, QStringLiteral(".zip"));
+    QString stem = name;
+    if (stem.endsWith(kZipExt, Qt::CaseInsensitive))
+        stem.chop(kZipExt.size());
+    stem = lx::AcceptableFilename(stem, lx::FormatRes(u"_LXBatchXZipname", {QString()}),
+                                  lx::kMaxFileNameBytes - kZipEndingBytes);
+    global_batch_rec.ZipShortFilename = stem + kZipExt;
+}
+
+QString BatchSubfolderOf(std::int32_t s)
+{
+    return lx::files::WithoutTrailingSlash(global_batch_rec.BatchRootFolder) + u'/' +
+           QString::number(s) + QString::fromUtf16(kBatchSubfolderEnding);
+}
+
+QString BatchZipStem()
+{
+    QString stem = global_batch_rec.ZipShortFilename;
+    if (stem.endsWith(kZipExt, Qt::CaseInsensitive))
+        stem.chop(kZipExt.size());
+    return stem;
 }
 
 namespace lx {

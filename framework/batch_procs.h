@@ -2,6 +2,8 @@
 
 // The batch record shared by a calling tool and the holder's batch saving.
 
+#include "platform/files/new_file_names.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +52,9 @@ struct TBatchProceduresRec
     bool Delete_Results_After_Zipping = false;
     bool Zip_Too = false;
     bool Preserve_FileDates = false;
+    // The names in the batch folders, each folder listed once (ForcedToBeNewFile); emptied
+    // when the batch is zipped.
+    lx::files::NewFileNames NewNames;
 };
 
 extern TBatchProceduresRec global_batch_rec;
@@ -63,8 +68,19 @@ struct TDummy
     void Mary(const QString &, std::int64_t, std::int64_t, std::int64_t) {}
 };
 
-// Sets the batch zip name: the name given, or the resource pattern when empty, ending ".zip".
+// Sets the batch zip name: the name given (without a ".zip" ending) made one file-name
+// component (lx::AcceptableFilename), or the resource pattern when nothing is left of it
+// (empty, ".", ".."), then ".zip". The stem leaves room for a section number ("_12.zip").
 void BatchZipFilename(const QString &name);
+// A large batch keeps 512 result files in each numbered subfolder of its root folder, named by
+// the number and this ending ("0yQy4sxv", "1yQy4sxv", ...).
+inline constexpr std::int32_t kBatchFilesPerFolder = 512;
+inline constexpr char16_t kBatchSubfolderEnding[] = u"yQy4sxv";
+// The subfolder of section s: the root folder, "/", s and the ending.
+QString BatchSubfolderOf(std::int32_t s);
+
+// The zip name's stem: ZipShortFilename without its ".zip".
+QString BatchZipStem();
 
 namespace lx {
 // Unit initialisation and finalisation of batch_procs.

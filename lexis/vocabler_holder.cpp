@@ -120,12 +120,6 @@ QString VocablerTagTreatmentToString(std::uint8_t treatment)
     }
 }
 
-std::int32_t saturatedSum(std::int32_t a, std::int32_t b)
-{
-    return std::int32_t(
-        std::clamp<std::int64_t>(std::int64_t(a) + b, 0, std::numeric_limits<std::int32_t>::max()));
-}
-
 } // namespace
 
 void T_WholeVocablerHolder::AddTextSettingsNotes()
@@ -164,8 +158,8 @@ bool T_WholeVocablerHolder::MergeWith(TLantrovexholder &another, const QString &
     if (mainMerged)
         fStats->MergeWith(*other->fStats, fVLWords->Count(), vocabler_settings.sttr_basis,
                           other->vocabler_settings.sttr_basis);
-    running_words = saturatedSum(running_words, other->running_words);
-    types = saturatedSum(types, other->types);
+    running_words += other->running_words;
+    types += other->types;
     merged_entry_count = fVLWords->Count();
     return mainMerged && TLantrovexholder::MergeWith(another, anothersFilename);
 }

@@ -21,6 +21,10 @@
 #include <memory>
 #include <vector>
 
+class TLXFileDetails;
+class TVocablerTree;
+enum class TBatchMode : std::uint8_t;
+
 class T_WholeVocablerHolder : public TLantrovexholder
 {
 public:
@@ -83,19 +87,35 @@ public:
     // also false when no word list was taken in.
     bool MakeDetailedConsistencyList(const QStringList &names);
 
+    // Makes the word list of the chosen texts (list kind 0): one tree over every text, each
+    // text's statistics, then the main list with its notes. callerValue is set to 0. False
+    // when there is no text or the kind cannot be made here; a text that cannot be read is
+    // reported and left out (dud_compute_files).
+    bool MakeVocabler(TLXFileDetails &chosen, TBatchMode mode, TLantrovexList kind,
+                      std::int32_t &callerValue);
+    // Reads text i into the tree; true when it was read and counted.
+    bool MadeOneFileVocabler(int i, int n, std::int64_t runWords, TChosenFileDetailsFullRec &d,
+                             TLantrovexList kind, TVocablerTree &tree, QStringList &batchNames,
+                             bool combining, const std::vector<std::int64_t> &divisions);
+    // Walks the tree into the main list, sorts it and applies the lemma and stop lists.
+    void FinishVocablerList(TVocablerTree &tree, TLantrovexList kind);
+
     // The word-list settings in force for this holder.
     TVocabler_settings_rec vocabler_settings{};
     // The key-words settings that travel with a word list.
     TLX_salienta_settings_type32 salienta_settings{};
     bool clusters_computed = false;
     std::uint64_t bytes_read = 0;
-    std::int32_t running_words = 0;
-    std::int32_t types = 0;
+    // Counted in 64 bits: a corpus may pass 2^31 tokens.
+    std::int64_t running_words = 0;
+    std::int64_t types = 0;
     std::int32_t merged_entry_count = 0;
     // Word lengths a list keeps (from the word-list settings), and whether affixes show.
     int min_word_length = 1;
     int max_word_length = 50;
     bool affix_display = false;
+    // The text being read by a run.
+    QString current_file_name;
 
 private:
     std::unique_ptr<TLXStatsList> fStats;
@@ -104,4 +124,6 @@ private:
     std::unique_ptr<TDetailedConsistencyList> fConsistency;
     std::unique_ptr<TLXVocabler> fIndexWords;
     std::vector<std::unique_ptr<TLXVocabler>> fTempClusterVocablers;
+    // What the last run said about a user filter it could not use.
+    QString fFilterNote;
 };

@@ -11,6 +11,7 @@
 #include "runtime/signatures.h"
 #include "runtime/string_lists.h"
 
+#include <QDateTime>
 #include <QIODevice>
 #include <QList>
 #include <QString>
@@ -287,6 +288,23 @@ public:
     QString TotalLXFormatStrs() const;
     void WarnAboutMixedFormats();
     void WarnTooManyFilesInZipfile(std::int32_t n);
+    // Batch saving through global_batch_rec. Saves this result as file n of out_of of the
+    // batch: in the root folder, or for a large batch (out_of 512 or more, mode 0 or 1) in the
+    // subfolder of n div 512, under the source's name with this list's extension, made new
+    // (ForcedToBeNewFile). False when the root folder is missing or no folder, or the save
+    // failed.
+    [[nodiscard]] bool BatchSaveToTempDir(const QString &OriginalSourceFilename, std::int32_t n,
+                                          std::int32_t out_of, const QDateTime &aFileDate);
+    // Zips the batch's result files (those ending in TheseDataFileExts) flat into one archive
+    // in the root folder (one per subfolder above kMaxFilesInOneBatchZip files). The results
+    // are deleted only once every archive was written: always for a small batch (the files
+    // move into the archive), with Delete_Results_After_Zipping for subfolders. True also
+    // when the user declines to replace an existing archive (nothing changes); false with
+    // FailedToSave when an archive could not be written (every result stays).
+    [[nodiscard]] bool BatchZipFromTempDir(const QString &TheseDataFileExts,
+                                           const QString &SuggestedShortZipname,
+                                           std::int32_t NumberofFiles);
+    static constexpr std::int32_t kMaxFilesInOneBatchZip = 65435;
     // The file-information text's name, made with the time now ("(hhnn)").
     QString FileInfoFilename(const QTime &now = QTime::currentTime()) const;
     // Writes the file-information text (line i: i, a tab and the name; found names first) as

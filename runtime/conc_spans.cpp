@@ -57,3 +57,9 @@ const void *AdvanceTextPointer(const void *p, bool wide, int n)
         return kEmptyText;
     return static_cast<const char *>(p) + (wide ? 2 * std::ptrdiff_t(n) : std::ptrdiff_t(n));
 }
+
+QString CaseSensitivityToStr(std::uint8_t caseSensitivity)
+{
+    return caseSensitivity != 0 ? QStringLiteral("case-sensitive")
+                                : QStringLiteral("not case-sensitive");
+}

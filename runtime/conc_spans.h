@@ -5,6 +5,8 @@
 // fifth word right of it; positions below 45 and above 55 are further collocates; 101 stands
 // for any position.
 
+#include <QString>
+
 #include <cstdint>
 
 using TConcordance_span = std::uint8_t;
@@ -53,3 +55,7 @@ inline int NextAfter(int a, int b)
 // The text pointer p moved on by n characters: 2n bytes when wide, n bytes otherwise. A null p
 // stands for the runtime's empty text, which comes back whatever n is (never null).
 const void *AdvanceTextPointer(const void *p, bool wide, int n);
+
+// The case value of a word look-up as the log names it: "case-sensitive" for a value other than
+// 0, "not case-sensitive" for 0.
+QString CaseSensitivityToStr(std::uint8_t caseSensitivity);

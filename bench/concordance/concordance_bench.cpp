@@ -1,16 +1,19 @@
 // Makes a concordance of WORD over the texts, folders (with their zips) and zip archives named,
 // headless, and prints its time and peak memory; also the way to try a run without the program.
 //
-//   concordance_bench [--chars N] [--case] [--lines FILE] [--save FILE.cnc] WORD PATH...
+//   concordance_bench [--chars N] [--case] [--lines FILE] [--words FILE] [--save FILE.cnc]
+//                     WORD PATH...
 //
 // Whole words, case-insensitive unless --case, N characters per line (default 80), fast
 // minimal processing. With --lines, every line in the concordance's order, one a line,
 // tab-separated: file name, byte position, running-word number, sentence number, the hit as
 // found and the line's text (tabs and line breaks as spaces). The texts without lines and the
-// file entries go to standard error. With --save, the concordance is saved as FILE.cnc (its save
-// time printed). The settings live in a temporary folder of their own.
+// file entries go to standard error. With --words, each line's words at the positions 45 to 55
+// (bench/hit_words.h), the derived-list benches' input. With --save, the concordance is saved as
+// FILE.cnc (its save time printed). The settings live in a temporary folder of their own.
 
 #include "bench/bench_support.h"
+#include "bench/hit_words.h"
 #include "concordance/concordance_holder.h"
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/tag_handling_general.h"
@@ -32,10 +35,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: concordance_bench [--chars N] [--case] [--lines FILE] [--save FILE.cnc] WORD "
-        "PATH...\n");
+    std::fprintf(stderr,
+                 "usage: concordance_bench [--chars N] [--case] [--lines FILE] [--words FILE] "
+                 "[--save FILE.cnc] WORD PATH...\n");
     return 2;
 }
 
@@ -88,6 +90,7 @@ int main(int argc, char **argv)
     int chars = 80;
     bool caseSensitive = false;
     QString linesFile;
+    QString wordsFile;
     QString saveFile;
     QStringList rest;
     const QStringList args = app.arguments();
@@ -98,6 +101,8 @@ int main(int argc, char **argv)
             caseSensitive = true;
         else if (args[i] == u"--lines" && i + 1 < args.size())
             linesFile = args[++i];
+        else if (args[i] == u"--words" && i + 1 < args.size())
+            wordsFile = args[++i];
         else if (args[i] == u"--save" && i + 1 < args.size())
             saveFile = args[++i];
         else
@@ -166,6 +171,11 @@ int main(int argc, char **argv)
               << spaced(d.conc_line.mid(d.base.midpoint, d.base.hit_characters)) << u'\t'
               << spaced(d.conc_line) << u'\n';
         }
+    }
+    if (!wordsFile.isEmpty() && !lxbench::WriteHitWordsFile(list, wordsFile)) {
+        std::fprintf(stderr, "concordance_bench: cannot write %s\n", qPrintable(wordsFile));
+        home.remove();
+        std::_Exit(1);
     }
     bool saved = true;
     if (ok && !saveFile.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
+#include "platform/system/native_names.h"
 
 #include <QCoreApplication>
 
@@ -111,6 +112,18 @@ void NoXFoundInY(QObject *owner, const QString &x, const QString &y)
 {
     ShowBox(box(owner, FormatRes(u"_LXXNotFound", {x}) + QLatin1Char(' ') + y, BoxIcon::Information,
                 Res(u"_LXWarning")));
+}
+
+bool OKtoReplaceWithNewVersion(QObject *owner, const QString &fileName, bool backupKept,
+                               bool yesByDefault)
+{
+    QString text = FormatRes(u"_LXReplaceXWithNewVersion", {files::DisplayName(fileName)});
+    if (backupKept)
+        text += u' ' + Res(u"_LXXKeptAsBackup");
+    BoxRequest r = box(owner, text, BoxIcon::Question, Res(u"_LXWarning"));
+    r.buttons = bbYes | bbNo;
+    r.defaultResult = yesByDefault ? mrYes : mrNo;
+    return ShowBox(r) == mrYes;
 }
 
 bool OKToDoX(QObject *owner, const QString &question, int helpContext)

@@ -81,5 +81,9 @@ void NoXFoundInY(QObject *owner, const QString &x, const QString &y);
 // Questions: true on yes.
 bool OKToDoX(QObject *owner, const QString &question, int helpContext = 0);
 bool AreYouSureYouWantTo(QObject *owner, const QString &what, int helpContext = 0);
+// Asks whether the existing fileName may be replaced by a new version; backupKept adds that the
+// old version stays as a backup. The default answer (a run without messages) is yesByDefault.
+bool OKtoReplaceWithNewVersion(QObject *owner, const QString &fileName, bool backupKept,
+                               bool yesByDefault);
 
 } // namespace lx

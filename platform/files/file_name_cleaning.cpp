@@ -22,7 +22,7 @@ QString CleanedForFileName(const QString &text)
     return out.mid(from).trimmed();
 }
 
-QString AcceptableFilename(const QString &text, const QString &fallback)
+QString AcceptableFilename(const QString &text, const QString &fallback, int maxBytes)
 {
     const QString cleaned = CleanedForFileName(text);
     qsizetype bytes = 0;
@@ -40,7 +40,7 @@ QString AcceptableFilename(const QString &text, const QString &fallback)
         } else {
             width = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
         }
-        if (bytes + width > kMaxFileNameBytes)
+        if (bytes + width > maxBytes)
             break;
         bytes += width;
         i += units;

@@ -14,10 +14,11 @@ QString CleanedForFileName(const QString &text);
 // A whole file name made from outside text (typed search words, a title): the text cleaned as
 // CleanedForFileName, cut to at most kMaxFileNameBytes bytes of UTF-8 at a character boundary
 // (a held byte U+DC80 to U+DCFF counts as the one byte it stands for), never empty: the
-// fallback when nothing is left.
+// fallback when nothing is left. A smaller maxBytes leaves room for an ending added later.
 inline constexpr int kMaxFileNameBytes = 255;
 QString AcceptableFilename(const QString &text,
-                           const QString &fallback = QStringLiteral("untitled"));
+                           const QString &fallback = QStringLiteral("untitled"),
+                           int maxBytes = kMaxFileNameBytes);
 
 // The name with every "." removed ("bible.txt" gives "bibletxt").
 QString WithoutDots(const QString &name);

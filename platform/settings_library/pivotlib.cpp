@@ -916,6 +916,10 @@ LX_RECORD_PAIR(TTimelineOrPlotMainSortPreferencesRec, GetTimeLineOrPlotSortPrefe
 LX_RECORD_PAIR(TGeneralPlotSettings, GetPlotSettings, SetPlotSettings, plot)
 LX_RECORD_PAIR(TRulerPlotWordCloudFeatures, GetRulerPlotWordCloudFeatures,
                SetRulerPlotWordCloudFeatures, rulerFeatures)
+LX_RECORD_PAIR(TCollocateScriptSettings, GetCollocateScriptSettings, SetCollocateScriptSettings,
+               collocateScript)
+LX_RECORD_PAIR(TConcgramMutualChecks, GetConcgramMutualChecks, SetConcgramMutualChecks,
+               mutualChecks)
 LX_RECORD_PAIR(TPrinterPrefs, GetPrinterPrefs, SetPrinterPrefs, printerPrefs)
 LX_RECORD_PAIR(TPrinterRec, GetPrinterRec, SetPrinterRec, printerRec)
 LX_RECORD_PAIR(TVocabler_settings_rec, GetVocablerSettings, SetVocablerSettings, vocabler)

@@ -248,6 +248,13 @@ void SetPlotSettings(const TGeneralPlotSettings &rec);
 // Ruler, plot and word-cloud features (default: 8 divisions, grey rulers, 100 cloud words).
 void GetRulerPlotWordCloudFeatures(TRulerPlotWordCloudFeatures *rec);
 void SetRulerPlotWordCloudFeatures(const TRulerPlotWordCloudFeatures &rec);
+// The limits of a collocate script run (default: every largest value 2147483647, every smallest
+// 0, so that every word passes) and the thresholds of the association measures (default: none
+// tested).
+void GetCollocateScriptSettings(TCollocateScriptSettings *rec);
+void SetCollocateScriptSettings(const TCollocateScriptSettings &rec);
+void GetConcgramMutualChecks(TConcgramMutualChecks *rec);
+void SetConcgramMutualChecks(const TConcgramMutualChecks &rec);
 
 // Switches (each default off).
 bool GetFastMinimalProcessing();

@@ -470,6 +470,39 @@ struct alignas(4) TRulerPlotWordCloudFeatures
 };
 static_assert(sizeof(TRulerPlotWordCloudFeatures) == 16);
 
+// The limits of a collocate script run over a word list (40 bytes), each pair a largest and a
+// smallest value, bounds included: the word's length in characters, its frequency and its number
+// of texts, a collocate's frequency and the number of collocates of a word.
+struct alignas(4) TCollocateScriptSettings
+{
+    std::int32_t max_word_length;
+    std::int32_t min_word_length;
+    std::int32_t max_word_frequency;
+    std::int32_t min_word_frequency;
+    std::int32_t max_texts;
+    std::int32_t min_texts;
+    std::int32_t max_collocate_frequency;
+    std::int32_t min_collocate_frequency;
+    std::int32_t max_collocates;
+    std::int32_t min_collocates;
+};
+static_assert(sizeof(TCollocateScriptSettings) == 40);
+static_assert(offsetof(TCollocateScriptSettings, max_texts) == 16);
+static_assert(offsetof(TCollocateScriptSettings, min_collocates) == 36);
+
+// The thresholds that a collocate's eleven association measures must pass (64 bytes): measure k
+// is tested when checked[k] is not 0, and passes when it reaches minimum[k]. With
+// one_measure_suffices set, one passing measure is enough; otherwise every tested one must pass.
+struct alignas(4) TConcgramMutualChecks
+{
+    std::uint8_t checked[11];
+    std::uint8_t one_measure_suffices;
+    float minimum[11];
+    std::uint8_t reserved56[8];
+};
+static_assert(sizeof(TConcgramMutualChecks) == 64);
+static_assert(offsetof(TConcgramMutualChecks, minimum) == 12);
+
 // Printer preferences (348 bytes); the single at 328 is the print scale (above 0 when set).
 struct alignas(4) TPrinterPrefs
 {
@@ -541,6 +574,7 @@ static_assert(ReferenceName + 261 * 2 <= int(sizeof(TLX_salienta_settings_type32
 // Offsets in the word-list index settings.
 namespace lxindexsett {
 inline constexpr int RunningWordOffset = 0;   // int32
+inline constexpr int RecountTokens = 3037;    // Boolean: totals use the recount of tokens
 inline constexpr int RelationshipSpan = 3048; // int32; 0 reads as 5
 // The cluster block and, inside it, the two cluster sizes (32-bit).
 inline constexpr int ClusterBlock = 3244;

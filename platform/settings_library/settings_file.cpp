@@ -303,6 +303,13 @@ template <typename S, typename F> void visitVersion2Tail4(S &s, F &&f)
     f(s.saveFilenamesAfterProcessing);
 }
 
+// Settings appended after the fourth tail; a store written before them ends there.
+template <typename S, typename F> void visitVersion2Tail5(S &s, F &&f)
+{
+    f(s.collocateScript);
+    f(s.mutualChecks);
+}
+
 void putInt32At(std::uint8_t *bytes, int at, std::int32_t v)
 {
     std::memcpy(bytes + at, &v, sizeof v);
@@ -463,6 +470,11 @@ PersistentSettings DefaultSettings()
     s.rulerFeatures.cloud_words = 100;
     s.dispersionDivisions = 8;
 
+    TCollocateScriptSettings &script = s.collocateScript;
+    script.max_word_length = script.max_word_frequency = script.max_texts =
+        script.max_collocate_frequency = script.max_collocates =
+            std::numeric_limits<std::int32_t>::max();
+
     TVocabler_settings_rec &v = s.vocabler;
     v.sttr_basis = 1000;
     v.min_texts = 1;
@@ -520,6 +532,7 @@ QByteArray SerialiseSettings(const PersistentSettings &s)
         visitVersion2Tail2(s, Writer{ds});
         visitVersion2Tail3(s, Writer{ds});
         visitVersion2Tail4(s, Writer{ds});
+        visitVersion2Tail5(s, Writer{ds});
     }
     return withHeader(kMagic, kSettingsFileVersion, payload);
 }
@@ -574,6 +587,8 @@ bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why
             visitVersion2Tail3(s, reader);
         if (reader.ok() && !ds.atEnd())
             visitVersion2Tail4(s, reader);
+        if (reader.ok() && !ds.atEnd())
+            visitVersion2Tail5(s, reader);
         ok = reader.ok();
     }
     if (!ok || ds.status() != QDataStream::Ok || !ds.atEnd()) {

@@ -118,6 +118,9 @@ struct PersistentSettings
     std::int32_t randomRange = 1; // 16-bit
     bool removeDuplicatesAutomatically = false;
     bool saveFilenamesAfterProcessing = false;
+    // Added after those in turn: the collocate script limits and the measures' thresholds.
+    TCollocateScriptSettings collocateScript{};
+    TConcgramMutualChecks mutualChecks{};
 };
 
 // The text settings of a first start: English (LCID 1033, code page 1252), font Arial 10.

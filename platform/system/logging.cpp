@@ -28,6 +28,11 @@ QString GetLogFilename()
     return logName();
 }
 
+void Yikes(const QString &what)
+{
+    AddToLogFile(QStringLiteral("Yikes: ") + what);
+}
+
 void AddToLogFile(const QString &line, bool flush)
 {
     if (!global_keeping_log || logName().isEmpty())

@@ -8,6 +8,8 @@
 // Appends one line. flush: make sure it reaches the disk now (closing lines pass true).
 void AddToLogFile(const QString &line, bool flush = false);
 void SetLogFilename(const QString &fileName);
+// Something went wrong that the user need not be told of: one log line, never a box.
+void Yikes(const QString &what);
 QString GetLogFilename();
 
 // The first words of the line that opens each section of the log; a log file begins with one.

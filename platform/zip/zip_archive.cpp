@@ -123,6 +123,16 @@ bool ZipArchive::close()
 {
     if (!m_zip)
         return true;
+    if (m_progress) {
+        // Progress in steps of a thousandth; the handler is called through this object, which
+        // stays alive while zip_close runs.
+        zip_register_progress_callback_with_state(
+            m_zip, 0.001,
+            [](::zip *, double done, void *self) {
+                static_cast<ZipArchive *>(self)->m_progress(done);
+            },
+            nullptr, this);
+    }
     if (zip_close(m_zip) != 0) {
         fail(QStringLiteral("cannot write the archive"));
         zip_discard(m_zip);
@@ -501,6 +511,46 @@ bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
         return fail(QStringLiteral("cannot add the entry"));
     }
     return true;
+}
+
+bool ZipArchive::addNewFile(const QString &entryName, const QString &fileName)
+{
+    if (!m_zip)
+        return fail(QStringLiteral("archive not open"));
+    const QString safe = SanitisedEntryPath(entryName);
+    if (safe.isEmpty())
+        return fail(QStringLiteral("empty entry name"));
+    if (!lx::files::FileExists(fileName))
+        return fail(QStringLiteral("no such file"));
+    const QByteArray name = lx::files::NativeFromName(safe);
+    // Without ZIP_FL_OVERWRITE libzip refuses a name that is taken (ZIP_ER_EXISTS).
+    if (zip_name_locate(m_zip, name.constData(), 0) >= 0) {
+        m_error = QStringLiteral("an entry of that name exists");
+        return false;
+    }
+    const QByteArray native = lx::files::NativeFromName(fileName);
+    zip_source_t *src = zip_source_file(m_zip, native.constData(), 0, -1);
+    if (!src)
+        return fail(QStringLiteral("cannot read the file"));
+    if (zip_file_add(m_zip, name.constData(), src, ZIP_FL_ENC_RAW) < 0) {
+        zip_source_free(src);
+        return fail(QStringLiteral("cannot add the entry"));
+    }
+    return true;
+}
+
+bool ZipArchive::hasEntry(const QString &entryName) const
+{
+    if (!m_zip)
+        return false;
+    const QString safe = SanitisedEntryPath(entryName);
+    return !safe.isEmpty() &&
+           zip_name_locate(m_zip, lx::files::NativeFromName(safe).constData(), 0) >= 0;
+}
+
+void ZipArchive::setProgressHandler(std::function<void(double)> handler)
+{
+    m_progress = std::move(handler);
 }
 
 namespace {

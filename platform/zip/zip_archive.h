@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct zip;
@@ -81,6 +82,15 @@ public:
     // Add or replace an entry; the entry name is sanitised first (false when nothing remains).
     [[nodiscard]] bool addFile(const QString &entryName, const QString &fileName);
     [[nodiscard]] bool addBuffer(const QString &entryName, const QByteArray &data);
+    // Adds the file as a new entry; false when an entry of that name exists already (that entry
+    // stays) or the name is empty once sanitised. The name's bytes are stored as they are
+    // (NativeFromName), so a name that is not UTF-8 keeps its bytes. The file is read at close.
+    [[nodiscard]] bool addNewFile(const QString &entryName, const QString &fileName);
+    // Whether an entry has exactly this name (as addNewFile would store it).
+    bool hasEntry(const QString &entryName) const;
+    // Called while close() writes the archive, with the share done from 0 to 1; the archive
+    // may be neither used nor destroyed from inside the call.
+    void setProgressHandler(std::function<void(double)> handler);
 
     QString comment() const;
     // The comment is stored as UTF-8 and may be at most 65,535 bytes long.
@@ -92,6 +102,7 @@ private:
 
     ::zip *m_zip = nullptr;
     mutable QString m_error;
+    std::function<void(double)> m_progress;
 };
 
 // Reads one entry of an open archive from its start, a piece at a time, with extract's checks:

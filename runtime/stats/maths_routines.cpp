@@ -2,6 +2,8 @@
 
 #include "platform/settings_library/pivotlib.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -128,6 +130,40 @@ double RelationshipComputation(int measure, std::int64_t joint, std::int64_t f1,
     default:
         return NoStatisticValue;
     }
+}
+
+bool PassesRelationshipThresholdTests(const TConcgramMutualChecks &checks,
+                                      std::span<const float> measures)
+{
+    bool anyTested = false;
+    bool anyPassed = false;
+    for (int k = 0; k < RelationshipStatsCount; ++k) {
+        if (checks.checked[k] == 0)
+            continue;
+        anyTested = true;
+        const std::size_t at = std::size_t(k);
+        const float value = at < measures.size() ? measures[at] : float(NoStatisticValue);
+        // -999998 marks a collocate without a joint frequency, below it not applicable.
+        const bool passes = value > -999998.0f && value >= checks.minimum[k];
+        if (passes)
+            anyPassed = true;
+        else if (checks.one_measure_suffices == 0)
+            return false;
+    }
+    return !anyTested || anyPassed;
+}
+
+QString RelationshipRequirements(const TConcgramMutualChecks &checks)
+{
+    QStringList parts;
+    for (int k = 0; k < RelationshipStatsCount; ++k) {
+        if (checks.checked[k] != 0)
+            parts << QStringLiteral("%1 >= %2")
+                         .arg(RelationshipAsString(k))
+                         .arg(double(checks.minimum[k]), 0, 'f', 3);
+    }
+    return parts.join(checks.one_measure_suffices != 0 ? QStringLiteral(" or ")
+                                                       : QStringLiteral(" and "));
 }
 
 float Dice_Coefficient(std::int64_t shared, std::int64_t a, std::int64_t b)

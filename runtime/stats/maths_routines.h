@@ -9,6 +9,8 @@
 // No routine divides by zero or returns NaN or an infinity: where a value is undefined for its
 // input, the routine gives NoStatisticValue (or the result its comment names).
 
+#include "platform/settings_library/records.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -72,6 +74,16 @@ QString RelationshipAsString(int measure);
 // NoStatisticValue. So does a measure number outside 0 to 10.
 double RelationshipComputation(int measure, std::int64_t joint, std::int64_t f1, std::int64_t f2,
                                std::int64_t total, int leftSpan, int rightSpan);
+
+// Whether a collocate's eleven measures (in measure order) pass the tested thresholds of
+// checks: every tested measure reaching its minimum, or one of them with one_measure_suffices.
+// A value that is not applicable (-999998 or below, or NaN) never passes; with no measure
+// tested every collocate passes.
+[[nodiscard]] bool PassesRelationshipThresholdTests(const TConcgramMutualChecks &checks,
+                                                    std::span<const float> measures);
+// The tested thresholds as one line, such as "MI >= 3.000 and T score >= 2.000" (joined by
+// "or" when one measure suffices); empty when none is tested.
+QString RelationshipRequirements(const TConcgramMutualChecks &checks);
 
 // 2 x shared / (a + b); 0 when a + b is 0 or below.
 float Dice_Coefficient(std::int64_t shared, std::int64_t a, std::int64_t b);

@@ -1,6 +1,7 @@
 // Making a concordance over chosen texts, and reading a line again from its source text.
 
 #include "concordance/concordance_holder.h"
+#include "framework/batch_procs.h"
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/tag_handling_general.h"
 #include "model/file_buf_handler.h"
@@ -70,7 +71,7 @@ protected:
         TTagContextWordItems tw(1033);
         std::int32_t converted = -1;
         return holder->MakeConcordance({}, {}, *chosen, sw, cw, ew, tw, 0, converted,
-                                       lxlist::Concordance, TBatchMode::bm_none, false, false);
+                                       lxlist::Concordance, batchMode, false, false);
     }
 
     lxtest::SuiteHome home;
@@ -80,6 +81,7 @@ protected:
     TTextTagHandler tags{1033, 1252};
     std::unique_ptr<TConcordanceHolder> holder;
     std::unique_ptr<TLXFileDetails> chosen;
+    TBatchMode batchMode = TBatchMode::bm_none;
 };
 
 } // namespace
@@ -392,4 +394,55 @@ TEST_F(MakeConcordance, AFolderWithAZipIsMadeSavedAndReadBack)
     ASSERT_EQ(back.fTextFilesWithoutSearchWord().Count(), 1);
     EXPECT_EQ(back.fTextFilesWithoutSearchWord().UnusedFileRecordAt(0).filename,
               unused.UnusedFileRecordAt(0).filename);
+}
+
+TEST_F(MakeConcordance, ABatchOfThreeTextsSavesTheTwoWithLinesAndZipsThem)
+{
+    const QString a = text(QStringLiteral("a.txt"), QByteArray("the lord said. lord"));
+    const QString b = text(QStringLiteral("b.txt"), QByteArray("nothing here"));
+    const QString c = text(QStringLiteral("c.txt"), QByteArray("my lord"));
+    const QString root = home.file(QStringLiteral("batch"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    global_batch_rec = TBatchProceduresRec{};
+    struct ResetBatch
+    {
+        ~ResetBatch() { global_batch_rec = TBatchProceduresRec{}; }
+    } reset;
+    QStringList events;
+    global_batch_rec.mode = TBatchMode::bm_one_per_text;
+    global_batch_rec.BatchRootFolder = root;
+    global_batch_rec.Zip_Too = true;
+    global_batch_rec.ZipShortFilename = QStringLiteral("lord.zip");
+    global_batch_rec.OnBatchFileNameAndMaxN = [&](const QString &name, const QString &what,
+                                                  std::int32_t n) {
+        events << QStringLiteral("%1 %2 %3").arg(name, what).arg(n);
+    };
+    global_batch_rec.OnProgressing = [&](std::int32_t n) {
+        events << QStringLiteral("saved %1").arg(n);
+    };
+    batchMode = TBatchMode::bm_one_per_text;
+    ASSERT_TRUE(run({a, b, c}, {QStringLiteral("lord")}));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("lord.zip Creating 3"), QStringLiteral("saved 1"),
+                           QStringLiteral("saved 2"), QStringLiteral("lord.zip Zipping 3")}));
+    EXPECT_EQ(holder->Concordance()->Count(), 0);
+    EXPECT_EQ(QDir(root).entryList(QDir::Files), QStringList{QStringLiteral("lord.zip")});
+
+    lx::zip::ZipArchive zip;
+    ASSERT_TRUE(zip.open(root + QStringLiteral("/lord.zip")));
+    ASSERT_EQ(zip.entryCount(), 2);
+    const QList<std::pair<QString, int>> expected = {{QStringLiteral("a.cnc"), 2},
+                                                     {QStringLiteral("c.cnc"), 1}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(zip.entryName(i), expected[i].first);
+        QByteArray bytes;
+        ASSERT_TRUE(zip.extract(i, bytes));
+        const QString out = home.file(QStringLiteral("back_") + expected[i].first);
+        writeMadeText(out, bytes);
+        TConcordanceHolder back(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(back.ReadWholeFromFile(out, 0).ok);
+        EXPECT_EQ(back.Concordance()->Count(), expected[i].second) << i;
+        EXPECT_TRUE(back.MainNotes().contains(QStringLiteral("# %1").arg(i + 1)))
+            << back.MainNotes().join(u'\n').toStdString();
+    }
 }

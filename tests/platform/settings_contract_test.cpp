@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -183,15 +184,18 @@ TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
         // cut is a sound store of its own.
         // The list file names and the version text (null texts of 4 bytes), the text choice
         // and markers before them, the text-selection settings before those.
-        // The sampling and after-run switches of the concordancer come last.
+        // The sampling and after-run switches of the concordancer, then the collocate script
+        // limits and the measures' thresholds.
+        const qsizetype collocateTail = 40 + 64;
         const qsizetype newestTail = 1 + 4 + 1 + 1;
         const qsizetype lastTail =
             4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
         const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
         const qsizetype firstTail = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15;
-        const qsizetype end = payload - newestTail;
+        const qsizetype end = payload - collocateTail - newestTail;
         const QList<qsizetype> olderEnds =
-            v.file == v2 ? QList<qsizetype>{end, end - lastTail, end - lastTail - laterTail,
+            v.file == v2 ? QList<qsizetype>{payload - collocateTail, end, end - lastTail,
+                                            end - lastTail - laterTail,
                                             end - lastTail - laterTail - firstTail}
                          : QList<qsizetype>{};
         for (qsizetype n = 0; n < payload; n += (payload - n < 64 ? 1 : v.step)) {
@@ -237,7 +241,8 @@ TEST(SettingsFile, AStoreWithoutTheTextChoiceAndMarkersKeepsTheirDefaults)
     lxsettings::PersistentSettings out;
     QString why;
     const qsizetype lastAppended =
-        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1);
+        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1) +
+        (40 + 64);
     ASSERT_TRUE(lxsettings::ParseSettings(
         cutSettingsStore(full, full.size() - 20 - laterTail - lastAppended), &out, &why))
         << why.toStdString();
@@ -266,7 +271,8 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     // The list file names and the version text, all null texts (4 bytes each), and the
     // concordancer's sampling and after-run switches.
     const qsizetype lastAppended =
-        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1);
+        4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1) +
+        (40 + 64);
     // The tail before them: two flags and two markers of one character ("_" and "*").
     const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
     const qsizetype appended = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15 + laterTail;
@@ -289,13 +295,26 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     s.randomRange = 9;
     s.removeDuplicatesAutomatically = true;
     const QByteArray newer = lxsettings::SerialiseSettings(s);
-    ASSERT_TRUE(
-        lxsettings::ParseSettings(cutSettingsStore(newer, newer.size() - 20 - 7), &out, &why));
+    ASSERT_TRUE(lxsettings::ParseSettings(cutSettingsStore(newer, newer.size() - 20 - 7 - 104),
+                                          &out, &why));
     EXPECT_EQ(out.randomRange, 1);
     EXPECT_FALSE(out.removeDuplicatesAutomatically);
     ASSERT_TRUE(lxsettings::ParseSettings(newer, &out, &why));
     EXPECT_EQ(out.randomRange, 9);
     EXPECT_TRUE(out.removeDuplicatesAutomatically);
+    // Without the collocate tail its limits keep their defaults, which let every word pass.
+    s.collocateScript.min_word_length = 3;
+    s.mutualChecks.checked[1] = 1;
+    const QByteArray newest = lxsettings::SerialiseSettings(s);
+    ASSERT_TRUE(
+        lxsettings::ParseSettings(cutSettingsStore(newest, newest.size() - 20 - 104), &out, &why));
+    EXPECT_EQ(out.randomRange, 9);
+    EXPECT_EQ(out.collocateScript.min_word_length, 0);
+    EXPECT_EQ(out.collocateScript.max_collocates, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(out.mutualChecks.checked[1], 0);
+    ASSERT_TRUE(lxsettings::ParseSettings(newest, &out, &why));
+    EXPECT_EQ(out.collocateScript.min_word_length, 3);
+    EXPECT_EQ(out.mutualChecks.checked[1], 1);
 }
 
 struct BadStoreCase

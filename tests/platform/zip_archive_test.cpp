@@ -1,16 +1,20 @@
+#include "platform/system/native_names.h"
 #include "platform/zip/zip_archive.h"
+#include "tests/support/file_bytes.h"
 
 #include <QFile>
 #include <QList>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 #include <zip.h>
 #include <zlib.h>
 
@@ -769,6 +773,63 @@ TEST_F(ZipFixture, OpeningAMissingArchiveFails)
     EXPECT_FALSE(z.open(file("missing.zip")));
     EXPECT_FALSE(z.isOpen());
     EXPECT_EQ(z.entryCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZipFixture, AddNewFileRefusesATakenNameAndKeepsTheFirst)
+{
+    const QString first = file("first.cnc");
+    const QString second = file("second.cnc");
+    ASSERT_TRUE(lxtest::WriteFileBytes(first, QByteArray(3000, 'a')));
+    ASSERT_TRUE(lxtest::WriteFileBytes(second, QByteArray(3000, 'b')));
+    const QString name = file("new.zip");
+    std::vector<double> progress;
+    {
+        ZipArchive z;
+        ASSERT_TRUE(z.open(name, ZipArchive::Mode::Create));
+        EXPECT_FALSE(z.hasEntry(QStringLiteral("ch1.cnc")));
+        ASSERT_TRUE(z.addNewFile(QStringLiteral("ch1.cnc"), first));
+        EXPECT_TRUE(z.hasEntry(QStringLiteral("ch1.cnc")));
+        EXPECT_FALSE(z.addNewFile(QStringLiteral("ch1.cnc"), second));
+        EXPECT_FALSE(z.addNewFile(QStringLiteral("other.cnc"), file("missing.cnc")));
+        EXPECT_FALSE(z.addNewFile(QStringLiteral(".."), second));
+        z.setProgressHandler([&](double done) { progress.push_back(done); });
+        ASSERT_TRUE(z.close());
+    }
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    ZipArchive r;
+    ASSERT_TRUE(r.open(name));
+    ASSERT_EQ(r.entryCount(), 1);
+    QByteArray bytes;
+    ASSERT_TRUE(r.extract(0, bytes));
+    EXPECT_EQ(bytes, QByteArray(3000, 'a'));
+}
+
+TEST_F(ZipFixture, AddNewFileStoresTheBytesOfANameThatIsNotUtf8)
+{
+    const QString source = file("source.cnc");
+    ASSERT_TRUE(lxtest::WriteFileBytes(source, "text"));
+    const QByteArray raw("caf\xe9.cnc");
+    const QString entry = lx::files::NameFromNative(raw);
+    const QString name = file("raw.zip");
+    {
+        ZipArchive z;
+        ASSERT_TRUE(z.open(name, ZipArchive::Mode::Create));
+        ASSERT_TRUE(z.addNewFile(entry, source));
+        ASSERT_TRUE(z.close());
+    }
+    int err = 0;
+    zip_t *za = zip_open(name.toUtf8().constData(), ZIP_RDONLY, &err);
+    ASSERT_NE(za, nullptr);
+    const char *stored = zip_get_name(za, 0, ZIP_FL_ENC_RAW);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(QByteArray(stored), raw);
+    zip_discard(za);
 }
 
 } // namespace

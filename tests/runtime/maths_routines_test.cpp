@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -297,6 +298,62 @@ TEST(Keyness, PValuesAreTheChiSquareTailWithOneDegreeOfFreedom)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+struct ThresholdCase
+{
+    const char *name;
+    std::vector<std::pair<int, float>> tested; // measure, minimum
+    bool oneSuffices;
+    std::vector<std::pair<int, float>> values; // measures changed from 10
+    bool passes;
+};
+
+TEST(RelationshipThresholds, PassWhenEveryOrOneTestedMeasureReachesItsMinimum)
+{
+    const float none = float(NoStatisticValue);
+    const std::vector<ThresholdCase> cases{
+        {"nothing tested", {}, false, {{1, none}}, true},
+        {"all reach", {{1, 3.0f}, {5, 2.0f}}, false, {}, true},
+        {"at the minimum", {{1, 10.0f}}, false, {}, true},
+        {"one below", {{1, 3.0f}, {5, 20.0f}}, false, {}, false},
+        {"one below, one suffices", {{1, 3.0f}, {5, 20.0f}}, true, {}, true},
+        {"all below, one suffices", {{1, 30.0f}, {5, 20.0f}}, true, {}, false},
+        {"no value", {{1, -1e9f}}, false, {{1, none}}, false},
+        {"no joint frequency", {{1, -1e9f}}, true, {{1, -999998.0f}}, false},
+        {"untested value ignored", {{2, 0.0f}}, false, {{1, none}}, true},
+    };
+    for (const ThresholdCase &c : cases) {
+        TConcgramMutualChecks checks{};
+        for (const auto &[k, minimum] : c.tested) {
+            checks.checked[k] = 1;
+            checks.minimum[k] = minimum;
+        }
+        checks.one_measure_suffices = c.oneSuffices ? 1 : 0;
+        std::vector<float> values(RelationshipStatsCount, 10.0f);
+        for (const auto &[k, v] : c.values)
+            values[std::size_t(k)] = v;
+        EXPECT_EQ(PassesRelationshipThresholdTests(checks, values), c.passes) << c.name;
+    }
+    // A short row counts its missing measures as not applicable.
+    TConcgramMutualChecks last{};
+    last.checked[10] = 1;
+    EXPECT_FALSE(PassesRelationshipThresholdTests(last, std::vector<float>(3, 1.0f)));
+}
+
+TEST(RelationshipThresholds, RequirementsNameEachTestedMeasure)
+{
+    TConcgramMutualChecks checks{};
+    EXPECT_TRUE(RelationshipRequirements(checks).isEmpty());
+    checks.checked[rs_MI] = 1;
+    checks.minimum[rs_MI] = 3.0f;
+    checks.checked[rs_T] = 1;
+    checks.minimum[rs_T] = 2.5f;
+    const QString both = RelationshipAsString(rs_MI) + QStringLiteral(" >= 3.000 and ") +
+                         RelationshipAsString(rs_T) + QStringLiteral(" >= 2.500");
+    EXPECT_EQ(RelationshipRequirements(checks), both);
+    checks.one_measure_suffices = 1;
+    EXPECT_TRUE(RelationshipRequirements(checks).contains(QStringLiteral(" or ")));
+}
 
 TEST(Dice, IsTwiceTheSharedOverTheSum)
 {

@@ -1,0 +1,290 @@
+// Making a word list: every chosen text read once into one word tree, each text's statistics,
+// then the tree turned into the main word list with the run's notes.
+
+#include "framework/batch_procs.h"
+#include "framework/chosenfilesbaseU_new.h"
+#include "framework/lantro_minimal_progress.h"
+#include "lexis/vocabler_holder.h"
+#include "lexis/vocabler_tree.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/resources/resources.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/windows_services/windows_services.h"
+#include "runtime/run_notes.h"
+#include "runtime/signatures.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+extern HWND global_own_HWnd;
+
+namespace {
+
+constexpr std::uint32_t kTextDoneMessage = 0x400 + 614;
+constexpr TLantrovexList kTimingKind = 42;
+
+std::int32_t saturated32(std::int64_t v)
+{
+    return std::int32_t(std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The units' and the ratio chunks' sums of squares become standard deviations.
+void finaliseDeviations(TOne_text_stats_rec &rec)
+{
+    TStandardDeviationsBlock block{};
+    const int offsets[5] = {lxstats::TextUnits, lxstats::TextUnits + 12, lxstats::TextUnits + 24,
+                            lxstats::TextUnits + 36, lxstats::StandardisedCount};
+    for (int k = 0; k < 5; ++k)
+        block[size_t(k)] = {rec.Int(offsets[k]), rec.Single(offsets[k] + 8)};
+    FinaliseStandardDeviations(block);
+    for (int k = 0; k < 5; ++k)
+        rec.SetSingle(offsets[k] + 8, block[size_t(k)].s);
+}
+
+QString fullNameOf(const TChosenFileDetailsFullRec &d)
+{
+    if (d.folder.isEmpty())
+        return d.base.name;
+    return d.folder.endsWith(u'/') ? d.folder + d.base.name : d.folder + u'/' + d.base.name;
+}
+
+// Resident memory in KiB, for the log.
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts.at(1).toLong() * 4 : 0;
+}
+
+} // namespace
+
+void T_WholeVocablerHolder::FinishVocablerList(TVocablerTree &tree, TLantrovexList kind)
+{
+    if (global_panic_state >= 3)
+        return;
+    if (global_progress && global_batch_rec.mode == TBatchMode::bm_none)
+        global_progress->OverallPercent(100);
+    TLXStatsList &stats = *fStats;
+    finaliseDeviations(tree.overall_stats);
+    stats.Overall_stats = tree.overall_stats;
+    stats.ComputeTotalWordStats();
+    TLXVocabler &list = *MainListOfKind(kind);
+    StartTiming(lxlist::WordList);
+    tree.filter_merged = 0;
+    tree.Traverse();
+    const std::int32_t entries = list.Count();
+    stats.SetOverallEntries(entries);
+    merged_entry_count = entries;
+    types = entries;
+    list.SetSortSettingsToDefault(false);
+    list.SortWithProgress();
+    if (IsLMSRListNeeded(0))
+        list.CheckLemmas(LemMatchStopRelLists(),
+                         std::uint8_t(GetLemmaListSettings(current_tool_var) & 0xFF), false, false);
+    if (IsLMSRListNeeded(2)) {
+        list.CheckStops(LemMatchStopRelLists(),
+                        (GetStopListSettings(current_tool_var) & 0xFF) != 0);
+        stats.SetStopListInfo(list.stop_listed_types, list.stop_listed_tokens,
+                              list.stop_listed_by_length);
+    }
+}
+
+bool T_WholeVocablerHolder::MakeVocabler(TLXFileDetails &chosen, TBatchMode mode,
+                                         TLantrovexList kind, std::int32_t &callerValue)
+{
+    callerValue = 0;
+    Global_FailureMessage.clear();
+    current_file_name.clear();
+    fFilterNote.clear();
+    CheckWhetherLMSRListNeeded();
+    Global_process_times.fill(QDateTime());
+    StartTiming(lxlist::WordList);
+    bytes_read = 0;
+    GetVocablerSettings(&vocabler_settings);
+    const std::vector<std::int64_t> divisions =
+        chosen.ComputedByteDivisions(GetVocablerDispersionDivisions());
+    global_batch_rec.mode = mode;
+    if (global_progress)
+        global_progress->ClearBarsOnly();
+    dud_compute_files.clear();
+    Global_Busy_Dont_Show_Data = true;
+    std::int64_t runWords = 0;
+    QStringList batchNames;
+    global_panic_state = 0;
+    SetTimesEndOfTextHeaderCut(0);
+
+    const int n = chosen.ChosenFileCount();
+    bool result = n > 0 && kind == lxlist::WordList;
+    if (result) {
+        SetListType(kind);
+        if (global_progress)
+            global_progress->ProgressShortMessage(ListTypeAsString(kind));
+        StartProcessUsingTextTagHandler();
+        fStats->Overall_stats.SetInt(lxstats::Basis, vocabler_settings.sttr_basis);
+        TVocablerTree tree(this, MainListOfKind(kind), fStats->Overall_stats, divisions);
+        tree.running_words = 0;
+        TotalFilesToProcess = n;
+        CheckAllFnamesForZippedEntries(chosen);
+        const TTextsett_rec32 &ts = TextSettings();
+        std::uint8_t combiningByte = 0;
+        std::memcpy(&combiningByte, reinterpret_cast<const std::uint8_t *>(&ts) + 1042, 1);
+        const bool combining =
+            LanguageHasCombiningCharacters(std::uint32_t(ts.lang.lcid)) || combiningByte != 0;
+        for (int i = 0; i < n; ++i) {
+            if (global_panic_state != 0)
+                continue;
+            filechanges = T1ChosenFileAlteredFields{};
+            if (Global_batch_mode)
+                HandleScriptProgress(i, n);
+            if (global_progress) {
+                global_progress->ThisPercent(0);
+                global_progress->OverallPercent(i * 100 / std::max(1, n));
+            }
+            if (i % 64 == 63 && global_keeping_log)
+                AddToLogFile(QStringLiteral("Memory in use: %1 KiB").arg(residentKiB()), true);
+            TChosenFileDetailsFullRec d = chosen.GetFullFileDetails(i);
+            if (i == 0)
+                SuggestedFilename = chosen.SuggestedFilename();
+            if (MadeOneFileVocabler(i, n, runWords, d, kind, tree, batchNames, combining,
+                                    divisions))
+                chosen.AdjustDetailsOf(i, d);
+            runWords = tree.running_words;
+        }
+        FinishVocablerList(tree, kind);
+        running_words = tree.running_words;
+        MainListOfKind(kind)->StoredListInfo().Set(lxstored::TagsMet, tree.tags_met);
+        if (!tree.filter_note.isEmpty())
+            fFilterNote = tree.filter_note;
+    }
+    Global_Busy_Dont_Show_Data = false;
+
+    TLXVocabler &list = *MainListOfKind(kind);
+    if (global_keeping_log) {
+        const int shown = std::min(50, list.Count());
+        AddToLogFile(lx::FormatRes(u"_LXFirstNWords", {shown}), true);
+        QString line;
+        for (int j = 0; j < shown; ++j) {
+            line +=
+                lx::FormatRes(u"_LXWordNIs", {j + 1, list.At(j)->data.word}) + QStringLiteral("; ");
+            if ((j + 1) % 10 == 0 || j == shown - 1) {
+                AddToLogFile(line, true);
+                line.clear();
+            }
+        }
+    }
+    if (result) {
+        if (global_progress)
+            global_progress->ProgressShortMessage(lx::Res(u"_LXDone"));
+        if (mode == TBatchMode::bm_none)
+            StartStandardNotes(
+                0, kind, ListTypeAsString(kind),
+                lx::FormatRes(u"_LXBasedOnNmanyFiles", {double(n - dud_compute_files.size())}));
+        if (!fFilterNote.isEmpty())
+            MainNotes().append(fFilterNote);
+        AddATimingNote(kind);
+        AddATimingNote(kTimingKind);
+    } else {
+        lx::ErrorMessage(nullptr, lx::FormatRes(u"_LXProblemMakingX",
+                                                {ListTypeAsString(kind), current_file_name}));
+    }
+    return result;
+}
+
+bool T_WholeVocablerHolder::MadeOneFileVocabler(int i, int n, std::int64_t /*runWords*/,
+                                                TChosenFileDetailsFullRec &d, TLantrovexList kind,
+                                                TVocablerTree &tree, QStringList &batchNames,
+                                                bool combining,
+                                                const std::vector<std::int64_t> & /*divisions*/)
+{
+    // Opening the text's statistics.
+    tree.one_text_stats = TOne_text_stats_rec{};
+    if (global_batch_rec.mode >= TBatchMode::bm_one_per_folder)
+        batchNames.append(d.base.name);
+    tree.StartText(i + 1);
+    std::array<std::int32_t, 5> startCounts{};
+    startCounts[0] = tree.overall_stats.Int(lxstats::Tokens);
+    for (int u = 1; u <= 4; ++u)
+        startCounts[size_t(u)] = tree.overall_stats.Int(lxstats::TextUnits + 12 * (u - 1));
+
+    const QString fullName = fullNameOf(d);
+    current_file_name = d.base.name;
+    std::int32_t result = 0;
+    {
+        TVocablerBufferProcessor scanner(this, fullName, d, kind, combining, i == 0, &tree,
+                                         TextTagHandler(), std::int64_t(bytes_read));
+        for (;;) {
+            if (scanner.SetupTheBuffer() == 0) {
+                result = 0;
+                ReportDudComputeFile(scanner.FullFilename());
+                break;
+            }
+            result = scanner.ReadAndProcess(i);
+            if (result == 0) {
+                ReportDudComputeFile(scanner.FullFilename());
+            } else if (result == 2) {
+                scanner.HandleDelayedMidStreamFileConversion(d);
+                continue;
+            }
+            break;
+        }
+    }
+    if (result != 1)
+        return false;
+    if (d.base.zip_entry > 0)
+        std::memset(reinterpret_cast<std::uint8_t *>(&filechanges) + 32, 7, 1);
+
+    // Closing the text's statistics.
+    TOne_text_stats_rec &one = tree.one_text_stats;
+    TOne_text_stats_rec &all = tree.overall_stats;
+    one.SetInt(lxstats::FolderIndex, 0);
+    const qint64 size = filechanges.text_size;
+    one.SetInt(lxstats::Size, std::int32_t(std::uint32_t(std::min<qint64>(size, UINT32_MAX))));
+    bytes_read += std::uint64_t(std::max<qint64>(size, 0));
+    const std::int32_t tokens = saturated32(tree.counters.tokens);
+    one.SetInt(lxstats::Tokens, tokens);
+    one.SetInt(lxstats::FileTokens, tokens);
+    all.SetInt(lxstats::Tokens, saturated32(std::int64_t(startCounts[0]) + tokens));
+    all.SetInt(lxstats::FileTokens, all.Int(lxstats::Tokens));
+    for (int len = 0; len <= 50; ++len)
+        all.AddToLengthCount(len, one.LengthCount(len));
+    MyYieldProcess();
+    one.SetInt(lxstats::Types, tree.counters.types_in_text);
+    all.SetInt(lxstats::Types, saturated32(tree.Count() - TBase_Tree::SeedCount));
+    one.SetInt(lxstats::Basis, vocabler_settings.sttr_basis);
+    all.SetInt(lxstats::Basis, vocabler_settings.sttr_basis);
+    // The unterminated last sentence, paragraph and section count as units; a heading does not.
+    for (int u = 1; u <= 4; ++u) {
+        const std::int64_t open =
+            std::max<std::int64_t>(0, tree.counters.tokens - tree.counters.unit_end[size_t(u - 1)]);
+        if (u != 3 && open > 0) {
+            const int at = lxstats::TextUnits + 12 * (u - 1);
+            AddToRunningTriple(one, at, double(open));
+            AddToRunningTriple(all, at, double(open));
+        }
+    }
+    finaliseDeviations(one);
+    one.SetInt(lxstats::Offset72, saturated32(tree.counters.numbers));
+    all.SetInt(lxstats::Offset72,
+               saturated32(std::int64_t(all.Int(lxstats::Offset72)) + tree.counters.numbers));
+    d.base.words = tokens;
+    one.SetDouble(lxstats::Date, d.base.text_date);
+    all.SetDouble(lxstats::Date, d.base.text_date);
+    one.file_name = d.folder.isEmpty() ? d.base.name : fullNameOf(d);
+    fStats->AddText(one);
+    fStats->Overall_stats = all;
+    if (global_progress)
+        global_progress->RunningWords(saturated32(tree.running_words));
+    MyYieldProcess();
+    lx::PostMessageW(
+        global_own_HWnd, kTextDoneMessage, std::uint32_t(i),
+        std::uint32_t(std::max<std::int64_t>(0, tree.Count() - TBase_Tree::SeedCount)));
+    (void)n;
+    return true;
+}

@@ -1,0 +1,852 @@
+#include "lexis/vocabler_tree.h"
+
+#include "framework/chosenfilesbase_types.h"
+#include "framework/lantro_minimal_progress.h"
+#include "lexis/vocabler_holder.h"
+#include "model/work_base.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/logging.h"
+#include "platform/text/codepages.h"
+#include "runtime/stats/maths_routines.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::uint16_t kMarkerBit = 0x8000;
+constexpr std::uint16_t kTagBit = 0x800;
+constexpr std::uint16_t kTagBoundary = 0x800;
+constexpr std::uint16_t kDigitBit = 0x4;
+
+std::int32_t saturated32(std::int64_t v)
+{
+    return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+// Where a word may start: a letter or digit, or a character of a numbered tag.
+inline bool wordStart(std::uint16_t k)
+{
+    return (k & kMarkerBit) == 0 && ((k & 0x104) != 0 || ((k & kTagBit) && (k & 0x7FF) != 0));
+}
+
+// What a word runs on over: word characters, tag characters and tag boundaries (the rule of
+// the concordance scanner).
+inline bool wordGoesOn(std::uint16_t k)
+{
+    return (k & kMarkerBit) == 0 && ((k & 0x904) != 0 || k == 0x200);
+}
+
+template <typename C> std::size_t unitsOf(const C *s)
+{
+    std::size_t n = 0;
+    while (s && s[n])
+        ++n;
+    return n;
+}
+
+template <typename C> int compareUnits(const C *a, const C *b)
+{
+    a = a ? a : reinterpret_cast<const C *>(u"");
+    b = b ? b : reinterpret_cast<const C *>(u"");
+    for (;; ++a, ++b) {
+        using U = std::make_unsigned_t<C>;
+        const U x = U(*a), y = U(*b);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+}
+
+TTextsett_rec32 currentTextSettings()
+{
+    TTextsett_rec32 t{};
+    GetTextSettings(&t);
+    return t;
+}
+
+} // namespace
+
+void AddToRunningTriple(TOne_text_stats_rec &rec, int offset, double x)
+{
+    const double n = rec.Int(offset);
+    const double mean = rec.Single(offset + 4);
+    const double m2 = rec.Single(offset + 8);
+    const double n1 = n + 1;
+    rec.SetInt(offset, saturated32(std::int64_t(n1)));
+    rec.SetSingle(offset + 8, float(m2 + (x - mean) * (x - mean) * n / n1));
+    rec.SetSingle(offset + 4, float((n * mean + x) / n1));
+}
+
+bool LanguageHasCombiningCharacters(std::uint32_t lcid)
+{
+    switch (lcid & 0x3FF) {
+    case 0x01: // Arabic
+    case 0x0D: // Hebrew
+    case 0x1E: // Thai
+    case 0x20: // Urdu
+    case 0x29: // Persian
+    case 0x2A: // Vietnamese
+    case 0x39: // Hindi
+    case 0x45: // Bengali
+    case 0x46: // Punjabi
+    case 0x47: // Gujarati
+    case 0x48: // Odia
+    case 0x49: // Tamil
+    case 0x4A: // Telugu
+    case 0x4B: // Kannada
+    case 0x4C: // Malayalam
+    case 0x4D: // Assamese
+    case 0x4E: // Marathi
+    case 0x4F: // Sanskrit
+    case 0x51: // Tibetan
+    case 0x53: // Khmer
+    case 0x54: // Lao
+    case 0x55: // Burmese
+    case 0x57: // Konkani
+    case 0x5B: // Sinhala
+    case 0x61: // Nepali
+    case 0x8C: // Dari
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TVocablerParentTree::TVocablerParentTree(T_WholeVocablerHolder *holder, TLXVocabler *eldest,
+                                         const TOne_text_stats_rec &overall)
+    : TLXGeneralTree(holder), overall_stats(overall), fHolder(holder), fList(eldest),
+      fLcid(holder ? std::uint32_t(holder->TextSettings().lang.lcid) : 1033u)
+{
+    if (!eldest) {
+        ReportAssertionFailure(QStringLiteral("No eldest sister"), __FILE__, __LINE__);
+        throw std::invalid_argument("No eldest sister");
+    }
+    one_text_stats = TOne_text_stats_rec{};
+}
+
+TVocablerParentTree::~TVocablerParentTree()
+{
+    user_filter_active = false;
+    fFilterLibrary.Unload();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TVocablerTree::TVocablerTree(T_WholeVocablerHolder *holder, TLXVocabler *mainList,
+                             const TOne_text_stats_rec &overall,
+                             std::vector<std::int64_t> divisions)
+    : TVocablerParentTree(holder, mainList, overall), fDivisions(std::move(divisions))
+{
+    // The settings are read once for the run: a getter checks its file each time.
+    const TTextsett_rec32 text = holder ? holder->TextSettings() : currentTextSettings();
+    tag_treatment = TVocablerTagTreatment(std::min<int>(text.vocabler_tag_treatment, 3));
+    if (fDivisions.empty())
+        fDivisions.push_back(std::numeric_limits<std::int64_t>::max());
+    TVocabler_settings_rec v{};
+    GetVocablerSettings(&v);
+    case_option = v.case_sensitive;
+    sttr_basis = holder ? holder->vocabler_settings.sttr_basis : v.sttr_basis;
+    fLimits.min_length = v.min_word_length;
+    // A maximum below 1 (damaged settings) is no limit, as for the text settings.
+    fLimits.max_length = v.max_word_length;
+    fLimits.exact_length = GetExactWordLength();
+    fLimits.numbers_as_words = text.numbers_included != 0;
+    fLimits.min_freq = v.min_freq;
+    fLimits.max_freq = v.max_freq;
+    fLimits.min_texts = v.min_texts;
+    fLimits.max_texts = text.max_texts;
+    code_page = GetSystemAnsiCodePage();
+    loadUserFilter();
+    SetTreeInUnicode(false);
+    Seed_Tree();
+}
+
+TVocablerTree::~TVocablerTree()
+{
+    Clear();
+}
+
+void TVocablerTree::loadUserFilter()
+{
+    if (!GetUseUserFilter(0))
+        return;
+    const QString file = GetUserDLLFileName();
+    QString why;
+    if (fFilterLibrary.Load(file, &why)) {
+        fFilter = reinterpret_cast<VocablerChangeWordFunction>(
+            fFilterLibrary.Function("VocablerChangeWord"));
+        if (!fFilter)
+            why = QStringLiteral("it has no VocablerChangeWord");
+    }
+    user_filter_active = fFilter != nullptr;
+    if (user_filter_active)
+        return;
+    fFilterLibrary.Unload();
+    // Said once: the log, the status line and (through the run) the notes.
+    filter_note = QStringLiteral("The user filter %1 was not used: %2").arg(file, why);
+    AddToLogFile(filter_note, true);
+    if (global_progress)
+        global_progress->ProgressShortMessage(filter_note);
+}
+
+void *TVocablerTree::copyText(const void *text, int units) const
+{
+    if (fTreeInUnicode) {
+        auto *copy = new char16_t[size_t(units) + 1];
+        if (units > 0)
+            std::memcpy(copy, text, size_t(units) * 2);
+        copy[units] = 0;
+        return copy;
+    }
+    auto *copy = new char[size_t(units) + 1];
+    if (units > 0)
+        std::memcpy(copy, text, size_t(units));
+    copy[units] = 0;
+    return copy;
+}
+
+TVocablerItem *TVocablerTree::newItem(const void *word, int units, const void *tag, int tagUnits,
+                                      std::uint16_t tagNumber)
+{
+    auto *item = new TVocablerItem;
+    item->word = copyText(word, units);
+    item->prefix = copyText(tag, tag ? tagUnits : 0);
+    item->suffix = copyText(nullptr, 0);
+    item->tag_number = tagNumber;
+    item->divisions.assign(fDivisions.size(), 0);
+    return item;
+}
+
+void TVocablerTree::freeItem(TVocablerItem *item)
+{
+    if (!item)
+        return;
+    deletefunct(item->word);
+    deletefunct(item->prefix);
+    deletefunct(item->suffix);
+    delete item;
+}
+
+std::string TVocablerTree::keyOf(const TVocablerItem &item) const
+{
+    const int unit = fTreeInUnicode ? 2 : 1;
+    auto bytes = [&](const void *t) {
+        const std::size_t n = fTreeInUnicode ? unitsOf(static_cast<const char16_t *>(t))
+                                             : unitsOf(static_cast<const char *>(t));
+        return std::string(static_cast<const char *>(t), n * size_t(unit));
+    };
+    std::string key = bytes(item.word);
+    key.append(2, '\0');
+    key += bytes(item.prefix);
+    return key;
+}
+
+QString TVocablerTree::textOf(const void *text) const
+{
+    if (!text)
+        return {};
+    if (fTreeInUnicode) {
+        const auto *s = static_cast<const char16_t *>(text);
+        return QString::fromUtf16(s, qsizetype(unitsOf(s)));
+    }
+    const auto *s = static_cast<const char *>(text);
+    return lx::text::DecodeCodePage(QByteArrayView(s, qsizetype(unitsOf(s))), code_page);
+}
+
+void TVocablerTree::rebuildIndex()
+{
+    fIndex.clear();
+    Traverse([this](anything_ptr &n) {
+        auto *item = static_cast<TVocablerItem *>(n->this_);
+        fIndex.emplace(keyOf(*item), item);
+    });
+}
+
+void TVocablerTree::ConvertTreeToUnicode()
+{
+    if (already_converted_to_Unicode)
+        return;
+    already_converted_to_Unicode = true;
+    // The items change their keys, and a code page's order is not UTF-16's: they are taken
+    // out, converted and put back.
+    std::vector<TVocablerItem *> items;
+    items.reserve(size_t(counter));
+    Traverse([&](anything_ptr &n) { items.push_back(static_cast<TVocablerItem *>(n->this_)); });
+    const TDo_Something deleting = DoDeletingFunction;
+    DoDeletingFunction = [](anything_ptr &) {};
+    TBase_Tree::Clear();
+    DoDeletingFunction = deleting;
+    for (TVocablerItem *item : items) {
+        anything node;
+        node.this_ = item;
+        anything_ptr p = &node;
+        ReplaceWithUnicode(p);
+    }
+    TLXGeneralTree::SetTreeInUnicode(true);
+    for (TVocablerItem *item : items)
+        if (!Add_One(item))
+            freeItem(item);
+    rebuildIndex();
+}
+
+void TVocablerTree::SetTreeInUnicode(bool value)
+{
+    if (value && !fTreeInUnicode && counter > 0) {
+        ConvertTreeToUnicode();
+        return;
+    }
+    TLXGeneralTree::SetTreeInUnicode(value);
+}
+
+void TVocablerTree::ReplaceWithUnicode(anything_ptr &node)
+{
+    auto *item = static_cast<TVocablerItem *>(node->this_);
+    auto convert = [&](void *&text) {
+        const auto *s = static_cast<const char *>(text);
+        const QString w =
+            lx::text::DecodeCodePage(QByteArrayView(s, qsizetype(unitsOf(s))), code_page)
+                .normalized(QString::NormalizationForm_C);
+        auto *copy = new char16_t[size_t(w.size()) + 1];
+        std::memcpy(copy, w.utf16(), size_t(w.size()) * 2);
+        copy[w.size()] = 0;
+        DeletePAnsichar(text);
+        text = copy;
+    };
+    convert(item->word);
+    convert(item->prefix);
+    convert(item->suffix);
+}
+
+int TVocablerTree::CompareItems(const void *a, const void *b)
+{
+    const auto *x = static_cast<const TVocablerItem *>(a);
+    const auto *y = static_cast<const TVocablerItem *>(b);
+    auto cmp = [&](const void *p, const void *q) {
+        return fTreeInUnicode
+                   ? compareUnits(static_cast<const char16_t *>(p),
+                                  static_cast<const char16_t *>(q))
+                   : compareUnits(static_cast<const char *>(p), static_cast<const char *>(q));
+    };
+    int c = cmp(x->word, y->word);
+    if (compare_with_tag_numbers) {
+        if (c == 0 && x->tag_number != 0 && y->tag_number != 0 && x->tag_number != y->tag_number &&
+            x->tag_number != 65535 && y->tag_number != 65535)
+            c = x->tag_number < y->tag_number ? -1 : 1;
+        return c;
+    }
+    if (c == 0)
+        c = cmp(x->prefix, y->prefix);
+    if (c == 0)
+        c = cmp(x->suffix, y->suffix);
+    return c;
+}
+
+void TVocablerTree::Seed_Tree()
+{
+    for (int i = 0; i < SeedCount; ++i) {
+        TVocablerItem *item;
+        if (fTreeInUnicode) {
+            const QString s = GetASeedW(i, Lcid());
+            item = newItem(s.utf16(), int(s.size()), nullptr, 0, 65535);
+            deletefunct(item->prefix);
+            deletefunct(item->suffix);
+            item->prefix = copyText(s.utf16(), int(s.size()));
+            item->suffix = copyText(s.utf16(), int(s.size()));
+        } else {
+            const QByteArray s = GetASeedA(i, code_page);
+            item = newItem(s.constData(), int(s.size()), nullptr, 0, 65535);
+            deletefunct(item->prefix);
+            deletefunct(item->suffix);
+            item->prefix = copyText(s.constData(), int(s.size()));
+            item->suffix = copyText(s.constData(), int(s.size()));
+        }
+        item->seed = true;
+        if (Add_One(item))
+            fIndex.emplace(keyOf(*item), item);
+        else
+            freeItem(item);
+    }
+}
+
+void TVocablerTree::ClearAndSeed()
+{
+    Clear();
+    fIndex.clear();
+    Seed_Tree();
+}
+
+void TVocablerTree::Do_Deleting(anything_ptr &node)
+{
+    freeItem(static_cast<TVocablerItem *>(node->this_));
+    node->this_ = nullptr;
+}
+
+void TVocablerTree::StartText(std::int32_t textNumber)
+{
+    counters = TVocablerTextCounters{};
+    counters.text_number = textNumber;
+    fInHeading = false;
+}
+
+std::int32_t TVocablerTree::CorrectDivision(std::int64_t position)
+{
+    const auto at = std::upper_bound(fDivisions.begin(), fDivisions.end(), position);
+    counters.current_division =
+        position < 0 || at == fDivisions.end() ? -1 : std::int32_t(at - fDivisions.begin());
+    return counters.current_division;
+}
+
+void TVocablerTree::Do_Found_Match(anything_ptr &node)
+{
+    auto *item = static_cast<TVocablerItem *>(node->this_);
+    TVocablerTextCounters &c = counters;
+    if (item->seed) {
+        // A word equal to a seed key: the seed becomes the word's item.
+        item->seed = false;
+        item->freq = 1;
+        item->texts = 1;
+        item->last_text = c.text_number;
+        item->last_running_word = running_words;
+        if (c.current_division >= 0)
+            item->divisions[size_t(c.current_division)] = 1;
+        ++c.types_in_text;
+        return;
+    }
+    ++item->freq;
+    if (c.current_division >= 0 && size_t(c.current_division) < item->divisions.size())
+        ++item->divisions[size_t(c.current_division)];
+    if (item->last_text < c.text_number) {
+        ++c.types_in_text;
+        item->last_text = c.text_number;
+        ++item->texts;
+    } else if (item->last_running_word > c.chunk_start) {
+        --c.types_in_chunk;
+    }
+    item->last_running_word = running_words;
+}
+
+void TVocablerTree::addWord(const void *word, int units, const void *tag, int tagUnits,
+                            std::uint16_t tagNumber, std::int64_t position)
+{
+    CorrectDivision(position);
+    ++counters.types_in_chunk;
+    const int unit = fTreeInUnicode ? 2 : 1;
+    if (!compare_with_tag_numbers) {
+        fKey.assign(static_cast<const char *>(word), size_t(units) * size_t(unit));
+        fKey.append(2, '\0');
+        if (tag && tagUnits > 0)
+            fKey.append(static_cast<const char *>(tag), size_t(tagUnits) * size_t(unit));
+        const auto found = fIndex.find(fKey);
+        if (found != fIndex.end()) {
+            anything node;
+            node.this_ = found->second;
+            anything_ptr p = &node;
+            Do_Found_Match(p);
+            return;
+        }
+    }
+    TVocablerItem *item = newItem(word, units, tag, tagUnits, tagNumber);
+    item->freq = 1;
+    item->texts = 1;
+    item->last_text = counters.text_number;
+    item->last_running_word = running_words;
+    if (counters.current_division >= 0)
+        item->divisions[size_t(counters.current_division)] = 1;
+    if (Add_One(item)) {
+        ++counters.types_in_text;
+        if (!compare_with_tag_numbers)
+            fIndex.emplace(fKey, item);
+    } else {
+        freeItem(item);
+    }
+}
+
+void TVocablerTree::recordUnit(int unit)
+{
+    const std::int64_t length = counters.tokens - counters.unit_end[size_t(unit - 1)];
+    const int at = lxstats::TextUnits + 12 * (unit - 1);
+    AddToRunningTriple(one_text_stats, at, double(length));
+    AddToRunningTriple(overall_stats, at, double(length));
+    counters.unit_end[size_t(unit - 1)] = counters.tokens;
+}
+
+void TVocablerTree::handleMarker(std::uint16_t kind)
+{
+    const int code = kind & 0x7FF;
+    if (code < 14 || code > 21)
+        return;
+    const int unit = (code - 14) / 2 + 1;
+    const bool odd = (code & 1) != 0;
+    if (code == 18)
+        fInHeading = true;
+    const bool sentenceInHeading = unit == 1 && fInHeading;
+    if (!sentenceInHeading && (odd || tags_found[size_t(2 * unit - 1)] == 0))
+        recordUnit(unit);
+    else if (sentenceInHeading)
+        counters.unit_end[0] = counters.tokens;
+    if (code == 19)
+        fInHeading = false;
+    if (!odd || code == 15)
+        fYield();
+}
+
+bool TVocablerTree::Processed_Buffer(void *buffer, std::uint16_t *kinds, std::int32_t length,
+                                     std::int64_t bufferPos, bool wide)
+{
+    if (!buffer || !kinds || length <= 0)
+        return true;
+    if (wide)
+        processBuffer(static_cast<char16_t *>(buffer), kinds, length, bufferPos);
+    else
+        processBuffer(static_cast<unsigned char *>(buffer), kinds, length, bufferPos);
+    return true;
+}
+
+template <typename C>
+void TVocablerTree::processBuffer(C *text, std::uint16_t *kinds, std::int32_t length,
+                                  std::int64_t bufferPos)
+{
+    constexpr bool wide = sizeof(C) == 2;
+    const double unitBytes = bytes_per_unit;
+    // 8-bit words for a tree that is UTF-16 already are converted first.
+    QString wideWord;
+    QString wideTag;
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::uint16_t k = kinds[i];
+        if (k == 0)
+            break;
+        if (k & kMarkerBit) {
+            handleMarker(k);
+            ++i;
+            continue;
+        }
+        if (!wordStart(k)) {
+            ++i;
+            continue;
+        }
+        const std::int32_t from = i;
+        std::int32_t firstBoundary = -1;
+        std::uint16_t tagNumber = 0;
+        while (i < length && wordGoesOn(kinds[i])) {
+            const std::uint16_t w = kinds[i];
+            if (w == kTagBoundary) {
+                if (firstBoundary < 0)
+                    firstBoundary = i;
+            } else if ((w & kTagBit) && tagNumber == 0) {
+                tagNumber = std::uint16_t(w & 0x7FF);
+            }
+            ++i;
+        }
+        const std::int32_t end = i;
+        ++counters.tokens;
+        // A marker that ends the word closes its unit once the word's own count is settled
+        // (a number or a short word is no token), so the word belongs to that unit.
+        const bool endedByMarker = end < length && (kinds[end] & kMarkerBit);
+        if (endedByMarker)
+            ++i;
+        if (global_panic_state >= 2)
+            return;
+        if ((++fYieldTick & 0xFFF) == 0)
+            fYield();
+        // Cut at the first tag boundary; tag characters are not counted in the length.
+        std::int32_t stop = firstBoundary >= 0 ? firstBoundary : end;
+        C *word = text + from;
+        std::int32_t tagChars = 0;
+        bool digit = false;
+        for (std::int32_t j = from; j < stop; ++j) {
+            const std::uint16_t w = kinds[j];
+            if (w & kTagBit)
+                ++tagChars;
+            else if (w & kDigitBit)
+                digit = true;
+        }
+        text[stop] = 0;
+        // A word that begins with a tag ("<w>word"): the tag becomes the word's tag text.
+        C *tag = nullptr;
+        std::int32_t tagUnits = 0;
+        if (tagChars > 0 && word[0] == C('<')) {
+            for (std::int32_t j = 0; from + j < stop; ++j)
+                if (word[j] == C('>')) {
+                    tag = word;
+                    tagUnits = j + 1;
+                    word += j + 1;
+                    tags_met = true;
+                    compare_with_tag_numbers = true;
+                    break;
+                }
+        }
+        std::int32_t units = std::int32_t(text + stop - word);
+        std::int32_t wordLength = units - (tag ? tagChars - tagUnits : tagChars);
+        wordLength = std::max(0, wordLength);
+
+        // The chunk of the standardised type/token ratio.
+        ++running_words;
+        ++counters.words_in_chunk;
+
+        // A number is one "#", whatever its digits or letters; it is no token of the text.
+        static const C hash[2] = {C('#'), C(0)};
+        bool number = false;
+        if (digit && !fLimits.numbers_as_words) {
+            if constexpr (wide) {
+                if (std::int32_t(unitsOf(word)) != units)
+                    ReportAssertionFailure(QStringLiteral("Yikes: word length mismatch"), __FILE__,
+                                           __LINE__);
+            }
+            --counters.tokens;
+            ++counters.numbers;
+            word = const_cast<C *>(hash);
+            units = 1;
+            wordLength = 1;
+            number = true;
+        }
+        bool counted = true;
+        if (!number) {
+            if (fLimits.max_length >= 1 && wordLength > fLimits.max_length &&
+                !fLimits.exact_length) {
+                // Cut to the maximum with "+" last, between code points.
+                std::int32_t keep = fLimits.max_length - 1 + (units - wordLength);
+                if constexpr (wide) {
+                    if (keep > 0 && QChar::isHighSurrogate(char16_t(word[keep - 1])))
+                        --keep;
+                }
+                word[keep] = C('+');
+                word[keep + 1] = 0;
+                units = keep + 1;
+                wordLength = fLimits.max_length;
+            }
+            if (wordLength < fLimits.min_length) {
+                --counters.tokens;
+                --running_words;
+                counted = false;
+            } else if (wordLength <= 50) {
+                one_text_stats.AddToLengthCount(wordLength, 1);
+            }
+        } else if (wordLength < fLimits.min_length) {
+            // Taken off the tokens once already.
+            counted = false;
+        }
+        if (endedByMarker)
+            handleMarker(kinds[end]);
+        if (counted && tag_treatment == TVocablerTagTreatment::tagged_only && tags_met && !tag)
+            counted = false;
+        if (counted) {
+            const void *w = word;
+            const void *t = tag;
+            int wUnits = units;
+            std::uint16_t tn =
+                tag_treatment == TVocablerTagTreatment::ignore_tags ? 65535 : tagNumber;
+            if (tag_treatment == TVocablerTagTreatment::ignore_tags) {
+                t = nullptr;
+                tagUnits = 0;
+            } else if (tag_treatment == TVocablerTagTreatment::tag_as_word && tag) {
+                w = tag;
+                wUnits = tagUnits;
+                t = nullptr;
+                tagUnits = 0;
+            }
+            if (!wide && fTreeInUnicode) {
+                wideWord = lx::text::DecodeCodePage(
+                    QByteArrayView(static_cast<const char *>(w), wUnits), code_page);
+                wideTag = t ? lx::text::DecodeCodePage(
+                                  QByteArrayView(static_cast<const char *>(t), tagUnits), code_page)
+                            : QString();
+                addWord(wideWord.utf16(), int(wideWord.size()), t ? wideTag.utf16() : nullptr,
+                        int(wideTag.size()), tn,
+                        text_start_position + bufferPos + std::int64_t(from * unitBytes));
+            } else if (wide || !fTreeInUnicode) {
+                addWord(w, wUnits, t, tagUnits, tn,
+                        text_start_position + bufferPos + std::int64_t(from * unitBytes));
+            }
+        }
+        // The ratio chunk is full once this word is in it.
+        if (sttr_basis > 0 && counters.words_in_chunk >= sttr_basis) {
+            AddToRunningTriple(one_text_stats, lxstats::StandardisedCount, counters.types_in_chunk);
+            AddToRunningTriple(overall_stats, lxstats::StandardisedCount, counters.types_in_chunk);
+            counters.types_in_chunk = 0;
+            counters.words_in_chunk = 0;
+            counters.chunk_start = running_words;
+        }
+    }
+    overall_stats.SetInt(lxstats::Types, saturated32(counter));
+}
+
+bool TVocablerTree::filtered(TVocablerItem &item, QString &word)
+{
+    if (!fFilter)
+        return true;
+    const void *result = nullptr;
+    try {
+        result = fFilter(item.word, Lcid(), fTreeInUnicode ? 1 : 0);
+    } catch (...) {
+        result = nullptr;
+    }
+    if (!result)
+        return false;
+    // The library's text is copied at once, and only up to its limit.
+    std::size_t n = 0;
+    if (fTreeInUnicode) {
+        const auto *s = static_cast<const char16_t *>(result);
+        while (n <= std::size_t(kMaxFilteredWordUnits) && s[n])
+            ++n;
+        if (n > std::size_t(kMaxFilteredWordUnits))
+            return false;
+        word = QString::fromUtf16(s, qsizetype(n));
+        if (compareUnits(s, static_cast<const char16_t *>(item.word)) != 0) {
+            deletefunct(item.word);
+            item.word = copyText(s, int(n));
+        }
+    } else {
+        const auto *s = static_cast<const char *>(result);
+        while (n <= std::size_t(kMaxFilteredWordUnits) && s[n])
+            ++n;
+        if (n > std::size_t(kMaxFilteredWordUnits))
+            return false;
+        word = lx::text::DecodeCodePage(QByteArrayView(s, qsizetype(n)), code_page);
+        if (compareUnits(s, static_cast<const char *>(item.word)) != 0) {
+            deletefunct(item.word);
+            item.word = copyText(s, int(n));
+        }
+    }
+    return true;
+}
+
+void TVocablerTree::Do_In_Order(anything_ptr &node)
+{
+    auto *item = static_cast<TVocablerItem *>(node->this_);
+    if (!item || item->seed)
+        return;
+    const Limits &l = fLimits;
+    if (item->freq < l.min_freq || (l.max_freq >= 1 && item->freq > l.max_freq) ||
+        item->texts < l.min_texts || (l.max_texts >= 1 && item->texts > l.max_texts))
+        return;
+    QString word;
+    if (fFilter) {
+        if (!filtered(*item, word))
+            return;
+    } else {
+        word = textOf(item->word);
+    }
+    const QString prefix = textOf(item->prefix);
+    const std::int32_t freq = saturated32(item->freq);
+    if (fFilter) {
+        // A renamed word joins the entry made for the same word so far (by its exact key,
+        // while the list is still in tree order), whichever came first.
+        std::string key = word.toStdString();
+        key.append(2, '\0');
+        key += prefix.toStdString();
+        const auto made = fMade.find(key);
+        if (made != fMade.end()) {
+            TVocablerEntry *e = fList->At(made->second);
+            e->data.freq = saturated32(std::int64_t(e->data.freq) + freq);
+            e->data.n_texts = std::max(e->data.n_texts, item->texts);
+            fList->largest_freq = std::max(fList->largest_freq, e->data.freq);
+            ++filter_merged;
+            return;
+        }
+        fMade.emplace(std::move(key), fList->Count());
+    }
+    std::vector<double> counts(item->divisions.begin(), item->divisions.end());
+    TVocabler_entry_rec rec;
+    rec.n_texts = item->texts;
+    rec.freq = freq;
+    rec.dispersion = float(DispersionValue(counts));
+    rec.word = word;
+    rec.prefix = prefix;
+    rec.suffix = textOf(item->suffix);
+    if (fList->Count() == 0 || freq < fList->smallest_freq)
+        fList->smallest_freq = freq;
+    if (fList->Count() == 0 || freq > fList->largest_freq)
+        fList->largest_freq = freq;
+    fList->AddEntry(std::move(rec));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TVocablerBufferProcessor::TVocablerBufferProcessor(
+    T_WholeVocablerHolder *holder, const QString &fullFilename,
+    const TChosenFileDetailsFullRec &details, TLantrovexList listKind, bool combiningCharacters,
+    bool firstFile, TVocablerTree *tree, TTextTagHandler *tagHandler, std::int64_t bytesReadSoFar)
+    : TBufferProcessor(
+          holder, firstFile, combiningCharacters, details.base.scrambled, listKind, nullptr,
+          fullFilename, details.base.zip_entry, details.base.text_date,
+          QDateTime::fromMSecsSinceEpoch(qint64((details.base.last_write - 25569.0) * 86400000.0),
+                                         QTimeZone::utc()),
+          tagHandler, [this](TLXFileFormat f) { UnicodeDeterminedMatchTo(f); },
+          [holder](bool first) {
+              if (holder)
+                  holder->UpdateAllFileHandledInfo(first);
+          }),
+      fVH(holder), fTree(tree)
+{
+    fTree->text_start_position = bytesReadSoFar;
+    fTree->one_text_stats = TOne_text_stats_rec{};
+    fTree->one_text_stats.SetInt(lxstats::Basis, fTree->sttr_basis);
+    fTree->one_text_stats.file_name = details.base.name;
+    fCutLowerCase = GetCutLowerCaseWordsFromVocablers();
+}
+
+void TVocablerBufferProcessor::NoteCurrentFile()
+{
+    TBufferProcessor::NoteCurrentFile();
+    fTree->one_text_stats.file_name = FullFilename().section(u'/', -1);
+}
+
+std::int32_t TVocablerBufferProcessor::SetupTheBuffer()
+{
+    const std::int32_t result = TBufferProcessor::SetupTheBuffer();
+    if (result == 1 && fVH) {
+        const qint64 size = fVH->filechanges.text_size;
+        fTree->overall_stats.SetInt(
+            lxstats::Size,
+            std::int32_t(std::uint32_t(std::min<qint64>(
+                std::uint32_t(fTree->overall_stats.Int(lxstats::Size)) + size, UINT32_MAX))));
+    }
+    return result;
+}
+
+bool TVocablerBufferProcessor::ProcessAChunkOfFile(std::int32_t /*fileNum*/, std::int32_t chunk,
+                                                   std::int32_t /*lastChunk*/)
+{
+    if (global_panic_state >= 2)
+        return true;
+    if (fCutLowerCase)
+        CutLowerCaseWords();
+    if (!fTree->case_option)
+        Capitalise();
+    fTree->SetArrayOfTagsFound(BufferDetailsRec.Arr_OfTextMarkersFound);
+    fTree->chunk_number = chunk;
+    fTree->bytes_per_unit = ValidBufferCharacters > 0
+                                ? double(ChunkSource().count) / double(ValidBufferCharacters)
+                                : 1.0;
+    return fTree->Processed_Buffer(StartOfText, fwchar_kinds, ValidBufferCharacters,
+                                   ChunkSource().fileByte, CharSize == 2);
+}
+
+void TVocablerBufferProcessor::UnicodeDeterminedMatchTo(TLXFileFormat format)
+{
+    TLXVocabler *list = fTree->MainList();
+    const bool unicode = format == lxformat::Unicode;
+    if (list->TextFormatByte() != format) {
+        if (list->TextFormatByte() == 0 && !unicode)
+            list->SetTextFormat(format);
+        else if (unicode)
+            list->SetUnicode(true);
+    }
+    if (unicode) {
+        fTree->ConvertTreeToUnicode();
+        if (fVH)
+            fVH->texts_in_unicode = 1;
+    }
+}

@@ -1,0 +1,238 @@
+#pragma once
+
+// The word tree of a word-list run and the scanner that feeds it. Every word of the texts read
+// goes into one tree that counts its frequency, its texts and its occurrences per byte
+// division of the corpus, while the token loop counts sentences, paragraphs, headings,
+// sections, numbers, word lengths and the standardised type/token ratio of each text. At the
+// end an in-order walk filters the words, passes them through the user's filter and makes the
+// entries of the main word list.
+//
+// Items are found through a hash of their key and kept in the balanced tree for the walk, so
+// that counting a token is one hash look-up and only a new word touches the tree.
+
+#include "model/file_buf_handler.h"
+#include "model/general_trees.h"
+#include "model/stats_unit.h"
+#include "platform/system/user_filter.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class T_WholeVocablerHolder;
+class TLXVocabler;
+class TTextTagHandler;
+
+// The word-list tag treatments of the text settings.
+enum class TVocablerTagTreatment : std::uint8_t {
+    ignore_tags,   // the word alone
+    tag_as_prefix, // the word, with its tag kept as the prefix
+    tag_as_word,   // the tag text stands for the word
+    tagged_only,   // as 1, and once tags were met only tagged words count
+};
+
+// const void *VocablerChangeWord(const void *word, uint32_t lcid, uint8_t isUtf16): the user
+// filter's export. word is zero-ended, UTF-16 when isUtf16 is 1, else 8-bit; the result is a
+// zero-ended text of the same width that the library owns (copied at once), or null.
+using VocablerChangeWordFunction = const void *(*)(const void *, std::uint32_t, std::uint8_t);
+// A filter result longer than this (in units) counts as null.
+inline constexpr int kMaxFilteredWordUnits = 4096;
+
+// One distinct word.
+struct TVocablerItem
+{
+    void *word = nullptr; // zero-ended, 8-bit or UTF-16 as the tree is
+    void *prefix = nullptr;
+    void *suffix = nullptr;
+    std::uint16_t tag_number = 65535;
+    bool seed = false;
+    std::int32_t last_text = 0;
+    std::int64_t last_running_word = 0;
+    std::int32_t texts = 0;
+    std::int64_t freq = 0;
+    std::vector<std::int32_t> divisions;
+};
+
+// The thirteen per-text counters, cleared at each text start.
+struct TVocablerTextCounters
+{
+    std::int32_t current_division = -1; // -1: none
+    std::int32_t types_in_text = 0;
+    std::int32_t types_in_chunk = 0;
+    std::int32_t text_number = 0;
+    std::int32_t spare = 0;
+    std::int64_t chunk_start = 0;
+    std::int32_t words_in_chunk = 0;
+    std::int64_t numbers = 0;
+    std::int64_t tokens = 0;
+    std::array<std::int64_t, 4> unit_end{}; // tokens at the last end of units 1 to 4
+};
+
+// Adds one value to a count, mean and sum-of-squares triple of a statistics record by the
+// running formula: n' = n + 1; M2 += (x - mean)^2 n / n'; mean = (n mean + x) / n'.
+void AddToRunningTriple(TOne_text_stats_rec &rec, int offset, double x);
+
+// Whether the locale's script writes with combining characters (Arabic, Hebrew, Indic, Thai,
+// Lao, Tibetan, Khmer, Myanmar and Vietnamese).
+bool LanguageHasCombiningCharacters(std::uint32_t lcid);
+
+class TVocablerParentTree : public TLXGeneralTree
+{
+public:
+    // A missing list is a fatal assertion ("No eldest sister").
+    TVocablerParentTree(T_WholeVocablerHolder *holder, TLXVocabler *eldest,
+                        const TOne_text_stats_rec &overall);
+    // Frees the items, then closes the user filter.
+    ~TVocablerParentTree() override;
+
+    void SetTreeInUnicode(bool value) override { TLXGeneralTree::SetTreeInUnicode(value); }
+
+    T_WholeVocablerHolder *Holder() const { return fHolder; }
+    TLXVocabler *MainList() const { return fList; }
+    std::uint32_t Lcid() const { return fLcid; }
+
+    TOne_text_stats_rec overall_stats;
+    TOne_text_stats_rec one_text_stats;
+    // The filter is loaded and has its export.
+    bool user_filter_active = false;
+
+protected:
+    T_WholeVocablerHolder *fHolder;
+    TLXVocabler *fList;
+    std::uint32_t fLcid;
+    lx::UserFilterLibrary fFilterLibrary;
+};
+
+class TVocablerTree : public TVocablerParentTree
+{
+public:
+    // divisions: the ends of the byte divisions of the corpus (one division when empty).
+    TVocablerTree(T_WholeVocablerHolder *holder, TLXVocabler *mainList,
+                  const TOne_text_stats_rec &overall, std::vector<std::int64_t> divisions);
+    ~TVocablerTree() override;
+
+    // Virtual operations of the tree.
+    void ConvertTreeToUnicode() override;
+    void SetTreeInUnicode(bool value) override;
+    void ReplaceWithUnicode(anything_ptr &item) override;
+    void Do_Found_Match(anything_ptr &item) override;
+    void Do_In_Order(anything_ptr &item) override;
+    void Do_Deleting(anything_ptr &item) override;
+    int CompareItems(const void *a, const void *b) override;
+    void Seed_Tree() override;
+
+    // Copies the chunk's tags-found array.
+    void SetArrayOfTagsFound(const std::array<std::int32_t, 8> &found) { tags_found = found; }
+    // The token loop over one chunk: buffer (8-bit or UTF-16 by wide) with one kind per
+    // character, length characters, the chunk's position in the text. True; a panic state of
+    // 2 or more ends it early.
+    bool Processed_Buffer(void *buffer, std::uint16_t *kinds, std::int32_t length,
+                          std::int64_t bufferPos, bool wide);
+    // The division of a corpus position, -1 when none; it becomes the current division.
+    std::int32_t CorrectDivision(std::int64_t position);
+    // Empties the tree and seeds it again (between the lists of a batch).
+    void ClearAndSeed();
+    // Clears the per-text counters and the per-text record, and sets the text number.
+    void StartText(std::int32_t textNumber);
+
+    // Run-wide counts.
+    std::int64_t running_words = 0; // the holder's running words, 64-bit
+    std::int64_t text_start_position = 0;
+    // Source bytes per character of the current chunk, for corpus positions.
+    double bytes_per_unit = 1;
+    TVocablerTextCounters counters;
+    std::array<std::int32_t, 8> tags_found{};
+    std::int32_t chunk_number = 0;
+    bool tags_met = false;
+    bool compare_with_tag_numbers = false;
+    TVocablerTagTreatment tag_treatment = TVocablerTagTreatment::ignore_tags;
+    std::uint8_t case_option = 0;
+    std::int32_t sttr_basis = 0;
+    int code_page = 1252;
+    // What the run was told about the user filter when it could not be used (empty: nothing).
+    QString filter_note;
+    // The words found by the filter's renaming in the current walk.
+    std::int64_t filter_merged = 0;
+
+private:
+    struct Limits
+    {
+        int min_length = 1;
+        int max_length = 0; // below 1: none
+        bool exact_length = false;
+        bool numbers_as_words = false;
+        std::int64_t min_freq = 1;
+        std::int64_t max_freq = 0; // below 1: none
+        std::int32_t min_texts = 1;
+        std::int32_t max_texts = 0; // below 1: none
+    };
+    template <typename C>
+    void processBuffer(C *text, std::uint16_t *kinds, std::int32_t length, std::int64_t bufferPos);
+    void handleMarker(std::uint16_t code);
+    void recordUnit(int unit);
+    void addWord(const void *word, int units, const void *tag, int tagUnits,
+                 std::uint16_t tagNumber, std::int64_t position);
+    TVocablerItem *newItem(const void *word, int units, const void *tag, int tagUnits,
+                           std::uint16_t tagNumber);
+    void freeItem(TVocablerItem *item);
+    void *copyText(const void *text, int units) const;
+    void loadUserFilter();
+    void rebuildIndex();
+    std::string keyOf(const TVocablerItem &item) const;
+    QString textOf(const void *text) const;
+    // Whether the item's word passes the filter; may rename it.
+    bool filtered(TVocablerItem &item, QString &word);
+
+    std::vector<std::int64_t> fDivisions;
+    std::unordered_map<std::string, TVocablerItem *> fIndex;
+    std::string fKey;
+    Limits fLimits;
+    bool fInHeading = false;
+    VocablerChangeWordFunction fFilter = nullptr;
+    // The entries made so far by the walk, by word and prefix (while a filter renames).
+    std::unordered_map<std::string, int> fMade;
+    std::uint32_t fYieldTick = 0;
+    ThrottledYield fYield{20};
+};
+
+class TVocablerBufferProcessor : public TBufferProcessor
+{
+public:
+    TVocablerBufferProcessor(T_WholeVocablerHolder *holder, const QString &fullFilename,
+                             const TChosenFileDetailsFullRec &details, TLantrovexList listKind,
+                             bool combiningCharacters, bool firstFile, TVocablerTree *tree,
+                             TTextTagHandler *tagHandler, std::int64_t bytesReadSoFar);
+
+    void NoteCurrentFile() override;
+    void HandleTextStatsAtEndOfBuffer(std::int32_t thisChunk, std::int32_t chunksExpected) override
+    {
+        TBufferProcessor::HandleTextStatsAtEndOfBuffer(thisChunk, chunksExpected);
+    }
+    std::int32_t SetupTheBuffer() override;
+    bool ProcessAChunkOfFile(std::int32_t fileNum, std::int32_t chunk,
+                             std::int32_t lastChunk) override;
+    // The text's format is known: the main list and the tree follow a UTF-16 text.
+    void UnicodeDeterminedMatchTo(TLXFileFormat format);
+
+private:
+    T_WholeVocablerHolder *fVH;
+    TVocablerTree *fTree;
+    bool fCutLowerCase = false;
+};
+
+// Objects owned while a word list is filled from an index.
+class TIndexLemmasToAdd
+{
+public:
+    void Add(std::unique_ptr<TVocablerItem> item) { fItems.push_back(std::move(item)); }
+    void Clear() { fItems.clear(); }
+    int Count() const { return int(fItems.size()); }
+
+private:
+    std::vector<std::unique_ptr<TVocablerItem>> fItems;
+};

@@ -1,0 +1,253 @@
+// Counting the collocates of a concordance: on generated texts the collocate list agrees with a
+// plain count of each hit's neighbouring words by position, read from the texts' words (case
+// folding, "#" for numbers, sentence barriers, the minimums, search words merged and apart).
+
+#include "concordance/collocate_list.h"
+#include "concordance/concordance_holder.h"
+#include "framework/chosenfilesbaseU_new.h"
+#include "framework/tag_handling_general.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/settings_library/settings_file.h"
+#include "platform/system/globals.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/suite_home.h"
+
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace {
+
+struct Token
+{
+    QString word;
+    bool sentenceEnd = false; // a "." follows the word
+};
+
+struct Counted
+{
+    std::vector<std::int32_t> counts;
+    QSet<int> texts;
+};
+
+struct CountCase
+{
+    const char *name;
+    bool caseSensitive;
+    bool keepNumbers;
+    std::uint8_t stopAt; // 0 none, 1 punctuation
+    bool merged;
+    std::uint16_t minFrequency;
+    std::uint8_t minTexts;
+    std::uint8_t minLength;
+};
+
+class CollocateCounts : public ::testing::TestWithParam<CountCase>
+{
+protected:
+    void SetUp() override
+    {
+        global_panic_state = 0;
+        GetConcSaveRec(&conc);
+        conc.entries_wanted_per_sw = 1000000;
+        conc.characters_to_save_on_disk = 1000;
+        conc.allowed_last_word_gap = -1;
+        conc.exclusion_words_in_use = 0;
+        conc.context_words_in_use = 0;
+        conc.collocate_horizons[0] = 5;
+        conc.collocate_horizons[1] = 4;
+        SetFastMinimalProcessing(true);
+    }
+
+    // Texts of words drawn from a small vocabulary (capitals, numbers and the two search words
+    // among them), a sentence ending after about one word in eight.
+    QList<QList<Token>> generate(int texts, int words, quint32 seed)
+    {
+        static const char *vocabulary[] = {"the", "The",  "of", "and",    "king", "King",
+                                           "a",   "1999", "x2", "people", "lord", "god"};
+        QRandomGenerator rng(seed);
+        QList<QList<Token>> out;
+        for (int t = 0; t < texts; ++t) {
+            QList<Token> tokens;
+            for (int i = 0; i < words; ++i)
+                tokens.append(
+                    {QString::fromLatin1(vocabulary[rng.bounded(12)]), rng.bounded(8) == 0});
+            out.append(tokens);
+        }
+        return out;
+    }
+
+    QString write(const QList<Token> &tokens, int t)
+    {
+        QByteArray bytes;
+        for (const Token &k : tokens)
+            bytes += k.word.toLatin1() + (k.sentenceEnd ? ". " : " ");
+        const QString name = home.file(QStringLiteral("t%1.txt").arg(t));
+        EXPECT_TRUE(lxtest::WriteFileBytes(name, bytes));
+        return name;
+    }
+
+    void make(const QStringList &texts, const QStringList &words)
+    {
+        SetConcSaveRec(conc);
+        holder = std::make_unique<TConcordanceHolder>(nullptr, nullptr, &tags, nullptr);
+        holder->SetTextSettings(text);
+        chosen = std::make_unique<TLXFileDetails>(false, lxtool::duomatch);
+        for (const QString &t : texts)
+            ASSERT_TRUE(chosen->ToolAddAFile(t));
+        TSearchWordItems sw(1033);
+        for (const QString &w : words)
+            sw.AddedSearchWords(w);
+        TContextWordItems cw(1033);
+        TExclusionWordItems ew(1033);
+        TTagContextWordItems tw(1033);
+        std::int32_t converted = -1;
+        ASSERT_TRUE(holder->MakeConcordance({}, {}, *chosen, sw, cw, ew, tw, 0, converted,
+                                            lxlist::Concordance, TBatchMode::bm_none, false,
+                                            false));
+    }
+
+    lxtest::SuiteHome home;
+    lxtest::ScopedRecordingDialogs dialogs;
+    TConcSettingsRec32 conc{};
+    TTextsett_rec32 text = lxsettings::DefaultTextSettings();
+    TTextTagHandler tags{1033, 1252};
+    std::unique_ptr<TConcordanceHolder> holder;
+    std::unique_ptr<TLXFileDetails> chosen;
+};
+
+} // namespace
+
+TEST_P(CollocateCounts, AgreeWithAPlainCountByPosition)
+{
+    const CountCase &c = GetParam();
+    conc.case_sensitive = c.caseSensitive ? 1 : 0;
+    conc.collocates_stop_at = c.stopAt;
+    conc.reserved1770[0] = c.merged ? 1 : 0;
+    conc.min_collocate_frequency = c.minFrequency;
+    conc.min_collocate_texts = c.minTexts;
+    conc.min_collocate_length = c.minLength;
+    text.numbers_included = c.keepNumbers ? 1 : 0;
+    SetTextSettings(text);
+
+    const QList<QList<Token>> texts = generate(3, 400, 77);
+    QStringList names;
+    for (int t = 0; t < texts.size(); ++t)
+        names << write(texts[t], t);
+    const QStringList searchWords{QStringLiteral("lord"), QStringLiteral("god")};
+    make(names, searchWords);
+    ASSERT_GT(holder->Concordance()->Count(), 50);
+    ASSERT_TRUE(holder->ComputeCollocates());
+
+    // The plain count: for every hit, the words from five left to four right, the hit itself
+    // included, up to a full stop when collocates stop at punctuation.
+    const int left = 5;
+    const int right = 4;
+    QMap<std::pair<QString, int>, Counted> want;
+    for (int t = 0; t < texts.size(); ++t) {
+        const QList<Token> &tokens = texts[t];
+        // The lines' file numbers count from 1 in the order of the texts.
+        const int fileNumber = t + 1;
+        for (int i = 0; i < tokens.size(); ++i) {
+            const int sw = int(searchWords.indexOf(tokens[i].word));
+            if (sw < 0)
+                continue;
+            const auto add = [&](int j, int offset) {
+                QString w = tokens[j].word;
+                if (!c.caseSensitive)
+                    w = w.toUpper();
+                if (!c.keepNumbers &&
+                    std::any_of(w.cbegin(), w.cend(), [](QChar ch) { return ch.isDigit(); }))
+                    w = QStringLiteral("#");
+                Counted &k = want[{w, c.merged ? -2 : sw}];
+                k.counts.resize(std::size_t(left + right + 1));
+                ++k.counts[std::size_t(offset + left)];
+                k.texts.insert(fileNumber);
+            };
+            add(i, 0);
+            for (int o = 1; o <= right && i + o < tokens.size(); ++o) {
+                if (c.stopAt != 0 && tokens[i + o - 1].sentenceEnd)
+                    break;
+                add(i + o, o);
+            }
+            for (int o = 1; o <= left && i - o >= 0; ++o) {
+                if (c.stopAt != 0 && tokens[i - o].sentenceEnd)
+                    break;
+                add(i - o, -o);
+            }
+        }
+    }
+    for (auto it = want.begin(); it != want.end();) {
+        const std::int64_t total = std::accumulate(it->counts.begin(), it->counts.end(), 0);
+        if (total < c.minFrequency || it->texts.size() < c.minTexts ||
+            it.key().first.size() < c.minLength)
+            it = want.erase(it);
+        else
+            ++it;
+    }
+
+    const TCollocateList &list = *holder->Collocates();
+    QMap<std::pair<QString, int>, Counted> got;
+    for (int r = 0; r < list.Count(); ++r) {
+        const TCollocateEntryRec32 &d = list.At(r)->data;
+        ASSERT_FALSE(got.contains({d.word, d.sw_index})) << d.word.toStdString();
+        EXPECT_GT(d.total, 0) << d.word.toStdString(); // no seed becomes a row
+        Counted &k = got[{d.word, d.sw_index}];
+        k.counts = d.position_counts;
+        for (int i = 0; i < d.text_count; ++i)
+            k.texts.insert(-1 - i);
+        EXPECT_EQ(d.total, std::accumulate(d.position_counts.begin(), d.position_counts.end(), 0));
+        EXPECT_EQ(d.left_count,
+                  std::accumulate(d.position_counts.begin(), d.position_counts.begin() + left, 0));
+    }
+    ASSERT_EQ(got.keys(), want.keys());
+    for (auto it = want.cbegin(); it != want.cend(); ++it) {
+        SCOPED_TRACE(it.key().first.toStdString() + " " + std::to_string(it.key().second));
+        EXPECT_EQ(got[it.key()].counts, it->counts);
+        EXPECT_EQ(got[it.key()].texts.size(), it->texts.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CollocateCounts,
+    ::testing::Values(CountCase{"folded", false, false, 0, false, 1, 1, 1},
+                      CountCase{"caseKept", true, false, 0, false, 1, 1, 1},
+                      CountCase{"numbersKept", false, true, 0, false, 1, 1, 1},
+                      CountCase{"punctuation", false, false, 1, false, 1, 1, 1},
+                      CountCase{"merged", false, false, 1, true, 1, 1, 1},
+                      CountCase{"minimums", false, false, 0, false, 20, 3, 3},
+                      CountCase{"noMinimums", false, false, 0, true, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<CountCase> &param) { return std::string(param.param.name); });
+
+// A concordance made with the derived lists computes its collocates; without lines nothing
+// changes.
+TEST_F(CollocateCounts, MakingAConcordanceCountsItsCollocates)
+{
+    SetFastMinimalProcessing(false);
+    SetTextSettings(text);
+    const QString a =
+        write({{QStringLiteral("the")}, {QStringLiteral("x")}, {QStringLiteral("lord")}}, 0);
+    const QString b =
+        write({{QStringLiteral("the")}, {QStringLiteral("y")}, {QStringLiteral("lord")}}, 1);
+    make({a, b}, {QStringLiteral("lord")});
+    EXPECT_TRUE(holder->CollocatesComputed());
+    const TCollocateList &list = *holder->Collocates();
+    int the = -1;
+    for (int r = 0; r < list.Count(); ++r)
+        if (list.At(r)->data.word == u"THE")
+            the = r;
+    ASSERT_GE(the, 0);
+    const TCollocateEntryRec32 &d = list.At(the)->data;
+    EXPECT_EQ(d.total, 2);
+    EXPECT_EQ(d.text_count, 2);
+    EXPECT_EQ(d.position_counts[std::size_t(5 - 2)], 2); // two left of the hit
+
+    const int rows = list.Count();
+    holder->Concordance()->Clear();
+    EXPECT_FALSE(holder->ComputeCollocates());
+    EXPECT_EQ(list.Count(), rows);
+}
