@@ -178,7 +178,7 @@ bool TConcordanceHolder::SaveToStream(QIODevice &s)
         fSettings.lines_own_paired_tag_flag = 1;
         m_readContext.CollocateRecordLevel = kSavedLayoutLevel;
         // Of the derived lists, the collocate list follows the unused-file list when its
-        // collocates were computed.
+        // collocates were computed, and the timeline list comes last when it was computed.
         return lx::writeBytes(s, &fSettings, sizeof fSettings) && m_files->SaveToStream(s) &&
                MainNotes().SaveToStream(s) && SavedTextSettings(s) && SavedVisibleTags(s) &&
                saveSearchWords(s) && m_concordance->SaveToStream(s) &&

@@ -111,6 +111,7 @@ TEST_F(ConcordanceTimeline, ComputedFromLinesDatesAndTheTextsWords)
     EXPECT_EQ(periodWords(*t.TimeLineEntry(1)), (U{0, 0, 500}));
     EXPECT_EQ(periodHits(*t.Overall_TimeLineEntry), (U{2, 0, 2}));
     EXPECT_EQ(t.ListType(), 20);
+    EXPECT_EQ(t.GridHeadings().Count(), 8);
     EXPECT_EQ(ListTypeAsString(20), QStringLiteral("concordance timeline"));
 }
 
