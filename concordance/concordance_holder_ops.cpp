@@ -449,7 +449,7 @@ void TConcordanceHolder::AddTextSettingsNotes()
         one(lx::Res(u"_LXMinimalProcessing"));
         return;
     }
-    // The derived lists are not held by this holder yet: each counts no entries.
+    // The lists not yet held by this holder count no entries.
     one(lx::FormatRes(u"_LXCurrentXSettings", {lx::Res(u"_LXCollocate")}));
     AddNoteDetails(
         {QString(), CollocateStopAtStr(r.collocates_stop_at),
@@ -459,6 +459,8 @@ void TConcordanceHolder::AddTextSettingsNotes()
          lx::FormatRes(u"_LXMinimumXIs", {lx::Res(u"_LXTexts"), double(r.min_collocate_texts)}),
          lx::FormatRes(u"_LXFunctionNFound", {lx::Res(u"_LXCollocates"), 0.0})},
         2);
-    for (const char16_t *list : {u"_LXPatterns", u"_LXClusters", u"_LXPlots", u"_LXTimelines"})
+    for (const char16_t *list : {u"_LXPatterns", u"_LXClusters", u"_LXPlots"})
         one(lx::FormatRes(u"_LXFunctionNFound", {lx::Res(list), 0.0}));
+    one(lx::FormatRes(u"_LXFunctionNFound",
+                      {lx::Res(u"_LXTimelines"), double(m_timeline ? m_timeline->Count() : 0)}));
 }

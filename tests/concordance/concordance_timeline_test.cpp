@@ -115,6 +115,26 @@ TEST_F(ConcordanceTimeline, ComputedFromLinesDatesAndTheTextsWords)
     EXPECT_EQ(ListTypeAsString(20), QStringLiteral("concordance timeline"));
 }
 
+// The run's notes give the timeline's entry count.
+TEST_F(ConcordanceTimeline, NotesCountTheTimelineEntries)
+{
+    const bool fast = GetFastMinimalProcessing();
+    SetFastMinimalProcessing(false);
+    const auto timelineNote = [](double n) {
+        return QLatin1Char('\t') +
+               lx::FormatRes(u"_LXFunctionNFound", {lx::Res(u"_LXTimelines"), n});
+    };
+    TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    h.AddTextSettingsNotes();
+    EXPECT_TRUE(h.MainNotes().contains(timelineNote(0))) << h.MainNotes().join(u'\n').toStdString();
+    fill(h);
+    ASSERT_TRUE(h.ComputedTimeline());
+    h.MainNotes().clear();
+    h.AddTextSettingsNotes();
+    EXPECT_TRUE(h.MainNotes().contains(timelineNote(2))) << h.MainNotes().join(u'\n').toStdString();
+    SetFastMinimalProcessing(fast);
+}
+
 // The switch off or no lines: false and nothing changes; no dated line: an empty timeline.
 TEST_F(ConcordanceTimeline, SwitchOffNoLinesOrNoDates)
 {
