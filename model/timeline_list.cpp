@@ -583,6 +583,7 @@ void TLXTimelineList::FinalCompute()
         e->data.scores.clear();
         ComputeTimelinePeaks(*e);
     }
+    showTimelineColumnHeading();
     AddModification(lxmod::Matched);
 }
 
@@ -610,6 +611,25 @@ QStringList TLXTimelineList::TimeLineDataDateHeaders() const
     for (const TYearMonthDay &start : truedatearr)
         labels.append(PeriodLabel(PeriodUnit(), start, m_timesRounded));
     return labels;
+}
+
+QString TLXTimelineList::TimelineColumnHeading() const
+{
+    const QString name = lx::Res(u"_LXTimelines");
+    if (truedatearr.empty())
+        return name;
+    const QString first = PeriodLabel(PeriodUnit(), truedatearr.front(), m_timesRounded);
+    if (truedatearr.size() == 1)
+        return lx::Format(QStringLiteral("%s (%s)"), {name, first});
+    const QString last = PeriodLabel(PeriodUnit(), truedatearr.back(), m_timesRounded);
+    return lx::Format(QStringLiteral("%s (%d) (%s)"),
+                      {name, int(truedatearr.size()), first + QStringLiteral(" - ") + last});
+}
+
+void TLXTimelineList::showTimelineColumnHeading()
+{
+    if (TGrid_head32 *heading = GridHeadings().At(GetPlotOrTimelineColumnNumber()))
+        heading->text = TimelineColumnHeading();
 }
 
 QStringList TLXTimelineList::TimeLineDataAsStringList(int row, QChar separator, bool withEmpty,
@@ -908,6 +928,7 @@ bool TLXTimelineList::ReadFromStream(QIODevice &s)
     for (int i = 0; i < Count(); ++i)
         ComputeTimelinePeaks(*TimeLineEntry(i));
     ComputeTimelinePeaks(*Overall_TimeLineEntry);
+    showTimelineColumnHeading();
     ::SetTimeLineSettings(fTimeLine_Settings);
     ClearModifications();
     return true;

@@ -112,6 +112,11 @@ TEST_F(ConcordanceTimeline, ComputedFromLinesDatesAndTheTextsWords)
     EXPECT_EQ(periodHits(*t.Overall_TimeLineEntry), (U{2, 0, 2}));
     EXPECT_EQ(t.ListType(), 20);
     EXPECT_EQ(t.GridHeadings().Count(), 8);
+    const QStringList labels = t.TimeLineDataDateHeaders();
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_EQ(t.GridHeadings().GetDatum(7).text, lx::Res(u"_LXTimelines") +
+                                                     QStringLiteral(" (3) (") + labels[0] +
+                                                     QStringLiteral(" - ") + labels[2] + u')');
     EXPECT_EQ(ListTypeAsString(20), QStringLiteral("concordance timeline"));
 }
 
@@ -133,6 +138,21 @@ TEST_F(ConcordanceTimeline, NotesCountTheTimelineEntries)
     h.AddTextSettingsNotes();
     EXPECT_TRUE(h.MainNotes().contains(timelineNote(2))) << h.MainNotes().join(u'\n').toStdString();
     SetFastMinimalProcessing(fast);
+}
+
+// One period names its label alone; no periods leave the column's name.
+TEST_F(ConcordanceTimeline, ColumnHeadingOfOnePeriod)
+{
+    TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(h.TimeLineList()->TimelineColumnHeading(), lx::Res(u"_LXTimelines"));
+    addText(h, jd(2021, 3, 1), 100);
+    h.SearchWords().AddedSearchWords(QStringLiteral("cat"));
+    addLine(h, 1, 0);
+    ASSERT_TRUE(h.ComputedTimeline());
+    const TLXTimelineList &t = *h.TimeLineList();
+    ASSERT_EQ(t.TimeLineDataDateHeaders().size(), 1);
+    EXPECT_EQ(t.GridHeadings().GetDatum(7).text, lx::Res(u"_LXTimelines") + QStringLiteral(" (") +
+                                                     t.TimeLineDataDateHeaders()[0] + u')');
 }
 
 // The switch off or no lines: false and nothing changes; no dated line: an empty timeline.
@@ -213,6 +233,8 @@ TEST_F(ConcordanceTimeline, SavedAndReadWithTheConcordance)
     ASSERT_EQ(back.TimeLineList()->Count(), 2);
     EXPECT_EQ(periodHits(*back.TimeLineList()->TimeLineEntry(0)), (U{2, 0, 1}));
     EXPECT_EQ(back.TimeLineList()->truedatearr.size(), 3u);
+    EXPECT_EQ(back.TimeLineList()->GridHeadings().GetDatum(7).text,
+              h.TimeLineList()->TimelineColumnHeading());
 
     TConcordanceHolder none(nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(none.ReadWholeFromFile(plain, 0).ok);
