@@ -496,9 +496,8 @@ TGrid_data_rec TCollocateList::DrawgridDataRec(int column, int &row, TGrid_alter
         return rec;
     }
     const TNumberDisplayAndSinglesRec v =
-        lemmas_joined && e->JoinCount() > 0
-            ? TNumberDisplayAndSinglesRec{LemmaFrequencies(column, row), lxcell::Integer}
-            : NumericalData(column, row);
+        cellValue(column, row, lemmas_joined && e->JoinCount() > 0);
+    CollocateSettings.current_most_frequent = m_mostFrequent;
     rec.text.clear();
     rec.value = v.value;
     rec.display_kind = v.display_kind;

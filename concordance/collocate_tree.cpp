@@ -145,7 +145,8 @@ void TCollocateTree::Do_In_Order(anything_ptr &item)
 {
     TCollocTreeRec *r = collocRec(item->this_);
     TCollocateList *list = fpatrao ? fpatrao->Collocates() : nullptr;
-    if (!r || !list)
+    // A plain walk meets the seeds too.
+    if (!r || !list || IsASeed(r))
         return;
     TCollocateEntryRec32 d;
     for (size_t k = 0; k < r->freqs.size(); ++k) {

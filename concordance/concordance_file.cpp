@@ -178,12 +178,13 @@ bool TConcordanceHolder::SaveToStream(QIODevice &s)
         fSettings.lines_own_paired_tag_flag = 1;
         m_readContext.CollocateRecordLevel = kSavedLayoutLevel;
         // Of the derived lists, the collocate list follows the unused-file list when its
-        // collocates were computed, and the timeline list comes last when it was computed.
+        // collocates were computed, then the plot, and the timeline list comes last when it was
+        // computed.
         return lx::writeBytes(s, &fSettings, sizeof fSettings) && m_files->SaveToStream(s) &&
                MainNotes().SaveToStream(s) && SavedTextSettings(s) && SavedVisibleTags(s) &&
                saveSearchWords(s) && m_concordance->SaveToStream(s) &&
                m_unused.SaveToStream(s, m_concordance->IsUnicode()) && SaveCollocatePart(s) &&
-               saveTimeLinePart(s);
+               SavePlotPart(s) && saveTimeLinePart(s);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -275,13 +276,14 @@ bool TConcordanceHolder::ReadWholeFromStream(QIODevice &s)
                 ok = m_unused.ReadFromStream(s, m_concordance->IsUnicode());
             if (m_concordance->IsUnicode())
                 texts_in_unicode = 1;
-            // The derived lists other than the collocates and the timeline are not held by this
-            // holder yet: a file that says it holds one cannot be read whole.
-            if (ok && (work_done.ClustersComputed || work_done.PlotComputed ||
-                       work_done.PatternsComputed))
+            // The derived lists other than the collocates, the plot and the timeline are not
+            // held by this holder yet: a file that says it holds one cannot be read whole.
+            if (ok && (work_done.ClustersComputed || work_done.PatternsComputed))
                 ok = false;
             if (ok)
                 ok = ReadCollocatePart(s);
+            if (ok)
+                ok = ReadPlotPart(s);
             if (ok)
                 ok = readTimeLinePart(s);
         }

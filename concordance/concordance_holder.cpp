@@ -49,6 +49,8 @@ TConcordanceHolder::TConcordanceHolder(TGetCentreOfMainFormEvent aOnCentreOfMain
     m_concordance = std::make_unique<TConcordanceList>(this, 0);
     m_concordance->fileNames = m_files.get();
     m_collocates = std::make_unique<TCollocateList>(this, m_concordance.get());
+    m_plot =
+        std::make_unique<TConcPlotList>(this, m_concordance.get(), m_concordance->ToolSignature());
     m_timeline = std::make_unique<TLXTimelineList>(this, m_concordance.get(), TimeLineEntryClass(),
                                                    0, lxtimeline::ConcordanceTimelineKind);
     settingsToLists();
@@ -91,6 +93,7 @@ void TConcordanceHolder::ClearLXBaseLists()
 {
     TLantrovexholder::ClearLXBaseLists();
     LXBaseLists().Add(m_concordance.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_plot.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_timeline.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_files.get(), OnGetCentreOfMainForm());
     ResetAllGridHeadings();
@@ -118,6 +121,7 @@ void TConcordanceHolder::UpdateSettingsFromTextbuf(std::int32_t aTag,
         if (m_concordance->fHasTagFileData)
             TryToUpdateTags();
     }
+    plot_options.text_order = PlotRowsByTextInSettings();
 }
 
 void TConcordanceHolder::WriteSettingsToLog(bool aResult, const QString &aProcedure)

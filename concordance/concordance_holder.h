@@ -5,6 +5,7 @@
 
 #include "concordance/collocate_relations.h"
 #include "concordance/concordance_list.h"
+#include "concordance/concordance_plots.h"
 #include "concordance/concordance_word_lists.h"
 #include "concordance/kwicker_buffer_processor.h"
 #include "concordance/kwicker_filenamelist.h"
@@ -264,6 +265,18 @@ public:
     // The batch mode of the current run (one saved concordance per text in mode 1).
     TBatchMode RunBatchMode = TBatchMode::bm_none;
 
+    // The dispersion plots (concordance_plot_compute.cpp) and the choices of their rows.
+    TConcPlotList *ConcPlotList() const { return m_plot.get(); }
+    TConcplotChoices plot_options;
+    // Empties the plot list and makes one row per text and search word (per pair of groups of
+    // plot_options with After_Options_Chosen) with the positions of its hits. False when there
+    // are no texts or no lines (PlotComputed unchanged), and with error set when there are
+    // lines but no search words; otherwise whether the list has rows.
+    bool ComputePlot(bool After_Options_Chosen, QString *error = nullptr);
+    // The plot list of a saved concordance; after a read with rows, its overall row is rebuilt.
+    [[nodiscard]] bool SavePlotPart(QIODevice &s);
+    [[nodiscard]] bool ReadPlotPart(QIODevice &s);
+
 private:
     // Adds the words of one line within its collocate span to the tree.
     void collectLineCollocates(TCollocateTree &tree, const TConcordanceEntry &entry);
@@ -293,6 +306,7 @@ private:
     std::unique_ptr<TKwickerFilenamelist> m_files;
     std::unique_ptr<TConcordanceList> m_concordance;
     std::unique_ptr<TCollocateList> m_collocates;
+    std::unique_ptr<TConcPlotList> m_plot;
     // The timeline list; destroyed before the concordance list, its main list.
     std::unique_ptr<TLXTimelineList> m_timeline;
     [[nodiscard]] bool saveTimeLinePart(QIODevice &s);

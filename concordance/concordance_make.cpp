@@ -384,7 +384,7 @@ void TConcordanceHolder::AddNotesOnSWResults()
         }
 }
 
-void TConcordanceHolder::ComputeDerivedLists(bool /*jumping_to_SW_place*/)
+void TConcordanceHolder::ComputeDerivedLists(bool jumping_to_SW_place)
 {
     Global_process_times.fill(QDateTime());
     StartTiming(lxlist::Concordance);
@@ -396,6 +396,10 @@ void TConcordanceHolder::ComputeDerivedLists(bool /*jumping_to_SW_place*/)
         ComputeCollocates();
         StartTiming(kTimeline);
         ComputedTimeline();
+    }
+    if (!GetFastMinimalProcessing() && !jumping_to_SW_place) {
+        StartTiming(12);
+        ComputePlot(false);
     }
 }
 

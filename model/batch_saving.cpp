@@ -106,11 +106,14 @@ bool TLantrovexholder::BatchSaveToTempDir(const QString &OriginalSourceFilename,
         out_of >= kBatchFilesPerFolder &&
         (batch.mode == TBatchMode::bm_none || batch.mode == TBatchMode::bm_one_per_text);
     const QString root = lx::files::WithoutTrailingSlash(batch.BatchRootFolder);
-    if (n < 0 || !isFolder(root))
-        return false;
     const std::int32_t section = n / kBatchFilesPerFolder;
     const QString folder = batch.UseExtraFolders ? BatchSubfolderOf(section) : root;
-    if (batch.UseExtraFolders && !madeFolder(folder))
+    // A folder listed for new names existed already: the file system is asked only once.
+    if (!batch.NewNames.knows(folder)) {
+        if (n < 0 || !isFolder(root) || (batch.UseExtraFolders && !madeFolder(folder)))
+            return false;
+    }
+    if (n < 0)
         return false;
 
     const QString ext = DefaultExtFromListType(ListType());

@@ -260,3 +260,8 @@ bool IsALantrovex32BitFileForTool(TLX_MainFile_rec &rec, tool_type tool)
 {
     return readMainFileRec(rec, tool);
 }
+
+std::uint8_t ListTypeToFileDataType(TLantrovexList kind)
+{
+    return list_signature32(kind).isEmpty() ? 1 : 0;
+}

@@ -54,6 +54,9 @@ QString ListSignature(TLantrovexList kind);
 // The default extension of the kind's files, with its dot (".lst"), and without it.
 QString DefaultExtFromListType(TLantrovexList kind);
 QString DotlessDefaultExtFromListType(TLantrovexList kind);
+// What the files of a list kind are: 0 a result file of its own (the kind has a signature
+// text), 1 none (the kind is saved only inside another result or not at all).
+std::uint8_t ListTypeToFileDataType(TLantrovexList kind);
 // The tool that makes lists of the kind.
 tool_type ToolTypeFromListType(TLantrovexList kind);
 // Entries from which reading a list of the kind shows its progress at the controller.

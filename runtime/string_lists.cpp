@@ -2,6 +2,8 @@
 
 #include "runtime/streams.h"
 
+#include <algorithm>
+
 bool TMyStreamableStringlist::SaveToStream(QIODevice &s) const
 {
     if (!lx::writeLE<std::int32_t>(s, static_cast<std::int32_t>(size())))
@@ -43,4 +45,21 @@ int TStringlistWithIntegerList::AddOrFind(const QString &text)
 int TStringlistWithIntegerList::IndexOf(const QString &text) const
 {
     return m_index.value(text, -1);
+}
+
+QString HumanAbbreviatedNumberListString(const QList<std::int32_t> &numbers)
+{
+    QList<std::int32_t> sorted = numbers;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QStringList parts;
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype j = i;
+        while (j + 1 < sorted.size() && qint64(sorted[j + 1]) == qint64(sorted[j]) + 1)
+            ++j;
+        parts.append(j > i ? QString::number(sorted[i]) + u'-' + QString::number(sorted[j])
+                           : QString::number(sorted[i]));
+        i = j + 1;
+    }
+    return parts.join(u',');
 }

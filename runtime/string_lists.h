@@ -67,3 +67,7 @@ private:
     QList<Item> m_items;
     QHash<QString, int> m_index;
 };
+
+// The numbers as a short list: ascending, each once, runs of consecutive numbers as "first-last"
+// and the parts joined by ","; {5, 1, 2, 3, 9, 3} gives "1-3,5,9".
+QString HumanAbbreviatedNumberListString(const QList<std::int32_t> &numbers);

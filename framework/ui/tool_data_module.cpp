@@ -14,11 +14,13 @@
 #include "platform/system/globals.h"
 #include "platform/system/tools.h"
 #include "platform/widgets/application_utilities.h"
+#include "runtime/lists/work_lx_base.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -348,6 +350,9 @@ void TDataModuleLantrovex::SetMenuCommand(std::int32_t tag, std::function<void()
         m_commands.insert(tag, std::move(action));
     else
         m_commands.remove(tag);
+    for (QAction *item : m_components)
+        if (menuItemTag(item) == tag && menuSubItems(item).isEmpty())
+            item->setEnabled(commandAvailable(item));
 }
 
 bool TDataModuleLantrovex::HasMenuCommand(std::int32_t tag) const
@@ -362,14 +367,123 @@ void TDataModuleLantrovex::dispatchCommand(QAction *item)
         (*found)();
 }
 
-void TDataModuleLantrovex::FitMenuToListType(TLantrovexList kind, TGrid_alternatives alternative)
+bool TDataModuleLantrovex::commandAvailable(const QAction *item) const
 {
-    FitMenuToTags(VisibleMenuTagsForListType(kind, alternative));
+    if (!item->isVisible())
+        return false;
+    const std::int32_t tag = menuItemTag(item);
+    return HasMenuCommand(tag) || (m_target && m_targetCommands.contains(tag));
 }
 
-void TDataModuleLantrovex::FitMenuToTags(const TMenuTagSet &visible)
+void TDataModuleLantrovex::refreshEnabledCommands()
 {
+    for (QAction *item : main_menu_list)
+        if (menuSubItems(item).isEmpty())
+            item->setEnabled(commandAvailable(item));
+}
+
+void TDataModuleLantrovex::dropClickTarget()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_targetConnections))
+        disconnect(c);
+    m_targetConnections.clear();
+    if (m_target)
+        m_target->removeEventFilter(this);
+    m_target = nullptr;
+    m_targetCommands = {};
+    m_targetClosing = false;
+}
+
+void TDataModuleLantrovex::pointCommandsAt(const TMenuClickTarget &target)
+{
+    if (target.form == m_target.data() && target.form && target.commands == m_targetCommands &&
+        !m_targetConnections.isEmpty())
+        return;
+    dropClickTarget();
+    if (!target.form || !target.onClick)
+        return;
+    m_target = target.form;
+    m_targetCommands = target.commands;
+    const std::function<void(QAction *)> onClick = target.onClick;
+    for (QAction *item : std::as_const(main_menu_list)) {
+        const std::int32_t tag = menuItemTag(item);
+        if (!menuSubItems(item).isEmpty() || !m_targetCommands.contains(tag))
+            continue;
+        // The form is the connection's context: once it is freed the click goes nowhere.
+        m_targetConnections << connect(item, &QAction::triggered, target.form,
+                                       [this, onClick, item, tag] {
+                                           if (!HasMenuCommand(tag))
+                                               onClick(item);
+                                       });
+    }
+    m_targetConnections << connect(target.form, &QObject::destroyed, this, [this] {
+        dropClickTarget();
+        refreshEnabledCommands();
+    });
+    target.form->installEventFilter(this);
+}
+
+bool TDataModuleLantrovex::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_target.data()) {
+        switch (event->type()) {
+        case QEvent::Close:
+            m_targetClosing = true;
+            break;
+        case QEvent::Show:
+            m_targetClosing = false;
+            break;
+        case QEvent::Hide:
+            // A close that was accepted hides the form: its commands are no longer offered.
+            if (m_targetClosing) {
+                dropClickTarget();
+                refreshEnabledCommands();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TDataModuleLantrovex::FitMenuToListType(TLantrovexList kind, TGrid_alternatives alternative)
+{
+    FitMenuToListType(nullptr, {}, kind, alternative, nullptr, false);
+}
+
+void TDataModuleLantrovex::FitMenuToListType(QMenuBar *AMenu, const TMenuClickTarget &AOnClick,
+                                             TLantrovexList kind, TGrid_alternatives alternative,
+                                             const TLXBaseDataClass *dataList, bool HasMediaTags)
+{
+    pointCommandsAt(AOnClick);
+    if (last_menu_fit && last_menu_fit->for_list == kind &&
+        last_menu_fit->for_grid == alternative) {
+        // The same kind and alternative: captions and visibility stay; only where the
+        // commands go may have changed.
+        refreshEnabledCommands();
+        return;
+    }
+    TMenuFittingRec fit;
+    fit.for_list = kind;
+    fit.for_grid = alternative;
+    last_menu_fit = fit;
+    const bool suspend = AMenu && AMenu->updatesEnabled();
+    if (suspend)
+        AMenu->setUpdatesEnabled(false);
+    FitMenuToTags(VisibleMenuTagsForListType(kind, alternative), kind, dataList, HasMediaTags);
+    if (suspend)
+        AMenu->setUpdatesEnabled(true);
+}
+
+void TDataModuleLantrovex::FitMenuToTags(const TMenuTagSet &visible, TLantrovexList kind,
+                                         const TLXBaseDataClass *dataList, bool HasMediaTags)
+{
+    m_fittedTags = {};
+    TMenuCheckStates225 checks{};
+    GetAllMenuCheckStates(&checks);
     const auto inSet = [&](std::int32_t tag) { return tag >= 0 && visible.contains(tag); };
+    const auto kindName = [](TLantrovexList k) { return ListTypeAsString(k); };
     for (QAction *item : main_menu_list) {
         const std::int32_t tag = menuItemTag(item);
         const QList<QAction *> subItems = menuSubItems(item);
@@ -377,30 +491,78 @@ void TDataModuleLantrovex::FitMenuToTags(const TMenuTagSet &visible)
         if (tag < 0)
             shown = std::any_of(subItems.begin(), subItems.end(),
                                 [&](const QAction *sub) { return inSet(menuItemTag(sub)); });
+        bool showCheck = true;
         switch (tag) {
         case 66:
             if (shown)
                 setMenuItemCaption(item, lx::FormatRes(u"_LXXToolMainControllerSettings",
                                                        {Tool_Name(current_tool_var)}));
             break;
-        case 75:  // related texts need a list with media tags
-        case 207: // the active column needs a list
-            shown = false;
+        case -4:
+            // Tool 5 offers this submenu only for lists of kind 21.
+            if (current_tool_var == 5 && kind != 21) {
+                shown = false;
+                showCheck = false;
+            }
+            break;
+        case 42:
+        case 53:
+            shown = shown && (current_tool_var != 0 || kind == lxlist::IndexWordList);
+            break;
+        case 46:
+            if (shown)
+                m_fittedTags.include(46);
+            break;
+        case 75:
+            shown = shown && HasMediaTags && current_tool_var == 1;
+            break;
+        case 79:
+            if (!shown)
+                break;
+            switch (current_tool_var) {
+            case 0:
+                setMenuItemCaption(item, kindName(kind == lxlist::KeyWords
+                                                      ? lxlist::WordList
+                                                      : RepresentativeListType(kind)));
+                break;
+            case 4:
+                break;
+            case 5:
+                setMenuItemCaption(item, kindName(kind == 22 ? 29 : RepresentativeListType(kind)));
+                break;
+            default:
+                shown = ListTypeToFileDataType(kind) == 0;
+                setMenuItemCaption(item, kindName(RepresentativeListType(kind)));
+                break;
+            }
             break;
         case 151:
             shown = shown && Global_Reserved_For_Next_version;
             break;
+        case 207: {
+            // The active column needs a list with a set column.
+            int column = -1;
+            QString heading;
+            if (dataList)
+                dataList->GetCurrentSetColumnInfo(column, heading);
+            shown = column >= 0;
+            if (shown)
+                setMenuItemCaption(
+                    item, lx::FormatRes(u"_LXActiveColumnNumberAndHeading", {column + 1, heading}));
+            break;
+        }
         default:
             break;
         }
         item->setVisible(shown);
-        if (shown && CheckableMenuItems().contains(tag)) {
+        if (shown && showCheck && CheckableMenuItems().contains(tag)) {
             setMenuItemAutoCheck(item, true);
-            setMenuItemChecked(item, GetMenuItemChecked(tag));
+            setMenuItemChecked(item, tag < static_cast<std::int32_t>(std::size(checks.checked)) &&
+                                         checks.checked[static_cast<std::size_t>(tag)] != 0);
         }
-        // A command without an action in this program is shown but cannot be chosen.
+        // A command that nothing carries out in this program is shown but cannot be chosen.
         if (subItems.isEmpty())
-            item->setEnabled(shown && HasMenuCommand(tag));
+            item->setEnabled(commandAvailable(item));
     }
     // A submenu whose items the rules above all hid is hidden too, deepest first.
     for (auto it = main_menu_list.crbegin(); it != main_menu_list.crend(); ++it) {

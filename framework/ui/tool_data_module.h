@@ -21,10 +21,30 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMainWindow;
 class QMenuBar;
+class TLXBaseDataClass;
+
+// The last fit of the menu: list kind, kind of page and grid alternative.
+struct TMenuFittingRec
+{
+    TLantrovexList for_list = 0;
+    std::uint8_t for_page = 0;
+    TGrid_alternatives for_grid = 0;
+};
+
+// Where the commands of a fitted menu go: the form, which is the context of every connection
+// (a freed or closed form is never called), the command tags it carries out, and its handler,
+// which is given the menu item clicked.
+struct TMenuClickTarget
+{
+    QObject *form = nullptr;
+    TMenuTagSet commands;
+    std::function<void(QAction *item)> onClick;
+};
 
 // Settings of a menu item in the table below.
 namespace lxmenu {
@@ -282,13 +302,29 @@ public:
     // visible and has an action; an action of null takes the action away.
     void SetMenuCommand(std::int32_t tag, std::function<void()> action);
     bool HasMenuCommand(std::int32_t tag) const;
-    // Shows the commands of a list kind in a grid alternative: an item is visible when its tag
-    // is in VisibleMenuTagsForListType, a submenu when one of its own items is; "Specific to
-    // this Tool" names the tool's settings; "active column" needs a list and is hidden; the
-    // moving window only with reserved commands; visible options show the library's check.
+    // Fits the menu to a list kind in a grid alternative: an item is visible when its tag is in
+    // VisibleMenuTagsForListType, a submenu when one of its own items is; visible options show
+    // the library's check; captions and visibility follow the rules by tag (see the .cpp). A
+    // command is enabled when visible and either SetMenuCommand gave it an action or the click
+    // target carries it out. The click target always becomes AOnClick's form, even when the
+    // kind and alternative equal the last fit's: then captions and visibility are kept as that
+    // fit set them. AMenu (may be null) does not repaint during the fit. dataList (may be null)
+    // gives the active column's caption.
+    void FitMenuToListType(QMenuBar *AMenu, const TMenuClickTarget &AOnClick, TLantrovexList kind,
+                           TGrid_alternatives alternative, const TLXBaseDataClass *dataList,
+                           bool HasMediaTags);
+    // The fit above with no menu to suspend, no click target, no data list and no media tags.
     void FitMenuToListType(TLantrovexList kind, TGrid_alternatives alternative);
-    // Shows the commands of the given set (the fit above for any set of tags).
-    void FitMenuToTags(const TMenuTagSet &visible);
+    // Shows the commands of the given set for a list kind (the fit above for any set of tags,
+    // always carried out).
+    void FitMenuToTags(const TMenuTagSet &visible, TLantrovexList kind = lxlist::NoList,
+                       const TLXBaseDataClass *dataList = nullptr, bool HasMediaTags = false);
+    // The last fit's list kind and grid alternative; none before the first fit.
+    const std::optional<TMenuFittingRec> &LastMenuFit() const { return last_menu_fit; }
+    // Tag 46 when the last full fit left the Ruler item visible; else empty.
+    const TMenuTagSet &FittedTags() const { return m_fittedTags; }
+    // The form the commands go to now (null when none, or once it was closed or freed).
+    QObject *ClickTargetForm() const { return m_target.data(); }
 
     void Exit1Click() {}
     // Sets global_no_check_exit, then ends the application.
@@ -358,8 +394,17 @@ public:
     // The same for an item (its tag and caption); when stored, the item takes the shortcut.
     bool TryToSetAShortCut(QAction *AMenuItem, TShortCut aShortcut);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildMainMenu();
+    // Points the commands the target carries out at its form, dropping the last form's.
+    void pointCommandsAt(const TMenuClickTarget &target);
+    void dropClickTarget();
+    // Whether a command item can be chosen: visible, and an action or the target carries it.
+    bool commandAvailable(const QAction *item) const;
+    void refreshEnabledCommands();
     void refreshTopLevelItems();
     // Gives a later item with the same shortcut as an earlier one no active key binding, so
     // that the key reaches the first item instead of being ambiguous.
@@ -376,6 +421,13 @@ private:
     TCustomisableMenuItemsList CustomisableMenuItems;
     std::uint8_t m_menuStyle = 255;
     std::array<Gradient, 3> m_gradients{};
+    std::optional<TMenuFittingRec> last_menu_fit;
+    TMenuTagSet m_fittedTags;
+    QPointer<QObject> m_target;
+    TMenuTagSet m_targetCommands;
+    QList<QMetaObject::Connection> m_targetConnections;
+    // The target form got a close event; the hide that follows an accepted close drops it.
+    bool m_targetClosing = false;
     // The form menu bars that show the menus, for the menu styler.
     QList<QPointer<QMenuBar>> m_attachedBars;
 };

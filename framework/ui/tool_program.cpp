@@ -2,6 +2,7 @@
 
 #include "framework/tool_startup.h"
 #include "framework/ui/tool_data_module.h"
+#include "framework/ui/tool_pages.h"
 #include "framework/ui/utilities_base_repository_form.h"
 #include "platform/system/tools.h"
 #include "platform/system/units.h"
@@ -18,6 +19,7 @@ ToolProgram::ToolProgram(int &argc, char **argv, tool_type tool, const QString &
 {
     m_app = std::make_unique<QApplication>(argc, argv);
     lx::InitialiseFrameworkUnits(tool);
+    InitToolPagesUnit();
     lx::SetUserDialogs(std::make_unique<QtUserDialogs>());
     LoadAppTitle(title);
 }

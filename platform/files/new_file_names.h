@@ -24,6 +24,8 @@ class NewFileNames
 public:
     // The names listed in folder (without trailing "/") plus those given since.
     QSet<QString> &namesIn(const QString &folder);
+    // Whether folder was listed (it existed then).
+    bool knows(const QString &folder) const { return m_folders.contains(folder); }
     void clear() { m_folders.clear(); }
 
 private:

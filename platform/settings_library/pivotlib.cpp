@@ -933,6 +933,63 @@ LX_RECORD_PAIR(TDetConsistSettings, GetDetailedConsistencySettings, SetDetailedC
 #undef LX_RECORD_PAIR
 
 namespace {
+bool validStyle(int style)
+{
+    return style >= 0 && style < kStyles;
+}
+} // namespace
+
+void GetAllWordHandling1ColourRecsOfStyle(int style, TWordHandling1ColourRecs *rec)
+{
+    if (!validStyle(style)) {
+        std::fill(std::begin(rec->colour), std::end(rec->colour), lxwordcolour::StyleOwn);
+        return;
+    }
+    getRecord(rec, [style](const PersistentSettings &s) -> const TWordHandling1ColourRecs & {
+        return s.wordHandling1[static_cast<std::size_t>(style)];
+    });
+}
+
+void SetAllWordHandling1ColourRecsOfStyle(int style, const TWordHandling1ColourRecs &rec)
+{
+    if (!validStyle(style))
+        return;
+    setRecord(rec, [style](PersistentSettings &s) -> TWordHandling1ColourRecs & {
+        return s.wordHandling1[static_cast<std::size_t>(style)];
+    });
+}
+
+void GetAllWordHandling4ColourRecsOfStyle(int style, TWordHandling4ColourRecs *rec)
+{
+    if (!validStyle(style)) {
+        for (auto &kind : rec->colour)
+            std::fill(std::begin(kind), std::end(kind), lxwordcolour::StyleOwn);
+        return;
+    }
+    getRecord(rec, [style](const PersistentSettings &s) -> const TWordHandling4ColourRecs & {
+        return s.wordHandling4[static_cast<std::size_t>(style)];
+    });
+}
+
+void SetAllWordHandling4ColourRecsOfStyle(int style, const TWordHandling4ColourRecs &rec)
+{
+    if (!validStyle(style))
+        return;
+    setRecord(rec, [style](PersistentSettings &s) -> TWordHandling4ColourRecs & {
+        return s.wordHandling4[static_cast<std::size_t>(style)];
+    });
+}
+
+std::int32_t GetWordHandling4Colour(int style, int kind, int part)
+{
+    if (kind < 0 || kind >= lxwordcolour::Kinds || part < 0 || part >= lxwordcolour::Parts)
+        return lxwordcolour::StyleOwn;
+    TWordHandling4ColourRecs rec;
+    GetAllWordHandling4ColourRecsOfStyle(style, &rec);
+    return rec.colour[kind][part];
+}
+
+namespace {
 
 bool validListOption(int kind)
 {

@@ -255,6 +255,15 @@ void GetCollocateScriptSettings(TCollocateScriptSettings *rec);
 void SetCollocateScriptSettings(const TCollocateScriptSettings &rec);
 void GetConcgramMutualChecks(TConcgramMutualChecks *rec);
 void SetConcgramMutualChecks(const TConcgramMutualChecks &rec);
+// The word-handling colours of a style (records.h); a style outside 0 to 12 reads every colour
+// as lxwordcolour::StyleOwn and stores nothing. Default: every colour the style's own.
+void GetAllWordHandling1ColourRecsOfStyle(int style, TWordHandling1ColourRecs *rec);
+void SetAllWordHandling1ColourRecsOfStyle(int style, const TWordHandling1ColourRecs &rec);
+void GetAllWordHandling4ColourRecsOfStyle(int style, TWordHandling4ColourRecs *rec);
+void SetAllWordHandling4ColourRecsOfStyle(int style, const TWordHandling4ColourRecs &rec);
+// One four-colour value: style 0 to 12, kind 0 to 7, part 0 to 3; lxwordcolour::StyleOwn for
+// values out of range.
+std::int32_t GetWordHandling4Colour(int style, int kind, int part);
 
 // Switches (each default off).
 bool GetFastMinimalProcessing();

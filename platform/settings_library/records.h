@@ -503,6 +503,31 @@ struct alignas(4) TConcgramMutualChecks
 static_assert(sizeof(TConcgramMutualChecks) == 64);
 static_assert(offsetof(TConcgramMutualChecks, minimum) == 12);
 
+// The colours a grid gives the kinds of words, one record of each form per style (0 to 12).
+// Kinds: 0 ordinary words, 1 search words, 2 tags, 3 deleted entries, 4 matched entries,
+// 5 joined lemmas, 6 the set column, 7 stop-listed words. Each colour is 0x00BBGGRR, or
+// lxwordcolour::StyleOwn for the style's own colour.
+namespace lxwordcolour {
+inline constexpr int Kinds = 8;
+inline constexpr int Parts = 4;
+inline constexpr std::int32_t StyleOwn = -1;
+} // namespace lxwordcolour
+
+// One colour a kind: the colour of the kind's words (32 bytes).
+struct alignas(4) TWordHandling1ColourRecs
+{
+    std::int32_t colour[lxwordcolour::Kinds];
+};
+static_assert(sizeof(TWordHandling1ColourRecs) == 32);
+
+// Four colours a kind: [kind][0] text, [1] background, [2] heading text, [3] heading background
+// (128 bytes).
+struct alignas(4) TWordHandling4ColourRecs
+{
+    std::int32_t colour[lxwordcolour::Kinds][lxwordcolour::Parts];
+};
+static_assert(sizeof(TWordHandling4ColourRecs) == 128);
+
 // Printer preferences (348 bytes); the single at 328 is the print scale (above 0 when set).
 struct alignas(4) TPrinterPrefs
 {

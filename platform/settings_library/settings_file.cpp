@@ -310,6 +310,13 @@ template <typename S, typename F> void visitVersion2Tail5(S &s, F &&f)
     f(s.mutualChecks);
 }
 
+// The word-handling colours, appended after the fifth tail in a block of their own.
+template <typename S, typename F> void visitVersion2TailWordColours(S &s, F &&f)
+{
+    f(s.wordHandling1);
+    f(s.wordHandling4);
+}
+
 void putInt32At(std::uint8_t *bytes, int at, std::int32_t v)
 {
     std::memcpy(bytes + at, &v, sizeof v);
@@ -469,6 +476,11 @@ PersistentSettings DefaultSettings()
     s.rulerFeatures.ruler_colour = 0x808080u;
     s.rulerFeatures.cloud_words = 100;
     s.dispersionDivisions = 8;
+    for (auto &rec : s.wordHandling1)
+        std::fill(std::begin(rec.colour), std::end(rec.colour), lxwordcolour::StyleOwn);
+    for (auto &rec : s.wordHandling4)
+        for (auto &kind : rec.colour)
+            std::fill(std::begin(kind), std::end(kind), lxwordcolour::StyleOwn);
 
     TCollocateScriptSettings &script = s.collocateScript;
     script.max_word_length = script.max_word_frequency = script.max_texts =
@@ -533,6 +545,7 @@ QByteArray SerialiseSettings(const PersistentSettings &s)
         visitVersion2Tail3(s, Writer{ds});
         visitVersion2Tail4(s, Writer{ds});
         visitVersion2Tail5(s, Writer{ds});
+        visitVersion2TailWordColours(s, Writer{ds});
     }
     return withHeader(kMagic, kSettingsFileVersion, payload);
 }
@@ -589,6 +602,8 @@ bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why
             visitVersion2Tail4(s, reader);
         if (reader.ok() && !ds.atEnd())
             visitVersion2Tail5(s, reader);
+        if (reader.ok() && !ds.atEnd())
+            visitVersion2TailWordColours(s, reader);
         ok = reader.ok();
     }
     if (!ok || ds.status() != QDataStream::Ok || !ds.atEnd()) {

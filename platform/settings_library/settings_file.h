@@ -17,6 +17,7 @@
 namespace lxsettings {
 
 inline constexpr int kTools = 18;
+inline constexpr int kStyles = 13;
 inline constexpr int kMenuTags = 225;
 inline constexpr std::uint32_t kSettingsFileVersion = 2;
 // List kinds and columns whose default visibility is kept.
@@ -121,6 +122,9 @@ struct PersistentSettings
     // Added after those in turn: the collocate script limits and the measures' thresholds.
     TCollocateScriptSettings collocateScript{};
     TConcgramMutualChecks mutualChecks{};
+    // Added after those in turn: the word-handling colours of each style.
+    std::array<TWordHandling1ColourRecs, kStyles> wordHandling1{};
+    std::array<TWordHandling4ColourRecs, kStyles> wordHandling4{};
 };
 
 // The text settings of a first start: English (LCID 1033, code page 1252), font Arial 10.

@@ -353,6 +353,27 @@ const std::vector<SettingsPair> &SettingsPairs()
                     same(GetSettingsAlteredByTool(kOtherTool), false);
          }},
         {"favourite languages", setFavourites, checkFavourites},
+        // Word-handling colours of a style.
+        {"GetAllWordHandling1ColourRecsOfStyle",
+         [] { SetAllWordHandling1ColourRecsOfStyle(4, pattern<TWordHandling1ColourRecs>(21)); },
+         [] {
+             TWordHandling1ColourRecs got{};
+             GetAllWordHandling1ColourRecsOfStyle(4, &got);
+             TWordHandling1ColourRecs other{};
+             GetAllWordHandling1ColourRecsOfStyle(5, &other);
+             return sameRecord(got, pattern<TWordHandling1ColourRecs>(21)) +
+                    same(other.colour[0], lxwordcolour::StyleOwn);
+         }},
+        {"GetAllWordHandling4ColourRecsOfStyle",
+         [] { SetAllWordHandling4ColourRecsOfStyle(12, pattern<TWordHandling4ColourRecs>(22)); },
+         [] {
+             TWordHandling4ColourRecs got{};
+             GetAllWordHandling4ColourRecsOfStyle(12, &got);
+             return sameRecord(got, pattern<TWordHandling4ColourRecs>(22)) +
+                    same(GetWordHandling4Colour(12, 0, 2),
+                         pattern<TWordHandling4ColourRecs>(22).colour[0][2]) +
+                    same(GetWordHandling4Colour(12, 8, 0), lxwordcolour::StyleOwn);
+         }},
     };
     return pairs;
 }

@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // One column heading.
 struct TGrid_head32
@@ -69,6 +71,19 @@ int OfficialStandardNOfHeaders(TLantrovexList kind);
 void RegisterBaseHeadings(TLantrovexList kind,
                           std::function<QList<TGrid_head32>(std::uint8_t timelineChoice)> make);
 
+// What a plot cell draws: each datum's position and context, the words its ruler spans, the
+// ruler's divisions and chosen segments, and whether its sort values are percentages.
+struct TGridPlotCell
+{
+    QList<std::pair<std::int32_t, QString>> positions;
+    std::int32_t words = 0;
+    std::int32_t divisions = 0;
+    std::array<std::int32_t, 5> segments{};
+    bool percent = false;
+    std::int32_t words_in_largest_file = 0;
+    std::int32_t words_in_all_relevant_files = 0;
+};
+
 // The content of one grid cell as a list gives it.
 struct TGrid_data_rec
 {
@@ -85,4 +100,9 @@ struct TGrid_data_rec
     bool no_value = false;
     // The colour of the cell's text (0x00BBGGRR), or -1 for the grid's own.
     std::int64_t colour = -1;
+    // 0 a text or number cell, 2 a plot cell; the plot's data, and whether the row is a plot
+    // list's overall row.
+    std::uint8_t data_kind = 0;
+    TGridPlotCell plot;
+    bool is_overall_row = false;
 };

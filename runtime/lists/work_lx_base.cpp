@@ -744,3 +744,10 @@ bool TLXSister::MergeWith(TLXSister &other)
     AddModification(lxmod::Edited);
     return true;
 }
+
+void TLXBaseDataClass::GetCurrentSetColumnInfo(int &column, QString &heading) const
+{
+    const bool valid = m_currentSetColumn >= 0 && m_currentSetColumn < m_headings.Count();
+    column = valid ? m_currentSetColumn : -1;
+    heading = valid ? m_headings.GetDatum(column).text : QString();
+}

@@ -299,6 +299,10 @@ public:
     virtual bool DataHasAssociatedIndexData() const { return false; }
     virtual int DefaultMainSortColumn() const { return MainWordColumn(); }
     virtual TGrid_data_rec DrawgridDataRec(int column, int &row, TGrid_alternatives alt);
+    // The set column the user works in (a heading index from 0) and its heading text; column
+    // -1 and an empty heading when the list has none.
+    virtual void GetCurrentSetColumnInfo(int &column, QString &heading) const;
+    void SetCurrentSetColumn(int column) { m_currentSetColumn = column; }
     // Sorts the entries from to to by the sort levels (column -1: no column clicked).
     virtual void DoASort(int column, int from, int to);
     virtual void DoASimpleSort() { SortThem(0, Count() - 1); }
@@ -418,6 +422,7 @@ private:
     std::array<const TLXBaseListObject *, 3> m_base{};
     QList<TUndoStep> m_undoSteps;
     int m_cloudCursor = 0;
+    int m_currentSetColumn = -1;
 };
 
 // Adds word search and merging to the list base.

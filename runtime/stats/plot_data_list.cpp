@@ -150,6 +150,8 @@ bool TGeneralPlotDataList::ReadFromStream(QIODevice &s)
     // Each datum takes at least 8 bytes: a count beyond what remains is damage.
     if (n < 0 || qint64(n) * 8 > lx::bytesRemaining(s))
         return false;
+    if (segments < 0 || segments > lxplot::MaxDivisions)
+        return false;
     length_in_words = length;
     divisions = segments;
     m_items.reserve(std::size_t(n));

@@ -11,6 +11,12 @@
 #include <memory>
 #include <vector>
 
+namespace lxplot {
+// The most ruler divisions a plot has; a saved plot that claims more is damaged, since each
+// division takes a value of its own when the segments are counted.
+inline constexpr std::int32_t MaxDivisions = 10000;
+} // namespace lxplot
+
 // One datum: the word number from the text's start and its context (empty when none was kept).
 struct TV2GeneralPlotDataRec
 {
@@ -71,8 +77,8 @@ public:
     float ComputedDispersion() const;
 
     // Stream form: int32 count, int32 length in words, int32 divisions, then per datum the
-    // int32 position and the context (WriteAString). False on a short write or read; a
-    // failed read leaves the list empty.
+    // int32 position and the context (WriteAString). False on a short write or read, and on a
+    // read of divisions outside 0 to lxplot::MaxDivisions; a failed read leaves the list empty.
     [[nodiscard]] bool SaveToStream(QIODevice &s) const;
     [[nodiscard]] bool ReadFromStream(QIODevice &s);
 

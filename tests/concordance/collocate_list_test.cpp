@@ -366,6 +366,25 @@ TEST_F(CollocateList, CellsAndSpans)
     EXPECT_EQ(list()->ColToSpan(first, 7, true), 102);
 }
 
+// The search-word cell: empty for the hit itself, every search word for merged ones.
+TEST_F(CollocateList, SearchWordCells)
+{
+    h->SearchWords().AddedSearchWords(QStringLiteral("Lord"));
+    h->SearchWords().AddedSearchWords(QStringLiteral("King"));
+    TCollocateEntryRec32 r = colRec("a", 0, {1});
+    r.search_word = QStringLiteral("Lord");
+    add(r);
+    add(colRec("b", lxcolloc::HitItself, {1}));
+    add(colRec("c", lxcolloc::MergedSearchWords, {1}));
+    const QStringList expected{QStringLiteral("lord"), QString(), QStringLiteral("(lord/king)")};
+    for (int row = 0; row < 3; ++row) {
+        int r2 = row;
+        EXPECT_EQ(list()->DrawgridDataRec(lxcolloc::With, r2, 0).text, expected[row]) << row;
+    }
+    int r0 = 0;
+    EXPECT_EQ(list()->DrawgridDataRec(lxcolloc::Word, r0, 0).text, QStringLiteral("a"));
+}
+
 TEST_F(CollocateList, SortsByTotalsPositionsMeasuresAndWords)
 {
     add(colRec("b", 0, {0, 0, 5, 0, 1}));

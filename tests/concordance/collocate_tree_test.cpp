@@ -65,29 +65,37 @@ protected:
 
 } // namespace
 
-// With every minimum at 0 the seeds stay out; the rows hold the counts by position.
+// With every minimum at 0 the seeds stay out, whichever walk fills the list; the rows hold the
+// counts by position.
 TEST_F(CollocateTree, SeedsNeverBecomeRows)
 {
-    {
-        TCollocateTree tree(h.get());
-        ASSERT_EQ(tree.SpanLength(), 5);
-        EXPECT_EQ(tree.Count(), TBase_Tree::SeedCount);
-        count(tree, QStringLiteral("the"), 0, 1);
-        count(tree, QStringLiteral("the"), 4, 2);
-        count(tree, QStringLiteral("the"), 4, 2);
-        count(tree, QStringLiteral("and"), 1, 1);
-        tree.FillCollocateList();
+    for (bool plainWalk : {false, true}) {
+        SCOPED_TRACE(plainWalk);
+        h->Collocates()->Clear();
+        {
+            TCollocateTree tree(h.get());
+            ASSERT_EQ(tree.SpanLength(), 5);
+            EXPECT_EQ(tree.Count(), TBase_Tree::SeedCount);
+            count(tree, QStringLiteral("the"), 0, 1);
+            count(tree, QStringLiteral("the"), 4, 2);
+            count(tree, QStringLiteral("the"), 4, 2);
+            count(tree, QStringLiteral("and"), 1, 1);
+            if (plainWalk)
+                tree.Traverse();
+            else
+                tree.FillCollocateList();
+        }
+        ASSERT_EQ(rows(), (QStringList{QStringLiteral("and"), QStringLiteral("the")}));
+        const TCollocateEntryRec32 the = h->Collocates()->CollocateData(1);
+        EXPECT_EQ(the.position_counts, (std::vector<std::int32_t>{1, 0, 0, 0, 2}));
+        EXPECT_EQ(the.total, 3);
+        EXPECT_EQ(the.left_count, 1);
+        EXPECT_EQ(the.right_count, 2);
+        EXPECT_EQ(the.max_position_count, 2);
+        EXPECT_EQ(the.text_count, 2);
+        EXPECT_EQ(the.search_word, QStringLiteral("lord"));
+        EXPECT_EQ(h->Collocates()->NodeSWCount(), 1);
     }
-    ASSERT_EQ(rows(), (QStringList{QStringLiteral("and"), QStringLiteral("the")}));
-    const TCollocateEntryRec32 the = h->Collocates()->CollocateData(1);
-    EXPECT_EQ(the.position_counts, (std::vector<std::int32_t>{1, 0, 0, 0, 2}));
-    EXPECT_EQ(the.total, 3);
-    EXPECT_EQ(the.left_count, 1);
-    EXPECT_EQ(the.right_count, 2);
-    EXPECT_EQ(the.max_position_count, 2);
-    EXPECT_EQ(the.text_count, 2);
-    EXPECT_EQ(the.search_word, QStringLiteral("lord"));
-    EXPECT_EQ(h->Collocates()->NodeSWCount(), 1);
 }
 
 // Words that arrive in alphabetical order (a dictionary) are all counted and walked.

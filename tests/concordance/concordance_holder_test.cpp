@@ -53,10 +53,12 @@ TEST_F(ConcordanceHolderTest, BuildsItsListsAndTheirSettings)
     TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(h.ListType(), lxlist::Concordance);
     EXPECT_EQ(h.EldestSister(), h.Concordance());
-    // The lines first, the timeline last of the derived lists, then the file-name list.
-    ASSERT_EQ(h.LXBaseLists().Count(), 3);
+    // The lines first, the plot, the timeline last of the derived lists, then the file-name
+    // list.
+    ASSERT_EQ(h.LXBaseLists().Count(), 4);
     const int n = h.LXBaseLists().Count();
     EXPECT_EQ(h.LXBaseLists().Items(0), h.Concordance());
+    EXPECT_EQ(h.LXBaseLists().Items(1), h.ConcPlotList());
     EXPECT_EQ(h.LXBaseLists().Items(n - 2), h.TimeLineList());
     EXPECT_EQ(h.LXBaseLists().Items(n - 1), h.fTextFilesWithSearchWord());
     EXPECT_EQ(h.Concordance()->fileNames, h.fTextFilesWithSearchWord());

@@ -121,6 +121,22 @@ TEST_F(MakeConcordance, TextsWithAndWithoutLinesInEveryFormat)
         << holder->MainNotes().join(u'\n').toStdString();
 }
 
+// Unless minimal processing is asked for, the run also computes the dispersion plot.
+TEST_F(MakeConcordance, TheRunComputesThePlot)
+{
+    const QString a = text(QStringLiteral("a.txt"), QByteArray("the lord said. lord"));
+    SetFastMinimalProcessing(false);
+    const bool made = run({a}, {QStringLiteral("lord")});
+    SetFastMinimalProcessing(true);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(holder->PlotComputed());
+    ASSERT_EQ(holder->ConcPlotList()->Count(), 1);
+    const TVersion21PlotEntryRec &row = holder->ConcPlotList()->Entry(0)->data;
+    EXPECT_EQ(row.fixed.hits, 2);
+    EXPECT_EQ(row.fixed.words_in_file, 4);
+    EXPECT_EQ(row.fixed.plot_file_number, 1);
+}
+
 TEST_F(MakeConcordance, EnoughLinesSkipTheRestAndTextsWithoutLinesAreCounted)
 {
     // Two search words, ten lines each wanted: once 20 lines exist the other texts are skipped.

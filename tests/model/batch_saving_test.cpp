@@ -182,6 +182,9 @@ TEST_F(BatchSaving, ARootThatIsMissingAFileOrUnwritableSavesNothing)
 {
     global_batch_rec.BatchRootFolder = home.file(QStringLiteral("missing"));
     EXPECT_FALSE(save(QStringLiteral("a.txt"), 0, 1));
+    EXPECT_FALSE(holder.BatchZipFromTempDir(ext, QStringLiteral("run"), 1));
+    EXPECT_EQ(dialogs->boxes.size(), 1); // FailedToSave
+    EXPECT_FALSE(QDir(home.file(QStringLiteral("missing"))).exists());
     global_batch_rec.BatchRootFolder = QString();
     EXPECT_FALSE(save(QStringLiteral("a.txt"), 0, 1));
     const QString file = home.file(QStringLiteral("plain"));
@@ -205,7 +208,13 @@ TEST_F(BatchSaving, ZippingTheRootMovesTheResultsIntoTheArchive)
         ASSERT_TRUE(save(QStringLiteral("t%1.txt").arg(i), i, 3));
     const auto saved = filesBelow(root);
     ASSERT_TRUE(WriteFileBytes(inRoot(QStringLiteral("notes.txt")), "user file"));
+    double progress = -1;
+    global_batch_rec.OnZipProgress = [&](double percent) {
+        EXPECT_GE(percent, progress);
+        progress = percent;
+    };
     ASSERT_TRUE(holder.BatchZipFromTempDir(ext, QStringLiteral("corpus"), 3));
+    EXPECT_DOUBLE_EQ(progress, 100.0);
     EXPECT_EQ(events, (QStringList{QStringLiteral("name corpus Zipping 3"),
                                    QStringLiteral("section 1 3 0 1")}));
     EXPECT_EQ(added.size(), 3);

@@ -147,6 +147,11 @@ TEST_F(SettingsTest, AVersionOneStoreIsReadWithItsValuesAndCarriedOver)
 
 // A store cut at any point of any of its records, of the old version or the current one, and
 // with the header made to match the cut bytes, reads as nothing: the caller keeps what it had.
+// The block of word-handling colours at the end of the store: both records for each style.
+constexpr qsizetype kWordColoursBytes =
+    qsizetype(lxsettings::kStyles) *
+    qsizetype(sizeof(TWordHandling1ColourRecs) + sizeof(TWordHandling4ColourRecs));
+
 TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
 {
     const QByteArray v1 = lxtest::FileBytes(fixture("settings_v1.dat"));
@@ -188,13 +193,18 @@ TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
         // limits and the measures' thresholds.
         const qsizetype collocateTail = 40 + 64;
         const qsizetype newestTail = 1 + 4 + 1 + 1;
+        // The word-handling colours after them.
+        const qsizetype wordColours = kWordColoursBytes;
         const qsizetype lastTail =
             4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
         const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
         const qsizetype firstTail = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15;
-        const qsizetype end = payload - collocateTail - newestTail;
+        const qsizetype end = payload - wordColours - collocateTail - newestTail;
         const QList<qsizetype> olderEnds =
-            v.file == v2 ? QList<qsizetype>{payload - collocateTail, end, end - lastTail,
+            v.file == v2 ? QList<qsizetype>{payload - wordColours,
+                                            payload - wordColours - collocateTail,
+                                            end,
+                                            end - lastTail,
                                             end - lastTail - laterTail,
                                             end - lastTail - laterTail - firstTail}
                          : QList<qsizetype>{};
@@ -242,7 +252,7 @@ TEST(SettingsFile, AStoreWithoutTheTextChoiceAndMarkersKeepsTheirDefaults)
     QString why;
     const qsizetype lastAppended =
         4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1) +
-        (40 + 64);
+        (40 + 64) + kWordColoursBytes;
     ASSERT_TRUE(lxsettings::ParseSettings(
         cutSettingsStore(full, full.size() - 20 - laterTail - lastAppended), &out, &why))
         << why.toStdString();
@@ -272,7 +282,7 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     // concordancer's sampling and after-run switches.
     const qsizetype lastAppended =
         4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1) +
-        (40 + 64);
+        (40 + 64) + kWordColoursBytes;
     // The tail before them: two flags and two markers of one character ("_" and "*").
     const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
     const qsizetype appended = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15 + laterTail;
@@ -295,8 +305,8 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     s.randomRange = 9;
     s.removeDuplicatesAutomatically = true;
     const QByteArray newer = lxsettings::SerialiseSettings(s);
-    ASSERT_TRUE(lxsettings::ParseSettings(cutSettingsStore(newer, newer.size() - 20 - 7 - 104),
-                                          &out, &why));
+    ASSERT_TRUE(lxsettings::ParseSettings(
+        cutSettingsStore(newer, newer.size() - 20 - 7 - 104 - kWordColoursBytes), &out, &why));
     EXPECT_EQ(out.randomRange, 1);
     EXPECT_FALSE(out.removeDuplicatesAutomatically);
     ASSERT_TRUE(lxsettings::ParseSettings(newer, &out, &why));
@@ -306,8 +316,8 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     s.collocateScript.min_word_length = 3;
     s.mutualChecks.checked[1] = 1;
     const QByteArray newest = lxsettings::SerialiseSettings(s);
-    ASSERT_TRUE(
-        lxsettings::ParseSettings(cutSettingsStore(newest, newest.size() - 20 - 104), &out, &why));
+    ASSERT_TRUE(lxsettings::ParseSettings(
+        cutSettingsStore(newest, newest.size() - 20 - 104 - kWordColoursBytes), &out, &why));
     EXPECT_EQ(out.randomRange, 9);
     EXPECT_EQ(out.collocateScript.min_word_length, 0);
     EXPECT_EQ(out.collocateScript.max_collocates, std::numeric_limits<std::int32_t>::max());
@@ -315,6 +325,15 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     ASSERT_TRUE(lxsettings::ParseSettings(newest, &out, &why));
     EXPECT_EQ(out.collocateScript.min_word_length, 3);
     EXPECT_EQ(out.mutualChecks.checked[1], 1);
+    // Without the word-handling colours each style keeps its own colours.
+    s.wordHandling4[3].colour[0][2] = 0x112233;
+    const QByteArray coloured = lxsettings::SerialiseSettings(s);
+    ASSERT_TRUE(lxsettings::ParseSettings(
+        cutSettingsStore(coloured, coloured.size() - 20 - kWordColoursBytes), &out, &why));
+    EXPECT_EQ(out.randomRange, 9);
+    EXPECT_EQ(out.wordHandling4[3].colour[0][2], lxwordcolour::StyleOwn);
+    ASSERT_TRUE(lxsettings::ParseSettings(coloured, &out, &why));
+    EXPECT_EQ(out.wordHandling4[3].colour[0][2], 0x112233);
 }
 
 struct BadStoreCase
