@@ -182,7 +182,8 @@ bool TConcordanceHolder::SaveToStream(QIODevice &s)
                MainNotes().SaveToStream(s) && SavedTextSettings(s) && SavedVisibleTags(s) &&
                saveSearchWords(s) && m_concordance->SaveToStream(s) &&
                m_unused.SaveToStream(s, m_concordance->IsUnicode()) && SaveClustersPart(s) &&
-               SaveCollocatePart(s) && SavePlotPart(s) && SavePatternsPart(s);
+               SaveCollocatePart(s) && SavePlotPart(s) && SavePatternsPart(s) &&
+               saveTimeLinePart(s);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -274,14 +275,12 @@ bool TConcordanceHolder::ReadWholeFromStream(QIODevice &s)
                 ok = m_unused.ReadFromStream(s, m_concordance->IsUnicode());
             if (m_concordance->IsUnicode())
                 texts_in_unicode = 1;
-            // Each derived list whose presence flag is set follows; a file that says it holds
-            // a list this holder cannot read yet is not read whole.
+            // Each derived list whose presence flag is set follows, in their order.
             ok = ok && ReadClustersPart(s);
             ok = ok && ReadCollocatePart(s);
             ok = ok && ReadPlotPart(s);
             ok = ok && ReadPatternsPart(s);
-            if (ok && work_done.TimeLineComputed)
-                ok = false;
+            ok = ok && readTimeLinePart(s);
         }
     } catch (const std::bad_alloc &) {
         ok = false;

@@ -53,6 +53,8 @@ TConcordanceHolder::TConcordanceHolder(TGetCentreOfMainFormEvent aOnCentreOfMain
         std::make_unique<TConcPlotList>(this, m_concordance.get(), m_concordance->ToolSignature());
     m_clusters = std::make_unique<TConcordanceClusterList>(this, m_concordance.get());
     m_patterns = std::make_unique<TPatternsList>(this, m_concordance.get());
+    m_timeline = std::make_unique<TLXTimelineList>(this, m_concordance.get(), TimeLineEntryClass(),
+                                                   0, lxtimeline::ConcordanceTimelineKind);
     settingsToLists();
     TConcordanceHolder::ClearLXBaseLists();
     CopyTagFileTagsToArrayOfSavedTagsDifferent();
@@ -97,6 +99,7 @@ void TConcordanceHolder::ClearLXBaseLists()
     LXBaseLists().Add(m_plot.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_patterns.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_clusters.get(), OnGetCentreOfMainForm());
+    LXBaseLists().Add(m_timeline.get(), OnGetCentreOfMainForm());
     LXBaseLists().Add(m_files.get(), OnGetCentreOfMainForm());
     ResetAllGridHeadings();
 }
@@ -117,6 +120,9 @@ void TConcordanceHolder::UpdateSettingsFromTextbuf(std::int32_t aTag,
     if (aTag == lxconcmenu::SettingsChanged) {
         GetConcSaveRec(&fSettings);
         settingsToLists();
+        TTimelineSettings timeline{};
+        GetTimeLineSettings(&timeline);
+        m_timeline->SetTimeLineSettings(timeline);
         if (m_concordance->fHasTagFileData)
             TryToUpdateTags();
     }

@@ -14,6 +14,7 @@
 #include "concordance/unused_file_list.h"
 #include "framework/batch_procs.h"
 #include "framework/my_tag_swap_lists.h"
+#include "model/timeline_list.h"
 #include "model/work_derived.h"
 #include "platform/settings_library/records.h"
 #include "runtime/search/search_engine.h"
@@ -159,6 +160,11 @@ public:
     // The collocate list's part of the saved concordance (collocate_file.cpp).
     [[nodiscard]] bool SaveCollocatePart(QIODevice &s);
     [[nodiscard]] bool ReadCollocatePart(QIODevice &s);
+    TLXTimelineList *TimeLineList() const { return m_timeline.get(); }
+    // The timeline of the lines' search words by their texts' dates (the settings library's
+    // procedure switch 58 turns it on). False, with nothing changed, when the switch is off or
+    // there are no lines; otherwise whether the timeline has entries.
+    bool ComputedTimeline() override;
 
     // The texts that were read and gave no line.
     TUnusedFileList &fTextFilesWithoutSearchWord() { return m_unused; }
@@ -317,6 +323,10 @@ private:
     std::unique_ptr<TConcPlotList> m_plot;
     std::unique_ptr<TConcordanceClusterList> m_clusters;
     std::unique_ptr<TPatternsList> m_patterns;
+    // The timeline list; destroyed before the concordance list, its main list.
+    std::unique_ptr<TLXTimelineList> m_timeline;
+    [[nodiscard]] bool saveTimeLinePart(QIODevice &s);
+    [[nodiscard]] bool readTimeLinePart(QIODevice &s);
     std::unique_ptr<TConcordanceWordLists> m_reference;
     TConcordanceWordListsLoader m_loader;
 };

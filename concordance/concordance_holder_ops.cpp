@@ -449,7 +449,6 @@ void TConcordanceHolder::AddTextSettingsNotes()
         one(lx::Res(u"_LXMinimalProcessing"));
         return;
     }
-    // The derived lists are not held by this holder yet: each counts no entries.
     one(lx::FormatRes(u"_LXCurrentXSettings", {lx::Res(u"_LXCollocate")}));
     AddNoteDetails(
         {QString(), CollocateStopAtStr(r.collocates_stop_at),
@@ -457,8 +456,13 @@ void TConcordanceHolder::AddTextSettingsNotes()
          lx::FormatRes(u"_LXMinimumXIs",
                        {lx::Res(u"_LXFrequency"), double(r.min_collocate_frequency)}),
          lx::FormatRes(u"_LXMinimumXIs", {lx::Res(u"_LXTexts"), double(r.min_collocate_texts)}),
-         lx::FormatRes(u"_LXFunctionNFound", {lx::Res(u"_LXCollocates"), 0.0})},
+         lx::FormatRes(u"_LXFunctionNFound",
+                       {lx::Res(u"_LXCollocates"), double(m_collocates->Count())})},
         2);
-    for (const char16_t *list : {u"_LXPatterns", u"_LXClusters", u"_LXPlots", u"_LXTimelines"})
-        one(lx::FormatRes(u"_LXFunctionNFound", {lx::Res(list), 0.0}));
+    const std::pair<const char16_t *, int> found[] = {{u"_LXPatterns", m_patterns->Count()},
+                                                      {u"_LXClusters", m_clusters->Count()},
+                                                      {u"_LXPlots", m_plot->Count()},
+                                                      {u"_LXTimelines", m_timeline->Count()}};
+    for (const auto &[list, count] : found)
+        one(lx::FormatRes(u"_LXFunctionNFound", {lx::Res(list), double(count)}));
 }

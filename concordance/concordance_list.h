@@ -224,7 +224,11 @@ public:
     // The base's lines, then the search words as typed in.
     QStringList DetailsOfCurrentSettings() const override;
     // The search-word number of line i (-1 when there is no line i).
-    int TimelineDataNumber(int i) const;
+    int TimelineDataNumber(int i) const override;
+    // Line i exists and is not deleted; its search word as typed in (empty when the holder has
+    // no such search word).
+    bool OKtoAddTimelineEntry(int i) const override;
+    QString TimelineSearchword(int i) const override;
     // Whether some line has no list of other context words: lines of the old layout
     // (fLX4data) carry none.
     bool AnyUnknownAverageWordFrequency() const;

@@ -402,6 +402,10 @@ void TConcordanceHolder::ComputeDerivedLists(bool jumping_to_SW_place)
         StartTiming(kPlot);
         ComputePlot(false);
     }
+    if (!GetFastMinimalProcessing()) {
+        StartTiming(kTimeline);
+        ComputedTimeline();
+    }
 }
 
 int TConcordanceHolder::RemoveDuplicateLines(const TProgressPercent &progress)

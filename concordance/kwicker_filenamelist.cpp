@@ -167,7 +167,23 @@ int TKwickerFilenamelist::PlaceOf(int index, bool byOriginal) const
 {
     if (!byOriginal || index < 0 || index >= OriginalFilenumbers.size())
         return index;
-    return int(OriginalFilenumbers.indexOf(index));
+    if (fIndexedOrderTable.constData() != OriginalFilenumbers.constData() ||
+        fIndexedOrderTable.size() != OriginalFilenumbers.size())
+        RebuildPlaceIndex();
+    return fPlaceIndex[std::size_t(index)];
+}
+
+void TKwickerFilenamelist::RebuildPlaceIndex() const
+{
+    fIndexedOrderTable = OriginalFilenumbers;
+    const int n = int(fIndexedOrderTable.size());
+    fPlaceIndex.assign(std::size_t(n), -1);
+    // Walked from the end, so that a number met twice keeps its first place.
+    for (int p = n - 1; p >= 0; --p) {
+        const std::int32_t original = fIndexedOrderTable.at(p);
+        if (original >= 0 && original < n)
+            fPlaceIndex[std::size_t(original)] = p;
+    }
 }
 
 TLXFilestatus TKwickerFilenamelist::GetAFileStatus(int index, bool byOriginal) const

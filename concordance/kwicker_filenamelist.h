@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct TChosenFileDetailsFullRec;
 
@@ -117,8 +118,9 @@ public:
     TtriBool TextFilesStillInPlace() const { return fTextFilesStillInPlace; }
 
     TKwickerFilenameEntry *Entry(int i) const;
-    // The place of an index: itself, or (byOriginal) the place whose original number it is.
-    // An index at or beyond the order table's length is used as it is.
+    // The place of an index: itself, or (byOriginal) the first place whose original number it
+    // is (-1 when none). An index at or beyond the order table's length is used as it is.
+    // Looked up in an index of the order table, rebuilt whenever the table has changed.
     int PlaceOf(int index, bool byOriginal) const;
 
     // Accessors by place or by original number; outside the list a getter gives its empty
@@ -164,5 +166,13 @@ public:
     [[nodiscard]] bool SaveToStream(QIODevice &s) override;
 
 private:
+    void RebuildPlaceIndex() const;
+
     mutable TtriBool fTextFilesStillInPlace = tbUnknown;
+    // A copy sharing the order table's storage while fPlaceIndex describes it: any write to
+    // the table detaches it into new storage, so differing storage means a stale index.
+    mutable QList<std::int32_t> fIndexedOrderTable;
+    // fPlaceIndex[n] is the first place whose original number is n, or -1; only numbers below
+    // the table's length are ever looked up.
+    mutable std::vector<int> fPlaceIndex;
 };

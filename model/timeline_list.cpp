@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -38,6 +39,31 @@ enum SortKind : std::uint8_t {
 };
 // Byte 192 of the sort preferences: the timeline column shows percentages.
 constexpr int kPercentFlagByte = 192 - 184;
+
+constexpr std::uint8_t kTextHeading = 0;
+constexpr std::uint8_t kNumberHeading = 1;
+
+// The concordance timeline's columns: N, word, words, hits, hits per 1,000 words, dispersion,
+// set and the timeline.
+QList<TGrid_head32> concordanceTimelineHeadings(std::uint8_t)
+{
+    return {GridHeading(lx::Res(u"_LXN"), kNumberHeading, 40),
+            GridHeading(lx::Res(u"_LXWord"), kTextHeading, 150),
+            GridHeading(lx::Res(u"_LXTokens"), kNumberHeading),
+            GridHeading(lx::Res(u"_LXHits"), kNumberHeading),
+            GridHeading(QStringLiteral("/1,000"), kNumberHeading, 64, 2),
+            GridHeading(lx::Res(u"_LXDispersion"), kNumberHeading, 64, 3),
+            GridHeading(lx::Res(u"_LXSet"), kTextHeading),
+            GridHeading(lx::Res(u"_LXTimelines"), kTextHeading, 300)};
+}
+
+void registerTimelineHeadings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterBaseHeadings(lxtimeline::ConcordanceTimelineKind, concordanceTimelineHeadings);
+    });
+}
 
 void addSaturated(std::uint32_t &to, std::uint64_t n)
 {
@@ -238,6 +264,7 @@ TLXTimelineList::TLXTimelineList(TLXBaseHolder *holder, TLXEldestSister *mainLis
     : TLXYoungerSister_W_Overall(holder, mainList, std::move(entryClass), toolSignature, listKind,
                                  gridAlternative)
 {
+    registerTimelineHeadings();
     GetTimeLineSettings(&fTimeLine_Settings);
     GetTimeLineOrPlotSortPreferences(&timeline_data_sort);
     Overall_TimeLineEntry = std::make_unique<TTimeLineEntry>(this, holder);
@@ -556,6 +583,7 @@ void TLXTimelineList::FinalCompute()
         e->data.scores.clear();
         ComputeTimelinePeaks(*e);
     }
+    showTimelineColumnHeading();
     AddModification(lxmod::Matched);
 }
 
@@ -583,6 +611,25 @@ QStringList TLXTimelineList::TimeLineDataDateHeaders() const
     for (const TYearMonthDay &start : truedatearr)
         labels.append(PeriodLabel(PeriodUnit(), start, m_timesRounded));
     return labels;
+}
+
+QString TLXTimelineList::TimelineColumnHeading() const
+{
+    const QString name = lx::Res(u"_LXTimelines");
+    if (truedatearr.empty())
+        return name;
+    const QString first = PeriodLabel(PeriodUnit(), truedatearr.front(), m_timesRounded);
+    if (truedatearr.size() == 1)
+        return lx::Format(QStringLiteral("%s (%s)"), {name, first});
+    const QString last = PeriodLabel(PeriodUnit(), truedatearr.back(), m_timesRounded);
+    return lx::Format(QStringLiteral("%s (%d) (%s)"),
+                      {name, int(truedatearr.size()), first + QStringLiteral(" - ") + last});
+}
+
+void TLXTimelineList::showTimelineColumnHeading()
+{
+    if (TGrid_head32 *heading = GridHeadings().At(GetPlotOrTimelineColumnNumber()))
+        heading->text = TimelineColumnHeading();
 }
 
 QStringList TLXTimelineList::TimeLineDataAsStringList(int row, QChar separator, bool withEmpty,
@@ -770,7 +817,8 @@ TNumberDisplayAndSinglesRec TLXTimelineList::NumericalData(int column, int row) 
     const TTimeLineSavedRec &r = e->data.fixed;
     rec.display_kind = lxcell::Integer;
     rec.value = 1;
-    if (column > 6)
+    // Columns after the timeline column are the user's.
+    if (column > GetPlotOrTimelineColumnNumber())
         return GetParsedValue(column - StandardNOfHeaders(), row);
     if (column == 0) {
         rec.value = float(row + 1);
@@ -880,6 +928,7 @@ bool TLXTimelineList::ReadFromStream(QIODevice &s)
     for (int i = 0; i < Count(); ++i)
         ComputeTimelinePeaks(*TimeLineEntry(i));
     ComputeTimelinePeaks(*Overall_TimeLineEntry);
+    showTimelineColumnHeading();
     ::SetTimeLineSettings(fTimeLine_Settings);
     ClearModifications();
     return true;

@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace lxtimeline {
+// The list kind of a concordance's timeline.
+inline constexpr TLantrovexList ConcordanceTimelineKind = 20;
 // Lowest version of a saved timeline list; lists of OldLayoutVersion and below hold the older
 // 109-byte entry record without scores, and from SettingsVersion on the settings follow.
 inline constexpr int ListVersion = 23;
@@ -234,6 +236,10 @@ public:
     std::span<const std::int32_t> Segments() const { return timeline_data_sort.segments; }
     // The labels of the periods.
     QStringList TimeLineDataDateHeaders() const;
+    // The timeline column's heading: "%s (%d) (%s)" with the column's name, the number of
+    // periods and the span of their labels; "%s (%s)" with the one period's label; the name
+    // alone without periods. The grid takes it once the periods are known.
+    QString TimelineColumnHeading() const;
     int GetPlotOrTimelineColumnNumber() const;
     void SetTimelineFocussedSegment(std::int32_t segment);
 
@@ -262,6 +268,8 @@ private:
     void rebuildPeriodDays();
     bool periodsFrom(double first, double last);
     double sortValue(const TTimeLineEntry &entry, int level) const;
+    // Puts TimelineColumnHeading on the grid's timeline column.
+    void showTimelineColumnHeading();
 
     TTimelineSettings fTimeLine_Settings{};
     std::vector<std::int64_t> m_periodDays;

@@ -191,7 +191,7 @@ public:
     virtual void ResetAllGridHeadings();
     virtual void ClearLXBaseLists();
     virtual void CheckMenuItemsAfterLoadFromFile();
-    virtual bool ComputedTimeline() const { return false; }
+    virtual bool ComputedTimeline() { return false; }
     // This holder's main list takes the other main list's text format. Both holders must
     // have a main list; otherwise the assertion fails and nothing changes.
     virtual void CopyUnicodeSettingsFrom(const TLantrovexholder &another);

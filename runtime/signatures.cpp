@@ -43,7 +43,7 @@ constexpr std::array<ListKindRow, lxlist::count> kListKinds{{
     {"LANTROVEX FILE NAMES", "file names", "cnc", 1, kThreshold},                     // 17
     {"LANTROVEX LINKS", "links", "sla", 2, kThreshold},                               // 18
     {"LANTROVEX STATISTICS", "statistics", "stats", 0, kThreshold},                   // 19
-    {"LANTROVEX LIST 20", "concordance plot details", "cnc", 1, kThreshold},          // 20
+    {"LANTROVEX CONCORDANCE TIMELINE", "concordance timeline", "cnc", 1, kThreshold}, // 20
     {"LANTROVEX LIST 21", "consistency relations", "lst", 0, kThreshold},             // 21
     {"LANTROVEX CONSISTENCY RELATIONS", "detailed consistency relations", "lst", 0,
      kThreshold},                                                       // 22

@@ -2,7 +2,7 @@
 // headless, and prints its time and peak memory; also the way to try a run without the program.
 //
 //   concordance_bench [--chars N] [--case] [--lines FILE] [--words FILE] [--save FILE.cnc]
-//                     WORD PATH...
+//                     [--timeline UNIT] WORD PATH...
 //
 // Whole words, case-insensitive unless --case, N characters per line (default 80), fast
 // minimal processing. With --lines, every line in the concordance's order, one a line,
@@ -10,7 +10,10 @@
 // found and the line's text (tabs and line breaks as spaces). The texts without lines and the
 // file entries go to standard error. With --words, each line's words at the positions 45 to 55
 // (bench/hit_words.h), the derived-list benches' input. With --save, the concordance is saved as
-// FILE.cnc (its save time printed). The settings live in a temporary folder of their own.
+// FILE.cnc (its save time printed). With --timeline (years, months, weeks or days), the
+// concordance's timeline is then computed with procedure switch 58 on and timed on its own; the
+// texts' dates are their files' modification times. The settings live in a temporary folder of
+// their own.
 
 #include "bench/bench_support.h"
 #include "bench/hit_words.h"
@@ -37,7 +40,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: concordance_bench [--chars N] [--case] [--lines FILE] [--words FILE] "
-                 "[--save FILE.cnc] WORD PATH...\n");
+                 "[--save FILE.cnc] [--timeline UNIT] WORD PATH...\n");
     return 2;
 }
 
@@ -92,6 +95,7 @@ int main(int argc, char **argv)
     QString linesFile;
     QString wordsFile;
     QString saveFile;
+    QString timelineUnit;
     QStringList rest;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -105,10 +109,16 @@ int main(int argc, char **argv)
             wordsFile = args[++i];
         else if (args[i] == u"--save" && i + 1 < args.size())
             saveFile = args[++i];
+        else if (args[i] == u"--timeline" && i + 1 < args.size())
+            timelineUnit = args[++i];
         else
             rest << args[i];
     }
     if (rest.size() < 2)
+        return usage();
+    const QStringList units{QStringLiteral("years"), QStringLiteral("months"),
+                            QStringLiteral("weeks"), QStringLiteral("days")};
+    if (!timelineUnit.isEmpty() && !units.contains(timelineUnit))
         return usage();
 
     TConcSettingsRec32 conc{};
@@ -176,6 +186,24 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "concordance_bench: cannot write %s\n", qPrintable(wordsFile));
         home.remove();
         std::_Exit(1);
+    }
+    if (ok && !timelineUnit.isEmpty()) {
+        TTimelineSettings t{};
+        GetTimeLineSettings(&t);
+        t.period_unit = std::uint8_t(units.indexOf(timelineUnit));
+        t.compute = 1;
+        SetTimeLineSettings(t);
+        SetCarryoutProcedureTagBoolean(58, true);
+        timer.restart();
+        const bool computed = holder.ComputedTimeline();
+        const qint64 timelineMs = timer.elapsed();
+        const TLXTimelineList &timeline = *holder.TimeLineList();
+        std::printf("timeline %s entries=%d periods=%d ms=%lld\n",
+                    computed ? "computed" : "not computed", timeline.Count(),
+                    timeline.Overall_TimeLineEntry
+                        ? int(timeline.Overall_TimeLineEntry->data.periods.size())
+                        : 0,
+                    static_cast<long long>(timelineMs));
     }
     bool saved = true;
     if (ok && !saveFile.isEmpty()) {

@@ -263,7 +263,7 @@ TEST_F(ClustersAndPatterns, HolderListsAndHeadings)
     for (int i = 0; i < h->LXBaseLists().Count(); ++i)
         kinds.push_back(h->LXBaseLists().Items(i)->ListType());
     EXPECT_EQ(kinds,
-              (std::vector<int>{lxlist::Concordance, 5, 12, lxlist::Patterns, lxlist::Clusters,
+              (std::vector<int>{lxlist::Concordance, 5, 12, lxlist::Patterns, lxlist::Clusters, 20,
                                 h->fTextFilesWithSearchWord()->ListType()}));
 
     struct Case

@@ -54,19 +54,21 @@ TEST_F(ConcordanceHolderTest, BuildsItsListsAndTheirSettings)
     TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(h.ListType(), lxlist::Concordance);
     EXPECT_EQ(h.EldestSister(), h.Concordance());
-    ASSERT_EQ(h.LXBaseLists().Count(), 6);
+    // The lines first, then the derived lists in their order, then the file-name list.
+    ASSERT_EQ(h.LXBaseLists().Count(), 7);
     EXPECT_EQ(h.LXBaseLists().Items(0), h.Concordance());
     EXPECT_EQ(h.LXBaseLists().Items(1), h.Collocates());
     EXPECT_EQ(h.LXBaseLists().Items(2), h.ConcPlotList());
     EXPECT_EQ(h.LXBaseLists().Items(3), h.PatternList());
     EXPECT_EQ(h.LXBaseLists().Items(4), h.ClusterList());
-    EXPECT_EQ(h.LXBaseLists().Items(5), h.fTextFilesWithSearchWord());
+    EXPECT_EQ(h.LXBaseLists().Items(5), h.TimeLineList());
+    EXPECT_EQ(h.LXBaseLists().Items(6), h.fTextFilesWithSearchWord());
     EXPECT_EQ(h.Concordance()->fileNames, h.fTextFilesWithSearchWord());
     EXPECT_EQ(h.Concordance()->my_default_sort, 0);
     // The smaller left span and the larger right span of the two pairs.
     EXPECT_EQ(h.CurrentContextSpans(), (std::pair<std::uint8_t, std::uint8_t>{40, 55}));
     h.ClearLXBaseLists();
-    EXPECT_EQ(h.LXBaseLists().Count(), 6);
+    EXPECT_EQ(h.LXBaseLists().Count(), 7);
 
     // The seam: the lines read ranks from the word list the holder keeps.
     h.SetReferenceWordLists(std::make_unique<OneWordList>());

@@ -152,6 +152,55 @@ TEST(ConcordanceFileList, OriginalNumbersSurviveASort)
     EXPECT_EQ(chosen.base.size, 1001);
 }
 
+// The place of each original number, checked against a plain search of the order table while
+// the list is sorted, grown, shrunk and its table written directly.
+TEST(ConcordanceFileList, PlaceOfAgreesWithALinearSearch)
+{
+    const auto linearPlace = [](const TKwickerFilenamelist &list, int index) {
+        if (index < 0 || index >= list.OriginalFilenumbers.size())
+            return index;
+        return int(list.OriginalFilenumbers.indexOf(index));
+    };
+    const auto expectAgreement = [&](const TKwickerFilenamelist &list, const char *stage) {
+        SCOPED_TRACE(stage);
+        int differing = 0;
+        for (int i = -2; i < list.Count() + 3; ++i) {
+            differing += list.PlaceOf(i, true) != linearPlace(list, i);
+            differing += list.PlaceOf(i, false) != i;
+        }
+        EXPECT_EQ(differing, 0);
+    };
+
+    constexpr int kTexts = 3000;
+    TKwickerFilenamelist list(nullptr, 0);
+    for (int k = 0; k < kTexts; ++k)
+        addText(list, QStringLiteral("/t%1.txt").arg(k), (k * 7919) % 1013, 0, k);
+    expectAgreement(list, "no order table");
+    ASSERT_TRUE(list.Set1Sort(0, 2, false));
+    list.DoASort(2, 0, list.Count() - 1);
+    expectAgreement(list, "sorted by words");
+    EXPECT_EQ(list.FilenameAt(1234, true), QStringLiteral("/t1234.txt"));
+
+    for (int k = kTexts; k < kTexts + 50; ++k)
+        addText(list, QStringLiteral("/t%1.txt").arg(k), 5, 0, k);
+    expectAgreement(list, "texts added after the sort");
+    for (int k = 0; k < 40; ++k)
+        list.Remove(k * 17);
+    expectAgreement(list, "texts removed");
+    list.DoASort(2, 0, list.Count() - 1);
+    expectAgreement(list, "sorted again");
+
+    // Written in place, then replaced by a table with repeats and numbers out of range.
+    std::swap(list.OriginalFilenumbers[3], list.OriginalFilenumbers[500]);
+    expectAgreement(list, "two places swapped");
+    list.OriginalFilenumbers = {4, 4, -1, 9000, 0, 2};
+    expectAgreement(list, "a replaced table");
+    list.OriginalFilenumbers.append(1);
+    expectAgreement(list, "an appended number");
+    list.OriginalFilenumbers.clear();
+    expectAgreement(list, "an emptied table");
+}
+
 TEST(ConcordanceFileList, SearchAndReplaceTouchesOnePart)
 {
     TKwickerFilenamelist list(nullptr, 0);

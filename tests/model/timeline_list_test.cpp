@@ -127,6 +127,21 @@ TEST(Timeline, HitsWordsTotalsAndScoresByPeriod)
     EXPECT_EQ(f.timeline.NumericalData(2, 0).value, 1500.0f);
 }
 
+// A date on a period's first day belongs to that period; a text whose words are not known yet
+// (-1) adds none.
+TEST(Timeline, PeriodStartsAndUnknownWordCounts)
+{
+    Fixture f;
+    f.texts.AddDated(QStringLiteral("t"), jd(2021, 1, 1), 300);
+    f.texts.AddDated(QStringLiteral("u"), jd(2020, 6, 1), -1);
+    f.lines.AddDated(QStringLiteral("a"), jd(2020, 6, 1));
+    f.lines.AddDated(QStringLiteral("a"), jd(2021, 1, 1));
+    ASSERT_TRUE(f.compute({QStringLiteral("a")}));
+    EXPECT_EQ(f.hits(0), (U{1, 1}));
+    EXPECT_EQ(f.words(-1), (U{0, 300}));
+    EXPECT_EQ(OfficialStandardNOfHeaders(lxtimeline::ConcordanceTimelineKind), 8);
+}
+
 // Lines given in reverse date order, and dates before year 1, make the same periods.
 TEST(Timeline, ReverseOrderAndDatesBeforeYear1)
 {
