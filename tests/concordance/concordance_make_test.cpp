@@ -5,6 +5,7 @@
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/tag_handling_general.h"
 #include "model/file_buf_handler.h"
+#include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/settings_library/settings_file.h"
 #include "platform/system/globals.h"
@@ -120,6 +121,66 @@ TEST_F(MakeConcordance, TextsWithAndWithoutLinesInEveryFormat)
         << holder->SuggestedFilename.toStdString();
     EXPECT_TRUE(holder->MainNotes().join(u'\n').contains(QStringLiteral("Based on 4 files")))
         << holder->MainNotes().join(u'\n').toStdString();
+}
+
+// The run computes all five derived lists; a saved concordance carries each list whose presence
+// flag is set, and reads back whole when some flags are off; the notes count each list's rows.
+TEST_F(MakeConcordance, TheDerivedListsAreComputedSavedAndReadByTheirFlags)
+{
+    const QString a = text(QStringLiteral("a.txt"),
+                           QByteArray("the lord said to the lord. the lord is here and the lord "
+                                      "spoke; a lord, the lord."));
+    const QString b = text(QStringLiteral("b.txt"), QByteArray("and the lord said so. the lord"));
+    TTimelineSettings timeline{};
+    GetTimeLineSettings(&timeline);
+    TTimelineSettings years = timeline;
+    years.period_unit = tlYears;
+    years.min_periods = 0;
+    SetTimeLineSettings(years);
+    SetCarryoutProcedureTagBoolean(58, true);
+    conc.min_collocate_frequency = 1;
+    SetFastMinimalProcessing(false);
+    const bool made = run({a, b}, {QStringLiteral("lord")});
+    SetFastMinimalProcessing(true);
+    SetCarryoutProcedureTagBoolean(58, false);
+    SetTimeLineSettings(timeline);
+    ASSERT_TRUE(made);
+    TConcordanceHolder &h = *holder;
+    ASSERT_TRUE(h.CollocatesComputed() && h.ClustersComputed() && h.PatternsComputed() &&
+                h.PlotComputed() && h.TimeLineComputed());
+    const auto counts = [](const TConcordanceHolder &x) {
+        return std::vector<int>{x.Collocates()->Count(), x.ClusterList()->Count(),
+                                x.PatternList()->Count(), x.ConcPlotList()->Count(),
+                                x.TimeLineList()->Count()};
+    };
+    const std::vector<int> made_counts = counts(h);
+    for (int n : made_counts)
+        EXPECT_GT(n, 0);
+    const QString notes = h.MainNotes().join(u'\n');
+    EXPECT_TRUE(notes.contains(lx::FormatRes(
+        u"_LXFunctionNFound", {lx::Res(u"_LXClusters"), double(h.ClusterList()->Count())})))
+        << notes.toStdString();
+
+    const QString path = home.file(QStringLiteral("all.cnc"));
+    ASSERT_TRUE(h.SaveToFile(path, 0, 0, 96));
+    TConcordanceHolder all(nullptr, nullptr, &tags, nullptr);
+    ASSERT_TRUE(all.ReadWholeFromFile(path, 0).ok);
+    EXPECT_EQ(counts(all), made_counts);
+    EXPECT_EQ(all.ClusterList()->ClusterData(0).line, h.ClusterList()->ClusterData(0).line);
+
+    // Without the clusters and the plot: those parts are left out, the others still read.
+    h.fSettings.clusters_computed = 0;
+    h.fSettings.plot_computed = 0;
+    h.WorkDoneFromSettings();
+    const QString some = home.file(QStringLiteral("some.cnc"));
+    ASSERT_TRUE(h.SaveToFile(some, 0, 0, 96));
+    EXPECT_LT(QFileInfo(some).size(), QFileInfo(path).size());
+    TConcordanceHolder part(nullptr, nullptr, &tags, nullptr);
+    ASSERT_TRUE(part.ReadWholeFromFile(some, 0).ok);
+    EXPECT_FALSE(part.ClustersComputed());
+    EXPECT_FALSE(part.PlotComputed());
+    EXPECT_EQ(counts(part),
+              (std::vector<int>{made_counts[0], 0, made_counts[2], 0, made_counts[4]}));
 }
 
 // Unless minimal processing is asked for or the run jumps to a search word's place, the run also
