@@ -16,6 +16,7 @@
 // their own.
 
 #include "bench/bench_support.h"
+#include "bench/chosen_paths.h"
 #include "bench/hit_words.h"
 #include "concordance/concordance_holder.h"
 #include "framework/chosenfilesbaseU_new.h"
@@ -42,31 +43,6 @@ int usage()
                  "usage: concordance_bench [--chars N] [--case] [--lines FILE] [--words FILE] "
                  "[--save FILE.cnc] [--timeline UNIT] WORD PATH...\n");
     return 2;
-}
-
-// Adds a path: a folder with its sub-folders and zips, a zip archive's members, or a text.
-int addPath(TLXFileDetails &chosen, const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir())
-        return chosen.AddedFolderContents(info.absoluteFilePath(), true, true);
-    if (info.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
-        lx::zip::ZipArchive zip;
-        if (!zip.open(info.absoluteFilePath(), lx::zip::ZipArchive::Mode::Read))
-            return 0;
-        int added = 0;
-        for (qint64 i = 0; i < zip.entryCount(); ++i) {
-            if (zip.isFolderEntry(i))
-                continue;
-            TChosenFile_BaseRec rec;
-            rec.size = zip.uncompressedSize(i);
-            rec.zip_entry = std::int32_t(i + 1);
-            rec.name = zip.entryName(i);
-            added += chosen.AddedAFile(rec, info.absoluteFilePath()) ? 1 : 0;
-        }
-        return added;
-    }
-    return chosen.ToolAddAFile(info.absoluteFilePath()) ? 1 : 0;
 }
 
 QString spaced(QString s)
@@ -133,7 +109,7 @@ int main(int argc, char **argv)
 
     TLXFileDetails chosen(false, lxtool::duomatch);
     for (qsizetype i = 1; i < rest.size(); ++i)
-        if (addPath(chosen, rest[i]) == 0)
+        if (lxbench::AddPath(chosen, rest[i]) == 0)
             std::fprintf(stderr, "concordance_bench: nothing to read in %s\n", qPrintable(rest[i]));
 
     TTextTagHandler tags(1033, 1252);

@@ -14,6 +14,7 @@
 // their own.
 
 #include "bench/bench_support.h"
+#include "bench/chosen_paths.h"
 #include "framework/batch_procs.h"
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/tag_handling_general.h"
@@ -40,31 +41,6 @@ int usage()
     std::fprintf(stderr, "usage: wordlist_make [--out FILE] [--batch 0|1|2|3 --root FOLDER] "
                          "[--filter LIBRARY] [--plain] [--case] [--min N] [--max N] PATH...\n");
     return 2;
-}
-
-// Adds a path: a folder with its sub-folders and zips, a zip archive's members, or a text.
-int addPath(TLXFileDetails &chosen, const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir())
-        return chosen.AddedFolderContents(info.absoluteFilePath(), true, true);
-    if (info.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
-        lx::zip::ZipArchive zip;
-        if (!zip.open(info.absoluteFilePath(), lx::zip::ZipArchive::Mode::Read))
-            return 0;
-        int added = 0;
-        for (qint64 i = 0; i < zip.entryCount(); ++i) {
-            if (zip.isFolderEntry(i))
-                continue;
-            TChosenFile_BaseRec rec;
-            rec.size = zip.uncompressedSize(i);
-            rec.zip_entry = std::int32_t(i + 1);
-            rec.name = zip.entryName(i);
-            added += chosen.AddedAFile(rec, info.absoluteFilePath()) ? 1 : 0;
-        }
-        return added;
-    }
-    return chosen.ToolAddAFile(info.absoluteFilePath()) ? 1 : 0;
 }
 
 bool writeList(const T_WholeVocablerHolder &holder, const QString &name)
@@ -163,7 +139,7 @@ int main(int argc, char **argv)
 
     TLXFileDetails chosen(false, 0);
     for (const QString &p : std::as_const(paths))
-        if (addPath(chosen, p) == 0)
+        if (lxbench::AddPath(chosen, p) == 0)
             std::fprintf(stderr, "wordlist_make: nothing to read in %s\n", qPrintable(p));
 
     TTextTagHandler tags(1033, 1252);
