@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     const lxw_error err = workbook_close(wb);
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    printf("libxlsxwriter alone: %ld rows in %.3f s, peak memory %.1f MB%s\n", rows,
-           seconds() - t0, (double)usage.ru_maxrss / 1024.0, err ? " (write failed)" : "");
+    printf("libxlsxwriter alone: %ld rows in %.3f s, peak memory %.1f MB%s\n", rows, seconds() - t0,
+           (double)usage.ru_maxrss / 1024.0, err ? " (write failed)" : "");
     return err ? 1 : 0;
 }
