@@ -715,6 +715,37 @@ TEST_F(MakeVocabler, AFailedBatchSaveStillZipsTheOtherLists)
     global_batch_rec = TBatchProceduresRec{};
 }
 
+// A word met with a kept tag shows that tag in its set column, with the tag's colour and
+// number; a word without one has no category.
+TEST_F(MakeVocabler, TaggedWordsTakeTheirTagsCategory)
+{
+    settings.vocabler_tag_treatment = 1;
+    SetTagsWanted(1);
+    const QString file = text(QStringLiteral("tagged.txt"), QByteArray("<N>cat <V>ran the"));
+    ASSERT_TRUE(run({file}, [&] {
+        TStoredTagRec noun;
+        noun.tag = QStringLiteral("<N>");
+        noun.foreground_colour = 0x0000FF;
+        TStoredTagRec verb;
+        verb.tag = QStringLiteral("<V>");
+        verb.foreground_colour = 0x00FF00;
+        tags.Add(noun);
+        tags.Add(verb);
+        tags.PrepareKeepTags();
+    }));
+    const TLXVocabler &list = *holder->MainListOfKind(0);
+    std::map<QString, std::tuple<QString, std::int32_t, std::int32_t>> got;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TVocablerEntry *e = list.At(i);
+        got[e->data.word] = {e->GetCategory(), e->CategoryColour(), e->CategoryTagNumber()};
+    }
+    using Row = std::tuple<QString, std::int32_t, std::int32_t>;
+    EXPECT_EQ(got[QStringLiteral("CAT")], Row(QStringLiteral("<N>"), 0x0000FF, 1));
+    EXPECT_EQ(got[QStringLiteral("RAN")], Row(QStringLiteral("<V>"), 0x00FF00, 2));
+    EXPECT_EQ(got[QStringLiteral("THE")], Row(QString(), 0, 0));
+    SetTagsWanted(0);
+}
+
 TEST_F(MakeVocabler, ALongUtf16WordIsCutBetweenCodePoints)
 {
     vocab.max_word_length = 5;
