@@ -105,6 +105,29 @@ TEST_F(WorkbookWriter, CellsSheetsMergesAndFormatsReadBack)
     EXPECT_TRUE(styles.contains("<sz val=\"15\"/>")); // 300 twentieths of a point
 }
 
+TEST_F(WorkbookWriter, ControlCharactersLeaveTheSheetWellFormed)
+{
+    const QString hostile = QString::fromUtf16(u"a\x01"
+                                               u"b\x18"
+                                               u"c\x19"
+                                               u"d<&>");
+    SetACellString(1, 1, hostile);
+    SetACellHTMLString(2, 1, QStringLiteral("<font color = \"#FF0000\">x\x02</font><b>&lt;y</b>"));
+    const QString target = home.file(QStringLiteral("controls.xlsx"));
+    ASSERT_TRUE(SaveAnExcelFile(target));
+    EXPECT_EQ(sheetLines(target, 0), (QStringList{hostile, QString::fromUtf16(u"x\x02<y")}));
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed: the well-formedness check is skipped";
+    const QString sheetFile = home.file(QStringLiteral("sheet1.xml"));
+    ASSERT_TRUE(lxtest::WriteFileBytes(
+        sheetFile, memberText(target, QStringLiteral("xl/worksheets/sheet1.xml"))));
+    QProcess p;
+    p.start(xmllint, {QStringLiteral("--noout"), sheetFile});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+}
+
 TEST_F(WorkbookWriter, XlsTargetIsWrittenAsXlsx)
 {
     SetACellString(1, 1, QStringLiteral("x"));
