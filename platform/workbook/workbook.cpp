@@ -10,7 +10,7 @@ namespace lx::workbook {
 
 namespace {
 
-enum LogOnce : unsigned { kLogColumn = 1, kLogText = 2, kLogRows = 4 };
+enum LogOnce : unsigned { kLogColumn = 1, kLogText = 2, kLogRows = 4, kLogMerge = 8 };
 
 // Cuts a text to the longest cell text without splitting a surrogate pair.
 QStringView cutToCellText(QStringView text)
@@ -324,7 +324,26 @@ bool Workbook::merge(int sheet, int firstRow, int firstCol, int lastRow, int las
     if (lastRow > kMaxRows || !place(sheet, firstRow, firstCol, first) ||
         !place(sheet, lastRow, lastCol, last))
         return false;
-    first.sheet->merges.push_back({firstRow, firstCol, lastRow, lastCol});
+    // Overlapping ranges make a file the spreadsheet programs must repair: a range replaces
+    // the ones it overlaps, and the same range given again is one range.
+    auto &merges = first.sheet->merges;
+    const auto overlaps = [&](const Merge &m) {
+        return m.firstRow <= lastRow && firstRow <= m.lastRow && m.firstColumn <= lastCol &&
+               firstCol <= m.lastColumn;
+    };
+    merges.erase(std::remove_if(merges.begin(), merges.end(),
+                                [&](const Merge &m) {
+                                    const bool same =
+                                        m.firstRow == firstRow && m.lastRow == lastRow &&
+                                        m.firstColumn == firstCol && m.lastColumn == lastCol;
+                                    if (overlaps(m) && !same)
+                                        logOnce(kLogMerge, QStringLiteral("workbook: a merged "
+                                                                          "range replaces one "
+                                                                          "it overlaps"));
+                                    return overlaps(m);
+                                }),
+                 merges.end());
+    merges.push_back({firstRow, firstCol, lastRow, lastCol});
     ++m_changes;
     return true;
 }

@@ -163,7 +163,8 @@ public:
     bool setRich(int sheet, int row, int col, const QList<RichRun> &runs, int format = -1);
     // Gives the cell at that address the format (a blank cell when none is there).
     bool setFormat(int sheet, int row, int col, int format);
-    // A one-cell range writes nothing (and is true); corners are put in order.
+    // A one-cell range writes nothing (and is true); corners are put in order; a range replaces
+    // the earlier ranges it overlaps (the same range given twice is kept once).
     bool merge(int sheet, int firstRow, int firstCol, int lastRow, int lastCol);
     bool setColumnWidth(int sheet, int col, double characters);
 

@@ -277,6 +277,11 @@ TEST_F(FlatCalls, MergesWidthsAndRewrites)
     EXPECT_EQ(m.firstColumn, 1);
     EXPECT_EQ(m.lastRow, 3);
     EXPECT_EQ(m.lastColumn, 4);
+    MergeCells(1, 1, 3, 4, -1); // the same range again: still one
+    MergeCells(10, 1, 10, 4, -1);
+    MergeCells(10, 3, 11, 6, -1); // overlaps the one before and replaces it
+    ASSERT_EQ(book().sheet(1).merges.size(), 2u);
+    EXPECT_EQ(book().sheet(1).merges[1].firstColumn, 3);
     SetAColumnWidthInChars(2, 12);
     EXPECT_EQ(book().sheet(1).widths.back(), (std::pair<int, double>(2, 12.0)));
 
