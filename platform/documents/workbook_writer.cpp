@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -85,6 +87,26 @@ bool addMerge(lxw_worksheet *ws, const lx::workbook::Merge &m)
     return true;
 }
 
+// The text as libxlsxwriter takes it. A cell text holding "_xHHHH_" (four hex digits) would be
+// read back as the character HHHH, which is how the format writes control characters: its
+// underscore is written as "_x005F_" so that the text reads back as it was.
+void EscapedText(std::string_view text, std::string &out)
+{
+    out.clear();
+    std::size_t from = 0;
+    for (std::size_t at = text.find("_x"); at != std::string_view::npos;
+         at = text.find("_x", at + 1)) {
+        if (at + 7 > text.size() || text[at + 6] != '_' ||
+            !std::all_of(text.begin() + long(at) + 2, text.begin() + long(at) + 6,
+                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+            continue;
+        out.append(text.substr(from, at - from));
+        out.append("_x005F_");
+        from = at + 1;
+    }
+    out.append(text.substr(from));
+}
+
 class XlsxFile
 {
 public:
@@ -138,7 +160,7 @@ private:
 
     const char *zeroEnded(std::string_view text)
     {
-        m_text.assign(text);
+        EscapedText(text, m_text);
         return m_text.c_str();
     }
 
@@ -183,7 +205,7 @@ private:
                 pieces.resize(runs.size());
                 pointers.clear();
                 for (std::size_t r = 0; r < runs.size(); ++r) {
-                    pieces[r].assign(sheet.textOf(runs[r]));
+                    EscapedText(sheet.textOf(runs[r]), pieces[r]);
                     tuples[r].format = format(runs[r].format);
                     tuples[r].string = pieces[r].data();
                     pointers.push_back(&tuples[r]);

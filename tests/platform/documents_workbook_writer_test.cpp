@@ -113,9 +113,14 @@ TEST_F(WorkbookWriter, ControlCharactersLeaveTheSheetWellFormed)
                                                u"d<&>");
     SetACellString(1, 1, hostile);
     SetACellHTMLString(2, 1, QStringLiteral("<font color = \"#FF0000\">x\x02</font><b>&lt;y</b>"));
+    // The format's own escape for characters, written as text, stays text.
+    SetACellString(3, 1, QStringLiteral("_x0041_ _x00_ _x005F_"));
+    SetACellHTMLString(4, 1, QStringLiteral("<b>_x0042_</b>_xZZZZ_"));
     const QString target = home.file(QStringLiteral("controls.xlsx"));
     ASSERT_TRUE(SaveAnExcelFile(target));
-    EXPECT_EQ(sheetLines(target, 0), (QStringList{hostile, QString::fromUtf16(u"x\x02<y")}));
+    EXPECT_EQ(sheetLines(target, 0), (QStringList{hostile, QString::fromUtf16(u"x\x02<y"),
+                                                  QStringLiteral("_x0041_ _x00_ _x005F_"),
+                                                  QStringLiteral("_x0042__xZZZZ_")}));
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())
         GTEST_SKIP() << "xmllint is not installed: the well-formedness check is skipped";
