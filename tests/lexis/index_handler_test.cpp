@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 
 namespace index_handler_test {
@@ -317,4 +318,20 @@ TEST_F(IndexRun, TheHolderSavesTheIndexAndItsRelationships)
     ASSERT_TRUE(with->MergeWith(*holder, rel));
     EXPECT_EQ(list.Count(), 2);
     EXPECT_TRUE(with->ModifiedListKinds().test(lxlist::Relationships));
+}
+
+TEST_F(IndexRun, AFullIndexRefusesTheNextTokenWithAMessage)
+{
+    auto holder = newHolder();
+    holder->StartAnIndexHandler(home.file(QStringLiteral("full.tokens")), 0);
+    TIndexHandler &h = *holder->IndexHandler();
+    ASSERT_TRUE(h.LoadedTheFiles());
+    h.SetTotalTokensInIndex(std::numeric_limits<std::int32_t>::max());
+    std::int32_t newTypes = 0;
+    EXPECT_FALSE(h.HandleAWord(newTypes, QStringLiteral("ONE"), 0, 1, 0, 1));
+    EXPECT_EQ(newTypes, 0);
+    EXPECT_FALSE(h.LastError().isEmpty());
+    // Nor does the run go on, or save, once the index is full.
+    EXPECT_FALSE(run(*holder, texts.mid(0, 1), lxlist::IndexWordList));
+    EXPECT_FALSE(QFile::exists(h.TypesFileName()));
 }
