@@ -262,12 +262,14 @@ std::optional<TIndexTypeRec> TTypeFileStream::ReadTypeRec(std::int32_t n)
 bool TTypeFileStream::WriteTypeRec(const TIndexTypeRec &rec)
 {
     const qint64 at = m_file.size();
+    if (rec.type_number < 0 || rec.type_number >= m_types)
+        return false;
     std::uint8_t b[lxindex::TypeBytes];
     TypeRecToBytes(rec, b);
+    // Offsets are int32: the file never passes 2 GiB.
     if (!m_file.seek(at) || !lx::writeBytes(m_file, b, lxindex::TypeBytes) ||
         !WriteUnknownLengthPointer(m_file, rec.word, m_unicode) ||
-        m_file.size() > lxindex::MaxTypesFileBytes || rec.type_number < 0 ||
-        rec.type_number >= m_types)
+        m_file.size() > lxindex::MaxTypesFileBytes)
         return false;
     return m_file.seek(lxindex::FrameBytes + 4 * qint64(rec.type_number)) &&
            lx::writeLE(m_file, std::int32_t(at));

@@ -12,6 +12,7 @@
 #include "platform/system/safe_save.h"
 #include "platform/text/codepages.h"
 #include "platform/text/locales.h"
+#include "runtime/conc_spans.h"
 #include "runtime/streams.h"
 
 #include <QBuffer>
@@ -681,8 +682,10 @@ QStringList TIndexHandler::DetailsOfCurrentSettings(bool full) const
     lines.append(
         lx::FormatRes(u"_LXMinimumXIs", {lx::Res(u"_LXIndexFrequency"),
                                          double(SettingInt(lxindex::MinFrequencyLoading))}));
-    if (!full)
+    if (!full) {
+        lines += m_relationships->DetailsOfCurrentSettings();
         return lines;
+    }
     const auto including = [&](QStringView what, bool on) {
         lines.append(lx::FormatRes(u"_LXIncludingXY", {lx::Res(what), yesNo(on)}));
     };
@@ -709,6 +712,8 @@ QStringList TIndexHandler::DetailsOfCurrentSettings(bool full) const
     lines.append(
         lx::FormatRes(u"_LXMinimumXIs", {lx::Res(u"_LXFrequency"),
                                          double(SettingInt(lxindex::MinFrequencyComputing))}));
+    lines.append(
+        lx::FormatRes(u"_LXStopAt", {CollocateStopAtStr(m_relationships->Settings().stop_at)}));
     return lines;
 }
 

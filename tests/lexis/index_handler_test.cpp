@@ -335,3 +335,51 @@ TEST_F(IndexRun, AFullIndexRefusesTheNextTokenWithAMessage)
     EXPECT_FALSE(run(*holder, texts.mid(0, 1), lxlist::IndexWordList));
     EXPECT_FALSE(QFile::exists(h.TypesFileName()));
 }
+
+TEST_F(IndexRun, AUtf16TextGivesAUtf16Index)
+{
+    const QString word = QString::fromUtf16(u"\u0416\u0418\u0417\u041d\u042c");
+    const QString name = home.file(QStringLiteral("wide.txt"));
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QString text =
+            QString::fromUtf16(
+                u"\u0436\u0438\u0437\u043d\u044c and \u0416\u0438\u0437\u043d\u044c. ") +
+            QStringLiteral("lord");
+        QByteArray bytes("\xFF\xFE", 2);
+        for (const QChar c : text)
+            bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        f.write(bytes);
+    }
+    const QString index = home.file(QStringLiteral("wide.tokens"));
+    makeIndex(index, {name});
+    auto opened = openIndex(index);
+    const TIndexHandler &h = *opened->IndexHandler();
+    EXPECT_TRUE(h.IndexHandlerUnicode());
+    const std::int32_t t = h.WordNumberFromWord(word);
+    ASSERT_GE(t, 0);
+    EXPECT_EQ(h.PointerFromWordType(t)->freq, 2);
+    EXPECT_EQ(h.TotalTokensInIndex(), 4);
+}
+
+TEST_F(IndexRun, SettingsLinesAndWordChoiceCaptions)
+{
+    auto holder = newHolder();
+    holder->StartAnIndexHandler(home.file(QStringLiteral("s.tokens")), 0);
+    TIndexHandler &h = *holder->IndexHandler();
+    h.SetSettingInt(lxindex::MinFrequencyLoading, 3);
+    const QStringList full = h.DetailsOfCurrentSettings(true);
+    ASSERT_EQ(full.size(), 12);
+    EXPECT_EQ(full.first(), QStringLiteral("Minimum Index frequency: 3"));
+    EXPECT_TRUE(full.last().startsWith(QStringLiteral("Stop at: ")));
+    const QStringList brief = h.DetailsOfCurrentSettings(false);
+    EXPECT_EQ(brief.first(), full.first());
+    h.chosen_words = {QStringLiteral("LORD")};
+    const std::pair<int, const char *> captions[] = {
+        {0, "All"}, {1, "LORD"}, {2, "Text file"}, {7, "Other"}};
+    for (const auto &[kind, text] : captions)
+        EXPECT_EQ(h.WordChoiceCaption(kind), QString::fromLatin1(text)) << kind;
+    h.chosen_words.append(QStringLiteral("GOD"));
+    EXPECT_EQ(h.WordChoiceCaption(1), QStringLiteral("Selected"));
+}
