@@ -383,3 +383,20 @@ TEST_F(IndexRun, SettingsLinesAndWordChoiceCaptions)
     h.chosen_words.append(QStringLiteral("GOD"));
     EXPECT_EQ(h.WordChoiceCaption(1), QStringLiteral("Selected"));
 }
+
+TEST_F(IndexRun, AnOpenedIndexSavesItsNotesAndStatisticsOnly)
+{
+    const QString name = home.file(QStringLiteral("n.tokens"));
+    makeIndex(name, texts.mid(0, 2));
+    const QByteArray tokensBefore = fileBytes(home.file(QStringLiteral("n.tokens")));
+    {
+        auto opened = openIndex(name);
+        TMyStreamableStringlist notes = opened->IndexHandler()->TypesStrings();
+        notes.append(QStringLiteral("checked"));
+        ASSERT_TRUE(opened->IndexHandler()->Save(&notes));
+    }
+    EXPECT_EQ(fileBytes(home.file(QStringLiteral("n.tokens"))), tokensBefore);
+    auto again = openIndex(name);
+    EXPECT_TRUE(again->IndexHandler()->TypesStrings().contains(QStringLiteral("checked")));
+    EXPECT_EQ(again->StatsList()->Count(), 2);
+}
