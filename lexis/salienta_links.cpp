@@ -1,6 +1,7 @@
 #include "lexis/salienta_links.h"
 
 #include "platform/resources/resources.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "runtime/multi_longint_list.h"
 #include "runtime/streams.h"
@@ -635,4 +636,20 @@ bool ComputeSLLinks(TSLPlotList &plots, TSLLinkList &links, TSLClusterList &clus
         clusters.DoASort(-1, 0, clusters.Count() - 1);
     links.ReportProgressPercent(0);
     return true;
+}
+
+bool ComputeSLLinksOfSettings(TSLPlotList &plots, TSLLinkList &links, TSLClusterList &clusters,
+                              TLX_salienta_settings_type32 &settings, tool_type tool)
+{
+    if (clusters.busy != 0 || links.busy != 0)
+        return true;
+    TLX_salienta_settings_type32 library{};
+    GetSalientaSettings(tool, &library);
+    std::memcpy(settings.bytes + lxslink::MinClusterFreq, library.bytes + lxslink::MinClusterFreq,
+                lxslink::SettingsBytes);
+    const bool plotsPresent = settings.bytes[lxslplot::PlotsPresent] != 0;
+    const bool result =
+        ComputeSLLinks(plots, links, clusters, LinkSettingsFrom(settings), plotsPresent);
+    settings.bytes[lxslplot::LinksPresent] = links.Count() > 0 || clusters.Count() > 0;
+    return result;
 }

@@ -7,6 +7,7 @@
 
 #include "lexis/salienta_plots.h"
 #include "model/work_base.h"
+#include "platform/system/globals.h"
 
 #include <QIODevice>
 #include <QList>
@@ -188,3 +189,10 @@ TSLLinkSettings LinkSettingsFrom(const TLX_salienta_settings_type32 &settings);
 // key word; what was counted is kept. Always true.
 bool ComputeSLLinks(TSLPlotList &plots, TSLLinkList &links, TSLClusterList &clusters,
                     const TSLLinkSettings &settings, bool plotsPresent);
+
+// ComputeSLLinks with the key-words settings: the link settings are first copied from the
+// settings library's record of the tool into settings, the plots count as present by its flag,
+// and the links-present flag tells whether either list has entries afterwards (unless a busy
+// list stopped the computation).
+bool ComputeSLLinksOfSettings(TSLPlotList &plots, TSLLinkList &links, TSLClusterList &clusters,
+                              TLX_salienta_settings_type32 &settings, tool_type tool);

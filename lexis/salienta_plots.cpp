@@ -573,3 +573,22 @@ bool ComputeSLPlots(TSLPlotList &plots, const QList<TSLPlotKeyWord> &keyWords,
     }
     return result;
 }
+
+bool ComputeSLPlotsOfSettings(TSLPlotList &plots, const QList<TSLPlotKeyWord> &keyWords,
+                              TLX_salienta_settings_type32 &settings, const QString &studyText,
+                              const TTextsett_rec32 &textSettings, std::int32_t runningWords,
+                              bool &failedToFindAText)
+{
+    TSLPlotSource source;
+    source.study_text = studyText;
+    source.several_texts = settings.bytes[lxsalsett::MultiText] != 0;
+    source.use_bic = settings.bytes[lxslplot::UseBic] != 0;
+    source.text_settings = textSettings;
+    source.running_words = runningWords;
+    // Only a computation that got under way changes the flag.
+    const bool ran = !source.several_texts && QFileInfo(studyText).isFile() && plots.busy == 0;
+    const bool made = ComputeSLPlots(plots, keyWords, source, failedToFindAText);
+    if (ran)
+        settings.bytes[lxslplot::PlotsPresent] = made ? 1 : 0;
+    return made;
+}

@@ -35,6 +35,10 @@ inline constexpr int Keyness = 3;
 inline constexpr int Links = 4;
 inline constexpr int Hits = 5;
 inline constexpr int Plot = 6;
+// Bytes of the key-words settings the plots read and set.
+inline constexpr int UseBic = 1530;       // column 3 shows the BIC score
+inline constexpr int PlotsPresent = 1581; // the plot list holds computed plots
+inline constexpr int LinksPresent = 1582; // the link or cluster list holds entries
 } // namespace lxslplot
 
 #pragma pack(push, 1)
@@ -188,3 +192,11 @@ struct TSLPlotSource
 // way out, and the plot concordance never batch-saves. Gives whether rows were made.
 bool ComputeSLPlots(TSLPlotList &plots, const QList<TSLPlotKeyWord> &keyWords,
                     const TSLPlotSource &source, bool &failedToFindAText);
+
+// ComputeSLPlots with what the key-words settings say: no plots for a list of several texts,
+// the BIC score when asked; a computation that ran sets the plots-present flag to its result.
+// studyText is the holder's full path of the study text (the settings' field may be cut).
+bool ComputeSLPlotsOfSettings(TSLPlotList &plots, const QList<TSLPlotKeyWord> &keyWords,
+                              TLX_salienta_settings_type32 &settings, const QString &studyText,
+                              const TTextsett_rec32 &textSettings, std::int32_t runningWords,
+                              bool &failedToFindAText);

@@ -2,6 +2,7 @@
 // texts, and the saved entries of both lists.
 
 #include "lexis/salienta_links.h"
+#include "platform/settings_library/pivotlib.h"
 #include "runtime/signatures.h"
 #include "runtime/streams.h"
 
@@ -296,4 +297,34 @@ TEST_F(SLLinks, GoldenEntriesAndListsRoundTrip)
     EXPECT_EQ(left, 0);
     EXPECT_EQ(entry.data.hits, 3);
     EXPECT_EQ(entry.data.linked_words_info.size(), 2);
+}
+
+// The link settings come from the settings library's record of the tool; the plots-present flag
+// decides whether links are counted and the links-present flag follows the lists.
+TEST_F(SLLinks, SettingsFromTheLibraryAndTheFlags)
+{
+    TLX_salienta_settings_type32 library{};
+    GetSalientaSettings(2, &library);
+    const TLX_salienta_settings_type32 kept = library;
+    const std::int32_t values[] = {1, 1, 100, 1, 3, 5}; // minimum span 3
+    for (int k = 0; k < 6; ++k)
+        lx::putInt32(library.bytes, lxslink::MinClusterFreq + 4 * k, values[k]);
+    SetSalientaSettings(2, library);
+    plot("alpha", 1, {10});
+    plot("beta", 2, {12});
+    plot("gamma", 3, {15});
+
+    TLX_salienta_settings_type32 own{};
+    own.bytes[lxslplot::PlotsPresent] = 1;
+    ASSERT_TRUE(ComputeSLLinksOfSettings(plots, links, clusters, own, 2));
+    EXPECT_EQ(lx::getInt32(own.bytes, lxslink::MinSpan), 3);
+    // alpha-gamma at distance 5 and beta-gamma at 3; alpha-beta at 2 is below the span.
+    EXPECT_EQ(clusters.Count(), 2);
+    EXPECT_EQ(own.bytes[lxslplot::LinksPresent], 1);
+
+    own.bytes[lxslplot::PlotsPresent] = 0;
+    ASSERT_TRUE(ComputeSLLinksOfSettings(plots, links, clusters, own, 2));
+    EXPECT_EQ(links.Count(), 0);
+    EXPECT_EQ(own.bytes[lxslplot::LinksPresent], 0);
+    SetSalientaSettings(2, kept);
 }

@@ -378,9 +378,24 @@ TEST_F(SLPlotRun, NothingIsMadeAndTheUserSettingsComeBack)
     EXPECT_EQ(plots.Count(), 0);
     expectUserSettingsBack();
 
-    source.several_texts = true;
-    EXPECT_FALSE(ComputeSLPlots(plots, keyWords, source, failed));
-    source.several_texts = false;
+    // Through the settings: a computation that ran sets the flag to its result; a list of
+    // several texts leaves it.
+    TLX_salienta_settings_type32 settings{};
+    settings.bytes[lxslplot::PlotsPresent] = 1;
+    EXPECT_FALSE(ComputeSLPlotsOfSettings(plots, keyWords, settings, source.study_text,
+                                          source.text_settings, 0, failed));
+    EXPECT_EQ(settings.bytes[lxslplot::PlotsPresent], 0);
+    settings.bytes[lxsalsett::MultiText] = 1;
+    settings.bytes[lxslplot::PlotsPresent] = 1;
+    source.study_text = text("alpha alpha");
+    EXPECT_FALSE(ComputeSLPlotsOfSettings(plots, keyWords, settings, source.study_text,
+                                          source.text_settings, 0, failed));
+    EXPECT_EQ(settings.bytes[lxslplot::PlotsPresent], 1);
+    settings.bytes[lxsalsett::MultiText] = 0;
+    EXPECT_TRUE(ComputeSLPlotsOfSettings(plots, keyWords, settings, source.study_text,
+                                         source.text_settings, 0, failed));
+    EXPECT_EQ(settings.bytes[lxslplot::PlotsPresent], 1);
+    EXPECT_EQ(plots.Count(), 1);
 
     plots.SetListBusy(16);
     source.study_text = text("alpha alpha");
