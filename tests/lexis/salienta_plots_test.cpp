@@ -168,6 +168,10 @@ TEST_F(SLPlots, GoldenRowAndVersion22ListRoundTrip)
     EXPECT_EQ(back.PlotDataListOfEntry(2), back.Entry(1)->PlotDataList());
     EXPECT_EQ(back.PlotDataListOfEntry(3), nullptr);
     EXPECT_EQ(back.PlotDataListOfEntry(-1), nullptr);
+    // A single entry is row 1 below the overall row.
+    back.Remove(1);
+    EXPECT_EQ(back.PlotDataListOfEntry(1), back.Entry(0)->PlotDataList());
+    EXPECT_EQ(back.PlotDataListOfEntry(2), nullptr);
 
     // Every cut of the saved list fails, also one inside the last row's position list.
     for (qsizetype cut = 0; cut < saved.size(); ++cut) {
