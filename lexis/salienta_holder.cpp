@@ -1,6 +1,7 @@
 #include "lexis/salienta_holder.h"
 
 #include "lexis/vocabler_base.h"
+#include "lexis/vocabler_holder.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
@@ -31,8 +32,8 @@ TTextsett_rec32 slCurrentTextSettings()
 constexpr size_t kLanguagePart = 1040;
 static_assert(sizeof(TTextsett_rec32) >= kLanguagePart);
 
-// The plot, link and cluster lists of a key-word list file are written as empty stand-ins
-// (an entry count of 0); a file whose lists hold entries is refused.
+// The database list of a database file is written as an empty stand-in (an entry count of 0);
+// a file whose database holds entries is refused.
 bool slSaveEmptyList(QIODevice &s)
 {
     return lx::writeLE<std::int32_t>(s, 0);
@@ -56,6 +57,10 @@ T_WholeSalientaHolder::T_WholeSalientaHolder(TGetCentreOfMainFormEvent aOnCentre
     global_panic_state = 0;
     SetListType(lxlist::KeyWords);
     fSLList = std::make_unique<TSalientaList>(this);
+    const std::int32_t signature = CurrentSignature(current_tool_var);
+    fPlots = std::make_unique<TSLPlotList>(this, fSLList.get(), signature);
+    fSLLinks = std::make_unique<TSLLinkList>(this, fSLList.get(), signature, fPlots.get());
+    fClusterList = std::make_unique<TSLClusterList>(this, fSLList.get(), signature);
     TLX_salienta_settings_type32 lib{};
     GetSalientaSettings(current_tool_var, &lib);
     fSLList->SLSettings = lib;
@@ -68,6 +73,9 @@ T_WholeSalientaHolder::T_WholeSalientaHolder(TGetCentreOfMainFormEvent aOnCentre
 T_WholeSalientaHolder::~T_WholeSalientaHolder()
 {
     fReference.reset();
+    fClusterList.reset();
+    fSLLinks.reset();
+    fPlots.reset();
     fSLList.reset();
 }
 
@@ -98,10 +106,15 @@ void T_WholeSalientaHolder::SetSLsToThis(std::unique_ptr<TSalientaList> aSLList)
 void T_WholeSalientaHolder::ClearLXBaseLists()
 {
     TLantrovexholder::ClearLXBaseLists();
-    if (fSLList) {
+    if (fSLList)
         LXBaseLists().Add(fSLList.get(), OnGetCentreOfMainForm());
-        LXBaseLists().Add(fSLList->SLStats(), OnGetCentreOfMainForm());
+    if (fPlots) {
+        LXBaseLists().Add(fPlots.get(), OnGetCentreOfMainForm());
+        LXBaseLists().Add(fSLLinks.get(), OnGetCentreOfMainForm());
+        LXBaseLists().Add(fClusterList.get(), OnGetCentreOfMainForm());
     }
+    if (fSLList)
+        LXBaseLists().Add(fSLList->SLStats(), OnGetCentreOfMainForm());
     ResetAllGridHeadings();
 }
 
@@ -140,9 +153,12 @@ void T_WholeSalientaHolder::AddTextSettingsNotes()
     }
     if (!lxsal::GetFlag(s, lxsalsett::MultiText)) {
         const QString kw = lx::Res(u"_LXSalienta");
-        MainNotes() << found(lx::FormatRes(u"_LXAdjNoun", {kw, lx::Res(u"_LXLinks")}), 0)
-                    << found(lx::FormatRes(u"_LXAdjNoun", {kw, lx::Res(u"_LXClusters")}), 0)
-                    << found(lx::FormatRes(u"_LXAdjNoun", {kw, lx::Res(u"_LXPlots")}), 0);
+        MainNotes() << found(lx::FormatRes(u"_LXAdjNoun", {kw, lx::Res(u"_LXLinks")}),
+                             fSLLinks->Count())
+                    << found(lx::FormatRes(u"_LXAdjNoun", {kw, lx::Res(u"_LXClusters")}),
+                             fClusterList->Count())
+                    << found(lx::FormatRes(u"_LXAdjNoun", {kw, lx::Res(u"_LXPlots")}),
+                             fPlots->Count());
     }
 }
 
@@ -157,7 +173,8 @@ bool T_WholeSalientaHolder::MergeWith(TLantrovexholder &another, const QString &
     TLXStatsList &otherStats = *other->fSLList->SLStats();
     const std::int32_t types = lx::saturatedAdd(stats.Overall_stats.Int(lxstats::Types),
                                                 otherStats.Overall_stats.Int(lxstats::Types));
-    if (!stats.MergeWith(otherStats, types, 0, 0))
+    if (!stats.MergeWith(otherStats, types, 0, 0) || !fSLLinks->MergeWith(*other->fSLLinks) ||
+        !fClusterList->MergeWith(*other->fClusterList) || !fPlots->MergeWith(*other->fPlots))
         return false;
     return TLantrovexholder::MergeWith(another, anothersFilename);
 }
@@ -179,8 +196,9 @@ bool T_WholeSalientaHolder::SaveToStream(QIODevice &s)
             return false;
         if (database)
             return slSaveEmptyList(s);
-        return fSLList->SaveToStream(s) && slSaveEmptyList(s) && slSaveEmptyList(s) &&
-               slSaveEmptyList(s) && lx::writeLE<std::int32_t>(s, spare_words_in_the_file);
+        return fSLList->SaveToStream(s) && fClusterList->SaveToStream(s) &&
+               fPlots->SaveToStream(s) && fSLLinks->SaveToStream(s) &&
+               lx::writeLE<std::int32_t>(s, fPlots->spare_words_in_the_file);
     } catch (...) {
         return false;
     }
@@ -207,13 +225,14 @@ bool T_WholeSalientaHolder::ReadWholeFromStream(QIODevice &s)
                         .left(51));
         }
         if (ok && kind == lxlist::KeyWords) {
-            ok = fSLList->ReadFromStream(s) && slReadEmptyList(s) && slReadEmptyList(s) &&
-                 slReadEmptyList(s);
+            ok = fSLList->ReadFromStream(s) && fClusterList->ReadFromStream(s) &&
+                 fPlots->ReadFromStream(s) && fSLLinks->ReadFromStream(s);
             HasAllDataFields = !fSLList->StoredListInfo().Has(lxstored::SomeDataFieldsMissing);
-            ok = ok && lx::readLE(s, spare_words_in_the_file);
+            ok = ok && lx::readLE(s, fPlots->spare_words_in_the_file);
             if (ok) {
-                lxsal::PutFlag(fSLList->SLSettings, 1581, false);
-                lxsal::PutFlag(fSLList->SLSettings, 1582, false);
+                lxsal::PutFlag(fSLList->SLSettings, lxslplot::PlotsPresent, fPlots->Count() > 0);
+                lxsal::PutFlag(fSLList->SLSettings, lxslplot::LinksPresent,
+                               fSLLinks->Count() > 0 || fClusterList->Count() > 0);
                 fSLList->SLStats()->Set1Sort(0, 1, false);
             }
         } else if (ok) {
@@ -226,6 +245,9 @@ bool T_WholeSalientaHolder::ReadWholeFromStream(QIODevice &s)
     if (!ok && fSLList) {
         fSLList->Clear();
         fSLList->SLStats()->Clear();
+        fPlots->EmptyPlots();
+        fSLLinks->Clear();
+        fClusterList->Clear();
     }
     Global_Busy_Dont_Show_Data = false;
     if (global_keeping_log)

@@ -7,10 +7,11 @@
 // against one reference word list.
 //
 // The key-word database list comes later: a holder of kind 2 saves and reads an empty body
-// for it and answers no timeline. The dispersion plots, links and link clusters are written
-// as empty lists; a file that holds any of them is refused rather than misread.
+// for it (a file whose database holds entries is refused) and answers no timeline.
 
+#include "lexis/salienta_links.h"
 #include "lexis/salienta_list.h"
+#include "lexis/salienta_plots.h"
 #include "model/work_derived.h"
 
 #include <QDateTime>
@@ -71,6 +72,9 @@ public:
     ~T_WholeSalientaHolder() override;
 
     TSalientaList *SLs() const { return fSLList.get(); }
+    TSLPlotList *SLPlots() const { return fPlots.get(); }
+    TSLLinkList *SLLinks() const { return fSLLinks.get(); }
+    TSLClusterList *ClusterList() const { return fClusterList.get(); }
     // A copy of the key-word list's settings block.
     TLX_salienta_settings_type32 SLSettings() const;
     // The overall row of the key-word list's statistics; zero without one.
@@ -91,6 +95,11 @@ public:
                     std::uint8_t can_warn_about_consistency, TSalientaRunOutcome &outcome);
     // The per-list step after a key-word list with entries was computed: its plots.
     void PlotOneStudyList(std::uint8_t runMode);
+    // The dispersion plots of the key words in the study text (the source name); sets the
+    // plots-present flag. Gives whether plots were made.
+    bool ComputePlots();
+    // The links and link clusters from the plots; sets the links-present flag.
+    bool ComputeAllLinks();
     // Loads the reference word list; the run owns it afterwards (none on failure).
     bool LoadReferenceVocabler(const QString &fname, const QStringList &studyNames);
 
@@ -127,9 +136,7 @@ public:
     // The study files of the last run that were missing or could not be read.
     QStringList failed_sources;
     // The reference word list of the run in progress.
-    TLXVocabler *ReferenceList() const { return fReference.get(); }
-    // Kept by each run for the next reading of a study list; spare words of a plot list.
-    std::int32_t spare_words_in_the_file = 0;
+    TLXVocabler *ReferenceList() const;
 
 private:
     bool computeSLsForZipArchive(const QString &archiveName, std::uint8_t ABatchMode,
@@ -143,7 +150,11 @@ private:
                                std::int32_t &textTotal, bool &stopFlag);
 
     std::unique_ptr<TSalientaList> fSLList;
-    std::unique_ptr<TLXVocabler> fReference;
+    std::unique_ptr<TSLPlotList> fPlots;
+    std::unique_ptr<TSLLinkList> fSLLinks;
+    std::unique_ptr<TSLClusterList> fClusterList;
+    // The reference word list's holder, kept whole: its list refers to it for its locale.
+    std::unique_ptr<T_WholeVocablerHolder> fReference;
 };
 
 // The keyness of one study word list against the reference list, into the key-word list

@@ -42,3 +42,5 @@ void ExportSalientaListToWorkbook(T_WholeSalientaHolder &run, TSalientaList &SLs
             tree.Add(e->word, e->data.freq, run.counters.workbook_lists);
     }
 }
+
+void WriteBatchSummaryWorkbook(T_WholeSalientaHolder &, const TSLExcelTree &) {}

@@ -47,5 +47,8 @@ private:
 bool SalientaWorkbookOpen(const T_WholeSalientaHolder &run);
 // Gives the key-word list its own sheet (when a workbook is open) and adds its words to the
 // summary tree as list number run.counters.workbook_lists.
+// Writes the summary sheets (by frequency and alphabetical) from the tree and saves and closes
+// the workbook; a workbook that cannot be saved shows FailedToSave.
+void WriteBatchSummaryWorkbook(T_WholeSalientaHolder &run, const TSLExcelTree &tree);
 void ExportSalientaListToWorkbook(T_WholeSalientaHolder &run, TSalientaList &SLs,
                                   TSLExcelTree &tree);
