@@ -212,7 +212,8 @@ void TSLPlotList::SetSelectedSortDataTo(const QString &word)
 void TSLPlotList::EmptyPlots()
 {
     Clear();
-    Overall_PlotEntry->data.plot_positions->Clear();
+    // No figures of an earlier computation stay on the overall row.
+    Overall_PlotEntry->ZeroTheDataRec();
 }
 
 void TSLPlotList::StartCloud(int column)

@@ -136,7 +136,7 @@ public:
     int GetPlotOrTimelineColumnNumber() const { return lxslplot::Plot; }
     // Selects the first entry whose word is word (-1 when none is).
     void SetSelectedSortDataTo(const QString &word);
-    // Empties the entries and the overall row's positions; the headings stay.
+    // Empties the entries and the overall row (its positions and figures); the headings stay.
     void EmptyPlots();
     // Puts a cloud's column choice for GetNextCloudDatum and restarts its cursor.
     void StartCloud(int column);

@@ -400,6 +400,13 @@ TEST_F(SLPlotRun, NothingIsMadeAndTheUserSettingsComeBack)
                                          source.text_settings, 0, failed));
     EXPECT_EQ(settings.bytes[lxslplot::PlotsPresent], 1);
     EXPECT_EQ(plots.Count(), 1);
+    EXPECT_EQ(plots.Overall_PlotEntry->data.fixed.hits, 2);
+    // A computation that finds nothing leaves no figures of the one before.
+    source.study_text = text("nothing again");
+    EXPECT_FALSE(ComputeSLPlots(plots, keyWords, source, failed));
+    EXPECT_EQ(plots.Count(), 0);
+    EXPECT_EQ(plots.Overall_PlotEntry->data.fixed.hits, 0);
+    EXPECT_TRUE(plots.Overall_PlotEntry->data.IsOverall());
 
     plots.SetListBusy(16);
     source.study_text = text("alpha alpha");
