@@ -410,4 +410,61 @@ TEST_F(SalientaBatch, WorkbookStopsAtItsLastColumn)
     CloseAnExcelFile();
 }
 
+// An interactive run warns when under half of the study words were found in the reference
+// list and the second pass is off.
+TEST_F(SalientaBatch, FewMatchesWarnOnlyWithoutTheSecondPass)
+{
+    struct Case
+    {
+        int found;
+        bool secondPass;
+        bool warned;
+    };
+    for (const Case c : {Case{49, false, true}, Case{50, false, false}, Case{49, true, false}}) {
+        QList<std::pair<QString, int>> study, ref;
+        for (int i = 0; i < 100; ++i) {
+            const QString w = QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0'));
+            study.append({w, 10});
+            if (i < c.found)
+                ref.append({w, 10});
+        }
+        ref.append({QStringLiteral("zzz"), 5000});
+        const QString studyList = wordList(QStringLiteral("few"), study);
+        const QString refList = wordList(QStringLiteral("few_ref"), ref);
+        dialogs->boxes.clear();
+        T_WholeSalientaHolder h;
+        TSalientaRunOutcome outcome;
+        h.ComputeSLs({studyList}, refList, {}, 0, c.secondPass ? 1 : 0, 1, 0, outcome);
+        const bool warned =
+            std::any_of(dialogs->boxes.begin(), dialogs->boxes.end(), [](const lx::BoxRequest &b) {
+                return b.text.contains(QStringLiteral("49%"));
+            });
+        EXPECT_EQ(warned, c.warned) << c.found << " " << c.secondPass;
+    }
+}
+
+// In a batch, a list that gives no key words leaves no text behind for the next list's file.
+TEST_F(SalientaBatch, ListWithoutKeyWordsLeavesNoTextsToTheNext)
+{
+    QList<std::pair<QString, int>> same;
+    for (int i = 0; i < 50; ++i)
+        same.append({QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), 4});
+    const QString plain = wordList(QStringLiteral("plain"), same);
+    const QString batchFolder = home.file(QStringLiteral("batch2"));
+    ASSERT_TRUE(QDir().mkpath(batchFolder));
+    global_batch_rec = {};
+    global_batch_rec.BatchRootFolder = batchFolder;
+    T_WholeSalientaHolder h;
+    TSalientaRunOutcome outcome;
+    h.ComputeSLs({plain, studyA}, reference, {}, 1, 1, 1, 0, outcome);
+    global_batch_rec = {};
+    EXPECT_EQ(h.counters.lists_produced, 1);
+    const QStringList saved = QDir(batchFolder).entryList({QStringLiteral("*.sla")});
+    ASSERT_EQ(saved.size(), 1);
+    T_WholeSalientaHolder back;
+    ASSERT_TRUE(back.ReadWholeFromFile(QDir(batchFolder).filePath(saved[0]), 2).ok);
+    ASSERT_EQ(back.SLs()->SLStats()->Count(), 1);
+    EXPECT_TRUE(back.SLs()->SLStats()->StatsRowFullFilename(0).endsWith(QStringLiteral("a.txt")));
+}
+
 } // namespace
