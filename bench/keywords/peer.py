@@ -24,7 +24,7 @@ def g2(a, b, c, d):
                  (c - a, (n - a - b) * c / n), (d - b, (n - a - b) * d / n)):
         if o > 0:
             s += o * math.log(o / e)
-    return 2 * s
+    return max(2 * s, 0.0)
 
 
 def key_words(study, ref, c, d, max_p=1e-6, min_freq=3, wanted=500):
