@@ -3,6 +3,7 @@
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "runtime/conc_spans.h"
+#include "runtime/lists/lxbaseholderunit.h"
 #include "runtime/streams.h"
 
 #include <algorithm>
