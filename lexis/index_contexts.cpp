@@ -303,3 +303,39 @@ float NeighbourDispersion(const TLXStatsList &stats, const TNeighbourRec &cluste
     }
     return float(std::max(DispersionValue(counts), 0.0));
 }
+
+std::unique_ptr<TMovingWindow> ComputeMovingWindow(TIndexHandler &index, std::int32_t windowSize,
+                                                   std::int32_t runs,
+                                                   const QStringList &grammarWords,
+                                                   QString *message)
+{
+    TMovingWindowSource source;
+    source.token_count = index.TotalTokensInIndex();
+    source.type_of = [&index](std::int64_t t) { return std::uint32_t(index.TokenAt(t).Type()); };
+    source.position_of = [&index](std::int64_t t) {
+        return std::int64_t(index.TokenAt(t).position);
+    };
+    TSectionStartsList starts;
+    const TSectionStartsList &sections = index.SectionStarts();
+    for (int i = 0; i < sections.Count(); ++i)
+        starts.Add(sections.Item(i).data);
+    starts.Sort();
+    for (int i = 0; i < starts.Count(); ++i) {
+        source.section_starts.push_back(starts.Item(i).data.byte_position);
+        source.section_labels.append(starts.Item(i).data.text);
+    }
+    // The grammar words that the index holds.
+    for (const QString &w : grammarWords) {
+        const std::int32_t t = index.WordNumberFromWord(w);
+        if (t >= 0)
+            source.grammar_types.push_back(std::uint32_t(t));
+    }
+    TMovingWindowSettings settings{};
+    GetMovingWindowSettings(&settings);
+    source.low_freq_limit = settings.min_freq;
+    const auto wordOf = [&index](std::uint32_t type) {
+        const QString *w = index.WordFromWordType(std::int32_t(type));
+        return w ? *w : QString();
+    };
+    return ComputeMovingWindowOver(std::move(source), windowSize, runs, wordOf, message);
+}

@@ -7,6 +7,7 @@
 
 #include "concordance/communicate_with_kwicker.h"
 #include "lexis/index_handler.h"
+#include "lexis/moving_window.h"
 #include "lexis/phrase_frames.h"
 #include "lexis/relationships_list.h"
 
@@ -91,6 +92,15 @@ float NeighbourDispersion(const TLXStatsList &stats, const TNeighbourRec &cluste
 // (which is cleared first) and sorted. False when the index has no types.
 bool ComputeMIAssociation(const TIndexHandler &index, const TRelation_settings32 &settings,
                           const TIndexComputeOptions &options, TRelationshipsList &list);
+
+// The moving window over the index's tokens: grammarWords (the holder's top words) are left out
+// of every window, and so are words rarer in a window than the moving-window settings' minimum
+// frequency. The window asks the index for its words until it is freed. Null, with the reason
+// in *message, for a window size or number of runs below 1.
+std::unique_ptr<TMovingWindow> ComputeMovingWindow(TIndexHandler &index, std::int32_t windowSize,
+                                                   std::int32_t runs,
+                                                   const QStringList &grammarWords,
+                                                   QString *message = nullptr);
 
 // Writes a UTF-16 text of the number of words of every text, of every sentence (withSentences)
 // and the positions of one word (none when word is empty). False when it could not be saved.

@@ -4,6 +4,7 @@
 #include "lexis/index_contexts.h"
 #include "lexis/vocabler_holder.h"
 #include "model/stats_unit.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "runtime/stats/maths_routines.h"
 #include "tests/support/file_bytes.h"
@@ -383,4 +384,40 @@ TEST_F(IndexContexts, ExportGivesTextAndSentenceLengthsAndPositions)
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(plain.constData() + 2),
                                  (plain.size() - 2) / 2),
               QStringLiteral("3 texts\r\nWord lengths:\r\n400,7,300\r\n"));
+}
+
+TEST_F(IndexContexts, MovingWindowWalksTheIndexTokens)
+{
+    TMovingWindowSettings settings{};
+    GetMovingWindowSettings(&settings);
+    settings.min_freq = 2;
+    SetMovingWindowSettings(settings);
+    const QStringList grammar{QStringLiteral("the"), QStringLiteral("and"),
+                              QStringLiteral("absent")};
+    QString message;
+    EXPECT_EQ(ComputeMovingWindow(*index, 0, 2, grammar, &message), nullptr);
+    EXPECT_FALSE(message.isEmpty());
+    auto mw = ComputeMovingWindow(*index, 100, 3, grammar);
+    ASSERT_NE(mw, nullptr);
+
+    // The same walk over the words that made the index.
+    std::vector<std::uint32_t> types;
+    for (const Tok &t : tokens)
+        types.push_back(std::uint32_t(index->WordNumberFromWord(t.word)));
+    TMovingWindowSource plain;
+    plain.token_count = std::int64_t(types.size());
+    plain.type_of = [&types](std::int64_t t) { return types[size_t(t)]; };
+    plain.grammar_types = {std::uint32_t(index->WordNumberFromWord(QStringLiteral("the"))),
+                           std::uint32_t(index->WordNumberFromWord(QStringLiteral("and")))};
+    plain.low_freq_limit = 2;
+    auto want = ComputeMovingWindowOver(plain, 100, 3, {});
+    EXPECT_EQ(mw->PlotData().overlaps, want->PlotData().overlaps);
+    ASSERT_EQ(mw->PlotData().windows.size(), 3u);
+    const TMovingWindowRec &w = mw->PlotData().windows[1][2];
+    EXPECT_EQ(w.start_token, 33 + 200);
+    for (const TCardinalAndFreq &word : w.words.Items()) {
+        EXPECT_GE(word.freq, 2);
+        EXPECT_NE(*index->WordFromWordType(std::int32_t(word.cardinal)), u"the");
+    }
+    EXPECT_FALSE(w.first_words.isEmpty());
 }
