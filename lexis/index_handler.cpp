@@ -39,6 +39,20 @@ bool isFileOfKind(const QString &name, TLantrovexList kind)
     return QFileInfo(name).isFile() && IsALantrovex32BitFile(rec) && rec.list_type == kind;
 }
 
+// A relationship span of 0 reads as 5 and a working percent maximum of 0 as 1.5, in an index
+// read and in one made alike.
+void withDefaults(TVocablerIndexSettings &block)
+{
+    if (lx::getInt32(block.bytes, lxindex::RelationshipSpan) == 0)
+        lx::putInt32(block.bytes, lxindex::RelationshipSpan, 5);
+    float percent = 0;
+    std::memcpy(&percent, block.bytes + lxindex::WorkingPercentMax, 4);
+    if (percent == 0.0f) {
+        const float p = 1.5f;
+        std::memcpy(block.bytes + lxindex::WorkingPercentMax, &p, 4);
+    }
+}
+
 } // namespace
 
 // The ".tokens" file of an opened index, mapped.
@@ -55,6 +69,7 @@ TIndexHandler::TIndexHandler(T_WholeVocablerHolder *holder, std::uint8_t mode,
 {
     SetIndexFileNames(fileName);
     GetVocablerIndexSettings(&m_settings);
+    withDefaults(m_settings);
     global_panic_state = 0;
     m_lowestFrequency = kMaxInt;
     m_minLoadFrequency = std::max(1, SettingInt(lxindex::MinFrequencyLoading));
@@ -219,14 +234,7 @@ bool TIndexHandler::loadExisting()
     TVocablerIndexSettings block{};
     std::memcpy(block.bytes, m_map->bytes + settingsAt, sizeof block.bytes);
     const auto intAt = [&](int offset) { return lx::getInt32(block.bytes, offset); };
-    if (intAt(lxindex::RelationshipSpan) == 0)
-        lx::putInt32(block.bytes, lxindex::RelationshipSpan, 5);
-    float percent = 0;
-    std::memcpy(&percent, block.bytes + lxindex::WorkingPercentMax, 4);
-    if (percent == 0.0f) {
-        const float p = 1.5f;
-        std::memcpy(block.bytes + lxindex::WorkingPercentMax, &p, 4);
-    }
+    withDefaults(block);
     TVocablerIndexSettings current{};
     GetVocablerIndexSettings(&current);
     for (const int offset :

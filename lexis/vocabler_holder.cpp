@@ -1,5 +1,6 @@
 #include "lexis/vocabler_holder.h"
 
+#include "lexis/index_handler.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
@@ -58,6 +59,7 @@ T_WholeVocablerHolder::T_WholeVocablerHolder(TGetCentreOfMainFormEvent aOnCentre
 // The key-word list refers to the main list, so it goes first.
 T_WholeVocablerHolder::~T_WholeVocablerHolder()
 {
+    fIndexHandler.reset();
     fStats.reset();
     fKeyWords.reset();
     fConsistency.reset();
@@ -73,7 +75,7 @@ TLXVocabler *T_WholeVocablerHolder::MainListOfKind(TLantrovexList kind) const
 
 TLXEldestSister *T_WholeVocablerHolder::EldestSister() const
 {
-    return fVLWords.get();
+    return fIndexHandler ? fIndexWords.get() : fVLWords.get();
 }
 
 TLXVocabler *T_WholeVocablerHolder::TempClusterVocabler(int i) const
@@ -127,6 +129,9 @@ void T_WholeVocablerHolder::AddTextSettingsNotes()
     TLantrovexholder::AddTextSettingsNotes();
     if (ListType() == lxlist::DetailedConsistency)
         AddNoteDetails(fConsistency->DetailsOfCurrentSettings(), 1);
+    else if (fIndexHandler &&
+             (ListType() == lxlist::IndexWordList || ListType() == lxlist::Relationships))
+        AddNoteDetails(fIndexHandler->DetailsOfCurrentSettings(false), 1);
     else if (ListType() == lxlist::WordList)
         AddNoteDetails(fVLWords->DetailsOfCurrentSettings(), 1);
     if (fVLWords->StoredListInfo().Has(lxstored::TagsMet))
@@ -171,7 +176,9 @@ void T_WholeVocablerHolder::ResetAllGridHeadings()
         return;
     fIndexWords->GridHeadings().Clear();
     MyYieldProcess();
-    fIndexWords->GridHeadings() = CopyOfBaseHeadings(lxlist::IndexWordList, GetTimelineChoice());
+    fIndexWords->GridHeadings() =
+        fIndexHandler ? fIndexHandler->TypesHeadings()
+                      : CopyOfBaseHeadings(lxlist::IndexWordList, GetTimelineChoice());
 }
 
 void T_WholeVocablerHolder::ClearLXBaseLists()
@@ -215,6 +222,8 @@ bool T_WholeVocablerHolder::SaveToFile(const QString &fname, std::int32_t cheigh
                                        std::int32_t cwidth, std::int32_t pixels)
 {
     try {
+        if (HasIndexHandler() && ListType() != lxlist::WordList)
+            return SaveToFileWithIndexHandler(fname);
         if (!HasIndexHandler() && ListType() == lxlist::KeyWords) {
             return lx::SaveFileAtomically(fname, [&](QIODevice &f) {
                 return StartSaveToFile(f, fname, cheight, cwidth, pixels) && SaveToStream(f);
