@@ -51,12 +51,15 @@ public:
     }
     ~TNeighbourTree() override { Clear(); }
 
-    // Takes rec (one occurrence); an equal cluster already there counts it instead.
-    void File(std::unique_ptr<TNeighbourRec> rec)
+    // Files one occurrence: an equal cluster already there counts it, else a copy is added.
+    void File(const TNeighbourRec &occurrence)
     {
-        m_current = rec.get();
-        if (Add_One(rec.get()))
-            rec.release();
+        anything_ptr found = WhereIs(&occurrence);
+        m_current = &occurrence;
+        if (found)
+            Do_Found_Match(found);
+        else
+            Add_One(new TNeighbourRec(occurrence));
         m_current = nullptr;
     }
     void Do_Found_Match(anything_ptr &item) override
@@ -206,6 +209,7 @@ bool ComputeClusters(const TIndexHandler &index, const TIndexComputeOptions &opt
     const std::int64_t total = index.TotalTokensInIndex();
     const int trees = options.clusters_per_text ? std::max(index.NumberOfTexts(), 1) : 1;
     std::array<TIndexTokenRec, lxindex::MaxSeveral> window;
+    TNeighbourRec occurrence;
     ThrottledYield yield;
 
     const auto fileWindow = [&](std::vector<std::unique_ptr<TNeighbourTree>> &forest,
@@ -229,16 +233,16 @@ bool ComputeClusters(const TIndexHandler &index, const TIndexComputeOptions &opt
             const int tree = options.clusters_per_text ? first.text - 1 : 0;
             if (tree < 0 || tree >= int(forest.size()))
                 break;
-            auto rec = std::make_unique<TNeighbourRec>();
-            rec->texts = 1;
-            rec->last_text = first.text;
-            rec->frequency = 1;
-            rec->words.resize(size_t(size));
+            occurrence.texts = 1;
+            occurrence.last_text = first.text;
+            occurrence.frequency = 1;
+            occurrence.words.resize(size_t(size));
             for (int i = 0; i < size; ++i)
-                rec->words[size_t(i)] = window[size_t(i)].Type();
+                occurrence.words[size_t(i)] = window[size_t(i)].Type();
+            occurrence.places.clear();
             if (options.dispersion)
-                rec->places.emplace_back(first.text, first.position);
-            forest[size_t(tree)]->File(std::move(rec));
+                occurrence.places.emplace_back(first.text, first.position);
+            forest[size_t(tree)]->File(occurrence);
         }
     };
 
