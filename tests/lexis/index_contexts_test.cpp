@@ -422,3 +422,23 @@ TEST_F(IndexContexts, MovingWindowWalksTheIndexTokens)
     }
     EXPECT_FALSE(w.first_words.isEmpty());
 }
+
+TEST(ClusterDispersion, PlacesInOneDivisionOrSpreadEvenly)
+{
+    lxtest::SuiteHome home;
+    SetVocablerDispersionDivisions(4);
+    T_WholeVocablerHolder holder;
+    TLXStatsList &stats = *holder.StatsList();
+    for (int i = 0; i < 2; ++i) {
+        TOne_text_stats_rec rec;
+        rec.SetInt(lxstats::Size, 1000);
+        stats.AddText(rec);
+    }
+    TNeighbourRec cluster;
+    EXPECT_EQ(NeighbourDispersion(stats, cluster), 0.0f);
+    // Text 2 starts at byte 1,000 of the corpus of 2,000: one place in each quarter.
+    cluster.places = {{1, 10}, {1, 600}, {2, 100}, {2, 900}};
+    EXPECT_FLOAT_EQ(NeighbourDispersion(stats, cluster), 1.0f);
+    cluster.places = {{2, 10}, {2, 20}, {2, 30}, {3, 0}};
+    EXPECT_FLOAT_EQ(NeighbourDispersion(stats, cluster), 0.0f);
+}
