@@ -1,6 +1,7 @@
 #include "lexis/index_handler.h"
 
 #include "framework/lantro_minimal_progress.h"
+#include "lexis/relationships_list.h"
 #include "lexis/vocabler_base.h"
 #include "lexis/vocabler_holder.h"
 #include "model/stats_unit.h"
@@ -76,6 +77,10 @@ TIndexHandler::TIndexHandler(T_WholeVocablerHolder *holder, std::uint8_t mode,
     SetIndexHandlerUnicode(false);
     m_unicodeSet = false;
     m_typesHeadings = CopyOfBaseHeadings(lxlist::IndexWordList);
+    TRelation_settings32 relation{};
+    std::memcpy(&relation, m_settings.bytes + lxindex::RelationshipSettings, sizeof relation);
+    m_relationships = std::make_unique<TRelationshipsList>(
+        holder, indexWords, CurrentSignature(current_tool_var), relation, fileName, this);
     m_available = !fileName.isEmpty();
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 class T_WholeVocablerHolder;
+class TRelationshipsList;
 class TLXStatsList;
 class TLXVocabler;
 
@@ -144,6 +145,8 @@ public:
     TLXStatsList *StatsList() const { return m_stats; }
     TLXVocabler *IndexWords() const { return m_indexWords; }
     TSectionStartsList &SectionStarts() { return m_sections; }
+    // The relationships list (list kind 28) computed on the index.
+    TRelationshipsList *RelationshipsList() const { return m_relationships.get(); }
     const TMyStreamableStringlist &TypesStrings() const { return m_typesStrings; }
     const TGridHeaderList &TypesHeadings() const { return m_typesHeadings; }
 
@@ -172,6 +175,7 @@ private:
     QString m_lastError;
     TVocablerIndexSettings m_settings{};
     TSectionStartsList m_sections;
+    std::unique_ptr<TRelationshipsList> m_relationships;
     TMyStreamableStringlist m_typesStrings;
     TGridHeaderList m_typesHeadings;
 

@@ -62,6 +62,9 @@ public:
     // The base's notes, then the word list's settings (list kind 0), the tag treatment when
     // the list met tags, and a later note of the cluster sizes when clusters were computed.
     void AddTextSettingsNotes() override;
+    // The base's set, and kind 28 when the index's relationships list changed in a way that
+    // matters.
+    TLantrovexList_set ModifiedListKinds() const override;
     void ResetAllGridHeadings() override;
     void ClearLXBaseLists() override;
     TLXEldestSister *EldestSister() const override;
@@ -133,7 +136,11 @@ private:
     std::vector<std::unique_ptr<TLXVocabler>> fTempClusterVocablers;
     std::unique_ptr<TIndexHandler> fIndexHandler;
     // Saving with an index handler: kind 23 saves the index files under the name.
-    bool SaveToFileWithIndexHandler(const QString &fname);
+    bool SaveToFileWithIndexHandler(const QString &fname, std::int32_t cheight, std::int32_t cwidth,
+                                    std::int32_t pixels);
+    // Kind 28: the settings, notes, text settings and the relationships list.
+    [[nodiscard]] bool ReadRelationshipsBody(QIODevice &s);
+    bool MergeRelationships(T_WholeVocablerHolder &other);
     // What the last run said about a user filter it could not use.
     QString fFilterNote;
 };

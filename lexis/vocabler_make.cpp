@@ -350,6 +350,10 @@ bool T_WholeVocablerHolder::MadeOneFileVocabler(int i, int n, std::int64_t /*run
             }
             break;
         }
+        // An index keeps the section starts of its texts.
+        if (result == 1 && kind == lxlist::IndexWordList && fIndexHandler &&
+            scanner.BufferDetailsRec.SectionStarts)
+            (void)fIndexHandler->UpdatedMarkupSections(*scanner.BufferDetailsRec.SectionStarts);
     }
     if (result != 1)
         return false;

@@ -4,6 +4,7 @@
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/tag_handling_general.h"
 #include "lexis/index_handler.h"
+#include "lexis/relationships_list.h"
 #include "lexis/vocabler_holder.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/settings_library/settings_file.h"
@@ -19,6 +20,7 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 
 namespace index_handler_test {
@@ -278,4 +280,58 @@ TEST_F(IndexRun, AFailedOrStoppedAdditionLeavesTheOldIndexAsItWas)
     unchanged();
     auto opened = openIndex(name);
     EXPECT_EQ(opened->StatsList()->Count(), 2);
+}
+
+TEST_F(IndexRun, TheHolderSavesTheIndexAndItsRelationships)
+{
+    const QString name = home.file(QStringLiteral("h.tokens"));
+    auto holder = makeIndex(name, texts.mid(0, 1));
+    EXPECT_EQ(holder->EldestSister(), holder->MainListOfKind(lxlist::IndexWordList));
+    // Kind 23 saves the index files under the name given.
+    holder->MainNotes().append(QStringLiteral("a note"));
+    ASSERT_TRUE(holder->SaveToFile(home.file(QStringLiteral("copy.lst")), 0, 0, 0));
+    auto copy = openIndex(home.file(QStringLiteral("copy.tokens")));
+    EXPECT_EQ(copy->IndexHandler()->TotalTokensInIndex(),
+              holder->IndexHandler()->TotalTokensInIndex());
+    EXPECT_TRUE(copy->IndexHandler()->TypesStrings().contains(QStringLiteral("a note")));
+
+    // Kind 28 saves and reads the relationships list, and merges two.
+    TRelationshipStatsRec rec;
+    rec.word1 = QStringLiteral("LORD");
+    rec.word2 = QStringLiteral("THE");
+    rec.joint = 7;
+    holder->SetListType(lxlist::Relationships);
+    holder->IndexHandler()->RelationshipsList()->AddRelationship(rec);
+    const QString rel = home.file(QStringLiteral("r.rel"));
+    ASSERT_TRUE(holder->SaveToFile(rel, 0, 0, 0));
+    const auto read = [&](T_WholeVocablerHolder &h) {
+        return h.ReadWholeFromFile(rel, current_tool_var).ok;
+    };
+    T_WholeVocablerHolder without;
+    EXPECT_FALSE(read(without));
+    auto with = openIndex(name);
+    ASSERT_TRUE(read(*with));
+    TRelationshipsList &list = *with->IndexHandler()->RelationshipsList();
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.MIData(0).word2, QStringLiteral("THE"));
+    EXPECT_EQ(list.MIData(0).joint, 7);
+    ASSERT_TRUE(with->MergeWith(*holder, rel));
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(with->ModifiedListKinds().test(lxlist::Relationships));
+}
+
+TEST_F(IndexRun, AFullIndexRefusesTheNextTokenWithAMessage)
+{
+    auto holder = newHolder();
+    holder->StartAnIndexHandler(home.file(QStringLiteral("full.tokens")), 0);
+    TIndexHandler &h = *holder->IndexHandler();
+    ASSERT_TRUE(h.LoadedTheFiles());
+    h.SetTotalTokensInIndex(std::numeric_limits<std::int32_t>::max());
+    std::int32_t newTypes = 0;
+    EXPECT_FALSE(h.HandleAWord(newTypes, QStringLiteral("ONE"), 0, 1, 0, 1));
+    EXPECT_EQ(newTypes, 0);
+    EXPECT_FALSE(h.LastError().isEmpty());
+    // Nor does the run go on, or save, once the index is full.
+    EXPECT_FALSE(run(*holder, texts.mid(0, 1), lxlist::IndexWordList));
+    EXPECT_FALSE(QFile::exists(h.TypesFileName()));
 }
