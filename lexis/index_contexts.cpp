@@ -315,7 +315,11 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindow(TIndexHandler &index, std::in
 {
     TMovingWindowSource source;
     source.token_count = index.TotalTokensInIndex();
-    source.type_of = [&index](std::int64_t t) { return std::uint32_t(index.TokenAt(t).Type()); };
+    // Each run walks every token: their types are read once.
+    auto types = std::make_shared<std::vector<std::uint32_t>>(size_t(source.token_count));
+    for (std::int64_t t = 0; t < source.token_count; ++t)
+        (*types)[size_t(t)] = std::uint32_t(index.TokenAt(t).Type());
+    source.type_of = [types](std::int64_t t) { return (*types)[size_t(t)]; };
     source.position_of = [&index](std::int64_t t) {
         return std::int64_t(index.TokenAt(t).position);
     };

@@ -430,9 +430,11 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
                 label);
         };
         for (std::int32_t t = start; t < n; ++t) {
-            yield();
-            if (global_panic_state > 0)
-                break;
+            if ((t & 0x3FF) == 0) {
+                yield();
+                if (global_panic_state > 0)
+                    break;
+            }
             if (hasSections) {
                 const std::int64_t pos = source.position_of(t);
                 const auto it = std::upper_bound(starts.begin(), starts.end(), pos);
