@@ -394,6 +394,8 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
     if (!source.type_of)
         return refuse(QStringLiteral("The moving window has no text to walk."));
 
+    // A stop asked for before this computation does not stop it.
+    global_panic_state = 0;
     auto mw = std::make_unique<TMovingWindow>(windowSize, wordOf, runs);
     mw->PlotData().total_tokens = std::int32_t(source.token_count);
     std::sort(source.grammar_types.begin(), source.grammar_types.end());
