@@ -394,6 +394,8 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
     if (!source.type_of)
         return refuse(QStringLiteral("The moving window has no text to walk."));
 
+    // A stop asked for before this computation does not stop it.
+    global_panic_state = 0;
     auto mw = std::make_unique<TMovingWindow>(windowSize, wordOf, runs);
     mw->PlotData().total_tokens = std::int32_t(source.token_count);
     std::sort(source.grammar_types.begin(), source.grammar_types.end());
@@ -430,9 +432,11 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
                 label);
         };
         for (std::int32_t t = start; t < n; ++t) {
-            yield();
-            if (global_panic_state > 0)
-                break;
+            if ((t & 0x3FF) == 0) {
+                yield();
+                if (global_panic_state > 0)
+                    break;
+            }
             if (hasSections) {
                 const std::int64_t pos = source.position_of(t);
                 const auto it = std::upper_bound(starts.begin(), starts.end(), pos);

@@ -1,8 +1,13 @@
 #include "lexis/relationships_list.h"
 
+#include "framework/lantro_minimal_progress.h"
+#include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/text/fixed_field_text.h"
 #include "runtime/conc_spans.h"
+#include "runtime/lists/lxbaseholderunit.h"
 #include "runtime/streams.h"
 
 #include <algorithm>
@@ -298,8 +303,12 @@ void TRelationshipsList::CompleteResort(std::uint32_t lcid, int level)
     if (Holder())
         Holder()->SetLCID(std::int32_t(lcid));
     SetLCID(std::int32_t(lcid));
-    if (Count() > 2048)
-        ReportProgressShortMessage(lx::Res(u"_LXSort"));
+    if (Count() > 2048 && !lx::modelProgressHidden() && global_progress) {
+        TTextsett_rec32 text{};
+        GetTextSettings(&text);
+        global_progress->ProgressLongMessage(lx::Res(u"_LXSort") + QStringLiteral(" (") +
+                                             lx::fixedFieldText(text.lang.name) + u')');
+    }
     DoASort(level >= 0 && level < MaxSortLevels ? SortBlock().levels[level].column : -1, 0,
             Count() - 1);
     ReportProgressPercent(0);

@@ -5,6 +5,9 @@
 //   index_bench make INDEX PATH...    a new index of the texts (the four files are replaced)
 //   index_bench add INDEX PATH...     adds the texts to the index
 //   index_bench query INDEX WORD...   opens the index and lists every place of each word
+//   index_bench clusters INDEX        the 2- to 5-word clusters of every word
+//   index_bench relationships INDEX   every pair within 5 words each side, with 11 measures
+//   index_bench window INDEX SIZE RUNS  the moving window
 //
 // INDEX is the index's file name (its extension becomes ".tokens", ".types", ".stats" and
 // ".markup"). Words are looked up as the index holds them (upper case). query prints, per word,
@@ -17,6 +20,7 @@
 #include "framework/batch_procs.h"
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/tag_handling_general.h"
+#include "lexis/index_contexts.h"
 #include "lexis/index_handler.h"
 #include "lexis/vocabler_holder.h"
 #include "platform/settings_library/pivotlib.h"
@@ -37,7 +41,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: index_bench make|add INDEX PATH... | query [--list] INDEX WORD...\n");
+                 "usage: index_bench make|add INDEX PATH... | query [--list] INDEX WORD... | "
+                 "clusters|relationships INDEX | window INDEX SIZE RUNS\n");
     return 2;
 }
 
@@ -111,6 +116,61 @@ int query(const QString &name, const QStringList &words, bool list)
     return 0;
 }
 
+// Times one computation on the loaded index (the loading not included) and prints its counts.
+int compute(const QString &what, const QString &name, const QStringList &rest)
+{
+    T_WholeVocablerHolder holder;
+    holder.StartAnIndexHandler(name, 2);
+    TIndexHandler &h = *holder.IndexHandler();
+    if (!h.LoadedTheFiles()) {
+        std::fprintf(stderr, "index_bench: %s\n", qPrintable(h.LastError()));
+        return 1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (what == u"clusters") {
+        TIndexComputeOptions o;
+        o.cluster_min = 2;
+        o.cluster_max = 5;
+        long long clusters = 0;
+        long long occurrences = 0;
+        if (!ComputeClusters(h, o,
+                             [&](const TIndexTypeRec &, int, int, const TNeighbourRec &c, float) {
+                                 ++clusters;
+                                 occurrences += c.frequency;
+                             }))
+            return 1;
+        std::printf("clusters=%lld occurrences=%lld ms=%lld\n", clusters, occurrences,
+                    static_cast<long long>(timer.elapsed()));
+    } else if (what == u"relationships") {
+        TRelation_settings32 s{};
+        s.left_and_right = 1;
+        s.span = 5;
+        s.min_joint = 1;
+        s.one_measure_suffices = 1;
+        for (float &m : s.min_strength)
+            m = -1e30f;
+        TRelationshipsList list(&holder, h.IndexWords(), 0, s, name);
+        if (!ComputeMIAssociation(h, s, TIndexComputeOptions{}, list))
+            return 1;
+        std::printf("pairs=%d ms=%lld\n", list.Count(), static_cast<long long>(timer.elapsed()));
+    } else if (what == u"window" && rest.size() == 2) {
+        QString message;
+        auto mw = ComputeMovingWindow(h, rest[0].toInt(), rest[1].toInt(), {}, &message);
+        if (!mw) {
+            std::fprintf(stderr, "index_bench: %s\n", qPrintable(message));
+            return 1;
+        }
+        size_t windows = 0;
+        for (const auto &run : mw->PlotData().windows)
+            windows += run.size();
+        std::printf("windows=%zu ms=%lld\n", windows, static_cast<long long>(timer.elapsed()));
+    } else {
+        return usage();
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -126,11 +186,13 @@ int main(int argc, char **argv)
     SetTextSettings(lxsettings::DefaultTextSettings());
 
     QStringList args = app.arguments().mid(1);
-    if (args.size() < 3)
+    if (args.size() < 2)
         return usage();
     const QString command = args.takeFirst();
     int rc = 2;
     if (command == u"make" || command == u"add") {
+        if (args.size() < 2)
+            return usage();
         const QString name = args.takeFirst();
         rc = makeOrAdd(command == u"make", name, args);
     } else if (command == u"query") {
@@ -141,6 +203,9 @@ int main(int argc, char **argv)
             return usage();
         const QString name = args.takeFirst();
         rc = query(name, args, list);
+    } else if (command == u"clusters" || command == u"relationships" || command == u"window") {
+        const QString name = args.takeFirst();
+        rc = compute(command, name, args);
     } else {
         return usage();
     }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times index_bench against an SQLite token table in the same interleaved rounds, one core:
 # making the index of the KJV x5 (and x25) against building the table in plain Python, and
-# listing every place of LORD with the index loaded against the sqlite3 command's query.
+# listing every place of LORD with the index loaded against the sqlite3 command's query; then
+# the clusters, relationships and moving window of the x5 index (the loading not counted)
+# against their plain-Python peers (computation_peers.py).
 # Prints each run's best and median, the ratios of medians and the files' sizes, then checks
 # the places of LORD against grep.
 #   bench/index/run_bench.sh [build-dir] [--rounds N] [--data DIR]
@@ -53,11 +55,23 @@ for ((r = 1; r <= rounds; r++)); do
     "${pin[@]}" "$bin/index_bench" query idx_x5.tokens LORD > "$work/lord.out"
     awk '/^LORD /{sub(/us=/, "", $3); print $3 / 1e6}' "$work/lord.out" >> "$work/lord_index"
     timed "$work/lord_sqlite" sqlite3 kjv_x5.db "$lord_query"
+    # The computations: index_bench prints its own time (ms=) with the index loaded.
+    for what in clusters relationships "window 1000 4"; do
+        key=${what%% *}
+        # shellcheck disable=SC2086
+        "${pin[@]}" "$bin/index_bench" $what idx_x5.tokens > "$work/$key.out"
+        awk '{for (i = 1; i <= NF; i++) if ($i ~ /^ms=/) {sub(/ms=/, "", $i); print $i / 1e3}}' \
+            "$work/$key.out" >> "$work/${key}_index"
+    done
+    timed "$work/clusters_peer" python3 "$here/computation_peers.py" ngrams kjv_x5.txt
+    timed "$work/relationships_peer" python3 "$here/computation_peers.py" collocates kjv_x5.txt
+    timed "$work/window_peer" python3 "$here/computation_peers.py" window 1000 4 kjv_x5.txt
 done
 
 stats() { sort -g "$1" | awk '{a[NR] = $1} END {printf "%.4f %.4f", a[1], a[int(NR / 2) + 1]}'; }
 printf '%-12s %10s %10s\n' run best median
-for run in index_x5 sqlite_x5 index_x25 lord_index lord_sqlite; do
+for run in index_x5 sqlite_x5 index_x25 lord_index lord_sqlite clusters_index clusters_peer \
+    relationships_index relationships_peer window_index window_peer; do
     read -r best med <<< "$(stats "$work/$run")"
     printf '%-12s %10s %10s\n' "$run" "$best" "$med"
     eval "med_$run=$med"
@@ -66,6 +80,9 @@ idx_bytes=$(cat idx_x5.tokens idx_x5.types idx_x5.stats idx_x5.markup | wc -c)
 echo "index x5 / sqlite build:   $(echo "$med_index_x5 / $med_sqlite_x5" | bc -l | cut -c1-6) (target 0.1)"
 echo "index x25 / index x5:      $(echo "$med_index_x25 / $med_index_x5" | bc -l | cut -c1-6) (target 5)"
 echo "LORD in process / sqlite3: $(echo "$med_lord_index / $med_lord_sqlite" | bc -l | cut -c1-6) (target 0.5)"
+echo "clusters / n-grams:        $(echo "$med_clusters_index / $med_clusters_peer" | bc -l | cut -c1-6) (target 0.1)"
+echo "relationships / peer:      $(echo "$med_relationships_index / $med_relationships_peer" | bc -l | cut -c1-6) (target 0.05)"
+echo "moving window / peer:      $(echo "$med_window_index / $med_window_peer" | bc -l | cut -c1-6) (target 0.1)"
 echo "index files / sqlite file: $idx_bytes / $(wc -c < kjv_x5.db) bytes"
 places=$(awk '/^LORD /{sub(/places=/, "", $2); print $2}' "$work/lord.out")
 rows=$(sqlite3 kjv_x5.db "$lord_query" | wc -l)
