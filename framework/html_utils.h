@@ -18,7 +18,7 @@ TEntityRecList &GlobalEntityList();
 // 160 to 255 become "&#n;".
 void EscapeHTMLText(const QString &text, QString &out);
 // Each tag's inner text shown as <font color = "#RRGGBB">&lt;inner&gt;</font>; colour is
-// 0xRRGGBB.
+// 0x00BBGGRR.
 void TagsInColourAsHTML(const QString &text, std::uint32_t colour, QString &out);
 
 // Replaces numeric ("&#65;", "&#x42;") and named entities (looked up regardless of case in the

@@ -3,12 +3,14 @@
 // The base of every result list of the suite, and its two places in a result holder: the main
 // list (eldest sister) and the further lists that belong to it (younger sisters).
 
+#include "runtime/lists/export_cells.h"
 #include "runtime/lists/lem_match_stop_rel_lists.h"
 #include "runtime/lists/work_lx_base.h"
 #include "runtime/search/search_engine.h"
 #include "runtime/string_lists.h"
 
 #include <QIODevice>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -47,6 +49,17 @@ inline constexpr std::uint8_t ComputedHeading = 16;
 namespace lxversion {
 inline constexpr int CommonListPart = 1;
 } // namespace lxversion
+
+class TSortAndTagMergedList;
+
+// The cells of one grid row as the exports take them, and whether the row's entry is deleted
+// or a lemma variant (a form joined under a head word).
+struct TGridDataArrayRec
+{
+    QList<TGrid_data_rec> cells;
+    bool deleted = false;
+    bool lemma_variant = false;
+};
 
 // What every tool list shares: progress reporting, the general sort entry point and the saved
 // stream of a list (its common part, which derived lists follow with their own data).
@@ -142,6 +155,49 @@ public:
     ParsedValueOf(int addedColumn, const std::function<float(int column)> &valueOf) const;
     // The number of the list kind's standard columns (its base headings).
     int StandardNOfHeaders() const;
+
+    // Exports of rows, cells and concordance lines (list_exports.cpp).
+    // The grid's rows below the heading row: the overall rows and the entries. The exports
+    // walk the grid rows 0 (the headings) to TotalRowCount.
+    int TotalRowCount() const { return OverallCount(GridAlternative()) + Count(); }
+    // Whether grid row (0: the headings) is exported.
+    virtual bool IsAnExportableGridRow(int row) const;
+    // The cells of grid row (0: the headings, each cell's text its heading), each with its
+    // heading, data column, data type and whether its column is exported; hidden columns only
+    // with includeHidden. False when the row gives no cells.
+    virtual bool EntryDetailsAsGridDataRecs(int row, bool includeHidden, TGridDataArrayRec &out);
+    // The coloured stretches of the concordance line last displayed; none in the base.
+    virtual const TSortAndTagMergedList *SortAndTagList() const { return nullptr; }
+    // A concordance line as exported text only; the base gives it whole.
+    virtual QString ALineAsTextOnly(const QString &line) const { return line; }
+    // The characters of a concordance line to export: the settings library's
+    // GetConcCharactersForTextOnly when not 0, else 0 with textOnly and def without.
+    static int ConcCharactersToExport(bool textOnly, int def);
+    // A concordance-line cell cut at its hit (the stretch of the hit in the last displayed
+    // line when the list keeps one, else the cell's hit position): with a left-context start
+    // above 1 the left context from there, trimmed at its left and the right context at its
+    // right; otherwise each context cut to half the characters to export.
+    TThreeSectionsOFConcLine ConcLinein3Sections(const TGrid_data_rec &cell) const;
+    // The words of a concordance-line cell by context position (50 the word at the hit, 49
+    // down to leftmost the words left of it, 51 up to rightmost those right of it); a word that
+    // reaches either end of the line is not taken, as it may be cut.
+    std::array<QString, 102> ConcLineinAllSections(const TGrid_data_rec &cell, int leftmost,
+                                                   int rightmost) const;
+    // The three sections of a concordance line joined.
+    QString ExportedConcLineToTXT(const TGrid_data_rec &cell) const;
+    // One cell as tab-delimited text and as an XML element (the cell's text filled from its
+    // number first).
+    QString DoExportaCellToTXT(TGrid_data_rec &cell, int column) const;
+    QString DoExportaCellToXML(TGrid_data_rec &cell, int column) const;
+    // The cell's text as coloured HTML for a workbook cell: its affixes and its word, each in
+    // its word-handling colour, escaped.
+    QString CellAsColouredHTML(const TGrid_data_rec &cell) const;
+    // The two header lines of a tab-delimited export: the list kind and the entry count.
+    QStringList ExportAsTabDelimitedTextHeaders() const;
+    // The title of the search-word column: "Key-word" in the key-words tool, else "Search word".
+    static QString SearchWordTitle();
+    // Set while the list is exported as plain text.
+    bool plain_text_export = false;
 
 private:
     struct FlatMainWords;

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -218,6 +219,30 @@ public:
     virtual void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                            TLantrovexList aListType);
     virtual void WriteSettingsToLog(bool /*aResult*/, const QString & /*aProcedure*/) {}
+
+    // Whole-list exports (holder_exports.cpp). Each refreshes the export settings, writes a
+    // temporary file beside fname and renames it over fname; a failed write keeps any old
+    // file, shows FailedToSave and gives false.
+    // The list's exportable grid rows (row 0 the headings) as tab-delimited lines, UTF-16 with
+    // a byte-order mark: the exported cells, then a tab and the entry's mark (lemma variant,
+    // deleted) or a tab alone. False, and no file, for a list without rows.
+    virtual bool SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const QString &fname);
+    // The list as XML elements, one "Row_<n>" element per exportable grid row, UTF-8 with a
+    // byte-order mark and no declaration, CR LF.
+    virtual bool SaveListAsXML(TLXBaseLemmaMatchCapableList *aList, const QString &fname);
+    // One list of a plain-text export of several: "<base>__<LIST TYPE>.txt" (made safe as a
+    // file name) is added to series. The notes are saved under it and the result is one header
+    // line naming them; a result list gives its tab-delimited headers and is exported with
+    // SaveListAsTXT. nullopt when nothing was written.
+    std::optional<QStringList> ExportedDetailsOfAList(const QString &base_fname,
+                                                      QStringList &series, TLantrovexList lt,
+                                                      const QStringList &notes);
+    std::optional<QStringList> ExportedDetailsOfAList(const QString &base_fname,
+                                                      QStringList &series, TLantrovexList lt,
+                                                      TLXBaseLemmaMatchCapableList *aList);
+    // Asks whether to export as plain text; the base name of the files (in the user's folder,
+    // with the tool, the opened file and the time), or empty when the user declines.
+    QString SetupPlainTextExportFilename(const QDateTime &now = QDateTime::currentDateTime());
 
     // Lemma, match, stop and relation lists (option 0 to 3), as the free functions of the list
     // base give them: whether the option's list is in use and holds words, loading it first.

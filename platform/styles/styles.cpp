@@ -64,6 +64,11 @@ QColor GetABaseTMSTextColour_TAGS(int style)
     return lx::StyleColoursOf(style).tagText;
 }
 
+QColor GetABaseTMSTextColour_SEARCHWORD(int style)
+{
+    return lx::StyleColoursOf(style).highlight;
+}
+
 QColor GetABaseTMSBackgroundColour_TAGS(int style)
 {
     return lx::StyleColoursOf(style).background;
@@ -75,6 +80,12 @@ std::int32_t ColourAsBGR(const QColor &colour)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(c.red()) |
                                      static_cast<std::uint32_t>(c.green()) << 8 |
                                      static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+QString BGRAsHexRGB(std::uint32_t bgr)
+{
+    const std::uint32_t rgb = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+    return QStringLiteral("%1").arg(rgb, 6, 16, QChar(u'0')).toUpper();
 }
 
 std::int32_t NameToWebColour(const QString &name, bool *known)

@@ -29,11 +29,15 @@ QPalette StylePalette(int style);
 // The runtime's colour getters.
 QColor GetABaseTMSBackgroundColour(int style);
 QColor GetABaseTMSTextColour_TAGS(int style);
+// The colour of the search word: the style's highlight colour.
+QColor GetABaseTMSTextColour_SEARCHWORD(int style);
 // The background of tags shown in colour: the style's own background.
 QColor GetABaseTMSBackgroundColour_TAGS(int style);
 
 // A colour as the suite's colour value, 0x00BBGGRR.
 std::int32_t ColourAsBGR(const QColor &colour);
+// A colour value 0x00BBGGRR as the six hexadecimal digits RRGGBB of HTML (upper case).
+QString BGRAsHexRGB(std::uint32_t bgr);
 // The colour value (0x00BBGGRR) of a web colour name (the SVG names, in any case, as QColor
 // knows them); 0 (black) with *known false for a name that is no colour.
 std::int32_t NameToWebColour(const QString &name, bool *known = nullptr);

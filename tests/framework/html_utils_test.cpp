@@ -106,7 +106,7 @@ TEST(HtmlText, EscapingAndTagsInColour)
     QString out;
     EscapeHTMLText(QStringLiteral("<a href=\"x\">&\u00E9\\"), out);
     EXPECT_EQ(out, QStringLiteral("&lt;a href=&quot;x&quot;&gt;&amp;&#233;&#92;"));
-    TagsInColourAsHTML(QStringLiteral("a<b>c<d"), 0x00FF10, out);
+    TagsInColourAsHTML(QStringLiteral("a<b>c<d"), 0x10FF00, out);
     EXPECT_EQ(out, QStringLiteral("a<font color = \"#00FF10\">&lt;b&gt;</font>c<d"));
 }
 
