@@ -89,10 +89,10 @@ void EscapeHTMLText(const QString &text, QString &out)
     }
 }
 
-void TagsInColourAsHTML(const QString &text, std::uint32_t colour, QString &out)
+void TagsInColourAsHTML(const QString &text, std::int32_t colour, QString &out)
 {
     out.clear();
-    const QString hex = BGRAsHexRGB(colour);
+    const QString hex = BGRAsHTMLHex(colour);
     qsizetype from = 0;
     for (lx::markup::TagScanner tags(text); tags.next();) {
         const QStringView tag = tags.tag();

@@ -191,7 +191,7 @@ QString TLXBaseLemmaMatchCapableList::CellAsColouredHTML(const TGrid_data_rec &c
         if (s.text.isEmpty())
             continue;
         EscapeHTMLText(s.text, escaped);
-        out += QStringLiteral("<font color = \"#") + BGRAsHexRGB(std::uint32_t(s.colour)) +
+        out += QStringLiteral("<font color = \"#") + BGRAsHTMLHex(s.colour) +
                QStringLiteral("\">") + escaped + QStringLiteral("</font>");
     }
     return out;

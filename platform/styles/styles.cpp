@@ -82,9 +82,10 @@ std::int32_t ColourAsBGR(const QColor &colour)
                                      static_cast<std::uint32_t>(c.blue()) << 16);
 }
 
-QString BGRAsHexRGB(std::uint32_t bgr)
+QString BGRAsHTMLHex(std::int32_t colour)
 {
-    const std::uint32_t rgb = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+    const auto v = static_cast<std::uint32_t>(colour);
+    const std::uint32_t rgb = (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
     return QStringLiteral("%1").arg(rgb, 6, 16, QChar(u'0')).toUpper();
 }
 
