@@ -129,6 +129,10 @@ public:
     // after the row number: a text file of tab-separated lines under three heading lines.
     // False, with FailedToSave, when the file could not be written.
     bool ExportedInColumnsTo(const QString &aFname);
+    // A line into the workbook: in section mode each context position from the first to the
+    // last section in its own cell (the hit and the sort words bold in their colours), else
+    // one cell of rich text with the hit bold in the search-word colour and tags in colour.
+    void ExportConcLineToExcel(const TGrid_data_rec &rec, TColRowAndSheet &cell) override;
 
     // Whether the list holds fsearch_words_to_seek x n lines (the product rounded half to even).
     bool EnoughLines(int n) const;

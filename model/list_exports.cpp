@@ -52,6 +52,8 @@ bool TLXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row, bool incl
         TGrid_data_rec rec;
         if (row == 0) {
             rec.text = heading.text;
+            if (heading.kind_code == kConcLineDataType)
+                rec.data_type = kConcLineDataType;
         } else {
             int r = row - 1;
             rec = DrawgridDataRec(c, r, alt);

@@ -3,6 +3,7 @@
 // The base of every result list of the suite, and its two places in a result holder: the main
 // list (eldest sister) and the further lists that belong to it (younger sisters).
 
+#include "platform/workbook/workbook.h"
 #include "runtime/lists/export_cells.h"
 #include "runtime/lists/lem_match_stop_rel_lists.h"
 #include "runtime/lists/work_lx_base.h"
@@ -51,6 +52,9 @@ inline constexpr int CommonListPart = 1;
 } // namespace lxversion
 
 class TSortAndTagMergedList;
+namespace lx {
+class RichText;
+}
 
 // The cells of one grid row as the exports take them, and whether the row's entry is deleted
 // or a lemma variant (a form joined under a head word).
@@ -198,6 +202,50 @@ public:
     static QString SearchWordTitle();
     // Set while the list is exported as plain text.
     bool plain_text_export = false;
+
+    // Workbook and rich-text exports (list_workbook_exports.cpp).
+    // The list's workbook formats: the default number, integer, text and title formats, one
+    // format per worksheet column (from 1), and the rows above the heading row.
+    struct TExcelFormats
+    {
+        int default_number = -1;
+        int integer = -1;
+        int text = -1;
+        int title = -1;
+        QString header_style = QStringLiteral("excelheader");
+        QList<int> columns;
+        int row_offset = 0;
+    };
+    TExcelFormats excel_formats;
+    // Column-total rows of the list (none in the base) and total t's cell in a grid column.
+    virtual int ColumnTotalRows() const { return 0; }
+    virtual TGrid_data_rec ColumnTotal(int /*t*/, int /*column*/) const { return {}; }
+    // Defines the workbook formats and the column widths and formats.
+    void DefineExcelFormats();
+    // The further worksheet columns a concordance line fills in section mode (last section -
+    // first section, else 0); defines the formats and widths of the worksheet columns, grid
+    // column c in worksheet column c + 1 (and the sections' columns after a line's column).
+    int GetExtraColsAndDefineXLColWidthsAndColFormats();
+    // A heading in the text format.
+    void DoExportAHeadingCell(const TColRowAndSheet &cell, const QString &text);
+    // The address of row index + 1, carried on to a further sheet past the last row.
+    static TColRowAndSheet ExcelFileCell(int index, TColRowAndSheet cell);
+    // One cell of grid row row: a number, a coloured text, a concordance line, or a plot's
+    // positions on the second worksheet.
+    void DoExportaCellToExcel(TColRowAndSheet &cell, TGrid_data_rec &rec, int row, int column);
+    // A concordance line into the workbook; nothing in the base.
+    virtual void ExportConcLineToExcel(const TGrid_data_rec & /*rec*/, TColRowAndSheet & /*cell*/)
+    {
+    }
+    // A number: display kind 0 as a whole number (halves to even), 1 to 4 as a double, in the
+    // format of formatIndex; nothing for other kinds or without a value.
+    void SetExcelCellFromNumberDisplay(double value, std::uint8_t displayKind, int row, int col,
+                                       int formatIndex);
+    // Adds sheets named name until the workbook has two.
+    static void EnsureSecondWorksheet(const QString &name);
+    // One cell and a concordance line into a rich text.
+    void DoExportaCellToRTF(TGrid_data_rec &cell, int column, lx::RichText &rtf) const;
+    void ExportConcLineToRTF(const TGrid_data_rec &cell, lx::RichText &rtf) const;
 
 private:
     struct FlatMainWords;

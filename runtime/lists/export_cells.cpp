@@ -1,7 +1,9 @@
 #include "runtime/lists/export_cells.h"
 
+#include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "platform/system/tools.h"
+#include "platform/workbook/excel_calls.h"
 
 #include <QStringList>
 
@@ -232,4 +234,38 @@ int EndOfSameWord(const QString &text, int from, int step)
 QString LantrovexControllerCaption()
 {
     return Tool_Name(lxtool::controller);
+}
+
+namespace {
+
+// The workbook's "no border" value.
+constexpr std::int32_t kNoBorder = 536870911;
+
+std::int32_t styleWordColour(int part)
+{
+    return GetWordHandling4Colour(GetCurrentTMSStyle(), 0, part);
+}
+
+} // namespace
+
+int DefineExcelColumnFormat(const TGrid_head32 &heading)
+{
+    const bool ownText = IsOKColour(heading.text_colour, true);
+    const std::int32_t text = ownText ? std::int32_t(heading.text_colour) : styleWordColour(2);
+    const std::int32_t background = IsOKColour(heading.background_colour, false)
+                                        ? std::int32_t(heading.background_colour)
+                                        : styleWordColour(0);
+    const int alignment =
+        heading.kind_code == 0 || heading.kind_code == 4 || heading.kind_code == 6 ? 1 : 2;
+    const QString format = heading.decimals > 0
+                               ? QStringLiteral("#,##0.") + QString(heading.decimals, u'0')
+                               : QStringLiteral("#,##0");
+    return DefinedFormatNum0Based(0, format, alignment, 1, background, text, kNoBorder, -1, 0,
+                                  ownText ? 0 : 1);
+}
+
+int DefineDefaultExcelFormat()
+{
+    return DefinedFormatNum0Based(0, QStringLiteral("#,##0.00"), 2, 1, styleWordColour(0),
+                                  styleWordColour(2), kNoBorder, -1, 0, 1);
 }

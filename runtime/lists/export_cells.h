@@ -81,3 +81,10 @@ int EndOfSameWord(const QString &text, int from, int step);
 
 // The caption of the controller's window, which heads a rich-text export.
 QString LantrovexControllerCaption();
+
+// The workbook format of a column's cells: its heading's colours where they are colours (else
+// the current style's word-handling colours), left aligned for text kinds (0, 4, 6), and
+// "#,##0" with the heading's decimals.
+int DefineExcelColumnFormat(const TGrid_head32 &heading);
+// The default number format "#,##0.00", right aligned, in the style's colours.
+int DefineDefaultExcelFormat();

@@ -4,10 +4,13 @@
 #include "concordance/concordance_holder.h"
 #include "concordance/concordance_list.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/workbook/excel_calls.h"
+#include "tests/support/capturing_writers.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
+#include <QMap>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -187,6 +190,52 @@ TEST_F(ConcordanceExports, TextExportPutsTheHitsPlaceBeforeTheLine)
     const QString text = m.captured(2);
     EXPECT_EQ(text.mid(m.captured(1).toInt() - 1, 5), QStringLiteral("horse"));
     EXPECT_EQ(text.trimmed(), QStringLiteral("the big grey horse ran"));
+}
+
+TEST_F(ConcordanceExports, WorkbookInSectionsGivesEachPositionItsColumn)
+{
+    lxtest::CapturingWriters writers;
+    TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    TConcordanceList &list = *h.Concordance();
+    list.SetUnicode(true);
+    list.Add(std::make_unique<TConcordanceEntry>(&list, &h,
+                                                 lineOf(QStringLiteral("x one two "),
+                                                        QStringLiteral("cat"),
+                                                        QStringLiteral(" three four y"))));
+    TGridHeaderList &headings = list.GridHeadings();
+    headings.Clear();
+    headings.Add(GridHeading(QStringLiteral("N"), 1));
+    headings.Add(GridHeading(QStringLiteral("Concordance"), kConcLineDataType, 400));
+    headings.Add(GridHeading(QStringLiteral("Set"), 8));
+    h.fSettings.collocate_horizons[0] = 2;
+    h.fSettings.collocate_horizons[1] = 2;
+    h.fSettings.context_horizons[0] = 1;
+    h.fSettings.context_horizons[1] = 1;
+    h.export_settings.conc_lines_in_sections = true;
+    ASSERT_EQ(h.CurrentContextSpans(), (std::pair<std::uint8_t, std::uint8_t>{48, 52}));
+    ASSERT_TRUE(h.SaveListAsExcel(&list, home.file(QStringLiteral("lines.xlsx"))));
+    const lx::workbook::Workbook &book = *writers.workbook;
+    EXPECT_EQ(list.GetExtraColsAndDefineXLColWidthsAndColFormats(), 4);
+    // The line's column and the five after it are 12 characters wide.
+    QMap<int, double> widths; // the last width given to a column counts
+    for (const auto &[col, width] : book.sheet(1).widths)
+        widths.insert(col, width);
+    for (int col = 2; col <= 7; ++col)
+        EXPECT_EQ(widths.value(col), 12) << col;
+    const QStringList headingsShown = {QStringLiteral("L2"), QStringLiteral("L1"),
+                                       QStringLiteral("*"), QStringLiteral("R1"),
+                                       QStringLiteral("R2")};
+    const QStringList words = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("cat"),
+                               QStringLiteral("three"), QStringLiteral("four")};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(book.cellAt(1, 6, 2 + k).text, headingsShown[k]);
+        EXPECT_EQ(book.cellAt(1, 7, 2 + k).text, words[k]) << k;
+    }
+    // The hit is bold in its colour; the set column follows the sections.
+    EXPECT_EQ(book.cellAt(1, 7, 4).kind, lx::workbook::CellKind::String);
+    EXPECT_TRUE(book.formats()[std::size_t(book.cellAt(1, 7, 4).format)].bold);
+    EXPECT_EQ(book.cellAt(1, 6, 7).text, QStringLiteral("Set"));
+    CloseAnExcelFile();
 }
 
 } // namespace
