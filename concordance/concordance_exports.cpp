@@ -3,6 +3,7 @@
 
 #include "concordance/concordance_list.h"
 #include "framework/html_utils.h"
+#include "model/work_derived.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
@@ -39,6 +40,28 @@ bool TConcordanceList::ExportedInColumnsTo(const QString &aFname)
 {
     const int left = MinSpan(m_horizons);
     const int right = MaxSpan(m_horizons);
+    // The extension decides, compared exactly.
+    auto *holder = dynamic_cast<TLantrovexholder *>(Holder());
+    if (holder &&
+        (aFname.endsWith(QStringLiteral(".xls")) || aFname.endsWith(QStringLiteral(".xlsx")))) {
+        holder->StartAndDefineHeaderExcelFile(this);
+        const int first = excel_formats.row_offset + 3;
+        const TGrid_alternatives alt = GridAlternative();
+        ThrottledYield yield;
+        for (int i = 0; i < Count(); ++i) {
+            yield();
+            int row = i;
+            const TGrid_data_rec cell = DrawgridDataRec(1, row, alt);
+            const std::array<QString, 102> words = ConcLineinAllSections(cell, left, right);
+            const TColRowAndSheet at = ExcelFileCell(first + i - 1, {});
+            const int r = (at.sheet - 1) * lx::workbook::kMaxRows + at.row;
+            SetACellStringWithFormat(r, 1, lx::Format(QStringLiteral("%0.n"), {i + 1}),
+                                     excel_formats.text);
+            for (int p = left; p <= right; ++p)
+                SetACellString(r, 2 + p - left, words[std::size_t(p)]);
+        }
+        return holder->DoCloseAnExcelfile(aFname);
+    }
     QStringList lines;
     lines.append(lx::Format(QStringLiteral("%s: %s (%s)"),
                             {LantrovexControllerCaption(), ListTypeAsString(ListType()),

@@ -126,8 +126,9 @@ public:
     // Each line's search word as the grid shows it becomes the line's set text.
     void CopySearchWordHitsToSetColumn();
     // The lines' words by context position from the left to the right collocate horizon,
-    // after the row number: a text file of tab-separated lines under three heading lines.
-    // False, with FailedToSave, when the file could not be written.
+    // after the row number: a workbook below the holder's title rows when the name ends in
+    // ".xls" or ".xlsx" (exactly), else a text file of tab-separated lines under three heading
+    // lines. False, with FailedToSave, when the file could not be written.
     bool ExportedInColumnsTo(const QString &aFname);
     // A line into the workbook: in section mode each context position from the first to the
     // last section in its own cell (the hit and the sort words bold in their colours), else

@@ -236,6 +236,19 @@ TEST_F(ConcordanceExports, WorkbookInSectionsGivesEachPositionItsColumn)
     EXPECT_TRUE(book.formats()[std::size_t(book.cellAt(1, 7, 4).format)].bold);
     EXPECT_EQ(book.cellAt(1, 6, 7).text, QStringLiteral("Set"));
     CloseAnExcelFile();
+
+    // In columns: a workbook for ".xlsx", a text for ".XLS" (the extension test is exact).
+    list.SetupCollocHorizons({1, 1});
+    ASSERT_TRUE(list.ExportedInColumnsTo(home.file(QStringLiteral("cols.xlsx"))));
+    const lx::workbook::Workbook &cols = *writers.workbook;
+    const int row = list.excel_formats.row_offset + 3;
+    EXPECT_EQ(cols.cellAt(1, row, 1).text, QStringLiteral("1"));
+    EXPECT_EQ(cols.cellAt(1, row, 2).text, QStringLiteral("two"));
+    EXPECT_EQ(cols.cellAt(1, row, 3).text, QStringLiteral("cat"));
+    EXPECT_EQ(cols.cellAt(1, row, 4).text, QStringLiteral("three"));
+    const QString upper = home.file(QStringLiteral("cols.XLS"));
+    ASSERT_TRUE(list.ExportedInColumnsTo(upper));
+    EXPECT_TRUE(utf16Text(upper).contains(QStringLiteral("1\ttwo\tcat\tthree")));
 }
 
 } // namespace
