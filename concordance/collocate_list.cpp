@@ -143,14 +143,6 @@ void TCollocateEntry::ZeroTheDataRec()
     data = TCollocateEntryRec32();
 }
 
-void TCollocateEntry::SetACategoryAndColourAndTagnumber(const QString &text, std::int32_t colour,
-                                                        std::int32_t tagNumber)
-{
-    SetCategoryString(text);
-    m_categoryColour = colour;
-    m_categoryTagNumber = tagNumber;
-}
-
 void TCollocateEntry::ClearLemmaData()
 {
     data.lemma_total = 0;

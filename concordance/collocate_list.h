@@ -111,20 +111,10 @@ public:
     // The five lemma totals := 0 and the lemma position counts emptied.
     void ClearLemmaData();
 
-    // The row's category from a saved tag: its display text, its colour (0x00BBGGRR) and the
-    // tag's number from 1.
-    void SetACategoryAndColourAndTagnumber(const QString &text, std::int32_t colour,
-                                           std::int32_t tagNumber);
-    std::int32_t CategoryColour() const { return m_categoryColour; }
-    std::int32_t CategoryTagNumber() const { return m_categoryTagNumber; }
-
 private:
     TCollocateList *List() const;
     // A text in the list's width (8-bit lists keep Latin-1 text).
     QString inListWidth(const QString &text) const;
-
-    std::int32_t m_categoryColour = 0;
-    std::int32_t m_categoryTagNumber = 0;
 };
 
 class TCollocateList : public TLXYoungerSister

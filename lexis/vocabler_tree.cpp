@@ -2,6 +2,7 @@
 
 #include "framework/chosenfilesbase_types.h"
 #include "framework/lantro_minimal_progress.h"
+#include "framework/tag_handling_general.h"
 #include "lexis/vocabler_holder.h"
 #include "model/work_base.h"
 #include "platform/settings_library/pivotlib.h"
@@ -859,7 +860,16 @@ void TVocablerTree::Do_In_Order(anything_ptr &node)
         fList->smallest_freq = freq;
     if (fList->Count() == 0 || freq > fList->largest_freq)
         fList->largest_freq = freq;
-    fList->AddEntry(std::move(rec));
+    const int at = fList->AddEntry(std::move(rec));
+    // A word met as a known tag shows that tag's category and colour in the set column.
+    const TTextTagHandler *tags = fHolder ? fHolder->TextTagHandler() : nullptr;
+    if (item->tag_number > 0 && item->tag_number != 65535 && tags &&
+        item->tag_number <= tags->Count()) {
+        TTagDisplayItem shown;
+        tags->TagToDisplay(item->tag_number - 1, fHolder->ReplaceTagsWithDescriptions, shown);
+        fList->At(at)->SetACategoryAndColourAndTagnumber(shown.text, shown.foreground_colour,
+                                                         item->tag_number);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

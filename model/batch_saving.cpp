@@ -206,6 +206,7 @@ bool TLantrovexholder::BatchZipFromTempDir(const QString &TheseDataFileExts,
         zip = std::make_unique<lx::zip::ZipArchive>();
         if (!zip->open(fileName, lx::zip::ZipArchive::Mode::Create) || !zip->setComment(comment))
             return false;
+        zip->setCompressionLevel(1);
         zip->setProgressHandler([&batch](double done) {
             if (batch.OnZipProgress)
                 batch.OnZipProgress(done * 100.0);

@@ -120,6 +120,15 @@ QList<HtmlRun> HtmlCellRuns(QStringView html)
     };
     qsizetype i = 0;
     while (i < html.size()) {
+        // Plain stretches go in whole.
+        qsizetype plain = i;
+        while (plain < html.size() && html[plain] != u'<' && html[plain] != u'&')
+            ++plain;
+        if (plain > i) {
+            text += html.sliced(i, plain - i);
+            i = plain;
+            continue;
+        }
         const QChar c = html[i];
         if (c == u'&') {
             const qsizetype took = entity(html, i, text);
@@ -127,11 +136,6 @@ QList<HtmlRun> HtmlCellRuns(QStringView html)
                 i += took;
                 continue;
             }
-            text += c;
-            ++i;
-            continue;
-        }
-        if (c != u'<') {
             text += c;
             ++i;
             continue;

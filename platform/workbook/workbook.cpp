@@ -23,6 +23,39 @@ QStringView cutToCellText(QStringView text)
     return text.first(n);
 }
 
+// Appends text as UTF-8; a lone surrogate becomes U+FFFD.
+void appendUtf8(std::string &out, QStringView text)
+{
+    const qsizetype n = text.size();
+    const char16_t *u = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = u[i];
+        if (c < 0x80) {
+            out.push_back(char(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+                ++i;
+            } else {
+                c = 0xFFFD;
+            }
+        }
+        if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        }
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
 } // namespace
 
 double Sheet::numberOf(const Cell &cell) const
@@ -104,13 +137,20 @@ int Workbook::defineFormat(const CellFormat &format)
 
 int Workbook::runFormat(int base, std::int32_t fontColour, bool bold)
 {
+    const std::uint64_t key = std::uint64_t(std::uint32_t(base + 1)) << 33 |
+                              std::uint64_t(std::uint32_t(fontColour)) << 1 | (bold ? 1 : 0);
+    const auto known = m_runFormats.find(key);
+    if (known != m_runFormats.end())
+        return known->second;
     CellFormat f =
         base >= 0 && base < int(m_formats.size()) ? m_formats[std::size_t(base)] : CellFormat{};
     if (IsWritableColour(fontColour))
         f.fontColour = fontColour;
     if (bold)
         f.bold = 1;
-    return defineFormat(f);
+    const int made = defineFormat(f);
+    m_runFormats.emplace(key, made);
+    return made;
 }
 
 void Workbook::logOnce(int which, const QString &line)
@@ -160,10 +200,9 @@ std::uint32_t Workbook::addText(Sheet &sheet, const QString &text, std::uint64_t
                                          "holds")
                               .arg(text.size())
                               .arg(kMaxCellText));
-    const QByteArray utf8 = cut.toUtf8();
     offset = sheet.pool.size();
-    sheet.pool.append(utf8.constData(), std::size_t(utf8.size()));
-    return std::uint32_t(utf8.size());
+    appendUtf8(sheet.pool, cut);
+    return std::uint32_t(sheet.pool.size() - offset);
 }
 
 bool Workbook::setString(int sheet, int row, int col, const QString &text, int format)

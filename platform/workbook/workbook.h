@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lx::workbook {
@@ -185,6 +186,8 @@ private:
 
     std::vector<Sheet> m_sheets;
     std::vector<CellFormat> m_formats;
+    // The run formats already made, by base, colour and bold.
+    std::unordered_map<std::uint64_t, int> m_runFormats;
     std::uint64_t m_changes = 0;
     unsigned m_logged = 0;
 };

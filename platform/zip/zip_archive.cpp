@@ -462,6 +462,16 @@ bool ZipArchive::extractStart(qint64 index, QByteArray &out, qint64 maxBytes) co
     return ok;
 }
 
+bool ZipArchive::levelSet(qint64 index)
+{
+    if (m_level == 0)
+        return true;
+    if (zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(m_level)) < 0)
+        return fail(QStringLiteral("cannot set the compression level"));
+    return true;
+}
+
 bool ZipArchive::addFile(const QString &entryName, const QString &fileName)
 {
     if (!m_zip)
@@ -476,11 +486,13 @@ bool ZipArchive::addFile(const QString &entryName, const QString &fileName)
     if (!src)
         return fail(QStringLiteral("cannot read the file"));
     const QByteArray name = lx::files::NativeFromName(safe);
-    if (zip_file_add(m_zip, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) < 0) {
+    const zip_int64_t index =
+        zip_file_add(m_zip, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
+    if (index < 0) {
         zip_source_free(src);
         return fail(QStringLiteral("cannot add the entry"));
     }
-    return true;
+    return levelSet(index);
 }
 
 bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
@@ -506,11 +518,13 @@ bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
         return fail(QStringLiteral("cannot add the entry"));
     }
     const QByteArray name = lx::files::NativeFromName(safe);
-    if (zip_file_add(m_zip, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) < 0) {
+    const zip_int64_t index =
+        zip_file_add(m_zip, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
+    if (index < 0) {
         zip_source_free(src);
         return fail(QStringLiteral("cannot add the entry"));
     }
-    return true;
+    return levelSet(index);
 }
 
 bool ZipArchive::addNewFile(const QString &entryName, const QString &fileName)
@@ -532,11 +546,12 @@ bool ZipArchive::addNewFile(const QString &entryName, const QString &fileName)
     zip_source_t *src = zip_source_file(m_zip, native.constData(), 0, -1);
     if (!src)
         return fail(QStringLiteral("cannot read the file"));
-    if (zip_file_add(m_zip, name.constData(), src, ZIP_FL_ENC_RAW) < 0) {
+    const zip_int64_t index = zip_file_add(m_zip, name.constData(), src, ZIP_FL_ENC_RAW);
+    if (index < 0) {
         zip_source_free(src);
         return fail(QStringLiteral("cannot add the entry"));
     }
-    return true;
+    return levelSet(index);
 }
 
 bool ZipArchive::hasEntry(const QString &entryName) const

@@ -88,6 +88,9 @@ public:
     [[nodiscard]] bool addNewFile(const QString &entryName, const QString &fileName);
     // Whether an entry has exactly this name (as addNewFile would store it).
     bool hasEntry(const QString &entryName) const;
+    // Deflate level (1 fastest to 9 smallest; 0 is libzip's default) of the entries added from
+    // now on. Archives of many result files choose speed: their deflating ruled the batch run.
+    void setCompressionLevel(int level) { m_level = level < 0 || level > 9 ? 0 : level; }
     // Called while close() writes the archive, with the share done from 0 to 1; the archive
     // may be neither used nor destroyed from inside the call.
     void setProgressHandler(std::function<void(double)> handler);
@@ -99,10 +102,12 @@ public:
 private:
     friend class EntryReader;
     bool fail(const QString &what) const;
+    bool levelSet(qint64 index);
 
     ::zip *m_zip = nullptr;
     mutable QString m_error;
     std::function<void(double)> m_progress;
+    int m_level = 0;
 };
 
 // Reads one entry of an open archive from its start, a piece at a time, with extract's checks:

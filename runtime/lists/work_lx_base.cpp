@@ -131,6 +131,15 @@ void TLXBaseListObject::SetCategoryString(const QString &text)
     m_private->category = text;
 }
 
+void TLXBaseListObject::SetACategoryAndColourAndTagnumber(const QString &text, std::int32_t colour,
+                                                          std::int32_t tagNumber)
+{
+    EnsurePrivateObjExists();
+    m_private->category = text;
+    m_private->colour = colour;
+    m_private->tag_number = tagNumber;
+}
+
 const std::vector<std::unique_ptr<TLXBaseListObject>> &TLXBaseListObject::Joins() const
 {
     return m_private ? m_private->joins : noJoins();

@@ -185,6 +185,12 @@ public:
                                              const TStoredListInfo &info);
     QString GetCategory() const;
     void SetCategoryString(const QString &text);
+    // The row's category from a tag: its display text, its colour (0x00BBGGRR) and the tag's
+    // number from 1.
+    void SetACategoryAndColourAndTagnumber(const QString &text, std::int32_t colour,
+                                           std::int32_t tagNumber);
+    std::int32_t CategoryColour() const { return m_private ? m_private->colour : 0; }
+    std::int32_t CategoryTagNumber() const { return m_private ? m_private->tag_number : 0; }
     // The joined entries; empty when there are none.
     const std::vector<std::unique_ptr<TLXBaseListObject>> &Joins() const;
     std::vector<std::unique_ptr<TLXBaseListObject>> TakeJoins();
@@ -196,6 +202,8 @@ private:
     struct PrivateObj
     {
         QString category;
+        std::int32_t colour = 0;
+        std::int32_t tag_number = 0;
         std::vector<std::unique_ptr<TLXBaseListObject>> joins;
     };
 

@@ -15,12 +15,14 @@
 #include "platform/text/codepages.h"
 #include "platform/windows_services/windows_services.h"
 #include "platform/zip/zip_archive.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -653,6 +656,94 @@ TEST_F(MakeVocabler, BatchModesSaveAListPerTextOrFolderAndZipThem)
         }
     }
     global_batch_rec = TBatchProceduresRec{};
+}
+
+// A list that cannot be saved leaves the others saved and zipped: the run answers false and
+// its notes name the failure.
+TEST_F(MakeVocabler, AFailedBatchSaveStillZipsTheOtherLists)
+{
+    QDir().mkpath(home.file(QStringLiteral("texts/a")));
+    QDir().mkpath(home.file(QStringLiteral("texts/b")));
+    QByteArray many;
+    for (int i = 0; i < 3000; ++i)
+        many += "w" + QByteArray::number(i, 36) + "x ";
+    const QStringList texts{text(QStringLiteral("texts/a/big.txt"), many),
+                            text(QStringLiteral("texts/a/one.txt"), QByteArray("one two two")),
+                            text(QStringLiteral("texts/b/three.txt"), QByteArray("four five"))};
+    // The limit lies between the small lists' size and the big one's.
+    const QString plain = home.file(QStringLiteral("plain"));
+    QDir().mkpath(plain);
+    global_batch_rec = TBatchProceduresRec{};
+    global_batch_rec.BatchRootFolder = plain;
+    ASSERT_TRUE(run(texts, {}, TBatchMode(1)));
+    const qint64 small = std::max(QFileInfo(plain + QStringLiteral("/one.lst")).size(),
+                                  QFileInfo(plain + QStringLiteral("/three.lst")).size());
+    const qint64 big = QFileInfo(plain + QStringLiteral("/big.lst")).size();
+    ASSERT_GT(big, 3 * small);
+    const rlim_t limit = rlim_t(2 * small);
+
+    struct Case
+    {
+        TBatchMode mode;
+        QStringList zips;
+        std::vector<int> zipped;
+    };
+    const Case cases[] = {
+        {TBatchMode(1), {QStringLiteral("out1.zip")}, {2}},
+        {TBatchMode(2), {QStringLiteral("a.zip"), QStringLiteral("b.zip")}, {1, 1}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        const QString out = home.file(QStringLiteral("out%1").arg(int(c.mode)));
+        QDir().mkpath(out);
+        global_batch_rec = TBatchProceduresRec{};
+        global_batch_rec.BatchRootFolder = out;
+        global_batch_rec.Zip_Too = true;
+        std::optional<lxtest::FileSizeLimit> cap;
+        const bool ok = run(
+            texts, [&] { cap.emplace(limit); }, c.mode);
+        ASSERT_TRUE(cap && cap->Set());
+        cap.reset();
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(holder->MainNotes().join(u'\n').contains(QStringLiteral("big")));
+        for (qsizetype z = 0; z < c.zips.size(); ++z) {
+            lx::zip::ZipArchive archive;
+            ASSERT_TRUE(archive.open(out + u'/' + c.zips[z], lx::zip::ZipArchive::Mode::Read))
+                << c.zips[z].toStdString();
+            EXPECT_EQ(archive.entryCount(), c.zipped[size_t(z)]) << c.zips[z].toStdString();
+        }
+    }
+    global_batch_rec = TBatchProceduresRec{};
+}
+
+// A word met with a kept tag shows that tag in its set column, with the tag's colour and
+// number; a word without one has no category.
+TEST_F(MakeVocabler, TaggedWordsTakeTheirTagsCategory)
+{
+    settings.vocabler_tag_treatment = 1;
+    SetTagsWanted(1);
+    const QString file = text(QStringLiteral("tagged.txt"), QByteArray("<N>cat <V>ran the"));
+    ASSERT_TRUE(run({file}, [&] {
+        TStoredTagRec noun;
+        noun.tag = QStringLiteral("<N>");
+        noun.foreground_colour = 0x0000FF;
+        TStoredTagRec verb;
+        verb.tag = QStringLiteral("<V>");
+        verb.foreground_colour = 0x00FF00;
+        tags.Add(noun);
+        tags.Add(verb);
+        tags.PrepareKeepTags();
+    }));
+    const TLXVocabler &list = *holder->MainListOfKind(0);
+    std::map<QString, std::tuple<QString, std::int32_t, std::int32_t>> got;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TVocablerEntry *e = list.At(i);
+        got[e->data.word] = {e->GetCategory(), e->CategoryColour(), e->CategoryTagNumber()};
+    }
+    using Row = std::tuple<QString, std::int32_t, std::int32_t>;
+    EXPECT_EQ(got[QStringLiteral("CAT")], Row(QStringLiteral("<N>"), 0x0000FF, 1));
+    EXPECT_EQ(got[QStringLiteral("RAN")], Row(QStringLiteral("<V>"), 0x00FF00, 2));
+    EXPECT_EQ(got[QStringLiteral("THE")], Row(QString(), 0, 0));
+    SetTagsWanted(0);
 }
 
 TEST_F(MakeVocabler, ALongUtf16WordIsCutBetweenCodePoints)

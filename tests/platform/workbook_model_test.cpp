@@ -236,6 +236,15 @@ TEST_F(FlatCalls, NumbersAndTheirLimits)
     EXPECT_EQ(book().cellAt(1, 1, 4).format, 0);
 }
 
+TEST_F(FlatCalls, TextsKeepTheirCharactersAndLoneSurrogatesBecomeReplacements)
+{
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};
+    SetACellString(1, 1, QString::fromUtf16(u"é€😀\t\x01"));
+    SetACellString(1, 2, QString::fromUtf16(lone));
+    EXPECT_EQ(book().cellAt(1, 1, 1).text, QString::fromUtf16(u"é€😀\t\x01"));
+    EXPECT_EQ(book().cellAt(1, 1, 2).text, QString::fromUtf16(u"a\uFFFDb\uFFFD"));
+}
+
 TEST_F(FlatCalls, CellsPastTheSheetsLimits)
 {
     SetACellString(1, kMaxColumns, QStringLiteral("last column"));

@@ -3,6 +3,7 @@
 #include "tests/support/file_bytes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -96,6 +97,38 @@ TEST_F(ZipFixture, WritesAndReadsBack)
     ASSERT_TRUE(z.extract(1, bytes));
     EXPECT_EQ(bytes, QByteArray(5000, 'q'));
     EXPECT_FALSE(z.extract(2, bytes));
+}
+
+// Every way of adding honours the chosen level, and what was added reads back the same.
+TEST_F(ZipFixture, EntriesOfEveryLevelReadBack)
+{
+    QByteArray text;
+    for (int i = 0; i < 4000; ++i)
+        text += QByteArray::number(i * 7919 % 1000) + " word\t";
+    const QString source = file("source.txt");
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    for (const int level : {1, 9, 0, 42}) {
+        const QString name = dir.filePath(QStringLiteral("level%1.zip").arg(level));
+        ZipArchive z;
+        ASSERT_TRUE(z.open(name, ZipArchive::Mode::Create));
+        z.setCompressionLevel(level);
+        ASSERT_TRUE(z.addBuffer(QStringLiteral("a.txt"), text));
+        ASSERT_TRUE(z.addFile(QStringLiteral("b.txt"), source));
+        ASSERT_TRUE(z.addNewFile(QStringLiteral("c.txt"), source));
+        ASSERT_TRUE(z.close());
+        ZipArchive r;
+        ASSERT_TRUE(r.open(name));
+        ASSERT_EQ(r.entryCount(), 3) << level;
+        for (qint64 i = 0; i < 3; ++i) {
+            QByteArray bytes;
+            ASSERT_TRUE(r.extract(i, bytes)) << level;
+            EXPECT_EQ(bytes, text) << level;
+        }
+        EXPECT_LT(QFileInfo(name).size(), text.size()) << level; // deflated, not stored
+    }
 }
 
 TEST_F(ZipFixture, EmptyEntryIsReadAsEmpty)
