@@ -49,8 +49,12 @@ bool TLXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row, bool incl
         const TGrid_head32 heading = headings.GetDatum(c);
         if (!heading.visible && !includeHidden)
             continue;
+        const bool exported =
+            !settings || settings->export_all_columns || settings->columns_to_export.contains(c);
         TGrid_data_rec rec;
-        if (row == 0) {
+        if (!exported) {
+            // A column that is not exported keeps its place but is not asked for its cell.
+        } else if (row == 0) {
             rec.text = heading.text;
             if (heading.kind_code == kConcLineDataType)
                 rec.data_type = kConcLineDataType;
@@ -62,8 +66,7 @@ bool TLXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row, bool incl
         rec.heading = heading.text;
         rec.data_column = c;
         rec.hidden = !heading.visible;
-        rec.exported =
-            !settings || settings->export_all_columns || settings->columns_to_export.contains(c);
+        rec.exported = exported;
         out.cells.append(rec);
     }
     if (row > 0) {
