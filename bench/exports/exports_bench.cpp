@@ -86,13 +86,18 @@ int main(int argc, char **argv)
     T_WholeVocablerHolder holder;
     TOne_text_stats_rec text;
     text.file_name = QStringLiteral("/bench/a.txt");
-    text.SetInt(lxstats::Tokens, std::int32_t(rows * (rows + 1) / 2 > 2000000000 ? 2000000000
-                                                                              : rows * (rows + 1) / 2));
+    text.SetInt(
+        lxstats::Tokens,
+        std::int32_t(rows * (rows + 1) / 2 > 2000000000 ? 2000000000 : rows * (rows + 1) / 2));
     holder.StatsList()->AddText(text);
     holder.StatsList()->ComputeTotalWordStats();
     TLXVocabler &list = *holder.MainListOfKind(lxlist::WordList);
     for (long r = 1; r <= rows; ++r)
-        list.AddEntry({std::int32_t(r % 50 + 1), std::int32_t(rows + 1 - r), 0, wordOf(r), {},
+        list.AddEntry({std::int32_t(r % 50 + 1),
+                       std::int32_t(rows + 1 - r),
+                       0,
+                       wordOf(r),
+                       {},
                        r % 100 == 0 ? QStringLiteral("+") : QString()});
     holder.export_settings.export_all_columns = false;
     holder.export_settings.columns_to_export = {0, 1, 2, 3, 4, 5};
