@@ -369,10 +369,7 @@ bool TCollocateList::ComputeLeftAndRightSpan()
     h.LoadStandardSet(lxcolloc::ListKind);
     for (int p = CollocateSettings.setting_of_spans.left;
          p <= CollocateSettings.setting_of_spans.right; ++p) {
-        const QString text = p < lxspan::Centre   ? QStringLiteral("L%1").arg(lxspan::Centre - p)
-                             : p > lxspan::Centre ? QStringLiteral("R%1").arg(p - lxspan::Centre)
-                                                  : QStringLiteral("*");
-        h.Add(GridHeading(text, kCollocNumberHeading, 40));
+        h.Add(GridHeading(ConcordanceSpanStr(TConcordance_span(p)), kCollocNumberHeading, 40));
     }
     return true;
 }

@@ -331,6 +331,9 @@ TGrid_data_rec TConcordanceList::DrawgridDataRec(int column, int &row, TGrid_alt
     case 1:
         rec.text = DisplayedLine(row);
         rec.is_main_word_column = true;
+        rec.data_type = kConcLineDataType;
+        rec.search_word_position = DisplayedHitStart() + 1;
+        rec.search_word_length = DisplayedHitLength();
         return rec;
     case 2:
     case 3:

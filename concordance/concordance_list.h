@@ -120,6 +120,21 @@ public:
     // Whether the last re-read window began at its text's start and reached its end.
     std::array<bool, 2> fAtFileEdge{};
 
+    // Exports in columns (concordance_exports.cpp).
+    // The first ConcCharactersToExport characters of a line (the whole line by default).
+    QString ALineAsTextOnly(const QString &line) const override;
+    // Each line's search word as the grid shows it becomes the line's set text.
+    void CopySearchWordHitsToSetColumn();
+    // The lines' words by context position from the left to the right collocate horizon,
+    // after the row number: a workbook below the holder's title rows when the name ends in
+    // ".xls" or ".xlsx" (exactly), else a text file of tab-separated lines under three heading
+    // lines. False, with FailedToSave, when the file could not be written.
+    bool ExportedInColumnsTo(const QString &aFname);
+    // A line into the workbook: in section mode each context position from the first to the
+    // last section in its own cell (the hit and the sort words bold in their colours), else
+    // one cell of rich text with the hit bold in the search-word colour and tags in colour.
+    void ExportConcLineToExcel(const TGrid_data_rec &rec, TColRowAndSheet &cell) override;
+
     // Whether the list holds fsearch_words_to_seek x n lines (the product rounded half to even).
     bool EnoughLines(int n) const;
     void SetupCollocHorizons(const TCollocHorizons &h) { m_horizons = h; }
@@ -150,7 +165,7 @@ public:
     // collocates, other context words, tags), disjoint and in the characters of the text that
     // DisplayedLine gave; the list base's words_and_tags holds the same text cut into runs.
     TSortAndTagMergedList SortAndTagPosList;
-    const TSortAndTagMergedList *SortAndTagList() const { return &SortAndTagPosList; }
+    const TSortAndTagMergedList *SortAndTagList() const override { return &SortAndTagPosList; }
     // One cell of the grid: column 1 is the displayed line (its stretches in SortAndTagList),
     // 0 the row number, 2 the set text, 3 the tag context, 13 the file name (empty while the
     // hit is blanked), 14 the text's date, the others the numbers of NumericalData.

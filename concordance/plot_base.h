@@ -103,8 +103,6 @@ public:
     QStringList DetailsOfCurrentSettings() const override;
     // The plot data list that grid row shows; none in the base.
     virtual TGeneralPlotDataList *PlotDataListOfEntry(int /*row*/) const { return nullptr; }
-    // The grid's rows: the overall rows and the entries.
-    int TotalRowCount() const { return OverallCount(GridAlternative()) + Count(); }
     // The cell of the heading row above a column.
     virtual void GetTopRowDataRec(int column, TGrid_data_rec &cell) const;
 

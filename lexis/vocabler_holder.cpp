@@ -27,15 +27,6 @@ TTextsett_rec32 currentTextSettings()
     return rec;
 }
 
-QString numberText(const TGrid_data_rec &rec)
-{
-    if (rec.no_value || !std::isfinite(rec.value))
-        return {};
-    if (rec.decimals == 0)
-        return QString::number(qRound64(rec.value));
-    return QString::number(rec.value, 'f', rec.decimals);
-}
-
 } // namespace
 
 T_WholeVocablerHolder::T_WholeVocablerHolder(TGetCentreOfMainFormEvent aOnCentreOfMainForm,
@@ -322,52 +313,4 @@ bool T_WholeVocablerHolder::ReadWholeFromStream(QIODevice &s)
         WriteSettingsToLog(ok, QStringLiteral("ReadWholeFromStream"));
     Global_Busy_Dont_Show_Data = false;
     return ok;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-bool T_WholeVocablerHolder::SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const QString &fname)
-{
-    if (!aList || aList->Count() == 0)
-        return false;
-    CheckExportSettings();
-    const TGridHeaderList &headings = aList->GridHeadings();
-    QList<int> columns;
-    for (int c = 0; c < headings.Count(); ++c) {
-        const bool selected =
-            export_settings.export_all_columns || export_settings.columns_to_export.contains(c);
-        if (selected && (headings.GetDatum(c).visible || export_settings.include_hidden_fields))
-            columns.append(c);
-    }
-    if (columns.isEmpty())
-        return false;
-
-    QStringList lines;
-    {
-        QStringList cells;
-        for (const int c : std::as_const(columns))
-            cells.append(headings.GetDatum(c).text);
-        lines.append(cells.join(u'\t') + u'\t');
-    }
-    const TGrid_alternatives alt = aList->GridAlternative();
-    const int rows = aList->OverallCount(alt) + aList->Count();
-    const QString deleted = QStringLiteral("\t<") + lx::Res(u"_LXDeleted") + u'>';
-    ThrottledYield yield;
-    for (int r = 0; r < rows; ++r) {
-        yield();
-        QStringList cells;
-        for (const int c : std::as_const(columns)) {
-            int row = r;
-            const TGrid_data_rec rec = aList->DrawgridDataRec(c, row, alt);
-            const bool text = headings.GetDatum(c).kind_code == lxvoccol::TextHeading ||
-                              headings.GetDatum(c).kind_code == lxvoccol::SetHeading;
-            cells.append(text || !rec.text.isEmpty() ? rec.text : numberText(rec));
-        }
-        const int index =
-            aList->Converted_Freq_Overall(aList->ConvertedForOverallCount(r, alt), alt);
-        lines.append(cells.join(u'\t') +
-                     (aList->GetDeleted(index) ? deleted : QStringLiteral("\t")));
-    }
-
-    return lx::SaveLinesAsUtf16(fname, lines);
 }

@@ -57,10 +57,6 @@ public:
     // rank i (counted from 0). Builds the frequency order first when it does not cover every
     // entry. True.
     bool ComputedRankOrdersOfWords();
-    // Writes the list's grid as tab-separated lines (a heading line, then one line per row)
-    // in UTF-16 with a byte-order mark. False, and no file, when the list has no rows or the
-    // file could not be written.
-    bool SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const QString &fname);
 
     // Virtual operations of the holder base.
     // The base's notes, then the word list's settings (list kind 0), the tag treatment when

@@ -3,12 +3,15 @@
 // The base of every result list of the suite, and its two places in a result holder: the main
 // list (eldest sister) and the further lists that belong to it (younger sisters).
 
+#include "platform/workbook/workbook.h"
+#include "runtime/lists/export_cells.h"
 #include "runtime/lists/lem_match_stop_rel_lists.h"
 #include "runtime/lists/work_lx_base.h"
 #include "runtime/search/search_engine.h"
 #include "runtime/string_lists.h"
 
 #include <QIODevice>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -47,6 +50,20 @@ inline constexpr std::uint8_t ComputedHeading = 16;
 namespace lxversion {
 inline constexpr int CommonListPart = 1;
 } // namespace lxversion
+
+class TSortAndTagMergedList;
+namespace lx {
+class RichText;
+}
+
+// The cells of one grid row as the exports take them, and whether the row's entry is deleted
+// or a lemma variant (a form joined under a head word).
+struct TGridDataArrayRec
+{
+    QList<TGrid_data_rec> cells;
+    bool deleted = false;
+    bool lemma_variant = false;
+};
 
 // What every tool list shares: progress reporting, the general sort entry point and the saved
 // stream of a list (its common part, which derived lists follow with their own data).
@@ -142,6 +159,93 @@ public:
     ParsedValueOf(int addedColumn, const std::function<float(int column)> &valueOf) const;
     // The number of the list kind's standard columns (its base headings).
     int StandardNOfHeaders() const;
+
+    // Exports of rows, cells and concordance lines (list_exports.cpp).
+    // The grid's rows below the heading row: the overall rows and the entries. The exports
+    // walk the grid rows 0 (the headings) to TotalRowCount.
+    int TotalRowCount() const { return OverallCount(GridAlternative()) + Count(); }
+    // Whether grid row (0: the headings) is exported.
+    virtual bool IsAnExportableGridRow(int row) const;
+    // The cells of grid row (0: the headings, each cell's text its heading), each with its
+    // heading, data column, data type and whether its column is exported; hidden columns only
+    // with includeHidden. False when the row gives no cells.
+    virtual bool EntryDetailsAsGridDataRecs(int row, bool includeHidden, TGridDataArrayRec &out);
+    // The coloured stretches of the concordance line last displayed; none in the base.
+    virtual const TSortAndTagMergedList *SortAndTagList() const { return nullptr; }
+    // A concordance line as exported text only; the base gives it whole.
+    virtual QString ALineAsTextOnly(const QString &line) const { return line; }
+    // The characters of a concordance line to export: the settings library's
+    // GetConcCharactersForTextOnly when not 0, else 0 with textOnly and def without.
+    static int ConcCharactersToExport(bool textOnly, int def);
+    // A concordance-line cell cut at its hit (the stretch of the hit in the last displayed
+    // line when the list keeps one, else the cell's hit position): with a left-context start
+    // above 1 the left context from there, trimmed at its left and the right context at its
+    // right; otherwise each context cut to half the characters to export.
+    TThreeSectionsOFConcLine ConcLinein3Sections(const TGrid_data_rec &cell) const;
+    // The words of a concordance-line cell by context position (50 the word at the hit, 49
+    // down to leftmost the words left of it, 51 up to rightmost those right of it); a word that
+    // reaches either end of the line is not taken, as it may be cut.
+    std::array<QString, 102> ConcLineinAllSections(const TGrid_data_rec &cell, int leftmost,
+                                                   int rightmost) const;
+    // The three sections of a concordance line joined.
+    QString ExportedConcLineToTXT(const TGrid_data_rec &cell) const;
+    // One cell as tab-delimited text and as an XML element (the cell's text filled from its
+    // number first).
+    QString DoExportaCellToTXT(TGrid_data_rec &cell, int column) const;
+    QString DoExportaCellToXML(TGrid_data_rec &cell, int column) const;
+    // The cell's text as coloured HTML for a workbook cell: its affixes and its word, each in
+    // its word-handling colour, escaped.
+    QString CellAsColouredHTML(const TGrid_data_rec &cell) const;
+    // The two header lines of a tab-delimited export: the list kind and the entry count.
+    QStringList ExportAsTabDelimitedTextHeaders() const;
+    // The title of the search-word column: "Key-word" in the key-words tool, else "Search word".
+    static QString SearchWordTitle();
+    // Set while the list is exported as plain text.
+    bool plain_text_export = false;
+
+    // Workbook and rich-text exports (list_workbook_exports.cpp).
+    // The list's workbook formats: the default number, integer, text and title formats, one
+    // format per worksheet column (from 1), and the rows above the heading row.
+    struct TExcelFormats
+    {
+        int default_number = -1;
+        int integer = -1;
+        int text = -1;
+        int title = -1;
+        QString header_style = QStringLiteral("excelheader");
+        QList<int> columns;
+        int row_offset = 0;
+    };
+    TExcelFormats excel_formats;
+    // Column-total rows of the list (none in the base) and total t's cell in a grid column.
+    virtual int ColumnTotalRows() const { return 0; }
+    virtual TGrid_data_rec ColumnTotal(int /*t*/, int /*column*/) const { return {}; }
+    // Defines the workbook formats and the column widths and formats.
+    void DefineExcelFormats();
+    // The further worksheet columns a concordance line fills in section mode (last section -
+    // first section, else 0); defines the formats and widths of the worksheet columns, grid
+    // column c in worksheet column c + 1 (and the sections' columns after a line's column).
+    int GetExtraColsAndDefineXLColWidthsAndColFormats();
+    // A heading in the text format.
+    void DoExportAHeadingCell(const TColRowAndSheet &cell, const QString &text);
+    // The address of row index + 1, carried on to a further sheet past the last row.
+    static TColRowAndSheet ExcelFileCell(int index, TColRowAndSheet cell);
+    // One cell of grid row row: a number, a coloured text, a concordance line, or a plot's
+    // positions on the second worksheet.
+    void DoExportaCellToExcel(TColRowAndSheet &cell, TGrid_data_rec &rec, int row, int column);
+    // A concordance line into the workbook; nothing in the base.
+    virtual void ExportConcLineToExcel(const TGrid_data_rec & /*rec*/, TColRowAndSheet & /*cell*/)
+    {
+    }
+    // A number: display kind 0 as a whole number (halves to even), 1 to 4 as a double, in the
+    // format of formatIndex; nothing for other kinds or without a value.
+    void SetExcelCellFromNumberDisplay(double value, std::uint8_t displayKind, int row, int col,
+                                       int formatIndex);
+    // Adds sheets named name until the workbook has two.
+    static void EnsureSecondWorksheet(const QString &name);
+    // One cell and a concordance line into a rich text.
+    void DoExportaCellToRTF(TGrid_data_rec &cell, int column, lx::RichText &rtf) const;
+    void ExportConcLineToRTF(const TGrid_data_rec &cell, lx::RichText &rtf) const;
 
 private:
     struct FlatMainWords;

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -161,6 +162,13 @@ struct TStdDevMeasure
 };
 using TStandardDeviationsBlock = std::array<TStdDevMeasure, 5>;
 
+// What a workbook is started for.
+enum class TExcel_job_task : std::uint8_t { exc_saveas = 0, exc_in_sl_batch = 1, exc_other = 2 };
+
+namespace lx {
+class RichText;
+}
+
 // The document of one tool run. Derived holders create their lists, register them through
 // ClearLXBaseLists, and override the stream operations calling these first. A derived holder
 // that overrides one UpdateSettingsFromTextbuf brings the other in with a using-declaration.
@@ -225,6 +233,50 @@ public:
         if (!ExcelFileAssigned())
             StartAnExcelFile(0);
     }
+
+    // Whole-list exports (holder_exports.cpp). Each refreshes the export settings, writes a
+    // temporary file beside fname and renames it over fname; a failed write keeps any old
+    // file, shows FailedToSave and gives false.
+    // The list's exportable grid rows (row 0 the headings) as tab-delimited lines, UTF-16 with
+    // a byte-order mark: the exported cells, then a tab and the entry's mark (lemma variant,
+    // deleted) or a tab alone. False, and no file, for a list without rows.
+    virtual bool SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const QString &fname);
+    // The list as XML elements, one "Row_<n>" element per exportable grid row, UTF-8 with a
+    // byte-order mark and no declaration, CR LF.
+    virtual bool SaveListAsXML(TLXBaseLemmaMatchCapableList *aList, const QString &fname);
+    // One list of a plain-text export of several: "<base>__<LIST TYPE>.txt" (made safe as a
+    // file name) is added to series. The notes are saved under it and the result is one header
+    // line naming them; a result list gives its tab-delimited headers and is exported with
+    // SaveListAsTXT. nullopt when nothing was written.
+    std::optional<QStringList> ExportedDetailsOfAList(const QString &base_fname,
+                                                      QStringList &series, TLantrovexList lt,
+                                                      const QStringList &notes);
+    std::optional<QStringList> ExportedDetailsOfAList(const QString &base_fname,
+                                                      QStringList &series, TLantrovexList lt,
+                                                      TLXBaseLemmaMatchCapableList *aList);
+    // The list as a workbook: its title rows, column totals, headings and rows in the list's
+    // formats (concordance lines in sections when the settings ask), saved under fname (a
+    // ".xls" name is written as "<name>.xlsx").
+    virtual bool SaveListAsExcel(TLXBaseLemmaMatchCapableList *aList, const QString &fname);
+    // The list as rich text in rtf (its three heading lines, then a line per exportable row),
+    // saved under fname when it holds lines.
+    virtual bool SaveListAsRTF(TLXBaseLemmaMatchCapableList *aList, const QString &fname,
+                               lx::RichText &rtf);
+    // Starts the workbook and the list's formats; what the job is for lets a holder that
+    // writes several sheets prepare them.
+    virtual void DoStartAnExcelFile(TExcel_job_task disambiguator,
+                                    TLXBaseLemmaMatchCapableList *aList);
+    // Saves and closes the workbook under aFilename (nothing for an empty name); a failure
+    // shows FailedToSave and gives false. An unchanged workbook is not written twice.
+    bool DoCloseAnExcelfile(const QString &aFilename, std::int32_t aprocedure_signal = 0);
+    // The workbook's first sheet named after the list, its title rows and column totals; the
+    // list's row offset is set below them.
+    void StartAndDefineHeaderExcelFile(TLXBaseLemmaMatchCapableList *aList,
+                                       const QString &added_header_str = {});
+
+    // Asks whether to export as plain text; the base name of the files (in the user's folder,
+    // with the tool, the opened file and the time), or empty when the user declines.
+    QString SetupPlainTextExportFilename(const QDateTime &now = QDateTime::currentDateTime());
 
     // Lemma, match, stop and relation lists (option 0 to 3), as the free functions of the list
     // base give them: whether the option's list is in use and holds words, loading it first.

@@ -1154,6 +1154,18 @@ void SetRandomRange(std::uint16_t range)
              [](PersistentSettings &s) -> std::int32_t & { return s.randomRange; });
 }
 
+std::int32_t GetConcCharactersForTextOnly()
+{
+    return getValue<std::int32_t>(
+        [](const PersistentSettings &s) { return s.concCharactersForTextOnly; });
+}
+
+void SetConcCharactersForTextOnly(std::int32_t chars)
+{
+    setValue(std::max<std::int32_t>(chars, 0),
+             [](PersistentSettings &s) -> std::int32_t & { return s.concCharactersForTextOnly; });
+}
+
 bool GetUseUserFilter(int use)
 {
     if (use < 0 || use >= kUserFilterUses)

@@ -285,6 +285,10 @@ void SetDisplayWordsPerMillion(bool on);
 // A procedure switch by number (0 to 255; 58 gates the key-word database timeline).
 bool GetCarryoutProcedureTagBoolean(int procedure);
 void SetCarryoutProcedureTagBoolean(int procedure, bool on);
+// The characters of a concordance line that exports write (default 0: the line as shown;
+// a negative value is stored as 0).
+std::int32_t GetConcCharactersForTextOnly();
+void SetConcCharactersForTextOnly(std::int32_t chars);
 // Whether the user filter library is used (0 word lists, 1 concordancing; 0 to 7) and its file
 // (default empty).
 bool GetUseUserFilter(int use);

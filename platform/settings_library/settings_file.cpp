@@ -317,6 +317,12 @@ template <typename S, typename F> void visitVersion2TailWordColours(S &s, F &&f)
     f(s.wordHandling4);
 }
 
+// The characters of an exported concordance line, appended after the word-handling colours.
+template <typename S, typename F> void visitVersion2TailConcExport(S &s, F &&f)
+{
+    f(s.concCharactersForTextOnly);
+}
+
 void putInt32At(std::uint8_t *bytes, int at, std::int32_t v)
 {
     std::memcpy(bytes + at, &v, sizeof v);
@@ -546,6 +552,7 @@ QByteArray SerialiseSettings(const PersistentSettings &s)
         visitVersion2Tail4(s, Writer{ds});
         visitVersion2Tail5(s, Writer{ds});
         visitVersion2TailWordColours(s, Writer{ds});
+        visitVersion2TailConcExport(s, Writer{ds});
     }
     return withHeader(kMagic, kSettingsFileVersion, payload);
 }
@@ -604,6 +611,8 @@ bool ParseSettings(const QByteArray &file, PersistentSettings *out, QString *why
             visitVersion2Tail5(s, reader);
         if (reader.ok() && !ds.atEnd())
             visitVersion2TailWordColours(s, reader);
+        if (reader.ok() && !ds.atEnd())
+            visitVersion2TailConcExport(s, reader);
         ok = reader.ok();
     }
     if (!ok || ds.status() != QDataStream::Ok || !ds.atEnd()) {

@@ -125,6 +125,8 @@ struct PersistentSettings
     // Added after those in turn: the word-handling colours of each style.
     std::array<TWordHandling1ColourRecs, kStyles> wordHandling1{};
     std::array<TWordHandling4ColourRecs, kStyles> wordHandling4{};
+    // Added after those: the characters of an exported concordance line (0: as shown).
+    std::int32_t concCharactersForTextOnly = 0;
 };
 
 // The text settings of a first start: English (LCID 1033, code page 1252), font Arial 10.

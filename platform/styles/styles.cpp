@@ -64,6 +64,11 @@ QColor GetABaseTMSTextColour_TAGS(int style)
     return lx::StyleColoursOf(style).tagText;
 }
 
+QColor GetABaseTMSTextColour_SEARCHWORD(int style)
+{
+    return lx::StyleColoursOf(style).highlight;
+}
+
 QColor GetABaseTMSBackgroundColour_TAGS(int style)
 {
     return lx::StyleColoursOf(style).background;

@@ -29,6 +29,8 @@ QPalette StylePalette(int style);
 // The runtime's colour getters.
 QColor GetABaseTMSBackgroundColour(int style);
 QColor GetABaseTMSTextColour_TAGS(int style);
+// The colour of the search word: the style's highlight colour.
+QColor GetABaseTMSTextColour_SEARCHWORD(int style);
 // The background of tags shown in colour: the style's own background.
 QColor GetABaseTMSBackgroundColour_TAGS(int style);
 

@@ -105,4 +105,19 @@ struct TGrid_data_rec
     std::uint8_t data_kind = 0;
     TGridPlotCell plot;
     bool is_overall_row = false;
+    // What the exports read: whether the cell shows a number, its column's data type (6 a
+    // concordance line), whether its column is exported and is hidden in the grid, its heading
+    // and data column, the angle-bracket flags of text exports, and for a concordance line the
+    // hit's start (from 1) and length and where its left context starts (from 1; 0: whole).
+    bool numeric = false;
+    std::uint8_t data_type = 0;
+    bool exported = true;
+    bool hidden = false;
+    QString heading;
+    std::int32_t data_column = 0;
+    bool angle_brackets = false;
+    bool angle_brackets_in_text = false;
+    std::int32_t search_word_position = 0;
+    std::int32_t search_word_length = 0;
+    std::int32_t left_context_start = 0;
 };

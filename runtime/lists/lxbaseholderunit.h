@@ -22,6 +22,9 @@ struct TLXExportSettings
     bool include_hidden_fields = false;
     std::int32_t title_column_span = 1;
     QString extra_caption;
+    // Set once a workbook export wrote the second worksheet's plot or timeline headings.
+    bool plot_sheet_started = false;
+    bool timeline_sheet_started = false;
 };
 
 class TLXBaseHolder

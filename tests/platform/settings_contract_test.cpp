@@ -151,6 +151,8 @@ TEST_F(SettingsTest, AVersionOneStoreIsReadWithItsValuesAndCarriedOver)
 constexpr qsizetype kWordColoursBytes =
     qsizetype(lxsettings::kStyles) *
     qsizetype(sizeof(TWordHandling1ColourRecs) + sizeof(TWordHandling4ColourRecs));
+// The characters of an exported concordance line, after the word-handling colours.
+constexpr qsizetype kConcExportBytes = 4;
 
 TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
 {
@@ -195,14 +197,17 @@ TEST(SettingsFile, EveryTruncationOfEveryVersionIsRefused)
         const qsizetype newestTail = 1 + 4 + 1 + 1;
         // The word-handling colours after them.
         const qsizetype wordColours = kWordColoursBytes;
+        // The characters of an exported concordance line last.
+        const qsizetype concExport = kConcExportBytes;
         const qsizetype lastTail =
             4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1);
         const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
         const qsizetype firstTail = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15;
-        const qsizetype end = payload - wordColours - collocateTail - newestTail;
+        const qsizetype end = payload - concExport - wordColours - collocateTail - newestTail;
         const QList<qsizetype> olderEnds =
-            v.file == v2 ? QList<qsizetype>{payload - wordColours,
-                                            payload - wordColours - collocateTail,
+            v.file == v2 ? QList<qsizetype>{payload - concExport,
+                                            payload - concExport - wordColours,
+                                            payload - concExport - wordColours - collocateTail,
                                             end,
                                             end - lastTail,
                                             end - lastTail - laterTail,
@@ -252,7 +257,7 @@ TEST(SettingsFile, AStoreWithoutTheTextChoiceAndMarkersKeepsTheirDefaults)
     QString why;
     const qsizetype lastAppended =
         4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1) +
-        (40 + 64) + kWordColoursBytes;
+        (40 + 64) + kWordColoursBytes + kConcExportBytes;
     ASSERT_TRUE(lxsettings::ParseSettings(
         cutSettingsStore(full, full.size() - 20 - laterTail - lastAppended), &out, &why))
         << why.toStdString();
@@ -282,7 +287,7 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     // concordancer's sampling and after-run switches.
     const qsizetype lastAppended =
         4 * (qsizetype(lxsettings::kTools) * lxsettings::kListOptions + 1) + (1 + 4 + 1 + 1) +
-        (40 + 64) + kWordColoursBytes;
+        (40 + 64) + kWordColoursBytes + kConcExportBytes;
     // The tail before them: two flags and two markers of one character ("_" and "*").
     const qsizetype laterTail = 1 + 1 + (4 + 2) * 2;
     const qsizetype appended = 1 + 1 + qsizetype(sizeof(Ttext_select_W_WITHIN)) * 15 + laterTail;
@@ -306,7 +311,8 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     s.removeDuplicatesAutomatically = true;
     const QByteArray newer = lxsettings::SerialiseSettings(s);
     ASSERT_TRUE(lxsettings::ParseSettings(
-        cutSettingsStore(newer, newer.size() - 20 - 7 - 104 - kWordColoursBytes), &out, &why));
+        cutSettingsStore(newer, newer.size() - 20 - 7 - 104 - kWordColoursBytes - kConcExportBytes),
+        &out, &why));
     EXPECT_EQ(out.randomRange, 1);
     EXPECT_FALSE(out.removeDuplicatesAutomatically);
     ASSERT_TRUE(lxsettings::ParseSettings(newer, &out, &why));
@@ -317,7 +323,8 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     s.mutualChecks.checked[1] = 1;
     const QByteArray newest = lxsettings::SerialiseSettings(s);
     ASSERT_TRUE(lxsettings::ParseSettings(
-        cutSettingsStore(newest, newest.size() - 20 - 104 - kWordColoursBytes), &out, &why));
+        cutSettingsStore(newest, newest.size() - 20 - 104 - kWordColoursBytes - kConcExportBytes),
+        &out, &why));
     EXPECT_EQ(out.randomRange, 9);
     EXPECT_EQ(out.collocateScript.min_word_length, 0);
     EXPECT_EQ(out.collocateScript.max_collocates, std::numeric_limits<std::int32_t>::max());
@@ -329,11 +336,20 @@ TEST(SettingsFile, AVersionTwoStoreWithoutTheAppendedSettingsKeepsItsValues)
     s.wordHandling4[3].colour[0][2] = 0x112233;
     const QByteArray coloured = lxsettings::SerialiseSettings(s);
     ASSERT_TRUE(lxsettings::ParseSettings(
-        cutSettingsStore(coloured, coloured.size() - 20 - kWordColoursBytes), &out, &why));
+        cutSettingsStore(coloured, coloured.size() - 20 - kWordColoursBytes - kConcExportBytes),
+        &out, &why));
     EXPECT_EQ(out.randomRange, 9);
     EXPECT_EQ(out.wordHandling4[3].colour[0][2], lxwordcolour::StyleOwn);
     ASSERT_TRUE(lxsettings::ParseSettings(coloured, &out, &why));
     EXPECT_EQ(out.wordHandling4[3].colour[0][2], 0x112233);
+    // Without the last tail the characters of an exported concordance line keep their default.
+    s.concCharactersForTextOnly = 60;
+    const QByteArray chars = lxsettings::SerialiseSettings(s);
+    ASSERT_TRUE(lxsettings::ParseSettings(
+        cutSettingsStore(chars, chars.size() - 20 - kConcExportBytes), &out, &why));
+    EXPECT_EQ(out.concCharactersForTextOnly, 0);
+    ASSERT_TRUE(lxsettings::ParseSettings(chars, &out, &why));
+    EXPECT_EQ(out.concCharactersForTextOnly, 60);
 }
 
 struct BadStoreCase

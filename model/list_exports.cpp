@@ -1,0 +1,218 @@
+// The list base's exports: its grid rows as cells, single cells as text and XML, and a
+// concordance line cut into sections or words.
+
+#include "framework/html_utils.h"
+#include "model/work_base.h"
+#include "platform/resources/resources.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/styles/styles.h"
+#include "platform/system/globals.h"
+#include "runtime/lists/lxbaseholderunit.h"
+#include "runtime/text/sort_and_tag_merged_list.h"
+#include "runtime/text_forms.h"
+
+#include <algorithm>
+
+namespace {
+
+// Heading kinds whose cells are texts: 0 and 4 texts, 6 a concordance line, 8 the set column.
+bool isTextHeading(std::uint8_t kind)
+{
+    return kind == 0 || kind == 4 || kind == 6 || kind == 8;
+}
+
+// A word-handling colour of the current style (kind, part 0: text), or the style's own.
+std::int32_t wordColour(int kind, const QColor &own)
+{
+    const int style = GetCurrentTMSStyle();
+    const std::int32_t c = GetWordHandling4Colour(style, kind, 0);
+    return IsOKColour(c, true) ? c : ColourAsBGR(own);
+}
+
+} // namespace
+
+bool TLXBaseLemmaMatchCapableList::IsAnExportableGridRow(int row) const
+{
+    return row >= 0 && row <= TotalRowCount();
+}
+
+bool TLXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row, bool includeHidden,
+                                                              TGridDataArrayRec &out)
+{
+    out = TGridDataArrayRec{};
+    if (!IsAnExportableGridRow(row))
+        return false;
+    const TGridHeaderList &headings = GridHeadings();
+    const TGrid_alternatives alt = GridAlternative();
+    const TLXExportSettings *settings = Holder() ? &Holder()->export_settings : nullptr;
+    for (int c = 0; c < headings.Count(); ++c) {
+        const TGrid_head32 heading = headings.GetDatum(c);
+        if (!heading.visible && !includeHidden)
+            continue;
+        const bool exported =
+            !settings || settings->export_all_columns || settings->columns_to_export.contains(c);
+        TGrid_data_rec rec;
+        if (!exported) {
+            // A column that is not exported keeps its place but is not asked for its cell.
+        } else if (row == 0) {
+            rec.text = heading.text;
+            if (heading.kind_code == kConcLineDataType)
+                rec.data_type = kConcLineDataType;
+        } else {
+            int r = row - 1;
+            rec = DrawgridDataRec(c, r, alt);
+            rec.numeric = !isTextHeading(heading.kind_code);
+        }
+        rec.heading = heading.text;
+        rec.data_column = c;
+        rec.hidden = !heading.visible;
+        rec.exported = exported;
+        out.cells.append(rec);
+    }
+    if (row > 0) {
+        const int index = Converted_Freq_Overall(ConvertedForOverallCount(row - 1, alt), alt);
+        out.deleted = GetDeleted(index);
+        out.lemma_variant = GetJoinedElsewhere(index);
+    }
+    return !out.cells.isEmpty();
+}
+
+int TLXBaseLemmaMatchCapableList::ConcCharactersToExport(bool textOnly, int def)
+{
+    const std::int32_t chars = GetConcCharactersForTextOnly();
+    if (chars != 0)
+        return chars;
+    return textOnly ? 0 : def;
+}
+
+namespace {
+
+// The hit's start (from 1) in a concordance-line cell: the stretch of the hit in the list's
+// last displayed line when there is one, else the cell's own.
+int hitStartOf(const TGrid_data_rec &cell, const TSortAndTagMergedList *stretches)
+{
+    if (stretches) {
+        const int i = stretches->IndexOfNonTagCentreSpan();
+        if (i >= 0)
+            return stretches->GetADataRec(i).start + 1;
+    }
+    return cell.search_word_position;
+}
+
+} // namespace
+
+TThreeSectionsOFConcLine
+TLXBaseLemmaMatchCapableList::ConcLinein3Sections(const TGrid_data_rec &cell) const
+{
+    TThreeSectionsOFConcLine s =
+        LineInThreeSections(cell.text, hitStartOf(cell, SortAndTagList()), cell.search_word_length);
+    if (cell.left_context_start > 1) {
+        s.left = s.left.mid(cell.left_context_start - 1);
+        while (!s.left.isEmpty() && s.left.front().isSpace())
+            s.left.remove(0, 1);
+        while (!s.right.isEmpty() && s.right.back().isSpace())
+            s.right.chop(1);
+    } else {
+        const int left = std::max(0, ConcCharactersToExport(false, int(2 * s.left.size())) / 2);
+        const int right = std::max(0, ConcCharactersToExport(false, int(2 * s.right.size())) / 2);
+        s.left = s.left.right(left);
+        s.right = s.right.left(right);
+    }
+    return s;
+}
+
+std::array<QString, 102>
+TLXBaseLemmaMatchCapableList::ConcLineinAllSections(const TGrid_data_rec &cell, int leftmost,
+                                                    int rightmost) const
+{
+    std::array<QString, 102> out;
+    const QString &line = cell.text;
+    const int n = int(line.size());
+    if (n == 0 || line.trimmed().isEmpty())
+        return out;
+    const int centre = std::clamp(hitStartOf(cell, SortAndTagList()) - 1, 0, n - 1);
+    const int start = EndOfSameWord(line, centre, -1) + 1;
+    const int end = EndOfSameWord(line, centre, 1);
+    out[lxspan::Centre] = line.mid(start, end - start);
+
+    int i = start - 1;
+    for (int pos = lxspan::Centre - 1; pos >= std::max(leftmost, 0); --pos) {
+        while (i >= 0 && line.at(i).isSpace())
+            --i;
+        if (i < 0)
+            break;
+        const int wordStart = EndOfSameWord(line, i, -1) + 1;
+        if (wordStart == 0)
+            break;
+        out[pos] = line.mid(wordStart, i + 1 - wordStart);
+        i = wordStart - 1;
+    }
+    i = end;
+    for (int pos = lxspan::Centre + 1; pos <= std::min(rightmost, 101); ++pos) {
+        while (i < n && line.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        const int wordEnd = EndOfSameWord(line, i, 1);
+        if (wordEnd >= n)
+            break;
+        out[pos] = line.mid(i, wordEnd - i);
+        i = wordEnd;
+    }
+    return out;
+}
+
+QString TLXBaseLemmaMatchCapableList::ExportedConcLineToTXT(const TGrid_data_rec &cell) const
+{
+    const TThreeSectionsOFConcLine s = ConcLinein3Sections(cell);
+    return s.left + s.search_word + s.right;
+}
+
+QString TLXBaseLemmaMatchCapableList::DoExportaCellToTXT(TGrid_data_rec &cell, int /*column*/) const
+{
+    FormatDataAsString(cell);
+    const QString text = cell.data_type == kConcLineDataType ? ExportedConcLineToTXT(cell)
+                                                             : RelevantAffixesOfStringData(cell);
+    return cell.angle_brackets ? Angle_Bracketed(text) : text;
+}
+
+QString TLXBaseLemmaMatchCapableList::DoExportaCellToXML(TGrid_data_rec &cell, int /*column*/) const
+{
+    FormatDataAsString(cell);
+    const QString name = ColumnHeadingAsXMLName(cell.heading, cell.data_column + 1);
+    return u'<' + name + QStringLiteral(">\"") + XMLSafeValue(RelevantAffixesOfStringData(cell)) +
+           QStringLiteral("\"</") + name + u'>';
+}
+
+QString TLXBaseLemmaMatchCapableList::CellAsColouredHTML(const TGrid_data_rec &cell) const
+{
+    const lx::StyleColours own = lx::StyleColoursOf(GetCurrentTMSStyle());
+    // Kinds of the word-handling colours: 0 ordinary words, 2 tags (the affixes).
+    const auto segments =
+        DataStringSegments(cell.text, wordColour(2, own.tagText), wordColour(0, own.text));
+    QString out;
+    QString escaped;
+    for (const TDataStringSegment &s : segments) {
+        if (s.text.isEmpty())
+            continue;
+        EscapeHTMLText(s.text, escaped);
+        out += QStringLiteral("<font color = \"#") + BGRAsHTMLHex(s.colour) +
+               QStringLiteral("\">") + escaped + QStringLiteral("</font>");
+    }
+    return out;
+}
+
+QStringList TLXBaseLemmaMatchCapableList::ExportAsTabDelimitedTextHeaders() const
+{
+    const QString pattern = QStringLiteral("<Name=\"%s\";Value=\"%s\">");
+    const QString total =
+        lx::FormatRes(u"_LXAdjNoun", {lx::Res(u"_LXTotal"), lx::Res(u"_LXEntries")}).toUpper();
+    return {lx::Format(pattern, {lx::Res(u"_LXList").toUpper(), ListTypeAsString(ListType())}),
+            lx::Format(QStringLiteral("<Name=\"%s\";Value=\"%d\">"), {total, Count()})};
+}
+
+QString TLXBaseLemmaMatchCapableList::SearchWordTitle()
+{
+    // Tool 2 is the key-words tool.
+    return lx::Res(current_tool_var == 2 ? u"_LXSalienta" : u"_LXSearchWord");
+}

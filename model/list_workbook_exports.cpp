@@ -1,0 +1,224 @@
+// The list base's workbook and rich-text cell writers: formats and widths of the worksheet
+// columns, numbers, coloured texts, plot positions on a second worksheet, and cells as rich
+// text.
+
+#include "model/work_base.h"
+#include "platform/resources/resources.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/styles/styles.h"
+#include "platform/system/logging.h"
+#include "platform/text/rich_text.h"
+#include "platform/workbook/excel_calls.h"
+#include "runtime/lists/lxbaseholderunit.h"
+#include "runtime/text/text_conversions.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t kNoBorder = 536870911;
+// The most plot positions a row of the second worksheet takes (columns 3 to 16,384).
+constexpr int kMostPlotPositions = 16382;
+
+std::int32_t styleColour(int kind, int part)
+{
+    return GetWordHandling4Colour(GetCurrentTMSStyle(), kind, part);
+}
+
+// A row of the flat calls: rows on a further sheet counted on from the first sheet's, which
+// the workbook carries on to that sheet.
+int flatRow(const TColRowAndSheet &cell)
+{
+    return (cell.sheet - 1) * lx::workbook::kMaxRows + cell.row;
+}
+
+} // namespace
+
+void TLXBaseLemmaMatchCapableList::DefineExcelFormats()
+{
+    excel_formats.default_number = DefineDefaultExcelFormat();
+    excel_formats.header_style = QStringLiteral("excelheader");
+    TTextsett_rec32 text{};
+    GetTextSettings(&text);
+    const int height = int(text.lang.font.size) * 30;
+    excel_formats.integer =
+        DefinedFormatNum0Based(0, QStringLiteral("#,##0"), 1, 1, styleColour(10, 0),
+                               styleColour(10, 2), kNoBorder, height, 1, 0);
+    excel_formats.text = DefinedFormatNum0Based(0, QStringLiteral("@"), 1, 1, styleColour(10, 0),
+                                                styleColour(10, 2), kNoBorder, height, 1, 0);
+    excel_formats.title = excel_formats.text;
+    GetExtraColsAndDefineXLColWidthsAndColFormats();
+}
+
+int TLXBaseLemmaMatchCapableList::GetExtraColsAndDefineXLColWidthsAndColFormats()
+{
+    const TLXExportSettings *settings = Holder() ? &Holder()->export_settings : nullptr;
+    const bool sections = settings && ListType() == lxlist::Concordance &&
+                          settings->conc_lines_in_sections &&
+                          settings->last_section >= settings->first_section;
+    const int extra = sections ? settings->last_section - settings->first_section : 0;
+    const TGridHeaderList &headings = GridHeadings();
+    excel_formats.columns = QList<int>(headings.Count() + 2 + extra, excel_formats.default_number);
+    int added = 0;
+    const int last = std::min(headings.Count() - 1, lx::workbook::kMaxColumns - 1);
+    for (int c = 0; c <= last; ++c) {
+        if (settings && !settings->export_all_columns && !settings->columns_to_export.contains(c))
+            continue;
+        const TGrid_head32 heading = headings.GetDatum(c);
+        const int column = c + 1 + added;
+        const int format = DefineExcelColumnFormat(heading);
+        excel_formats.columns[column] = format;
+        if (!heading.visible) {
+            SetAColumnWidthInChars(column, 1);
+            continue;
+        }
+        const bool concLine = heading.kind_code == kConcLineDataType;
+        double width = 0;
+        if (IsEmptyDataColumn(c))
+            width = 1;
+        else if (extra > 0)
+            width = 12;
+        else if (concLine)
+            width = GetConcCharactersForTextOnly() * 11 / 10;
+        else
+            width = AColumnWidthInChars(96, heading.pixel_size);
+        SetAColumnWidthInChars(column, std::max(width, 1.0));
+        if (concLine && extra > 0) {
+            for (int k = 1; k <= extra + 1; ++k) {
+                if (column + k < excel_formats.columns.size())
+                    excel_formats.columns[column + k] = format;
+                SetAColumnWidthInChars(column + k, 12);
+            }
+            added += extra;
+        }
+    }
+    return extra;
+}
+
+void TLXBaseLemmaMatchCapableList::DoExportAHeadingCell(const TColRowAndSheet &cell,
+                                                        const QString &text)
+{
+    SetACellStringWithFormat(flatRow(cell), cell.col, text, excel_formats.text);
+}
+
+TColRowAndSheet TLXBaseLemmaMatchCapableList::ExcelFileCell(int index, TColRowAndSheet cell)
+{
+    cell.row = index + 1;
+    cell.sheet = 1;
+    return ComputedExcelColAndsheet(cell);
+}
+
+void TLXBaseLemmaMatchCapableList::SetExcelCellFromNumberDisplay(double value,
+                                                                 std::uint8_t displayKind, int row,
+                                                                 int col, int formatIndex)
+{
+    const int format = excel_formats.columns.value(formatIndex, excel_formats.default_number);
+    if (displayKind == 0) {
+        // nearbyint rounds to the nearest integer, halves to even.
+        if (std::isfinite(value))
+            SetACellIntWithFormat(row, col, std::int64_t(std::nearbyint(value)), format);
+        else
+            SetACellDoubleWithFormat(row, col, value, format);
+    } else if (displayKind <= 4) {
+        SetACellDoubleWithFormat(row, col, value, format);
+    }
+}
+
+void TLXBaseLemmaMatchCapableList::EnsureSecondWorksheet(const QString &name)
+{
+    while (ExcelSheetCount() < 2) {
+        const int before = ExcelSheetCount();
+        const int sheet = AddASheet();
+        if (sheet <= before)
+            return;
+        SetAnActiveSheetname(sheet, name);
+    }
+}
+
+void TLXBaseLemmaMatchCapableList::DoExportaCellToExcel(TColRowAndSheet &cell, TGrid_data_rec &rec,
+                                                        int row, int /*column*/)
+{
+    const int r = flatRow(cell);
+    if (rec.data_kind == 2) {
+        TLXExportSettings dummy;
+        TLXExportSettings &settings = Holder() ? Holder()->export_settings : dummy;
+        SetACellString(r, 1, rec.text);
+        const int offset = excel_formats.row_offset;
+        if (!settings.plot_sheet_started) {
+            SetACellString(r, 6, lx::FormatRes(u"_LXPlotDetails", {lx::Res(u"_LXNextWorksheet")}));
+            EnsureSecondWorksheet(lx::Res(u"_LXPositions"));
+            SetAnActiveSheet(2);
+            const int headingRow = row + offset + 1;
+            SetACellStringWithFormat(headingRow, 1, lx::Res(u"_LXN"), excel_formats.text);
+            SetACellStringWithFormat(headingRow, 2, lx::Res(u"_LXFilename"), excel_formats.text);
+            MergeCells(headingRow, 3, headingRow, 20, -1);
+            SetACellStringWithFormat(headingRow, 3,
+                                     TitleCasedString(lx::Res(u"_LXPositions"), false),
+                                     excel_formats.text);
+            settings.plot_sheet_started = true;
+        }
+        SetAnActiveSheet(2);
+        const int plotRow = row + offset + 4;
+        SetACellInt(plotRow, 1, row);
+        SetACellString(plotRow, 2, rec.text);
+        const int n = std::min<int>(int(rec.plot.positions.size()), kMostPlotPositions);
+        if (rec.plot.positions.size() > n)
+            AddToLogFile(QStringLiteral("A plot row of %1 positions was cut to %2 columns")
+                             .arg(rec.plot.positions.size())
+                             .arg(n));
+        for (int i = 0; i < n; ++i)
+            SetACellInt(plotRow, 3 + i, rec.plot.positions[i].first);
+        SetAnActiveSheet(1);
+        return;
+    }
+    if (rec.data_type == kConcLineDataType) {
+        ExportConcLineToExcel(rec, cell);
+        return;
+    }
+    if (rec.numeric && rec.text.isEmpty()) {
+        if (!rec.no_value)
+            SetExcelCellFromNumberDisplay(rec.value, rec.display_kind, r, cell.col, cell.col);
+        return;
+    }
+    if (rec.numeric && !rec.no_value && std::isfinite(rec.value) && rec.display_kind <= 4 &&
+        rec.text == QString::number(qRound64(rec.value))) {
+        // A whole number shown as its text (a row number) stays a number.
+        SetExcelCellFromNumberDisplay(rec.value, rec.display_kind, r, cell.col, cell.col);
+        return;
+    }
+    const int format = excel_formats.columns.value(cell.col, -1);
+    SetACellHTMLStringWithFormat(r, cell.col, CellAsColouredHTML(rec), format);
+}
+
+void TLXBaseLemmaMatchCapableList::ExportConcLineToRTF(const TGrid_data_rec &cell,
+                                                       lx::RichText &rtf) const
+{
+    const int style = GetCurrentTMSStyle();
+    const std::int32_t text = ColourAsBGR(lx::StyleColoursOf(style).text);
+    const TThreeSectionsOFConcLine s = ConcLinein3Sections(cell);
+    rtf.setColour(text);
+    rtf.insert(TabDelimitedSafe(s.left));
+    rtf.setColour(ColourAsBGR(GetABaseTMSTextColour_SEARCHWORD(style)));
+    rtf.insert(TabDelimitedSafe(s.search_word));
+    rtf.setColour(text);
+    rtf.insert(TabDelimitedSafe(s.right) + u'\t');
+}
+
+void TLXBaseLemmaMatchCapableList::DoExportaCellToRTF(TGrid_data_rec &cell, int column,
+                                                      lx::RichText &rtf) const
+{
+    FormatDataAsString(cell);
+    const int style = GetCurrentTMSStyle();
+    if (column <= 0) {
+        rtf.setSize(12);
+        const std::int32_t c = styleColour(10, 0);
+        rtf.setColour(IsOKColour(c, true) ? c : ColourAsBGR(lx::StyleColoursOf(style).text));
+    } else {
+        rtf.setSize(10);
+        rtf.setColour(ColourAsBGR(lx::StyleColoursOf(style).text));
+    }
+    if (cell.data_type == kConcLineDataType)
+        ExportConcLineToRTF(cell, rtf);
+    else
+        rtf.insert(TabDelimitedSafe(RelevantAffixesOfStringData(cell)) + u'\t');
+}

@@ -1,0 +1,271 @@
+#include "runtime/lists/export_cells.h"
+
+#include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "platform/system/tools.h"
+#include "platform/workbook/excel_calls.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isNameStartChar(char32_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(char32_t c)
+{
+    return isNameStartChar(c) || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool isSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case u' ':
+    case u'"':
+    case u'&':
+    case u'\'':
+    case u'.':
+    case u':':
+    case u'<':
+    case u'>':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLetterOrDigit(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark();
+}
+
+} // namespace
+
+bool IsOKColour(std::int64_t colour, bool asText)
+{
+    if (colour < 0 || colour > 0xFFFFFF)
+        return false;
+    return !asText || colour != 0x1FFFFFFF;
+}
+
+QString ColumnHeadingAsXMLName(const QString &heading, std::int32_t column)
+{
+    QString name = column > 0 ? QStringLiteral("Col_%1_").arg(column) : QString();
+    const auto addUnderscore = [&name] {
+        if (!name.isEmpty() && !name.endsWith(u'_'))
+            name += u'_';
+    };
+    const qsizetype n = heading.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = heading.at(i);
+        if (isSeparator(c)) {
+            if (i != n - 1)
+                addUnderscore();
+        } else if (c == u'#') {
+            name += QStringLiteral("Num");
+        } else if (c == u'%') {
+            name += QStringLiteral("Percent");
+        } else if (c.isHighSurrogate() && i + 1 < n && heading.at(i + 1).isLowSurrogate()) {
+            const char32_t cp = QChar::surrogateToUcs4(c, heading.at(i + 1));
+            if (isNameChar(cp))
+                name += QStringView(heading).sliced(i, 2);
+            else
+                addUnderscore();
+            ++i;
+        } else if (!c.isSurrogate() && isNameChar(c.unicode())) {
+            name += c;
+        } else if (i != n - 1) {
+            addUnderscore();
+        }
+    }
+    if (name.isEmpty())
+        return QStringLiteral("_");
+    const char32_t first = name.at(0).isHighSurrogate() && name.size() > 1
+                               ? QChar::surrogateToUcs4(name.at(0), name.at(1))
+                               : char32_t(name.at(0).unicode());
+    if (!isNameStartChar(first))
+        name.prepend(u'_');
+    return name;
+}
+
+QString XMLSafeValue(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        switch (c) {
+        case u'&':
+            out += QStringLiteral("&amp;");
+            continue;
+        case u'<':
+        case 0x19:
+            out += QStringLiteral("&lt;");
+            continue;
+        case u'>':
+        case 0x18:
+            out += QStringLiteral("&gt;");
+            continue;
+        case u'"':
+            out += QStringLiteral("&quot;");
+            continue;
+        case u'\t':
+        case u'\n':
+        case u'\r':
+            out += QChar(c);
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out += QStringView(text).sliced(i, 2);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            out += QChar(0xFFFD);
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
+QString TabDelimitedSafe(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029))
+            c = u' ';
+    }
+    return out;
+}
+
+void FormatDataAsString(TGrid_data_rec &rec)
+{
+    if (!rec.text.isEmpty() || rec.data_kind != 0 || rec.data_type == kConcLineDataType)
+        return;
+    if (!rec.numeric || rec.no_value || !std::isfinite(rec.value))
+        return;
+    if (rec.decimals == 0)
+        rec.text = QString::number(qRound64(rec.value));
+    else
+        rec.text = QString::number(rec.value, 'f', rec.decimals);
+}
+
+QString RelevantAffixesOfStringData(const TGrid_data_rec &rec)
+{
+    return rec.text;
+}
+
+std::array<TDataStringSegment, 3> DataStringSegments(const QString &text, std::int32_t affixColour,
+                                                     std::int32_t wordColour)
+{
+    std::array<TDataStringSegment, 3> out{{{{}, affixColour}, {{}, wordColour}, {{}, affixColour}}};
+    // Tags ("<...>") at either end belong to the affixes whatever they hold.
+    const qsizetype n = text.size();
+    qsizetype first = 0;
+    while (first < n && !isLetterOrDigit(text.at(first))) {
+        const qsizetype close = text.at(first) == u'<' ? text.indexOf(u'>', first) : -1;
+        first = close > first ? close + 1 : first + 1;
+    }
+    if (first >= n) {
+        out[1].text = text;
+        return out;
+    }
+    qsizetype last = n - 1;
+    while (last > first && !isLetterOrDigit(text.at(last))) {
+        const qsizetype open = text.at(last) == u'>' ? text.lastIndexOf(u'<', last) : -1;
+        last = open > first ? open - 1 : last - 1;
+    }
+    out[0].text = text.first(first);
+    out[1].text = text.sliced(first, last - first + 1);
+    out[2].text = text.sliced(last + 1);
+    return out;
+}
+
+int AColumnWidthInChars(int pixelsPerInch, double width)
+{
+    if (pixelsPerInch <= 0 || !std::isfinite(width))
+        return 1;
+    // A workbook character is 7 pixels wide at 96 pixels per inch.
+    const double chars = width * 96.0 / pixelsPerInch / 7.0;
+    return int(std::clamp(std::lround(chars), 1L, 255L));
+}
+
+QString ConcordanceSpanStr(TConcordance_span span)
+{
+    if (span < lxspan::Centre)
+        return QStringLiteral("L%1").arg(lxspan::Centre - span);
+    if (span > lxspan::Centre)
+        return QStringLiteral("R%1").arg(span - lxspan::Centre);
+    return QStringLiteral("*");
+}
+
+TThreeSectionsOFConcLine LineInThreeSections(const QString &line, int centre, int length)
+{
+    const qsizetype n = line.size();
+    const qsizetype start = std::clamp<qsizetype>(qsizetype(centre) - 1, 0, n);
+    const qsizetype len = std::clamp<qsizetype>(length, 0, n - start);
+    return {line.first(start), line.sliced(start, len), line.sliced(start + len)};
+}
+
+int EndOfSameWord(const QString &text, int from, int step)
+{
+    int i = from;
+    while (i >= 0 && i < text.size() && !text.at(i).isSpace())
+        i += step;
+    return i;
+}
+
+QString LantrovexControllerCaption()
+{
+    return Tool_Name(lxtool::controller);
+}
+
+namespace {
+
+// The workbook's "no border" value.
+constexpr std::int32_t kNoBorder = 536870911;
+
+std::int32_t styleWordColour(int part)
+{
+    return GetWordHandling4Colour(GetCurrentTMSStyle(), 0, part);
+}
+
+} // namespace
+
+int DefineExcelColumnFormat(const TGrid_head32 &heading)
+{
+    const bool ownText = IsOKColour(heading.text_colour, true);
+    const std::int32_t text = ownText ? std::int32_t(heading.text_colour) : styleWordColour(2);
+    const std::int32_t background = IsOKColour(heading.background_colour, false)
+                                        ? std::int32_t(heading.background_colour)
+                                        : styleWordColour(0);
+    const int alignment =
+        heading.kind_code == 0 || heading.kind_code == 4 || heading.kind_code == 6 ? 1 : 2;
+    const QString format = heading.decimals > 0
+                               ? QStringLiteral("#,##0.") + QString(heading.decimals, u'0')
+                               : QStringLiteral("#,##0");
+    return DefinedFormatNum0Based(0, format, alignment, 1, background, text, kNoBorder, -1, 0,
+                                  ownText ? 0 : 1);
+}
+
+int DefineDefaultExcelFormat()
+{
+    return DefinedFormatNum0Based(0, QStringLiteral("#,##0.00"), 2, 1, styleWordColour(0),
+                                  styleWordColour(2), kNoBorder, -1, 0, 1);
+}
