@@ -59,12 +59,16 @@ bool SalientaWorkbookOpen(const T_WholeSalientaHolder &)
     return ExcelFileAssigned();
 }
 
-void T_WholeSalientaHolder::DoStartAnExcelFile(int disambiguator,
+void T_WholeSalientaHolder::DoStartAnExcelFile(TExcel_job_task disambiguator,
                                                TLXBaseLemmaMatchCapableList *aList)
 {
-    TLantrovexholder::DoStartAnExcelFile(disambiguator, aList);
-    if (disambiguator != 1)
+    if (disambiguator != TExcel_job_task::exc_in_sl_batch) {
+        TLantrovexholder::DoStartAnExcelFile(disambiguator, aList);
         return;
+    }
+    // A batch's workbook is started once and gathers every list's sheet.
+    if (!ExcelFileAssigned())
+        StartAnExcelFile(0);
     while (ExcelSheetCount() < kFixedSheets)
         AddASheet();
     SetAnActiveSheetname(1, slTitleCased(lx::Res(u"_LXFrequency")));

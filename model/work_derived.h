@@ -227,12 +227,6 @@ public:
     virtual void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                            TLantrovexList aListType);
     virtual void WriteSettingsToLog(bool /*aResult*/, const QString & /*aProcedure*/) {}
-    // Starts the run's workbook (of one sheet) unless one is open; holders add their sheets.
-    virtual void DoStartAnExcelFile(int /*disambiguator*/, TLXBaseLemmaMatchCapableList * /*aList*/)
-    {
-        if (!ExcelFileAssigned())
-            StartAnExcelFile(0);
-    }
 
     // Whole-list exports (holder_exports.cpp). Each refreshes the export settings, writes a
     // temporary file beside fname and renames it over fname; a failed write keeps any old

@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     timer.start();
     if (!workbook.isEmpty()) {
         holder.ResultsToExcelFilename = QFileInfo(workbook).absoluteFilePath();
-        holder.DoStartAnExcelFile(1, nullptr);
+        holder.DoStartAnExcelFile(TExcel_job_task::exc_in_sl_batch, nullptr);
     }
     TSalientaRunOutcome outcome;
     holder.ComputeSLs(paths, QFileInfo(ref).absoluteFilePath(), {}, 1, secondPass ? 1 : 0, 1, 0,

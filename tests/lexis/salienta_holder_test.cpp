@@ -369,7 +369,7 @@ TEST_F(SalientaBatch, WorkbookHasTheSummaryAndASheetPerList)
     };
     T_WholeSalientaHolder h;
     h.ResultsToExcelFilename = home.file(QStringLiteral("run.xlsx"));
-    h.DoStartAnExcelFile(1, nullptr);
+    h.DoStartAnExcelFile(TExcel_job_task::exc_in_sl_batch, nullptr);
     TSalientaRunOutcome outcome;
     h.ComputeSLs({one, two, three}, reference, {}, 1, 1, 1, 0, outcome);
     lx::InstalledDocumentWriters().writeWorkbook = nullptr;
@@ -400,7 +400,7 @@ TEST_F(SalientaBatch, WorkbookStopsAtItsLastColumn)
 {
     T_WholeSalientaHolder h;
     h.SLs()->AddSalientaEntry(keyRecord(5, 1, 20, false), QStringLiteral("w"));
-    h.DoStartAnExcelFile(1, nullptr);
+    h.DoStartAnExcelFile(TExcel_job_task::exc_in_sl_batch, nullptr);
     TSLExcelTree tree;
     h.counters.workbook_lists = 16383;
     ExportSalientaListToWorkbook(h, *h.SLs(), tree);
