@@ -38,6 +38,7 @@ endfunction()
 # Configuring with -DLX_UNITY_BATCH=0 puts each target in one batch and shows every clash.
 set(LX_OWN_UNIT_SOURCES
     framework/text_markers.cpp
+    lexis/vocabler_tree.cpp
     platform/files/file_comparer.cpp
     runtime/signatures.cpp
     platform/system/tools.cpp

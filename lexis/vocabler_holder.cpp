@@ -46,7 +46,7 @@ T_WholeVocablerHolder::T_WholeVocablerHolder(TGetCentreOfMainFormEvent aOnCentre
     global_panic_state = 0;
     SetListType(lxlist::WordList);
     fVLWords = std::make_unique<TLXVocabler>(this, false, lxlist::WordList);
-    fKeyWords = std::make_unique<TSalientaList>(this, fVLWords.get());
+    fKeyWords = std::make_unique<TSalientaList>(this);
     fConsistency = std::make_unique<TDetailedConsistencyList>(this);
     fIndexWords = std::make_unique<TLXVocabler>(this, false, lxlist::IndexWordList);
     fStats = std::make_unique<TLXStatsList>(this);

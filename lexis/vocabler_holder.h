@@ -37,6 +37,10 @@ public:
 
     // Kind 23: the index word list; any other kind: the main word list.
     TLXVocabler *MainListOfKind(TLantrovexList kind) const;
+    // Stores list as the list of kind (23 the index word list, otherwise the main list) and
+    // hands the list it replaces to the caller; without a list a new empty one takes its place.
+    std::unique_ptr<TLXVocabler> SetMainListOfKind(TLantrovexList kind,
+                                                   std::unique_ptr<TLXVocabler> list);
     TLXStatsList *StatsList() const { return fStats.get(); }
     TSalientaList *KeyWordList() const { return fKeyWords.get(); }
     TDetailedConsistencyList *ConsistencyList() const { return fConsistency.get(); }

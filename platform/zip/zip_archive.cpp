@@ -527,6 +527,45 @@ bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
     return levelSet(index);
 }
 
+bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data,
+                           std::uint8_t dosAttributes, const QDateTime &time)
+{
+    if (!addBuffer(entryName, data))
+        return false;
+    const QByteArray name = lx::files::NativeFromName(SanitisedEntryPath(entryName));
+    const zip_int64_t index = zip_name_locate(m_zip, name.constData(), 0);
+    if (index < 0)
+        return fail(QStringLiteral("cannot find the added entry"));
+    const auto i = static_cast<zip_uint64_t>(index);
+    if (zip_file_set_external_attributes(m_zip, i, 0, ZIP_OPSYS_DOS, dosAttributes) < 0 ||
+        zip_file_set_mtime(m_zip, i, static_cast<time_t>(time.toSecsSinceEpoch()), 0) < 0)
+        return fail(QStringLiteral("cannot set the entry's attributes"));
+    return true;
+}
+
+std::uint32_t ZipArchive::entryDosAttributes(qint64 index) const
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (!m_zip || index < 0 || index >= entryCount() ||
+        zip_file_get_external_attributes(m_zip, static_cast<zip_uint64_t>(index), 0, &system,
+                                         &attributes) < 0 ||
+        system != ZIP_OPSYS_DOS)
+        return 0;
+    return attributes;
+}
+
+QDateTime ZipArchive::entryTime(qint64 index) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!m_zip || index < 0 || index >= entryCount() ||
+        zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) < 0 ||
+        !(st.valid & ZIP_STAT_MTIME))
+        return {};
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.mtime));
+}
+
 bool ZipArchive::addNewFile(const QString &entryName, const QString &fileName)
 {
     if (!m_zip)

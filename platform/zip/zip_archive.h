@@ -3,6 +3,7 @@
 // Zip archives through libzip: reading entries into memory and writing archives.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 
@@ -82,6 +83,13 @@ public:
     // Add or replace an entry; the entry name is sanitised first (false when nothing remains).
     [[nodiscard]] bool addFile(const QString &entryName, const QString &fileName);
     [[nodiscard]] bool addBuffer(const QString &entryName, const QByteArray &data);
+    // The same with the entry's DOS file attributes (32: archive) and modification time.
+    [[nodiscard]] bool addBuffer(const QString &entryName, const QByteArray &data,
+                                 std::uint8_t dosAttributes, const QDateTime &time);
+    // The DOS attributes and the modification time an entry records (0 and an invalid time
+    // when out of range).
+    std::uint32_t entryDosAttributes(qint64 index) const;
+    QDateTime entryTime(qint64 index) const;
     // Adds the file as a new entry; false when an entry of that name exists already (that entry
     // stays) or the name is empty once sanitised. The name's bytes are stored as they are
     // (NativeFromName), so a name that is not UTF-8 keeps its bytes. The file is read at close.

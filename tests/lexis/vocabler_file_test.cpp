@@ -86,6 +86,16 @@ protected:
         h.vocabler_settings.reserved4[3] = 0x77;
         h.salienta_settings.bytes[200] = 9;
         h.vestigial_spare.fill(0x3C);
+
+        TSalienta_entry_rec rec{};
+        rec.freq = 40;
+        rec.ref_freq = 3;
+        rec.keyness = 61.5f;
+        rec.n_texts = 2;
+        rec.BIC = 48.25f;
+        rec.log_ratio = 3.5f;
+        rec.other_n_texts = 1;
+        h.KeyWordList()->AddSalientaEntry(rec, QStringLiteral("be"), QStringLiteral("to "));
     }
 
     // Each test has its own suite home, so its settings start at their defaults.
@@ -131,7 +141,10 @@ TEST_F(VocablerFile, RoundTripKeepsEntriesOrderAndSettings)
     EXPECT_EQ(back.vestigial_spare, h.vestigial_spare);
     EXPECT_EQ(QString::fromUtf16(back.TextSettings().lang.name), QStringLiteral("English"));
     EXPECT_EQ(back.CheckHeight(), 500);
-    EXPECT_EQ(back.KeyWordList()->Count(), 0);
+    const TSalientaList &keyWords = *back.KeyWordList();
+    ASSERT_EQ(keyWords.Count(), 1);
+    EXPECT_EQ(keyWords.At(0)->prefix + keyWords.At(0)->word, QStringLiteral("to be"));
+    EXPECT_EQ(std::memcmp(&keyWords.At(0)->data, &h.KeyWordList()->At(0)->data, 44), 0);
 
     const TLXStatsList &stats = *back.StatsList();
     ASSERT_EQ(stats.Count(), 2);
