@@ -496,8 +496,22 @@ void TSLDBList::Clear()
     m_rowMapValid = false;
 }
 
+void TSLDBList::SetStatsFileList(TLXStatsList *stats)
+{
+    if (!stats) {
+        if (!fOwnStats)
+            fOwnStats = std::make_unique<TLXStatsList>(Holder(), lxlist::FileNames, 9);
+        stats = fOwnStats.get();
+    }
+    fStatsFileList = stats;
+}
+
 bool TSLDBList::BeganTheDatabase()
 {
+    // A new build starts from an empty database, whatever an earlier build left.
+    Clear();
+    BaseWords.Clear();
+    fStatsFileList->Clear();
     if (!fTreeList)
         fTreeList = std::make_unique<TSLDBTree>(this);
     fTreeList->SetTreeInUnicode(TextFormatByte() == lxformat::Unicode);

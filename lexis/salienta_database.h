@@ -227,7 +227,8 @@ public:
 
     TSLDBTree *TreeList() const { return fTreeList.get(); }
     TLXStatsList *StatsFileList() const { return fStatsFileList; }
-    void SetStatsFileList(TLXStatsList *stats) { fStatsFileList = stats; }
+    // Without a list the database keeps one of its own.
+    void SetStatsFileList(TLXStatsList *stats);
     TSLDBTimelineList *TimelineList() const { return fSLDBTimelineList.get(); }
     TSLDBClumpsList *ClumpsList() const { return fClumpsList.get(); }
     TSLDBAssociateList *ShowingAssociatesList() const { return fShowingAssociatesList.get(); }
