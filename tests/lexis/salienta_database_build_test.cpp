@@ -152,4 +152,33 @@ TEST_F(SalientaDatabaseBuild, NoNamesOrEveryFileRefusedBuildsNothing)
     EXPECT_EQ(h.ListType(), lxlist::KeyWords);
 }
 
+TEST_F(SalientaDatabaseBuild, MergingHoldersMapsTheOthersTextsAfterTheirFiles)
+{
+    QStringList seven, five;
+    for (int k = 0; k < 7; ++k)
+        seven << slaFile(QStringLiteral("s%1").arg(k),
+                         {QStringLiteral("both"), QStringLiteral("mine")});
+    for (int k = 0; k < 5; ++k)
+        five << slaFile(QStringLiteral("f%1").arg(k),
+                        {QStringLiteral("both"), QStringLiteral("theirs")});
+    T_WholeSalientaHolder h;
+    T_WholeSalientaHolder other;
+    ASSERT_TRUE(h.ComputeSLDatabase(seven));
+    ASSERT_TRUE(other.ComputeSLDatabase(five));
+    ASSERT_TRUE(h.MergeWith(other, QStringLiteral("other.sdb")));
+    TSLDBList &db = *h.SLDB();
+    EXPECT_EQ(db.database_total_text_files, 12);
+    EXPECT_EQ(db.StatsFileList()->Count(), 12);
+    const auto texts = [&](const char *w) {
+        return db.At(db.RowOfWordNumber(db.BaseWords.IndexOf(QString::fromUtf8(w))))
+            ->SLDB_file_numbers_1Based;
+    };
+    EXPECT_EQ(texts("theirs"), (std::vector<std::int32_t>{8, 9, 10, 11, 12}));
+    EXPECT_EQ(texts("both").size(), 12u);
+    // Each text number names the text it came from.
+    for (const std::int32_t t : texts("theirs"))
+        EXPECT_TRUE(
+            db.StatsFileList()->StatsRowFullFilename(t - 1).contains(QStringLiteral("/texts/f")));
+}
+
 } // namespace
