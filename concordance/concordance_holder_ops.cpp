@@ -86,18 +86,6 @@ QString withoutTrailingZeros(const char16_t *text, int capacity)
     return QString::fromUtf16(text, n);
 }
 
-// Where collocates stop, by the boundary level a word must stay below: none, punctuation, then
-// the structure marks (sentences, paragraphs, headings, sections).
-QString CollocateStopAtStr(Tcollocates_stop_at stopAt)
-{
-    static constexpr const char16_t *names[] = {u"_LXNone",      u"_LXPunctuation",
-                                                u"_LXSentences", u"_LXParagraphs",
-                                                u"_LXHeadings",  u"_LXSections"};
-    const QString level =
-        stopAt < std::size(names) ? lx::Res(names[stopAt]) : QString::number(stopAt);
-    return lx::FormatRes(u"_LXStopAt", {level});
-}
-
 QString KwickerTagTreatmentToString(const TTextsett_rec32 &text)
 {
     return QString::number(text.kwicker_tag_handling[0]);

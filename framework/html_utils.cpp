@@ -1,5 +1,6 @@
 #include "framework/html_utils.h"
 
+#include "platform/styles/styles.h"
 #include "platform/system/units.h"
 #include "runtime/text/markup.h"
 
@@ -88,10 +89,10 @@ void EscapeHTMLText(const QString &text, QString &out)
     }
 }
 
-void TagsInColourAsHTML(const QString &text, std::uint32_t colour, QString &out)
+void TagsInColourAsHTML(const QString &text, std::int32_t colour, QString &out)
 {
     out.clear();
-    const QString hex = QStringLiteral("%1").arg(colour & 0xFFFFFF, 6, 16, QChar(u'0')).toUpper();
+    const QString hex = BGRAsHTMLHex(colour);
     qsizetype from = 0;
     for (lx::markup::TagScanner tags(text); tags.next();) {
         const QStringView tag = tags.tag();

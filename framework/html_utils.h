@@ -17,9 +17,9 @@ TEntityRecList &GlobalEntityList();
 // ">" "&gt;", double quote "&quot;", "&" "&amp;", "<" "&lt;"; the backslash and characters
 // 160 to 255 become "&#n;".
 void EscapeHTMLText(const QString &text, QString &out);
-// Each tag's inner text shown as <font color = "#RRGGBB">&lt;inner&gt;</font>; colour is
-// 0xRRGGBB.
-void TagsInColourAsHTML(const QString &text, std::uint32_t colour, QString &out);
+// Each tag's inner text shown as <font color = "#RRGGBB">&lt;inner&gt;</font>; colour is the
+// suite's colour value, 0x00BBGGRR.
+void TagsInColourAsHTML(const QString &text, std::int32_t colour, QString &out);
 
 // Replaces numeric ("&#65;", "&#x42;") and named entities (looked up regardless of case in the
 // global entity list) in a zero-ended buffer, in place, and closes it with a zero. Returns the

@@ -304,7 +304,7 @@ bool T_WholeSalientaHolder::ComputePlots()
                 {e->word, e->data.keyness, e->data.BIC, e->data.negative != 0, e->deleted});
     return ComputeSLPlotsOfSettings(
         *fPlots, words, fSLList->SLSettings, fSLList->SourceName(), TextSettings(),
-        lxsal::GetInt32(fSLList->SLSettings, lxsalsett::StudyTokens), FailedToFindAText);
+        lxsal::GetInt32(fSLList->SLSettings, lxsalsett::StudyTokens), FailedToFindAText, this);
 }
 
 bool T_WholeSalientaHolder::ComputeAllLinks()

@@ -1,5 +1,6 @@
 #include "lexis/salienta_links.h"
 
+#include "framework/lantro_minimal_progress.h"
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
@@ -573,13 +574,28 @@ bool ComputeSLLinks(TSLPlotList &plots, TSLLinkList &links, TSLClusterList &clus
         keys.push_back(std::move(key));
     }
 
+    // Many positions take long enough to show the progress of the counting.
+    std::int64_t allPositions = 0;
+    for (const TPreparedKeyWord &key : keys)
+        allPositions += std::int64_t(key.positions.size());
+    const bool showProgress = allPositions > 20000 && global_progress;
+    if (showProgress)
+        global_progress->ProgressLongMessage(lx::Res(u"_LXLinks"));
+
     // The co-occurring pairs.
     QMap<QString, std::int32_t> clusterCounts;
     const std::int64_t minSpan = settings.min_span;
     const std::int64_t maxSpan = settings.max_span;
     for (std::size_t i = 0; i < keys.size() && global_panic_state == 0; ++i) {
         TPreparedKeyWord &a = keys[i];
+        if (showProgress) {
+            global_progress->OverallPercent(int(qint64(i) * 100 / qint64(keys.size())));
+            global_progress->ProgressShortMessage(a.plot->data.w);
+        }
+        MyYieldProcess();
         for (std::size_t j = i + 1; j < keys.size() && global_panic_state == 0; ++j) {
+            if (showProgress && j % 16 == 15 && keys.size() - j > 50)
+                global_progress->ThisPercent(int(qint64(j) * 100 / qint64(keys.size())));
             MyYieldProcess();
             TPreparedKeyWord &b = keys[j];
             for (const std::int32_t pa : a.positions) {

@@ -169,6 +169,16 @@ TSLPlotEntry *TSLPlotList::Entry(int i) const
     return dynamic_cast<TSLPlotEntry *>(Get(i));
 }
 
+int TSLPlotList::OverallCount(TGrid_alternatives) const
+{
+    return 1;
+}
+
+int TSLPlotList::Converted_Freq_Overall(int frequency, TGrid_alternatives) const
+{
+    return std::max(0, frequency - 1);
+}
+
 void TSLPlotList::PlotData(int row, TSLPlot_entry_rec &rec) const
 {
     if (row == 0) {
@@ -202,7 +212,8 @@ void TSLPlotList::SetSelectedSortDataTo(const QString &word)
 void TSLPlotList::EmptyPlots()
 {
     Clear();
-    Overall_PlotEntry->data.plot_positions->Clear();
+    // No figures of an earlier computation stay on the overall row.
+    Overall_PlotEntry->ZeroTheDataRec();
 }
 
 void TSLPlotList::StartCloud(int column)
@@ -480,7 +491,11 @@ bool ComputeSLPlots(TSLPlotList &plots, const QList<TSLPlotKeyWord> &keyWords,
     const TTextsett_rec32 &settings = source.text_settings;
     const auto lcid = std::uint32_t(settings.lang.lcid);
     TKwickerTextTagHandler tags(lcid, settings.lang.code_page);
-    TConcordanceHolder conc(plots.OnGetCentreOfMainForm(), nullptr, &tags, nullptr);
+    const TLantrovexholder *from = source.holder;
+    TConcordanceHolder conc(from ? from->OnGetCentreOfMainForm() : plots.OnGetCentreOfMainForm(),
+                            nullptr, &tags, from ? from->TextTranslateTagHandler : nullptr);
+    if (from)
+        conc.CopyUnicodeSettingsFrom(*from);
     conc.SetTextSettings(settings);
     // The plot concordance is never a batch result: a saved and emptied list would leave no
     // rows to plot.
@@ -577,7 +592,7 @@ bool ComputeSLPlots(TSLPlotList &plots, const QList<TSLPlotKeyWord> &keyWords,
 bool ComputeSLPlotsOfSettings(TSLPlotList &plots, const QList<TSLPlotKeyWord> &keyWords,
                               TLX_salienta_settings_type32 &settings, const QString &studyText,
                               const TTextsett_rec32 &textSettings, std::int32_t runningWords,
-                              bool &failedToFindAText)
+                              bool &failedToFindAText, const TLantrovexholder *holder)
 {
     TSLPlotSource source;
     source.study_text = studyText;
@@ -585,6 +600,7 @@ bool ComputeSLPlotsOfSettings(TSLPlotList &plots, const QList<TSLPlotKeyWord> &k
     source.use_bic = settings.bytes[lxslplot::UseBic] != 0;
     source.text_settings = textSettings;
     source.running_words = runningWords;
+    source.holder = holder;
     // Only a computation that got under way changes the flag.
     const bool ran = !source.several_texts && QFileInfo(studyText).isFile() && plots.busy == 0;
     const bool made = ComputeSLPlots(plots, keyWords, source, failedToFindAText);

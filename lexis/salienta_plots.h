@@ -5,6 +5,7 @@
 // row that gathers every hit. The rows come from a concordance of the key words over the text.
 
 #include "concordance/plot_base.h"
+#include "model/work_derived.h"
 #include "platform/settings_library/records.h"
 
 #include <QIODevice>
@@ -125,13 +126,17 @@ public:
     int selected_entry = -1;
 
     TSLPlotEntry *Entry(int i) const;
+    // The overall row is always row 0, also above a single entry, so that grid rows and
+    // PlotData agree.
+    int OverallCount(TGrid_alternatives alt) const override;
+    int Converted_Freq_Overall(int frequency, TGrid_alternatives alt) const override;
     // Row 0 is the overall row, row r entry r - 1; an empty record outside the rows.
     void PlotData(int row, TSLPlot_entry_rec &rec) const;
     TGeneralPlotDataList *PlotDataListOfEntry(int row) const override;
     int GetPlotOrTimelineColumnNumber() const { return lxslplot::Plot; }
     // Selects the first entry whose word is word (-1 when none is).
     void SetSelectedSortDataTo(const QString &word);
-    // Empties the entries and the overall row's positions; the headings stay.
+    // Empties the entries and the overall row (its positions and figures); the headings stay.
     void EmptyPlots();
     // Puts a cloud's column choice for GetNextCloudDatum and restarts its cursor.
     void StartCloud(int column);
@@ -182,6 +187,9 @@ struct TSLPlotSource
     TTextsett_rec32 text_settings{};
     // The holder's running-words field, copied into spare_words_in_the_file.
     std::int32_t running_words = 0;
+    // The key-words holder, when there is one: the plot concordance takes its Unicode
+    // settings, its centre-of-main-form event and its tags to translate.
+    const TLantrovexholder *holder = nullptr;
 };
 
 // Makes the plots of the key words in the list plots: a concordance of the non-negative key
@@ -199,4 +207,4 @@ bool ComputeSLPlots(TSLPlotList &plots, const QList<TSLPlotKeyWord> &keyWords,
 bool ComputeSLPlotsOfSettings(TSLPlotList &plots, const QList<TSLPlotKeyWord> &keyWords,
                               TLX_salienta_settings_type32 &settings, const QString &studyText,
                               const TTextsett_rec32 &textSettings, std::int32_t runningWords,
-                              bool &failedToFindAText);
+                              bool &failedToFindAText, const TLantrovexholder *holder = nullptr);

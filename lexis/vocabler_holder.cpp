@@ -1,5 +1,7 @@
 #include "lexis/vocabler_holder.h"
 
+#include "lexis/index_handler.h"
+#include "lexis/relationships_list.h"
 #include "model/model_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
@@ -58,6 +60,7 @@ T_WholeVocablerHolder::T_WholeVocablerHolder(TGetCentreOfMainFormEvent aOnCentre
 // The key-word list refers to the main list, so it goes first.
 T_WholeVocablerHolder::~T_WholeVocablerHolder()
 {
+    fIndexHandler.reset();
     fStats.reset();
     fKeyWords.reset();
     fConsistency.reset();
@@ -73,7 +76,7 @@ TLXVocabler *T_WholeVocablerHolder::MainListOfKind(TLantrovexList kind) const
 
 TLXEldestSister *T_WholeVocablerHolder::EldestSister() const
 {
-    return fVLWords.get();
+    return fIndexHandler ? fIndexWords.get() : fVLWords.get();
 }
 
 TLXVocabler *T_WholeVocablerHolder::TempClusterVocabler(int i) const
@@ -127,6 +130,9 @@ void T_WholeVocablerHolder::AddTextSettingsNotes()
     TLantrovexholder::AddTextSettingsNotes();
     if (ListType() == lxlist::DetailedConsistency)
         AddNoteDetails(fConsistency->DetailsOfCurrentSettings(), 1);
+    else if (fIndexHandler &&
+             (ListType() == lxlist::IndexWordList || ListType() == lxlist::Relationships))
+        AddNoteDetails(fIndexHandler->DetailsOfCurrentSettings(false), 1);
     else if (ListType() == lxlist::WordList)
         AddNoteDetails(fVLWords->DetailsOfCurrentSettings(), 1);
     if (fVLWords->StoredListInfo().Has(lxstored::TagsMet))
@@ -149,8 +155,10 @@ void T_WholeVocablerHolder::AddTextSettingsNotes()
 bool T_WholeVocablerHolder::MergeWith(TLantrovexholder &another, const QString &anothersFilename)
 {
     auto *other = dynamic_cast<T_WholeVocablerHolder *>(&another);
-    if (!other || other == this || ListType() == lxlist::Relationships)
+    if (!other || other == this)
         return false;
+    if (ListType() == lxlist::Relationships)
+        return MergeRelationships(*other) && TLantrovexholder::MergeWith(another, anothersFilename);
     bool mainMerged = fVLWords->MergeWith(*other->fVLWords);
     if (mainMerged && (fConsistency->Count() > 0 || other->fConsistency->Count() > 0))
         mainMerged = fConsistency->MergeWith(*other->fConsistency);
@@ -171,7 +179,9 @@ void T_WholeVocablerHolder::ResetAllGridHeadings()
         return;
     fIndexWords->GridHeadings().Clear();
     MyYieldProcess();
-    fIndexWords->GridHeadings() = CopyOfBaseHeadings(lxlist::IndexWordList, GetTimelineChoice());
+    fIndexWords->GridHeadings() =
+        fIndexHandler ? fIndexHandler->TypesHeadings()
+                      : CopyOfBaseHeadings(lxlist::IndexWordList, GetTimelineChoice());
 }
 
 void T_WholeVocablerHolder::ClearLXBaseLists()
@@ -215,6 +225,8 @@ bool T_WholeVocablerHolder::SaveToFile(const QString &fname, std::int32_t cheigh
                                        std::int32_t cwidth, std::int32_t pixels)
 {
     try {
+        if (HasIndexHandler() && ListType() != lxlist::WordList)
+            return SaveToFileWithIndexHandler(fname, cheight, cwidth, pixels);
         if (!HasIndexHandler() && ListType() == lxlist::KeyWords) {
             return lx::SaveFileAtomically(fname, [&](QIODevice &f) {
                 return StartSaveToFile(f, fname, cheight, cwidth, pixels) && SaveToStream(f);
@@ -236,6 +248,8 @@ bool T_WholeVocablerHolder::SaveToStream(QIODevice &s)
             SetLantrovexHolderMainListCount(fIndexWords->Count());
         else if (kind == lxlist::DetailedConsistency)
             SetLantrovexHolderMainListCount(fConsistency->Count());
+        else if (kind == lxlist::Relationships && fIndexHandler)
+            SetLantrovexHolderMainListCount(fIndexHandler->RelationshipsList()->Count());
         bool ok = TLantrovexholder::SaveToStream(s) &&
                   lx::writeBytes(s, &vocabler_settings, sizeof vocabler_settings) &&
                   MainNotes().SaveToStream(s) && SavedTextSettings(s);
@@ -249,6 +263,8 @@ bool T_WholeVocablerHolder::SaveToStream(QIODevice &s)
                    SavedColours(s);
         case lxlist::DetailedConsistency:
             return fConsistency->SaveToStream(s) && fStats->SaveToStream(s);
+        case lxlist::Relationships:
+            return fIndexHandler && fIndexHandler->RelationshipsList()->SaveToStream(s);
         default:
             return true;
         }
@@ -291,9 +307,10 @@ bool T_WholeVocablerHolder::ReadWholeFromStream(QIODevice &s)
                 ok = fKeyWords->ReadFromStream(s) && SLSettingsRead(s, salienta_settings) &&
                      ReadColours(s, LantrovexHolderVersionNumber());
             }
+        } else if (ok && kind == lxlist::Relationships && fIndexHandler) {
+            ok = ReadRelationshipsBody(s);
         } else {
-            // Kind 28 needs the index handler, which this holder does not have; other kinds are
-            // not word-list files.
+            // Kind 28 needs the index handler; other kinds are not word-list files.
             ok = false;
         }
     } catch (const std::bad_alloc &) {

@@ -5,8 +5,8 @@
 // the text statistics, and its saved word-list file (".lst").
 //
 // Saved and read here: list kind 0 (word list), kind 4 (detailed consistency) and the common
-// part of kind 1. Kinds 23 (index word list) and 28 (relationships) need the index handler,
-// which this holder does not have yet: reading them gives false.
+// part of kind 1. Kind 23 (index word list) is saved as the index's own files by the index
+// handler; kind 28 (relationships) needs the handler too.
 
 #include "lexis/detailed_consistency_list.h"
 #include "lexis/salienta_list.h"
@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class TIndexHandler;
 class TLXFileDetails;
 class TVocablerTree;
 enum class TBatchMode : std::uint8_t;
@@ -46,7 +47,11 @@ public:
     TDetailedConsistencyList *ConsistencyList() const { return fConsistency.get(); }
     // Temporary cluster list i; none outside the array.
     TLXVocabler *TempClusterVocabler(int i) const;
-    bool HasIndexHandler() const { return false; }
+    bool HasIndexHandler() const { return fIndexHandler != nullptr; }
+    TIndexHandler *IndexHandler() const { return fIndexHandler.get(); }
+    // Creates the index handler on the file name (modes 0 to 2) in place of any former one.
+    bool StartAnIndexHandler(const QString &fileName, std::uint8_t mode);
+    void FreeIndexHandler();
     void DeleteAllTaggedWords(bool mark);
     // Fills the main list's rank array: the entry at place i of the frequency order gets
     // rank i (counted from 0). Builds the frequency order first when it does not cover every
@@ -61,6 +66,9 @@ public:
     // The base's notes, then the word list's settings (list kind 0), the tag treatment when
     // the list met tags, and a later note of the cluster sizes when clusters were computed.
     void AddTextSettingsNotes() override;
+    // The base's set, and kind 28 when the index's relationships list changed in a way that
+    // matters.
+    TLantrovexList_set ModifiedListKinds() const override;
     void ResetAllGridHeadings() override;
     void ClearLXBaseLists() override;
     TLXEldestSister *EldestSister() const override;
@@ -130,6 +138,13 @@ private:
     std::unique_ptr<TDetailedConsistencyList> fConsistency;
     std::unique_ptr<TLXVocabler> fIndexWords;
     std::vector<std::unique_ptr<TLXVocabler>> fTempClusterVocablers;
+    std::unique_ptr<TIndexHandler> fIndexHandler;
+    // Saving with an index handler: kind 23 saves the index files under the name.
+    bool SaveToFileWithIndexHandler(const QString &fname, std::int32_t cheight, std::int32_t cwidth,
+                                    std::int32_t pixels);
+    // Kind 28: the settings, notes, text settings and the relationships list.
+    [[nodiscard]] bool ReadRelationshipsBody(QIODevice &s);
+    bool MergeRelationships(T_WholeVocablerHolder &other);
     // What the last run said about a user filter it could not use.
     QString fFilterNote;
 };

@@ -4,6 +4,7 @@
 #include "framework/batch_procs.h"
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/lantro_minimal_progress.h"
+#include "lexis/index_handler.h"
 #include "lexis/vocabler_holder.h"
 #include "lexis/vocabler_tree.h"
 #include "platform/dialogs/dialogs.h"
@@ -92,6 +93,10 @@ void T_WholeVocablerHolder::FinishVocablerList(TVocablerTree &tree, TLantrovexLi
     finaliseDeviations(tree.overall_stats);
     stats.Overall_stats = tree.overall_stats;
     stats.ComputeTotalWordStats();
+    if (kind == lxlist::IndexWordList) {
+        stats.SetOverallEntries(fIndexHandler ? fIndexHandler->NumberOfTypes() : 0);
+        return;
+    }
     TLXVocabler &list = *MainListOfKind(kind);
     StartTiming(lxlist::WordList);
     tree.filter_merged = 0;
@@ -138,7 +143,9 @@ bool T_WholeVocablerHolder::MakeVocabler(TLXFileDetails &chosen, TBatchMode mode
     SetTimesEndOfTextHeaderCut(0);
 
     const int n = chosen.ChosenFileCount();
-    bool result = n > 0 && kind == lxlist::WordList;
+    bool result =
+        n > 0 && (kind == lxlist::WordList || (kind == lxlist::IndexWordList && fIndexHandler &&
+                                               fIndexHandler->ReadyToStartComputing()));
     if (result) {
         SetListType(kind);
         if (global_progress)
@@ -147,6 +154,12 @@ bool T_WholeVocablerHolder::MakeVocabler(TLXFileDetails &chosen, TBatchMode mode
         fStats->Overall_stats.SetInt(lxstats::Basis, vocabler_settings.sttr_basis);
         TVocablerTree tree(this, MainListOfKind(kind), fStats->Overall_stats, divisions);
         tree.running_words = 0;
+        if (kind == lxlist::IndexWordList) {
+            tree.index_handler = fIndexHandler.get();
+            // Texts added to an index continue its statistics.
+            tree.overall_stats = fStats->Overall_stats;
+            tree.overall_stats.SetInt(lxstats::Basis, vocabler_settings.sttr_basis);
+        }
         TotalFilesToProcess = n;
         CheckAllFnamesForZippedEntries(chosen);
         const TTextsett_rec32 &ts = TextSettings();
@@ -238,6 +251,12 @@ bool T_WholeVocablerHolder::MakeVocabler(TLXFileDetails &chosen, TBatchMode mode
         for (const QString &name : std::as_const(failedSaves))
             MainNotes().append(lx::FormatRes(u"_LXFailedToSaveX", {name}));
         MainListOfKind(kind)->StoredListInfo().Set(lxstored::TagsMet, tree.tags_met);
+        // An index is saved only when every text went in: a stop or a full index leaves the
+        // files as they were.
+        if (kind == lxlist::IndexWordList)
+            result = result && global_panic_state == 0 &&
+                     fIndexHandler->ProcessAfterWordHandling(lx::FormatRes(
+                         u"_LXBasedOnNmanyFiles", {double(n - dud_compute_files.size())}));
         if (!tree.filter_note.isEmpty())
             fFilterNote = tree.filter_note;
     }
@@ -303,6 +322,8 @@ bool T_WholeVocablerHolder::MadeOneFileVocabler(int i, int n, std::int64_t /*run
     if (mode >= TBatchMode::bm_one_per_folder)
         batchNames.append(d.base.name);
     tree.StartText(i + 1);
+    if (kind == lxlist::IndexWordList && fIndexHandler)
+        fIndexHandler->SetRunningWordsAtFileStart(saturated32(tree.running_words));
     std::array<std::int32_t, 5> startCounts{};
     startCounts[0] = tree.overall_stats.Int(lxstats::Tokens);
     for (int u = 1; u <= 4; ++u)
@@ -329,9 +350,15 @@ bool T_WholeVocablerHolder::MadeOneFileVocabler(int i, int n, std::int64_t /*run
             }
             break;
         }
+        // An index keeps the section starts of its texts.
+        if (result == 1 && kind == lxlist::IndexWordList && fIndexHandler &&
+            scanner.BufferDetailsRec.SectionStarts)
+            (void)fIndexHandler->UpdatedMarkupSections(*scanner.BufferDetailsRec.SectionStarts);
     }
     if (result != 1)
         return false;
+    if (kind == lxlist::IndexWordList && fIndexHandler)
+        (void)fIndexHandler->MakeLastEntryEOT();
     if (d.base.zip_entry > 0)
         std::memset(reinterpret_cast<std::uint8_t *>(&filechanges) + 32, 7, 1);
 
@@ -352,6 +379,9 @@ bool T_WholeVocablerHolder::MadeOneFileVocabler(int i, int n, std::int64_t /*run
     MyYieldProcess();
     one.SetInt(lxstats::Types, tree.counters.types_in_text);
     all.SetInt(lxstats::Types, saturated32(tree.Count() - TBase_Tree::SeedCount));
+    if (kind == lxlist::IndexWordList && fIndexHandler)
+        all.SetInt(lxstats::Types, fIndexHandler->NumberOfTypes()),
+            one.SetInt(lxstats::Types, fIndexHandler->FirstOccurrences());
     one.SetInt(lxstats::Basis, vocabler_settings.sttr_basis);
     all.SetInt(lxstats::Basis, vocabler_settings.sttr_basis);
     // The unterminated last sentence, paragraph and section count as units; a heading does not.

@@ -732,7 +732,17 @@ void TVocablerTree::processBuffer(C *text, std::uint16_t *kinds, std::int32_t le
             handleMarker(kinds[end]);
         if (counted && tag_treatment == TVocablerTagTreatment::tagged_only && tags_met && !tag)
             counted = false;
-        if (counted) {
+        if (counted && index_handler) {
+            // The boundary that ends the word: punctuation, a sentence, a larger unit.
+            std::uint8_t marker = 0;
+            if (end < length && !(kinds[end] & kMarkerBit) && (kinds[end] & 0x10))
+                marker |= 1;
+            if (endedByMarker) {
+                const int code = kinds[end] & 0x7FF;
+                marker |= code == 15 ? 2 : (code == 17 || code == 19 || code == 21) ? 4 : 0;
+            }
+            indexWord(word, units, wide, marker, bufferPos + std::int64_t(from * unitBytes));
+        } else if (counted) {
             const void *w = word;
             const void *t = tag;
             int wUnits = units;

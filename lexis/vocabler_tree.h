@@ -109,6 +109,8 @@ protected:
     lx::UserFilterLibrary fFilterLibrary;
 };
 
+class TIndexHandler;
+
 class TVocablerTree : public TVocablerParentTree
 {
 public:
@@ -157,6 +159,8 @@ public:
     int code_page = 1252;
     // What the run was told about the user filter when it could not be used (empty: nothing).
     QString filter_note;
+    // Set for a run that makes an index: every counted word goes to it instead of the tree.
+    TIndexHandler *index_handler = nullptr;
     // The words found by the filter's renaming in the current walk.
     std::int64_t filter_merged = 0;
 
@@ -178,6 +182,9 @@ private:
     void recordUnit(int unit);
     void addWord(const void *word, int units, const void *tag, int tagUnits,
                  std::uint16_t tagNumber, std::int64_t position);
+    // Files the word in the index (the body is in vocabler_tree_index.cpp).
+    void indexWord(const void *word, int units, bool wide, std::uint8_t marker,
+                   std::int64_t position);
     TVocablerItem *newItem(const void *word, int units, const void *tag, int tagUnits,
                            std::uint16_t tagNumber);
     void freeItem(TVocablerItem *item);

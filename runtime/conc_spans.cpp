@@ -1,5 +1,6 @@
 #include "runtime/conc_spans.h"
 
+#include "platform/resources/resources.h"
 #include "platform/system/globals.h"
 
 #include <algorithm>
@@ -113,4 +114,16 @@ QString CaseSensitivityToStr(std::uint8_t caseSensitivity)
 {
     return caseSensitivity != 0 ? QStringLiteral("case-sensitive")
                                 : QStringLiteral("not case-sensitive");
+}
+
+// Where collocates stop, by the boundary level a word must stay below: none, punctuation, then
+// the structure marks (sentences, paragraphs, headings, sections).
+QString CollocateStopAtStr(Tcollocates_stop_at stopAt)
+{
+    static constexpr const char16_t *names[] = {u"_LXNone",      u"_LXPunctuation",
+                                                u"_LXSentences", u"_LXParagraphs",
+                                                u"_LXHeadings",  u"_LXSections"};
+    const QString level =
+        stopAt < std::size(names) ? lx::Res(names[stopAt]) : QString::number(stopAt);
+    return lx::FormatRes(u"_LXStopAt", {level});
 }

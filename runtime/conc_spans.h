@@ -22,6 +22,9 @@ inline constexpr TConcordance_span Any = 101;
 
 // What stops collocates at a word: 0 nothing, then rising strengths of boundary.
 using Tcollocates_stop_at = std::uint8_t;
+// The settings line of a stop-at setting: "Stop at: " with its boundary (none, punctuation,
+// sentences, paragraphs, headings, sections; another value as its number).
+QString CollocateStopAtStr(Tcollocates_stop_at stopAt);
 
 // The 31 concordance sort systems (0 to 10: the words at the positions 45 to 55).
 using TConcordance_sort_system = std::uint8_t;

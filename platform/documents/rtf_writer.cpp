@@ -1,7 +1,11 @@
 #include "platform/documents/rtf_writer.h"
 
+#include "platform/system/safe_save.h"
+#include "platform/text/rich_text.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace lx::documents {
 
@@ -145,6 +149,62 @@ QByteArray TextWithBoldRunsToRtf(QStringView text, const QList<RtfBoldRun> &runs
             return true;
         });
     return rtf;
+}
+
+bool WriteRichTextAsRtf(const lx::RichText &text, const RtfLook &look,
+                        const std::function<bool(QByteArrayView)> &sink)
+{
+    if (text.isPlainText()) {
+        QString plain = text.text();
+        plain.replace(u'\n', QStringLiteral("\r\n"));
+        return sink(plain.toUtf8());
+    }
+    RtfOut out(sink);
+    out.put("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil ");
+    out.text(look.fontName);
+    out.put(";}}\n{\\colortbl ;");
+    // Colour n of the table is the n-th distinct colour of the runs, in order of first use.
+    std::vector<std::int32_t> colours;
+    const auto colourIndex = [&colours](std::int32_t c) {
+        const auto it = std::find(colours.begin(), colours.end(), c & 0xFFFFFF);
+        return it - colours.begin() + 1;
+    };
+    for (const lx::RichText::Run &r : text.runs()) {
+        const std::int32_t c = r.colour & 0xFFFFFF;
+        if (std::find(colours.begin(), colours.end(), c) == colours.end()) {
+            colours.push_back(c);
+            out.colour(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        }
+    }
+    out.put("}\n\\pard\\plain\\f0\n");
+    for (const lx::RichText::Run &r : text.runs()) {
+        if (!out.ok())
+            break;
+        out.put("{\\fs" + QByteArray::number(std::max(1, r.size) * 2) + "\\cf" +
+                QByteArray::number(qsizetype(colourIndex(r.colour))) + ' ');
+        out.text(r.text);
+        out.put('}');
+    }
+    out.put("\n}\n");
+    return out.flush();
+}
+
+QByteArray RichTextToRtf(const lx::RichText &text, const RtfLook &look)
+{
+    QByteArray rtf;
+    WriteRichTextAsRtf(text, look, [&rtf](QByteArrayView piece) {
+        rtf += piece;
+        return true;
+    });
+    return rtf;
+}
+
+bool SaveRichTextFile(const lx::RichText &text, const QString &fileName, QString *error)
+{
+    return lx::SaveFileAtomically(
+        fileName,
+        [&text](const lx::ChunkSink &sink) { return WriteRichTextAsRtf(text, RtfLook{}, sink); },
+        error);
 }
 
 } // namespace lx::documents

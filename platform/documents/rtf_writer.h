@@ -14,6 +14,10 @@
 
 #include <functional>
 
+namespace lx {
+class RichText;
+}
+
 namespace lx::documents {
 
 struct RtfLook
@@ -44,5 +48,16 @@ bool WriteTextWithBoldRunsAsRtf(QStringView text, qsizetype runCount,
                                 const std::function<RtfBoldRun(qsizetype)> &runAt,
                                 const RtfLook &look, const QStringList &headLines,
                                 const std::function<bool(QByteArrayView)> &sink);
+
+// A rich text (platform/text/rich_text.h) as RTF: the font table of look's font, a colour table
+// of the colours its runs use, and each run in its size (\fsN, half points) and colour (\cfN);
+// line ends are paragraphs. In plain-text mode the text is written alone, as UTF-8 with CR LF.
+bool WriteRichTextAsRtf(const lx::RichText &text, const RtfLook &look,
+                        const std::function<bool(QByteArrayView)> &sink);
+QByteArray RichTextToRtf(const lx::RichText &text, const RtfLook &look = {});
+// Saves it as fileName (a temporary file renamed on success); false with a reason in *error,
+// the old file kept.
+[[nodiscard]] bool SaveRichTextFile(const lx::RichText &text, const QString &fileName,
+                                    QString *error = nullptr);
 
 } // namespace lx::documents

@@ -436,7 +436,7 @@ struct alignas(4) TMovingWindowSettings
     // The number of top words handed to the index.
     std::int32_t word_count;
     std::int32_t step;
-    std::int32_t reserved12;
+    std::int32_t min_freq; // words less frequent in a window are left out of it
 };
 static_assert(sizeof(TMovingWindowSettings) == 16);
 static_assert(offsetof(TMovingWindowSettings, word_count) == 4);

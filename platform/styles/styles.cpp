@@ -77,6 +77,13 @@ std::int32_t ColourAsBGR(const QColor &colour)
                                      static_cast<std::uint32_t>(c.blue()) << 16);
 }
 
+QString BGRAsHTMLHex(std::int32_t colour)
+{
+    const auto v = static_cast<std::uint32_t>(colour);
+    const std::uint32_t rgb = (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+    return QStringLiteral("%1").arg(rgb, 6, 16, QChar(u'0')).toUpper();
+}
+
 std::int32_t NameToWebColour(const QString &name, bool *known)
 {
     // Only names: a "#rrggbb" form is no web colour name.

@@ -34,6 +34,9 @@ QColor GetABaseTMSBackgroundColour_TAGS(int style);
 
 // A colour as the suite's colour value, 0x00BBGGRR.
 std::int32_t ColourAsBGR(const QColor &colour);
+// A colour value (0x00BBGGRR) as the six upper-case hexadecimal digits RRGGBB of HTML and the
+// workbook's colours (the top byte is ignored).
+QString BGRAsHTMLHex(std::int32_t colour);
 // The colour value (0x00BBGGRR) of a web colour name (the SVG names, in any case, as QColor
 // knows them); 0 (black) with *known false for a name that is no colour.
 std::int32_t NameToWebColour(const QString &name, bool *known = nullptr);

@@ -106,8 +106,11 @@ TEST(HtmlText, EscapingAndTagsInColour)
     QString out;
     EscapeHTMLText(QStringLiteral("<a href=\"x\">&\u00E9\\"), out);
     EXPECT_EQ(out, QStringLiteral("&lt;a href=&quot;x&quot;&gt;&amp;&#233;&#92;"));
+    // The colour value is 0x00BBGGRR; HTML wants RRGGBB.
     TagsInColourAsHTML(QStringLiteral("a<b>c<d"), 0x00FF10, out);
-    EXPECT_EQ(out, QStringLiteral("a<font color = \"#00FF10\">&lt;b&gt;</font>c<d"));
+    EXPECT_EQ(out, QStringLiteral("a<font color = \"#10FF00\">&lt;b&gt;</font>c<d"));
+    TagsInColourAsHTML(QStringLiteral("<x>"), std::int32_t(0x80123456), out);
+    EXPECT_EQ(out, QStringLiteral("<font color = \"#563412\">&lt;x&gt;</font>"));
 }
 
 TEST(HtmlText, DecodingEscapedTextGivesItBack)

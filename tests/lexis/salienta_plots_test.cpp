@@ -168,6 +168,10 @@ TEST_F(SLPlots, GoldenRowAndVersion22ListRoundTrip)
     EXPECT_EQ(back.PlotDataListOfEntry(2), back.Entry(1)->PlotDataList());
     EXPECT_EQ(back.PlotDataListOfEntry(3), nullptr);
     EXPECT_EQ(back.PlotDataListOfEntry(-1), nullptr);
+    // A single entry is row 1 below the overall row.
+    back.Remove(1);
+    EXPECT_EQ(back.PlotDataListOfEntry(1), back.Entry(0)->PlotDataList());
+    EXPECT_EQ(back.PlotDataListOfEntry(2), nullptr);
 
     // Every cut of the saved list fails, also one inside the last row's position list.
     for (qsizetype cut = 0; cut < saved.size(); ++cut) {
@@ -396,6 +400,13 @@ TEST_F(SLPlotRun, NothingIsMadeAndTheUserSettingsComeBack)
                                          source.text_settings, 0, failed));
     EXPECT_EQ(settings.bytes[lxslplot::PlotsPresent], 1);
     EXPECT_EQ(plots.Count(), 1);
+    EXPECT_EQ(plots.Overall_PlotEntry->data.fixed.hits, 2);
+    // A computation that finds nothing leaves no figures of the one before.
+    source.study_text = text("nothing again");
+    EXPECT_FALSE(ComputeSLPlots(plots, keyWords, source, failed));
+    EXPECT_EQ(plots.Count(), 0);
+    EXPECT_EQ(plots.Overall_PlotEntry->data.fixed.hits, 0);
+    EXPECT_TRUE(plots.Overall_PlotEntry->data.IsOverall());
 
     plots.SetListBusy(16);
     source.study_text = text("alpha alpha");

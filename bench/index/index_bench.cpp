@@ -1,0 +1,150 @@
+// Makes, extends and queries a word-list index (the word-list tool, list kind 23) headless, and
+// prints times, counts, the files' sizes and peak memory; also the way to try an index without
+// the program.
+//
+//   index_bench make INDEX PATH...    a new index of the texts (the four files are replaced)
+//   index_bench add INDEX PATH...     adds the texts to the index
+//   index_bench query INDEX WORD...   opens the index and lists every place of each word
+//
+// INDEX is the index's file name (its extension becomes ".tokens", ".types", ".stats" and
+// ".markup"). Words are looked up as the index holds them (upper case). query prints, per word,
+// its places and the microseconds taken to list them (text number and position of each) with
+// the index loaded; --list also prints the places, one "text<TAB>position" a line. The settings
+// live in a temporary folder of their own.
+
+#include "bench/bench_support.h"
+#include "bench/chosen_paths.h"
+#include "framework/batch_procs.h"
+#include "framework/chosenfilesbaseU_new.h"
+#include "framework/tag_handling_general.h"
+#include "lexis/index_handler.h"
+#include "lexis/vocabler_holder.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/settings_library/settings_file.h"
+#include "platform/system/globals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: index_bench make|add INDEX PATH... | query [--list] INDEX WORD...\n");
+    return 2;
+}
+
+qint64 filesBytes(const TIndexHandler &h)
+{
+    qint64 n = 0;
+    for (const QString &f :
+         {h.TokensFileName(), h.TypesFileName(), h.StatsFileName(), h.MarkupFileName()})
+        n += QFileInfo(f).size();
+    return n;
+}
+
+int makeOrAdd(bool make, const QString &name, const QStringList &paths)
+{
+    TLXFileDetails chosen(false, 0);
+    for (const QString &p : paths)
+        if (lxbench::AddPath(chosen, p) == 0)
+            std::fprintf(stderr, "index_bench: nothing to read in %s\n", qPrintable(p));
+    TTextTagHandler tags(1033, 1252);
+    tags.LoadCurrentTextMarkers();
+    T_WholeVocablerHolder holder(nullptr, nullptr, &tags, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    holder.StartAnIndexHandler(name, make ? 0 : 1);
+    TIndexHandler &h = *holder.IndexHandler();
+    if (make)
+        for (const QString &f :
+             {h.TokensFileName(), h.TypesFileName(), h.StatsFileName(), h.MarkupFileName()})
+            QFile::remove(f);
+    std::int32_t caller = 0;
+    const bool ok = h.LoadedTheFiles() &&
+                    holder.MakeVocabler(chosen, TBatchMode::bm_none, lxlist::IndexWordList, caller);
+    const qint64 ms = timer.elapsed();
+    std::printf("%s texts=%d tokens=%d types=%d bytes=%lld ms=%lld peak_kib=%ld\n",
+                ok ? "ok" : "failed", h.NumberOfTexts(), h.TotalTokensInIndex(), h.NumberOfTypes(),
+                static_cast<long long>(filesBytes(h)), static_cast<long long>(ms),
+                lxbench::peakKiB());
+    if (!ok && !h.LastError().isEmpty())
+        std::fprintf(stderr, "index_bench: %s\n", qPrintable(h.LastError()));
+    return ok ? 0 : 1;
+}
+
+int query(const QString &name, const QStringList &words, bool list)
+{
+    T_WholeVocablerHolder holder;
+    QElapsedTimer timer;
+    timer.start();
+    holder.StartAnIndexHandler(name, 2);
+    TIndexHandler &h = *holder.IndexHandler();
+    if (!h.LoadedTheFiles()) {
+        std::fprintf(stderr, "index_bench: %s\n", qPrintable(h.LastError()));
+        return 1;
+    }
+    std::printf("loaded tokens=%d types=%d ms=%lld\n", h.TotalTokensInIndex(), h.NumberOfTypes(),
+                static_cast<long long>(timer.elapsed()));
+    for (const QString &w : words) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> places;
+        timer.restart();
+        const std::int32_t type = h.WordNumberFromWord(w);
+        h.ForEachTokenOf(type, [&](std::int32_t, const TIndexTokenRec &r) {
+            places.emplace_back(r.text, r.position);
+            return true;
+        });
+        const qint64 us = timer.nsecsElapsed() / 1000;
+        std::printf("%s places=%zu us=%lld\n", qPrintable(w), places.size(),
+                    static_cast<long long>(us));
+        if (list)
+            for (const auto &[text, pos] : places)
+                std::printf("%d\t%d\n", text, pos);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("LANTROVEX_HOME", QFile::encodeName(home.path()));
+    Global_run_without_error_messages = true;
+    // Runs as the word-list tool (0).
+    SetCurrentTool(0);
+    SetTextSettings(lxsettings::DefaultTextSettings());
+
+    QStringList args = app.arguments().mid(1);
+    if (args.size() < 3)
+        return usage();
+    const QString command = args.takeFirst();
+    int rc = 2;
+    if (command == u"make" || command == u"add") {
+        const QString name = args.takeFirst();
+        rc = makeOrAdd(command == u"make", name, args);
+    } else if (command == u"query") {
+        const bool list = args.first() == u"--list";
+        if (list)
+            args.removeFirst();
+        if (args.size() < 2)
+            return usage();
+        const QString name = args.takeFirst();
+        rc = query(name, args, list);
+    } else {
+        return usage();
+    }
+    home.remove();
+    std::fflush(nullptr);
+    std::_Exit(rc);
+}

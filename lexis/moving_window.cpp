@@ -1,0 +1,464 @@
+#include "lexis/moving_window.h"
+
+#include "platform/resources/resources.h"
+#include "platform/system/globals.h"
+#include "platform/system/safe_save.h"
+#include "platform/text/utf16_text.h"
+#include "runtime/stats/maths_routines.h"
+#include "runtime/streams.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace {
+
+const QString kMwLineEnd = QStringLiteral("\r\n");
+
+bool mwWriteFloatArray(QIODevice &s, const std::vector<float> &values)
+{
+    if (!lx::writeLE(s, std::int32_t(values.size())))
+        return false;
+    for (const float v : values)
+        if (!lx::writeLE(s, v))
+            return false;
+    return true;
+}
+
+// Reads a float array; a count below 1 leaves values as they were.
+bool mwReadFloatArray(QIODevice &s, std::vector<float> &values)
+{
+    std::int32_t n = 0;
+    if (!lx::readLE(s, n))
+        return false;
+    if (n < 1)
+        return true;
+    if (qint64(n) * 4 > lx::bytesRemaining(s))
+        return false;
+    std::vector<float> read(static_cast<size_t>(n));
+    for (float &v : read)
+        if (!lx::readLE(s, v))
+            return false;
+    values = std::move(read);
+    return true;
+}
+
+QString mwFixed3(double v)
+{
+    return lx::Format(QStringLiteral("%1.3f"), {v});
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The plot data.
+
+bool TMovingWindowPlotDataHolder::SavePlotDataToStream(QIODevice &s) const
+{
+    bool ok = lx::writeLE(s, runs) && lx::writeLE(s, window_size) && lx::writeLE(s, total_tokens) &&
+              lx::writeLE(s, near_mean) && lx::writeLE(s, far_mean) && lx::writeLE(s, near_sd) &&
+              lx::writeLE(s, far_sd) && mwWriteFloatArray(s, sd) && mwWriteFloatArray(s, mean) &&
+              mwWriteFloatArray(s, max) && mwWriteFloatArray(s, min);
+    for (std::int32_t r = 0; ok && r < runs; ++r)
+        ok = mwWriteFloatArray(s, size_t(r) < overlaps.size() ? overlaps[size_t(r)]
+                                                              : std::vector<float>());
+    ok = ok && lx::writeLE(s, std::int32_t(sections.size()));
+    for (qsizetype i = 0; ok && i < sections.size(); ++i)
+        ok = WriteAString(s, sections[i].first) && lx::writeLE(s, sections[i].second);
+    return ok;
+}
+
+bool TMovingWindowPlotDataHolder::ReadPlotDataFromStream(QIODevice &s)
+{
+    try {
+        std::int32_t nRuns = 0;
+        std::int32_t size = 0;
+        std::int32_t total = 0;
+        if (!lx::readLE(s, nRuns) || !lx::readLE(s, size) || !lx::readLE(s, total) ||
+            !lx::readLE(s, near_mean) || !lx::readLE(s, far_mean) || !lx::readLE(s, near_sd) ||
+            !lx::readLE(s, far_sd))
+            return false;
+        // Each run's overlaps take at least their count.
+        if (nRuns < 0 || qint64(nRuns) * 4 > lx::bytesRemaining(s))
+            return false;
+        runs = nRuns;
+        window_size = size;
+        total_tokens = total;
+        if (!mwReadFloatArray(s, sd) || !mwReadFloatArray(s, mean) || !mwReadFloatArray(s, max) ||
+            !mwReadFloatArray(s, min))
+            return false;
+        overlaps.resize(size_t(nRuns));
+        for (std::int32_t r = 0; r < nRuns; ++r)
+            if (!mwReadFloatArray(s, overlaps[size_t(r)]))
+                return false;
+        std::int32_t nSections = 0;
+        // Each section takes at least its label's count and its token.
+        if (!lx::readLE(s, nSections) || nSections < 0 ||
+            qint64(nSections) * 8 > lx::bytesRemaining(s))
+            return false;
+        sections.clear();
+        for (std::int32_t i = 0; i < nSections; ++i) {
+            QString label;
+            std::int32_t token = 0;
+            if (!ReadAString(s, label) || !lx::readLE(s, token))
+                return false;
+            sections.append({label, token});
+        }
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window.
+
+TMovingWindow::TMovingWindow(std::int32_t windowSize, TTypeWordFunction wordOf, std::int32_t runs)
+    : m_wordOf(std::move(wordOf)), m_windowSize(windowSize)
+{
+    const size_t n = size_t(std::max(runs, 0));
+    m_plot.runs = std::max(runs, 0);
+    m_plot.window_size = windowSize;
+    m_plot.windows.resize(n);
+    m_plot.overlaps.resize(n);
+    m_plot.sd.assign(n, 0.0f);
+    m_plot.mean.assign(n, 0.0f);
+    m_plot.max.assign(n, -1.0f);
+    m_plot.min.assign(n, 2.0f);
+}
+
+void TMovingWindow::AddANewWindow(std::int32_t startToken, int run)
+{
+    TMovingWindowRec w;
+    w.start_token = startToken;
+    m_plot.windows[size_t(run)].push_back(std::move(w));
+    m_plot.overlaps[size_t(run)].push_back(0.0f);
+}
+
+void TMovingWindow::AddANumber(std::uint32_t type, int run)
+{
+    m_plot.windows[size_t(run)].back().words.AddOne(type);
+}
+
+void TMovingWindow::FilterLowFreqItems(std::int32_t minimum, int run)
+{
+    m_plot.windows[size_t(run)].back().words.RemoveIf(
+        [minimum](const TCardinalAndFreq &w) { return w.freq < minimum; });
+}
+
+void TMovingWindow::FilterGrammarItems(int run, const std::vector<std::uint32_t> &grammarTypes)
+{
+    if (grammarTypes.empty())
+        return;
+    m_plot.windows[size_t(run)].back().words.RemoveIf([&grammarTypes](const TCardinalAndFreq &w) {
+        return std::binary_search(grammarTypes.begin(), grammarTypes.end(), w.cardinal);
+    });
+}
+
+void TMovingWindow::ComputeOverlapCoefficientWithPrevious(int run, bool final)
+{
+    std::vector<TMovingWindowRec> &ws = m_plot.windows[size_t(run)];
+    if (ws.size() < 2)
+        return;
+    TMovingWindowRec &current = ws.back();
+    const TMovingWindowRec &previous = ws[ws.size() - 2];
+    for (const TCardinalAndFreq &w : current.words.Items())
+        if (previous.words.Contains(w.cardinal))
+            current.overlap_words.push_back(w.cardinal);
+    float value = Dice_Coefficient(std::int64_t(current.overlap_words.size()),
+                                   current.words.Count(), previous.words.Count());
+    std::vector<float> &overlaps = m_plot.overlaps[size_t(run)];
+    const size_t at = ws.size() - 2;
+    if (final && value == 0.0f && at > 0)
+        value = overlaps[at - 1];
+    overlaps[at] = value;
+    m_plot.max[size_t(run)] = std::max(m_plot.max[size_t(run)], value);
+    m_plot.min[size_t(run)] = std::min(m_plot.min[size_t(run)], value);
+}
+
+void TMovingWindow::DeclareWindowEndInfo(int run, std::int32_t endToken, const QString &lastWords,
+                                         const QString &firstWords, const QString &sectionLabel)
+{
+    TMovingWindowRec &w = m_plot.windows[size_t(run)].back();
+    w.end_token = endToken;
+    w.last_words = lastWords;
+    w.first_words = firstWords;
+    w.section_label = sectionLabel;
+}
+
+void TMovingWindow::ComputeMeanAndSD(int run)
+{
+    std::vector<float> &overlaps = m_plot.overlaps[size_t(run)];
+    if (!overlaps.empty())
+        overlaps.pop_back();
+    const std::vector<double> values(overlaps.begin(), overlaps.end());
+    const TMeanAndStdDev m = MeanAndStdDev(values);
+    m_plot.mean[size_t(run)] = float(m.mean);
+    m_plot.sd[size_t(run)] = float(m.std_dev);
+}
+
+void TMovingWindow::ComputeTTest()
+{
+    const std::int64_t nearDistance = m_windowSize / 10;
+    std::vector<double> nearValues;
+    std::vector<double> farValues;
+    for (size_t r = 0; r < m_plot.windows.size(); ++r) {
+        const std::vector<float> &overlaps = m_plot.overlaps[r];
+        const std::vector<TMovingWindowRec> &ws = m_plot.windows[r];
+        for (size_t w = 0; w < overlaps.size() && w < ws.size(); ++w) {
+            bool near = false;
+            for (const auto &section : std::as_const(m_plot.sections)) {
+                const std::int64_t p = section.second;
+                const std::int64_t d = std::min(std::abs(std::int64_t(ws[w].end_token) - p),
+                                                std::abs(std::int64_t(ws[w].start_token) - p));
+                if (d <= nearDistance) {
+                    near = true;
+                    break;
+                }
+            }
+            (near ? nearValues : farValues).push_back(overlaps[w]);
+        }
+    }
+    const TMeanAndStdDev n = MeanAndStdDev(nearValues);
+    const TMeanAndStdDev f = MeanAndStdDev(farValues);
+    m_plot.near_mean = float(n.mean);
+    m_plot.near_sd = float(n.std_dev);
+    m_plot.far_mean = float(f.mean);
+    m_plot.far_sd = float(f.std_dev);
+}
+
+bool TMovingWindow::IsOverlapWord(int run, int window, std::uint32_t type) const
+{
+    if (run < 0 || size_t(run) >= m_plot.windows.size())
+        return false;
+    const std::vector<TMovingWindowRec> &ws = m_plot.windows[size_t(run)];
+    if (window < 0 || size_t(window) >= ws.size())
+        return false;
+    const auto &o = ws[size_t(window)].overlap_words;
+    return std::find(o.begin(), o.end(), type) != o.end();
+}
+
+void TMovingWindow::TryToAddSection(const QString &label, std::int32_t token)
+{
+    for (const auto &s : std::as_const(m_plot.sections))
+        if (s.first == label)
+            return;
+    m_plot.sections.append({label, token});
+}
+
+QString TMovingWindow::WindowResultsAsText(int run, int window, int lastCount, int thisCount) const
+{
+    const TMovingWindowRec &w = m_plot.windows[size_t(run)][size_t(window)];
+    const std::vector<float> &overlaps = m_plot.overlaps[size_t(run)];
+    const double value =
+        window > 0 && size_t(window - 1) < overlaps.size() ? overlaps[size_t(window - 1)] : 0.0;
+    return lx::Format(QStringLiteral("run %d, window %d, words %0.n-%0.n"),
+                      {run + 1, window + 1, double(w.start_token) + 1, double(w.end_token) + 1}) +
+           kMwLineEnd + QLatin1Char('\t') +
+           lx::Format(QStringLiteral("(%d matches, this: %d, last: %d)"),
+                      {int(w.overlap_words.size()), thisCount, lastCount}) +
+           kMwLineEnd + QLatin1Char('\t') +
+           lx::Format(QStringLiteral("Dice coefficient of overlap: %1.3f"), {value}) + kMwLineEnd +
+           QLatin1Char('\t') + w.section_label + QLatin1Char('\t') + QStringLiteral("...") +
+           w.first_words + QStringLiteral("......") + w.last_words + QStringLiteral("...");
+}
+
+QString ChunkedAtCommas(const QString &list, int maxChars)
+{
+    if (list.size() <= maxChars)
+        return list;
+    const QStringList items = list.split(QLatin1Char(','));
+    QStringList pieces;
+    QString piece;
+    for (const QString &item : items) {
+        if (!piece.isEmpty() && piece.size() + 1 + item.size() > maxChars) {
+            pieces.append(piece);
+            piece.clear();
+        }
+        piece += piece.isEmpty() ? item : QLatin1Char(',') + item;
+    }
+    pieces.append(piece);
+    return pieces.join(QLatin1Char('\t'));
+}
+
+QStringList TMovingWindow::ReportLines() const
+{
+    const TMovingWindowPlotDataHolder &p = m_plot;
+    QStringList lines{QStringLiteral("FOR EXCEL")};
+    size_t rows = p.overlaps.empty() ? 0 : std::numeric_limits<size_t>::max();
+    for (const auto &o : p.overlaps)
+        rows = std::min(rows, o.size());
+    for (size_t w = 0; w < rows; ++w) {
+        const bool any = std::any_of(p.overlaps.begin(), p.overlaps.end(),
+                                     [w](const std::vector<float> &o) { return o[w] > 0.0f; });
+        if (!any)
+            continue;
+        QString line = QString::number(w + 1);
+        for (const auto &o : p.overlaps)
+            line += QLatin1Char('\t') + mwFixed3(o[w]);
+        lines.append(line);
+    }
+    lines.append(QString());
+    if (!p.sections.isEmpty()) {
+        lines.append(QStringLiteral("SECTION\tWord #\tWindow #"));
+        for (const auto &s : p.sections)
+            lines.append(s.first + QLatin1Char('\t') + QString::number(s.second) +
+                         QLatin1Char('\t') +
+                         QString::number(m_windowSize > 0 ? s.second / m_windowSize + 1 : 0));
+        lines.append(QString());
+        lines.append(lx::Format(QStringLiteral("Mean near overlaps %1.3f (sd %1.3f)"),
+                                {double(p.near_mean), double(p.near_sd)}) +
+                     kMwLineEnd +
+                     lx::Format(QStringLiteral("Mean far overlaps %1.3f (sd %1.3f)"),
+                                {double(p.far_mean), double(p.far_sd)}));
+        lines.append(QString());
+    }
+    lines.append(QString());
+    lines.append(QStringLiteral("DETAILS"));
+    const QString overlap = lx::Res(u"_LXOverlap");
+    ThrottledYield yield;
+    for (size_t r = 0; r < p.windows.size(); ++r) {
+        lines.append(
+            lx::Format(QStringLiteral("********** Run %d *****************"), {int(r) + 1}));
+        lines.append(lx::FormatRes(u"_LXMinX", {overlap}) +
+                     mwFixed3(p.min[r]).prepend(QStringLiteral(": ")) + kMwLineEnd +
+                     lx::FormatRes(u"_LXMaxX", {overlap}) +
+                     mwFixed3(p.max[r]).prepend(QStringLiteral(": ")) + kMwLineEnd +
+                     lx::FormatRes(u"_LXMeanX", {overlap}) +
+                     mwFixed3(p.mean[r]).prepend(QStringLiteral(": ")) + kMwLineEnd +
+                     lx::FormatRes(u"_LXSDX", {overlap}) +
+                     mwFixed3(p.sd[r]).prepend(QStringLiteral(": ")));
+        const std::vector<TMovingWindowRec> &ws = p.windows[r];
+        for (size_t w = 0; w < ws.size(); ++w) {
+            yield();
+            const int last = w == 0 ? -1 : ws[w - 1].words.Count();
+            lines.append(WindowResultsAsText(int(r), int(w), last, ws[w].words.Count()));
+            std::vector<TCardinalAndFreq> words = ws[w].words.Items();
+            std::stable_sort(words.begin(), words.end(),
+                             [](const TCardinalAndFreq &a, const TCardinalAndFreq &b) {
+                                 return a.freq > b.freq;
+                             });
+            QStringList overlapList;
+            QStringList otherList;
+            for (const TCardinalAndFreq &word : words) {
+                const QString item = (m_wordOf ? m_wordOf(word.cardinal) : QString()) +
+                                     QLatin1Char('(') + QString::number(word.freq) +
+                                     QLatin1Char(')');
+                (IsOverlapWord(int(r), int(w), word.cardinal) ? overlapList : otherList)
+                    .append(item);
+            }
+            lines.append(QStringLiteral("OVERLAPS: ") +
+                         ChunkedAtCommas(overlapList.join(QLatin1Char(',')).toLower(), 120));
+            lines.append(QStringLiteral("OTHER: ") +
+                         ChunkedAtCommas(otherList.join(QLatin1Char(',')).toLower(), 120));
+        }
+        lines.append(
+            lx::Format(QStringLiteral("********** END OF Run %d *****************"), {int(r) + 1}));
+        lines.append(QString());
+    }
+    return lines;
+}
+
+bool TMovingWindow::SaveToFiles(const QString &reportName, const QString &plotDataName) const
+{
+    const bool plotted =
+        lx::SaveFileAtomically(plotDataName, std::function<bool(QIODevice &)>([this](QIODevice &s) {
+                                   return m_plot.SavePlotDataToStream(s);
+                               }));
+    if (!plotted)
+        return false;
+    return lx::SaveLinesAsUtf16(reportName, ReportLines());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The walk.
+
+std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource source,
+                                                       std::int32_t windowSize, std::int32_t runs,
+                                                       const TTypeWordFunction &wordOf,
+                                                       QString *message)
+{
+    const auto refuse = [message](const QString &why) {
+        if (message)
+            *message = why;
+        return std::unique_ptr<TMovingWindow>();
+    };
+    if (windowSize < 1)
+        return refuse(QStringLiteral("The moving window needs a window of at least 1 word."));
+    if (runs < 1)
+        return refuse(QStringLiteral("The moving window needs at least 1 run."));
+    if (source.token_count < 0 || source.token_count > std::numeric_limits<std::int32_t>::max())
+        return refuse(QStringLiteral("The text is too long for a moving window."));
+    if (!source.type_of)
+        return refuse(QStringLiteral("The moving window has no text to walk."));
+
+    auto mw = std::make_unique<TMovingWindow>(windowSize, wordOf, runs);
+    mw->PlotData().total_tokens = std::int32_t(source.token_count);
+    std::sort(source.grammar_types.begin(), source.grammar_types.end());
+    const bool hasSections = !source.section_starts.empty() && bool(source.position_of);
+    // The largest integer closes the starts, so that every position finds its section.
+    std::vector<std::int64_t> starts = source.section_starts;
+    if (hasSections)
+        starts.push_back(std::numeric_limits<std::int32_t>::max());
+
+    const auto lowerWords = [&](std::int64_t from, std::int64_t to) {
+        QStringList words;
+        for (std::int64_t t = std::max<std::int64_t>(from, 0); t <= to && t < source.token_count;
+             ++t)
+            words.append(wordOf ? wordOf(source.type_of(t)).toLower() : QString());
+        return words.join(QLatin1Char(' '));
+    };
+    const std::int32_t n = std::int32_t(source.token_count);
+    ThrottledYield yield;
+    for (int r = 0; r < runs; ++r) {
+        const std::int32_t start = (windowSize / runs) * r;
+        std::int32_t windowStart = start;
+        mw->AddANewWindow(start, r);
+        std::int32_t inWindow = 0;
+        int currentSection = -1;
+        QString label;
+        const auto close = [&](std::int32_t end, bool final) {
+            mw->FilterLowFreqItems(source.low_freq_limit, r);
+            mw->FilterGrammarItems(r, source.grammar_types);
+            mw->ComputeOverlapCoefficientWithPrevious(r, final);
+            mw->DeclareWindowEndInfo(
+                r, end, lowerWords(std::int64_t(end) - 10, end),
+                lowerWords(windowStart,
+                           std::min<std::int64_t>(std::int64_t(windowStart) + 10, end)),
+                label);
+        };
+        for (std::int32_t t = start; t < n; ++t) {
+            yield();
+            if (global_panic_state > 0)
+                break;
+            if (hasSections) {
+                const std::int64_t pos = source.position_of(t);
+                const auto it = std::upper_bound(starts.begin(), starts.end(), pos);
+                const int section = int(it - starts.begin()) - 1;
+                if (section != currentSection && section >= 0 &&
+                    section < source.section_labels.size()) {
+                    currentSection = section;
+                    const QString &sectionLabel = source.section_labels[section];
+                    if (r == 0)
+                        mw->TryToAddSection(sectionLabel, t);
+                    label += (label.isEmpty() ? QString() : QStringLiteral("-")) + sectionLabel;
+                }
+            }
+            if (++inWindow == windowSize) {
+                close(t, false);
+                windowStart = t + 1;
+                mw->AddANewWindow(windowStart, r);
+                inWindow = 0;
+                label.clear();
+            }
+            mw->AddANumber(source.type_of(t), r);
+        }
+        if (inWindow > 0)
+            close(std::max(n - 2, 0), true);
+        mw->ComputeMeanAndSD(r);
+    }
+    mw->ComputeTTest();
+    return mw;
+}

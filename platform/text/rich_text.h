@@ -1,0 +1,54 @@
+#pragma once
+
+// A rich text built as a rich-edit control is filled: text goes in at the end with the
+// attributes the selection has there (size in points, colour as 0x00BBGGRR), line breaks end
+// lines, and a plain-text mode says whether it is saved without attributes. No widget is
+// needed; the documents library writes it as RTF (lx::DocumentWriters).
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace lx {
+
+class RichText
+{
+public:
+    // A stretch of text with one look; "\n" in text ends a line.
+    struct Run
+    {
+        QString text;
+        int size = 10;
+        std::int32_t colour = 0;
+    };
+
+    // Empties the text; the selection's attributes stay.
+    void clear();
+    // The attributes of text inserted from now on.
+    void setSize(int points) { m_size = points; }
+    void setColour(std::int32_t bgr) { m_colour = bgr; }
+    int size() const { return m_size; }
+    std::int32_t colour() const { return m_colour; }
+    // Inserts text at the end; CR LF, CR and LF in it end lines.
+    void insert(const QString &text);
+    void lineBreak() { insert(QStringLiteral("\n")); }
+
+    void setPlainText(bool plain) { m_plain = plain; }
+    bool isPlainText() const { return m_plain; }
+
+    // The number of lines, as a rich edit counts them: a last line ending in a break adds none,
+    // an empty text has none.
+    qsizetype lineCount() const;
+    // The whole text, lines ended by "\n".
+    QString text() const;
+    const QList<Run> &runs() const { return m_runs; }
+
+private:
+    QList<Run> m_runs;
+    int m_size = 10;
+    std::int32_t m_colour = 0;
+    bool m_plain = false;
+};
+
+} // namespace lx

@@ -1,0 +1,36 @@
+#pragma once
+
+// A small list of (value, frequency) pairs kept sorted by value: the distinct words of a stretch
+// of text with their counts, as the moving window keeps them.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct TCardinalAndFreq
+{
+    std::uint32_t cardinal = 0;
+    std::int32_t freq = 0;
+};
+
+class TCardinalAndFreqList
+{
+public:
+    // Adds n to the value's frequency, inserting the value in order when it is new; gives its
+    // index.
+    int AddOne(std::uint32_t value, std::int32_t n = 1);
+    // The index of value, or -1.
+    int IndexOf(std::uint32_t value) const;
+    bool Contains(std::uint32_t value) const { return IndexOf(value) >= 0; }
+    int Count() const { return int(m_items.size()); }
+    std::uint32_t Cardinal(int i) const { return m_items[size_t(i)].cardinal; }
+    std::int32_t Freq(int i) const { return m_items[size_t(i)].freq; }
+    const std::vector<TCardinalAndFreq> &Items() const { return m_items; }
+    void Delete(int i) { m_items.erase(m_items.begin() + i); }
+    // Removes every pair for which drop answers true; gives the number removed.
+    int RemoveIf(const std::function<bool(const TCardinalAndFreq &)> &drop);
+    void Clear() { m_items.clear(); }
+
+private:
+    std::vector<TCardinalAndFreq> m_items;
+};
