@@ -123,6 +123,22 @@ bool T_WholeSalientaHolder::computeOneStudyHolder(
         producedNames << QFileInfo(fSLList->SourceName()).fileName();
         ++counters.lists_produced;
     }
+    // An interactive run says when joined forms were left out and when few study words were
+    // found in the reference list.
+    if (ABatchMode == 0 && !Global_run_without_error_messages && !stopFlag) {
+        const TLX_salienta_settings_type32 &s = fSLList->SLSettings;
+        if (lxsal::GetFlag(s, lxsalsett::LemmaFormSkipped) &&
+            !lxsal::GetFlag(s, lxsalsett::FullLemma))
+            lx::InformationMessage(nullptr, QStringLiteral("Forms joined under another head "
+                                                           "word were left out: full lemma "
+                                                           "processing is off."));
+        const std::int32_t found = lxsal::GetInt32(s, lxsalsett::FoundPercent);
+        if (!lxsal::GetFlag(s, lxsalsett::SecondPass) && found < 50)
+            lx::InformationMessage(
+                nullptr, lx::Format(QStringLiteral("Only %d%% of the study words were found in "
+                                                   "the reference corpus."),
+                                    {found}));
+    }
     return made;
 }
 

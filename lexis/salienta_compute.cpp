@@ -344,6 +344,9 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
     if (slPrimaryLanguage(lxsal::GetInt32(SLs.SLSettings, lxsalsett::Lcid)) !=
         slPrimaryLanguage(run.counters.reference_lcid)) {
         ReportLanguageMismatch(run);
+        // In a batch the next list must not inherit these texts.
+        if (runMode > 0)
+            SLs.SLStats()->Clear();
         return false;
     }
 
@@ -375,8 +378,11 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
     p.negativesExcluded = lxsal::GetFlag(SLs.SLSettings, lxsalsett::NegativesExcluded);
     const std::int32_t added = slComputeSalientaPasses(p, secondPass);
     run.counters.last_added = added;
-    if (added == 0)
+    if (added == 0) {
+        if (runMode > 0)
+            SLs.SLStats()->Clear();
         return false;
+    }
 
     bool mismatchStop = false;
     if (run.counters.found == 0 && studyTokens >= 100) {

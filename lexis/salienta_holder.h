@@ -132,6 +132,9 @@ public:
     void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                    TLantrovexList aListType) override;
     void WriteSettingsToLog(bool aResult, const QString &aProcedure) override;
+    // The base's workbook; for a batch (disambiguator 1) at least three sheets, named
+    // Frequency, Alphabetical and Details.
+    void DoStartAnExcelFile(int disambiguator, TLXBaseLemmaMatchCapableList *aList) override;
 
     std::int32_t fmin_link_span = 0;
     std::int32_t fmax_link_span = 0;

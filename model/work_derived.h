@@ -7,6 +7,7 @@
 #include "model/work_base.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/settings_library/records.h"
+#include "platform/workbook/excel_calls.h"
 #include "runtime/lists/lxbaseholderunit.h"
 #include "runtime/signatures.h"
 #include "runtime/string_lists.h"
@@ -218,6 +219,12 @@ public:
     virtual void UpdateSettingsFromTextbuf(std::int32_t aTag, TLXBaseLemmaMatchCapableList *aList,
                                            TLantrovexList aListType);
     virtual void WriteSettingsToLog(bool /*aResult*/, const QString & /*aProcedure*/) {}
+    // Starts the run's workbook (of one sheet) unless one is open; holders add their sheets.
+    virtual void DoStartAnExcelFile(int /*disambiguator*/, TLXBaseLemmaMatchCapableList * /*aList*/)
+    {
+        if (!ExcelFileAssigned())
+            StartAnExcelFile(0);
+    }
 
     // Lemma, match, stop and relation lists (option 0 to 3), as the free functions of the list
     // base give them: whether the option's list is in use and holds words, loading it first.

@@ -1,16 +1,21 @@
 // The key-words holder: its saved file with plots, links and clusters, damaged files, the
 // database kind, zip members, settings refreshes, and the batch run over saved word lists.
 
+#include "framework/batch_procs.h"
 #include "lexis/salienta_holder.h"
+#include "lexis/salienta_workbook.h"
 #include "lexis/vocabler_holder.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
+#include "platform/workbook/document_writers.h"
+#include "platform/workbook/excel_calls.h"
 #include "platform/zip/zip_archive.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 
 #include <cstring>
@@ -224,7 +229,8 @@ class SalientaBatch : public SalientaHolder
 {
 protected:
     // A saved word list of the words with their counts, from one text.
-    QString wordList(const QString &name, const QList<std::pair<QString, int>> &counts)
+    QString wordList(const QString &name, const QList<std::pair<QString, int>> &counts,
+                     const QString &textName = {})
     {
         current_tool_var = 0;
         T_WholeVocablerHolder h;
@@ -234,7 +240,8 @@ protected:
             sum += n;
         }
         TOne_text_stats_rec rec;
-        rec.file_name = QStringLiteral("/corpus/") + name + QStringLiteral(".txt");
+        rec.file_name = QStringLiteral("/corpus/") +
+                        (textName.isEmpty() ? name + QStringLiteral(".txt") : textName);
         rec.SetInt(lxstats::Tokens, sum);
         h.StatsList()->AddText(rec);
         h.StatsList()->ComputeTotalWordStats();
@@ -332,6 +339,132 @@ TEST_F(SalientaBatch, ArchiveOutcomeFollowsItsLastMemberRead)
         EXPECT_EQ(outcome.last_list_ok, c.lastOk) << c.name;
         EXPECT_EQ(outcome.zip_failed, c.zipFailed) << c.name;
     }
+}
+
+// A batch with a workbook: the three summary sheets, a sheet per list with a name the format
+// accepts (too long, with forbidden characters, or twice the same), and the words column.
+TEST_F(SalientaBatch, WorkbookHasTheSummaryAndASheetPerList)
+{
+    const QString longName =
+        QStringLiteral("a very long text name [draft] with more than thirty-one characters.txt");
+    const QString one = wordList(QStringLiteral("one"), {{QStringLiteral("beta"), 80}},
+                                 QStringLiteral("notes.lst"));
+    const QString two = wordList(QStringLiteral("two"), {{QStringLiteral("beta"), 40}},
+                                 QStringLiteral("Notes.lst"));
+    const QString three =
+        wordList(QStringLiteral("three"), {{QStringLiteral("gamma"), 60}}, longName);
+    const QString batchFolder = home.file(QStringLiteral("batch"));
+    ASSERT_TRUE(QDir().mkpath(batchFolder));
+    global_batch_rec = {};
+    global_batch_rec.BatchRootFolder = batchFolder;
+
+    QStringList sheets;
+    QList<lx::workbook::CellValue> cells;
+    lx::InstalledDocumentWriters().writeWorkbook = [&](const lx::workbook::Workbook &wb,
+                                                       const QString &, QString *) {
+        sheets = wb.sheetNames();
+        cells = {wb.cellAt(1, 3, 2), wb.cellAt(1, 3, 3), wb.cellAt(1, 3, 4), wb.cellAt(3, 2, 2),
+                 wb.cellAt(3, 3, 2)};
+        return true;
+    };
+    T_WholeSalientaHolder h;
+    h.ResultsToExcelFilename = home.file(QStringLiteral("run.xlsx"));
+    h.DoStartAnExcelFile(1, nullptr);
+    TSalientaRunOutcome outcome;
+    h.ComputeSLs({one, two, three}, reference, {}, 1, 1, 1, 0, outcome);
+    lx::InstalledDocumentWriters().writeWorkbook = nullptr;
+    global_batch_rec = {};
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(h.counters.lists_produced, 3);
+    EXPECT_FALSE(ExcelFileAssigned());
+    ASSERT_EQ(sheets.size(), 6);
+    EXPECT_EQ(sheets.mid(0, 3),
+              (QStringList{QStringLiteral("Frequency"), QStringLiteral("Alphabetical"),
+                           QStringLiteral("Details")}));
+    EXPECT_EQ(sheets[3], QStringLiteral("NOTES.LST"));
+    EXPECT_NE(sheets[4].toUpper(), sheets[3].toUpper());
+    EXPECT_LE(sheets[5].size(), 31);
+    EXPECT_FALSE(sheets[5].contains(u'['));
+    // Sheet 1: the most frequent word over the lists, its total and its number of lists.
+    ASSERT_EQ(cells.size(), 5);
+    EXPECT_EQ(cells[0].text, QStringLiteral("beta"));
+    EXPECT_EQ(cells[1].number, 120);
+    EXPECT_EQ(cells[2].number, 2);
+    // Sheet 3: list 1's name and first word.
+    EXPECT_EQ(cells[3].text, QStringLiteral("NOTES.LST"));
+    EXPECT_EQ(cells[4].text, QStringLiteral("beta"));
+}
+
+// Past the format's last column, a list gets neither its column nor its sheet, with a note.
+TEST_F(SalientaBatch, WorkbookStopsAtItsLastColumn)
+{
+    T_WholeSalientaHolder h;
+    h.SLs()->AddSalientaEntry(keyRecord(5, 1, 20, false), QStringLiteral("w"));
+    h.DoStartAnExcelFile(1, nullptr);
+    TSLExcelTree tree;
+    h.counters.workbook_lists = 16383;
+    ExportSalientaListToWorkbook(h, *h.SLs(), tree);
+    EXPECT_EQ(ExcelSheetCount(), 3);
+    EXPECT_EQ(tree.Count(), 1);
+    EXPECT_TRUE(h.MainNotes().join(u'\n').contains(QStringLiteral("16383")));
+    CloseAnExcelFile();
+}
+
+// An interactive run warns when under half of the study words were found in the reference
+// list and the second pass is off.
+TEST_F(SalientaBatch, FewMatchesWarnOnlyWithoutTheSecondPass)
+{
+    struct Case
+    {
+        int found;
+        bool secondPass;
+        bool warned;
+    };
+    for (const Case c : {Case{49, false, true}, Case{50, false, false}, Case{49, true, false}}) {
+        QList<std::pair<QString, int>> study, ref;
+        for (int i = 0; i < 100; ++i) {
+            const QString w = QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0'));
+            study.append({w, 10});
+            if (i < c.found)
+                ref.append({w, 10});
+        }
+        ref.append({QStringLiteral("zzz"), 5000});
+        const QString studyList = wordList(QStringLiteral("few"), study);
+        const QString refList = wordList(QStringLiteral("few_ref"), ref);
+        dialogs->boxes.clear();
+        T_WholeSalientaHolder h;
+        TSalientaRunOutcome outcome;
+        h.ComputeSLs({studyList}, refList, {}, 0, c.secondPass ? 1 : 0, 1, 0, outcome);
+        const bool warned =
+            std::any_of(dialogs->boxes.begin(), dialogs->boxes.end(), [](const lx::BoxRequest &b) {
+                return b.text.contains(QStringLiteral("49%"));
+            });
+        EXPECT_EQ(warned, c.warned) << c.found << " " << c.secondPass;
+    }
+}
+
+// In a batch, a list that gives no key words leaves no text behind for the next list's file.
+TEST_F(SalientaBatch, ListWithoutKeyWordsLeavesNoTextsToTheNext)
+{
+    QList<std::pair<QString, int>> same;
+    for (int i = 0; i < 50; ++i)
+        same.append({QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), 4});
+    const QString plain = wordList(QStringLiteral("plain"), same);
+    const QString batchFolder = home.file(QStringLiteral("batch2"));
+    ASSERT_TRUE(QDir().mkpath(batchFolder));
+    global_batch_rec = {};
+    global_batch_rec.BatchRootFolder = batchFolder;
+    T_WholeSalientaHolder h;
+    TSalientaRunOutcome outcome;
+    h.ComputeSLs({plain, studyA}, reference, {}, 1, 1, 1, 0, outcome);
+    global_batch_rec = {};
+    EXPECT_EQ(h.counters.lists_produced, 1);
+    const QStringList saved = QDir(batchFolder).entryList({QStringLiteral("*.sla")});
+    ASSERT_EQ(saved.size(), 1);
+    T_WholeSalientaHolder back;
+    ASSERT_TRUE(back.ReadWholeFromFile(QDir(batchFolder).filePath(saved[0]), 2).ok);
+    ASSERT_EQ(back.SLs()->SLStats()->Count(), 1);
+    EXPECT_TRUE(back.SLs()->SLStats()->StatsRowFullFilename(0).endsWith(QStringLiteral("a.txt")));
 }
 
 } // namespace
