@@ -1,5 +1,6 @@
 #include "lexis/salienta_holder.h"
 
+#include "lexis/salienta_database.h"
 #include "lexis/vocabler_base.h"
 #include "lexis/vocabler_holder.h"
 #include "model/model_hooks.h"
@@ -32,19 +33,6 @@ TTextsett_rec32 slCurrentTextSettings()
 constexpr size_t kLanguagePart = 1040;
 static_assert(sizeof(TTextsett_rec32) >= kLanguagePart);
 
-// The database list of a database file is written as an empty stand-in (an entry count of 0);
-// a file whose database holds entries is refused.
-bool slSaveEmptyList(QIODevice &s)
-{
-    return lx::writeLE<std::int32_t>(s, 0);
-}
-
-bool slReadEmptyList(QIODevice &s)
-{
-    std::int32_t n = -1;
-    return lx::readLE(s, n) && n == 0;
-}
-
 } // namespace
 
 T_WholeSalientaHolder::T_WholeSalientaHolder(TGetCentreOfMainFormEvent aOnCentreOfMainForm,
@@ -72,6 +60,7 @@ T_WholeSalientaHolder::T_WholeSalientaHolder(TGetCentreOfMainFormEvent aOnCentre
 
 T_WholeSalientaHolder::~T_WholeSalientaHolder()
 {
+    fSLDB.reset();
     fReference.reset();
     fClusterList.reset();
     fSLLinks.reset();
@@ -93,6 +82,8 @@ TOne_text_stats_rec T_WholeSalientaHolder::Overall_stats() const
 std::unique_ptr<TSalientaList> T_WholeSalientaHolder::SetSLsToNil()
 {
     std::unique_ptr<TSalientaList> out = std::move(fSLList);
+    if (fSLDB)
+        fSLDB->SetStatsFileList(nullptr);
     ClearLXBaseLists();
     return out;
 }
@@ -100,6 +91,8 @@ std::unique_ptr<TSalientaList> T_WholeSalientaHolder::SetSLsToNil()
 void T_WholeSalientaHolder::SetSLsToThis(std::unique_ptr<TSalientaList> aSLList)
 {
     fSLList = std::move(aSLList);
+    if (fSLDB)
+        fSLDB->SetStatsFileList(fSLList ? fSLList->SLStats() : nullptr);
     ClearLXBaseLists();
 }
 
@@ -176,6 +169,8 @@ bool T_WholeSalientaHolder::MergeWith(TLantrovexholder &another, const QString &
     if (!stats.MergeWith(otherStats, types, 0, 0) || !fSLLinks->MergeWith(*other->fSLLinks) ||
         !fClusterList->MergeWith(*other->fClusterList) || !fPlots->MergeWith(*other->fPlots))
         return false;
+    if (ListType() == lxlist::KeyWordDatabase && !SLDB()->MergeWith(*other->SLDB()))
+        return false;
     return TLantrovexholder::MergeWith(another, anothersFilename);
 }
 
@@ -195,7 +190,7 @@ bool T_WholeSalientaHolder::SaveToStream(QIODevice &s)
               MainNotes().SaveToStream(s) && SavedTextSettings(s)))
             return false;
         if (database)
-            return slSaveEmptyList(s);
+            return SLDB()->SaveToStream(s);
         return fSLList->SaveToStream(s) && fClusterList->SaveToStream(s) &&
                fPlots->SaveToStream(s) && fSLLinks->SaveToStream(s) &&
                lx::writeLE<std::int32_t>(s, fPlots->spare_words_in_the_file);
@@ -237,7 +232,7 @@ bool T_WholeSalientaHolder::ReadWholeFromStream(QIODevice &s)
             }
         } else if (ok) {
             fSLList->Clear();
-            ok = slReadEmptyList(s);
+            ok = SLDB()->ReadFromStream(s);
         }
     } catch (...) {
         ok = false;

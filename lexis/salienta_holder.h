@@ -6,8 +6,8 @@
 // to a zip archive, merges another key-words holder and runs a batch of study word lists
 // against one reference word list.
 //
-// The key-word database list comes later: a holder of kind 2 saves and reads an empty body
-// for it (a file whose database holds entries is refused) and answers no timeline.
+// A holder of kind 2 saves and reads the key-word database's body in place of the key-word
+// list's.
 
 #include "lexis/salienta_links.h"
 #include "lexis/salienta_list.h"
@@ -23,6 +23,8 @@
 #include <memory>
 
 class T_WholeVocablerHolder;
+class TSLDBList;
+struct TSLDBBuildState;
 class TLXVocabler;
 class TSLExcelTree;
 namespace lx::zip {
@@ -75,6 +77,11 @@ public:
     TSLPlotList *SLPlots() const { return fPlots.get(); }
     TSLLinkList *SLLinks() const { return fSLLinks.get(); }
     TSLClusterList *ClusterList() const { return fClusterList.get(); }
+    // The key-word database (list kind 2), made on first use.
+    TSLDBList *SLDB();
+    // Builds the key-word database from saved key-words files and zip archives of them; the
+    // holder becomes list kind 2 when it is built (see lexis/salienta_database_build.cpp).
+    bool ComputeSLDatabase(const QStringList &fnames);
     // A copy of the key-word list's settings block.
     TLX_salienta_settings_type32 SLSettings() const;
     // The overall row of the key-word list's statistics; zero without one.
@@ -106,8 +113,8 @@ public:
     // Virtual operations of the holder base.
     void AddTextSettingsNotes() override;
     void ClearLXBaseLists() override;
-    // False until the key-word database is built.
-    bool ComputedTimeline() override { return false; }
+    // The key-word database's timeline; false for a key-word list.
+    bool ComputedTimeline() override;
     TLXEldestSister *EldestSister() const override { return fSLList.get(); }
     // Merges the other key-words holder's key-word list and statistics, then the base's.
     bool MergeWith(TLantrovexholder &another, const QString &anothersFilename) override;
@@ -159,6 +166,10 @@ private:
     std::unique_ptr<TSLClusterList> fClusterList;
     // The reference word list's holder, kept whole: its list refers to it for its locale.
     std::unique_ptr<T_WholeVocablerHolder> fReference;
+    std::unique_ptr<TSLDBList> fSLDB;
+    bool addPlainSalientaFile(const QString &fname, TSLDBBuildState &run);
+    void addZippedSalientaFiles(const QString &archiveName, TSLDBBuildState &run);
+    void addSalientaFileToDatabase(T_WholeSalientaHolder &file, TSLDBBuildState &run);
 };
 
 // The keyness of one study word list against the reference list, into the key-word list

@@ -276,3 +276,12 @@ double PValueOfKeyness(double keyness)
     const double p = std::erfc(std::sqrt(std::fabs(keyness) / 2.0));
     return keyness < 0 ? -p : p;
 }
+
+double LogRatioOfShared(std::int64_t a, std::int64_t b, std::int64_t s)
+{
+    if (a <= 0 || b <= 0 || s < 0 || s > a || s > b)
+        return NoStatisticValue;
+    const double shared = s > 0 ? double(s) : 0.5;
+    const double unshared = b - s > 0 ? double(b - s) : 0.5;
+    return std::log2((shared / double(a)) / (unshared / double(b)));
+}

@@ -75,6 +75,13 @@ QString RelationshipAsString(int measure);
 double RelationshipComputation(int measure, std::int64_t joint, std::int64_t f1, std::int64_t f2,
                                std::int64_t total, int leftSpan, int rightSpan);
 
+// The log ratio of two words' shared count alone: a the first word's count, b the second's, s
+// the count they share. log2((s / a) / ((b - s) / b)), the share of the first word's items that
+// are shared against the share of the second word's items that are not; a zero s or b - s is
+// taken as 0.5, as in the window form. NoStatisticValue when a or b is 0 or below, s is below 0
+// or s is above a or b.
+double LogRatioOfShared(std::int64_t a, std::int64_t b, std::int64_t s);
+
 // Whether a collocate's eleven measures (in measure order) pass the tested thresholds of
 // checks: every tested measure reaching its minimum, or one of them with one_measure_suffices.
 // A value that is not applicable (-999998 or below, or NaN) never passes; with no measure

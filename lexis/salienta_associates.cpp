@@ -1,0 +1,305 @@
+// Associates of the key-key words, related clusters, follow-up words and clumps.
+
+#include "lexis/salienta_database.h"
+#include "platform/resources/resources.h"
+#include "platform/system/globals.h"
+#include "runtime/stats/maths_routines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+double TSLDBList::AssociateStrength(std::int64_t S, std::int64_t A, std::int64_t B,
+                                    std::int64_t T) const
+{
+    const int code = fSettings.associate_statistic;
+    switch (code) {
+    case rs_Dice:
+    case rs_Z:
+        return 0;
+    case rs_LogRatio:
+        return LogRatioOfShared(A, B, S);
+    default:
+        return RelationshipComputation(code, S, A, B, T, 0, 0);
+    }
+}
+
+void TSLDBEntry::ComputeAssociateMatchesIn(TSLDBEntry &other)
+{
+    const std::vector<std::int32_t> &mine = SLDB_file_numbers_1Based;
+    const std::vector<std::int32_t> &theirs = other.SLDB_file_numbers_1Based;
+    if (mine.empty() || theirs.empty())
+        return;
+    std::vector<std::int32_t> shared;
+    for (const std::int32_t t : mine) {
+        if (t < theirs.front() || t > theirs.back())
+            continue;
+        if (std::binary_search(theirs.begin(), theirs.end(), t))
+            shared.push_back(t);
+    }
+    if (shared.empty())
+        return;
+    TSLDBList *db = Database();
+    const double strength =
+        db->AssociateStrength(std::int64_t(shared.size()), std::int64_t(mine.size()),
+                              std::int64_t(theirs.size()), db->database_total_text_files);
+    TSLDBAssociate_rec rec;
+    rec.n_text_files = std::int32_t(shared.size());
+    rec.association_strength = float(strength);
+    rec.parent_base_word_entry_number = other.data.base_word_entry_number;
+    associates->AddAssociate(rec, shared);
+    rec.parent_base_word_entry_number = data.base_word_entry_number;
+    other.associates->AddAssociate(rec, std::move(shared));
+}
+
+void TSLDBList::ComputeAllAssociates(std::int32_t texts)
+{
+    ReloadSettings();
+    related_clusters_present = false;
+    for (int i = 0; i < Count(); ++i)
+        if (TSLDBEntry *e = At(i)) {
+            e->associates->Clear();
+            e->associates->fpatraoList = this;
+        }
+    SetSortAlphAscending();
+    DoASort(-1, 0, Count() - 1);
+    const std::int32_t named = std::max<std::int32_t>(2, std::int32_t(std::lround(texts / 200.0)));
+    ThrottledYield yield;
+    const std::int32_t maxKept = fSettings.max_associates;
+    for (int i = 0; i < Count(); ++i) {
+        TSLDBEntry *a = At(i);
+        if (!a)
+            continue;
+        if (global_panic_state <= 1) {
+            if (a->data.n_files > named)
+                ReportProgressShortMessage(a->MainWordOnly());
+            for (int j = i + 1; j < Count(); ++j) {
+                yield();
+                if (TSLDBEntry *b = At(j))
+                    a->ComputeAssociateMatchesIn(*b);
+            }
+        }
+        TSLDBAssociateList &list = *a->associates;
+        list.Pack();
+        if (list.Count() > 1) {
+            list.SetSortSettingsToDefault(false);
+            list.DoASort(-1, 0, list.Count() - 1);
+            if (maxKept >= 0)
+                while (list.Count() > maxKept)
+                    list.Remove(list.Count() - 1);
+            list.Pack();
+        }
+        list.ForgetWorthDisplaying();
+    }
+    SetSortKind(0, 2, false);
+    SetSortKind(0, 1, false);
+    DoASort(-1, 0, Count() - 1);
+}
+
+namespace {
+
+// Whether word occurs in text as a whole word: bounded by the text's ends or spaces.
+bool containsAsWholeWord(const QString &text, const QString &word)
+{
+    if (word.isEmpty() || text.size() <= word.size())
+        return false;
+    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+        const bool startOk = at == 0 || text[at - 1] == u' ';
+        const qsizetype end = at + word.size();
+        const bool endOk = end == text.size() || text[end] == u' ';
+        if (startOk && endOk)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TSLDBList::ComputeRelatedClusters()
+{
+    related_cluster_count = 0;
+    // Only words holding a space can contain another word; the shorter word is tried against
+    // every such word, wherever it comes in the list.
+    std::vector<int> multiWord;
+    for (int i = 0; i < Count(); ++i)
+        if (const TSLDBEntry *e = At(i); e && e->MainWordOnly().contains(u' '))
+            multiWord.push_back(i);
+    ThrottledYield yield;
+    for (int i = 0; i < Count(); ++i) {
+        TSLDBEntry *a = At(i);
+        if (!a)
+            continue;
+        a->related_clusters.clear();
+        const QString word = a->MainWordOnly();
+        for (const int j : multiWord) {
+            yield();
+            if (j == i)
+                continue;
+            const QString longer = At(j)->MainWordOnly();
+            if (containsAsWholeWord(longer, word)) {
+                a->related_clusters << longer;
+                ++related_cluster_count;
+            }
+        }
+    }
+    fSettings.n_cluster_links = related_cluster_count;
+    related_clusters_present = related_cluster_count > 0;
+}
+
+int TSLDBList::FillAListOfAssociatesOf_KSLDnumber(TSLDBAssociateList &list, int row) const
+{
+    list.Clear();
+    const TSLDBEntry *e = At(row);
+    if (!e) {
+        list.order_in_ParentList = -1;
+        list.Base_SLDB_entry_rec = {};
+        return -1;
+    }
+    list.order_in_ParentList = row;
+    list.Base_SLDB_entry_rec = e->data;
+    for (int i = 0; i < e->associates->Count(); ++i)
+        if (e->associates->Counts(i)) {
+            const TSLDBAssociateEntry *a = e->associates->At(i);
+            list.AddAssociate(a->data, a->linked_file_numbers);
+        }
+    return list.Count();
+}
+
+int TSLDBList::FillAListOfAssociatesOf_KSLDnumber(int row)
+{
+    return FillAListOfAssociatesOf_KSLDnumber(*fShowingAssociatesList, row);
+}
+
+std::vector<TWord_string_nums> TSLDBList::GenerateAssocFollowupWords(const QString &prompt)
+{
+    std::vector<TWord_string_nums> out;
+    TSLDBAssociateList &shown = *fShowingAssociatesList;
+    if (shown.Count() == 0 || shown.order_in_ParentList < 0)
+        return out;
+    ReloadSettings();
+    const float minStrength = fSettings.min_associate_strength;
+    const int shownWord = BaseWords.IndexOf(prompt);
+    if (shownWord >= 0)
+        shown.Base_SLDB_entry_rec.base_word_entry_number = shownWord;
+    // Strengths of the shown word's associates by word number.
+    std::unordered_map<std::int32_t, float> shownStrength;
+    for (int i = 0; i < shown.Count(); ++i)
+        if (const TSLDBAssociateEntry *a = shown.At(i))
+            shownStrength.emplace(a->data.parent_base_word_entry_number,
+                                  a->data.association_strength);
+    std::vector<std::pair<std::int32_t, float>> first;
+    std::unordered_set<std::int32_t> inFirst;
+    for (int i = 0; i < shown.Count() && global_panic_state == 0; ++i) {
+        const TSLDBAssociateEntry *a = shown.At(i);
+        if (a && a->data.association_strength > lxsldb::NoValue &&
+            a->data.association_strength >= minStrength) {
+            first.emplace_back(a->data.parent_base_word_entry_number, a->data.association_strength);
+            inFirst.insert(a->data.parent_base_word_entry_number);
+        }
+    }
+    std::vector<std::pair<std::int32_t, float>> second;
+    std::unordered_set<std::int32_t> inSecond;
+    TSLDBAssociateList temp(this);
+    ThrottledYield yield;
+    for (const auto &[k, strength] : first) {
+        if (global_panic_state != 0)
+            break;
+        yield();
+        const int c = FillAListOfAssociatesOf_KSLDnumber(temp, RowOfWordNumber(k));
+        if (c <= 0)
+            continue;
+        int overlap = 0;
+        for (int i = 0; i < temp.Count(); ++i)
+            overlap += inFirst.count(temp.At(i)->data.parent_base_word_entry_number) ? 1 : 0;
+        if (overlap * 100 / c < fSettings.min_overlap_percent)
+            continue;
+        for (int i = 0; i < temp.Count(); ++i) {
+            const TSLDBAssociateEntry *a = temp.At(i);
+            const std::int32_t w = a->data.parent_base_word_entry_number;
+            const auto it = shownStrength.find(w);
+            if (a->data.association_strength >= minStrength && !inFirst.count(w) &&
+                it != shownStrength.end() && it->second > lxsldb::NoValue &&
+                it->second >= minStrength / 2 && !inSecond.count(w)) {
+                second.emplace_back(w, a->data.association_strength);
+                inSecond.insert(w);
+            }
+        }
+    }
+    for (const auto *set : {&first, &second})
+        for (const auto &[w, s] : *set)
+            out.push_back({std::int32_t(std::lround(double(s) * 1000.0)), w, 0, 0, -1});
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TWord_string_nums &a, const TWord_string_nums &b) {
+                         return a.strength1000 > b.strength1000;
+                     });
+    if (fSettings.max_follow_ups >= 0 && out.size() > std::size_t(fSettings.max_follow_ups))
+        out.resize(std::size_t(fSettings.max_follow_ups));
+    for (TWord_string_nums &r : out) {
+        r.row = RowOfWordNumber(r.word_number);
+        const TSLDBEntry *e = At(r.row);
+        r.n_texts = e ? e->data.n_files : 0;
+        r.total_freq = e ? e->data.overall_tokenfreq : -999999;
+    }
+    return out;
+}
+
+std::vector<TSLDBClumpTextRec>
+TSLDBList::ComputeFilenumbersOfAssocClump(const std::vector<TWord_string_nums> &clump) const
+{
+    std::vector<TSLDBClumpTextRec> out;
+    for (std::int32_t t = 1; t <= database_total_text_files && global_panic_state == 0; ++t)
+        out.push_back({t, -999, 0, 0});
+    for (const TWord_string_nums &w : clump) {
+        const TSLDBEntry *e = At(RowOfWordNumber(w.word_number));
+        if (!e)
+            continue;
+        for (std::size_t k = 0; k < e->SLDB_file_numbers_1Based.size(); ++k) {
+            const std::int32_t t = e->SLDB_file_numbers_1Based[k];
+            if (t < 1 || std::size_t(t) > out.size())
+                continue;
+            TSLDBClumpTextRec &r = out[std::size_t(t - 1)];
+            r.count = std::max(r.count, 0) + e->data.n_files;
+            r.freq += k < e->SL_freqs_0Based.size() ? e->SL_freqs_0Based[k] : 0;
+        }
+    }
+    // A text without running words, or without clump words, has no share.
+    for (TSLDBClumpTextRec &r : out) {
+        TOne_text_stats_rec text{};
+        const std::int32_t tokens = fStatsFileList && fStatsFileList->StatsEntryRecordWithPath(
+                                                          r.file_number_1Based - 1, text)
+                                        ? text.Int(lxstats::Tokens)
+                                        : 0;
+        r.percent = tokens > 0 && r.freq > 0 ? double(r.freq) * 100.0 / double(tokens)
+                                             : double(lxsldb::NoValue);
+    }
+    return out;
+}
+
+int CopiedToStringlist(const std::vector<TWord_string_nums> &clump, const QString &prompt,
+                       QStringList *lines, const TLanguageStringlist *words)
+{
+    if (!lines || !words)
+        return 0;
+    const int before = int(lines->size());
+    auto title = [](const QString &s) {
+        return s.isEmpty() ? s : s.left(1).toUpper() + s.mid(1).toLower();
+    };
+    *lines << QStringLiteral("\t//\t") +
+                  title(lx::FormatRes(u"_LXAssociatesOfS", {prompt.toUpper()}));
+    const QString db = QStringLiteral(" (") + lx::Res(u"_LXSLDB") + QStringLiteral(")");
+    *lines << title(lx::Res(u"_LXRow")) + db + u'\t' + title(lx::Res(u"_LXTexts")) + db + u'\t' +
+                  title(lx::Res(u"_LXFrequency")) + db + u'\t' + title(lx::Res(u"_LXStrength")) +
+                  QStringLiteral("\t//\t");
+    for (const TWord_string_nums &r : clump) {
+        if (r.word_number < 0 || r.word_number >= words->Count())
+            continue;
+        *lines << words->At(r.word_number) + u'='
+               << QStringLiteral("%1\t%2\t%3\t%4\t\t//\t")
+                      .arg(r.row)
+                      .arg(r.n_texts)
+                      .arg(r.total_freq)
+                      .arg(double(r.strength1000) / 1000.0, 4, 'f', 2);
+    }
+    return int(lines->size()) - before;
+}
