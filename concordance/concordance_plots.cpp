@@ -459,18 +459,7 @@ double TConcPlotList::sortValue(const TVersion21PlotEntryRec &rec, std::uint8_t 
     case kDispersionColumn:
         return d.dispersion_value;
     case kPlotColumn: {
-        const TGeneralPlotDataList &list = *rec.general_PlotEntryList;
-        switch (PlotSortChoice(plot_data_sort)) {
-        case 0:
-            return SegmentsHitsSum(list, PlotSortSegments(plot_data_sort));
-        case 1:
-            return list.ComputedBurstiness(PlotSortBurstinessFactor(plot_data_sort),
-                                           PlotSortBurstinessRun(plot_data_sort));
-        case 2:
-            return list.FirstPlotPosAsPercentageOfWords();
-        default:
-            return list.LastPlotPosAsPercentageOfWords();
-        }
+        return PlotSortValue(*rec.general_PlotEntryList, plot_data_sort, true);
     }
     default:
         return 0;

@@ -129,6 +129,23 @@ double SegmentsHitsSum(const TGeneralPlotDataList &list,
     return sum;
 }
 
+double PlotSortValue(const TGeneralPlotDataList &list,
+                     const TTimelineOrPlotMainSortPreferencesRec &rec, bool positionsAsPercent)
+{
+    switch (PlotSortChoice(rec)) {
+    case 0:
+        return SegmentsHitsSum(list, PlotSortSegments(rec));
+    case 1:
+        return list.ComputedBurstiness(PlotSortBurstinessFactor(rec), PlotSortBurstinessRun(rec));
+    case 2:
+        return positionsAsPercent ? double(list.FirstPlotPosAsPercentageOfWords())
+                                  : double(list.GetFirstPlot());
+    default:
+        return positionsAsPercent ? double(list.LastPlotPosAsPercentageOfWords())
+                                  : double(list.GetLastPlot());
+    }
+}
+
 double
 TConcOrSLPlotEntry::RulerSegmentsHitsPercent(const std::array<std::int32_t, 5> &segments) const
 {

@@ -61,6 +61,11 @@ std::int32_t PlotContextMaxLines(const TGeneralPlotSettings &s);
 // adds nothing, one given twice counts twice.
 double SegmentsHitsSum(const TGeneralPlotDataList &list,
                        const std::array<std::int32_t, 5> &segments);
+// What a plot column sorts by, as the preferences choose: the chosen segments' hits, the
+// burstiness, or the first or last hit (its word position, or its share of the words when
+// positionsAsPercent).
+double PlotSortValue(const TGeneralPlotDataList &list,
+                     const TTimelineOrPlotMainSortPreferencesRec &rec, bool positionsAsPercent);
 
 // A plot row: its plot values come from its plot data list.
 class TConcOrSLPlotEntry : public TLXBaseListObject

@@ -354,18 +354,7 @@ double TSLPlotList::sortValue(const TSLPlot_entry_rec &rec, std::uint8_t kind) c
     case lxslplot::Hits:
         return d.hits;
     case lxslplot::Plot: {
-        const TGeneralPlotDataList &list = *rec.plot_positions;
-        switch (PlotSortChoice(plot_data_sort)) {
-        case 0:
-            return SegmentsHitsSum(list, PlotSortSegments(plot_data_sort));
-        case 1:
-            return list.ComputedBurstiness(PlotSortBurstinessFactor(plot_data_sort),
-                                           PlotSortBurstinessRun(plot_data_sort));
-        case 2:
-            return list.GetFirstPlot();
-        default:
-            return list.GetLastPlot();
-        }
+        return PlotSortValue(*rec.plot_positions, plot_data_sort, false);
     }
     default:
         return 0;
