@@ -59,7 +59,7 @@ for ((r = 1; r <= rounds; r++)); do
     for what in clusters relationships "window 1000 4"; do
         key=${what%% *}
         # shellcheck disable=SC2086
-        "${pin[@]}" "$bin/index_bench" $what idx_x5.tokens > "$work/$key.out"
+        "${pin[@]}" "$bin/index_bench" $key idx_x5.tokens ${what#$key} > "$work/$key.out"
         awk '{for (i = 1; i <= NF; i++) if ($i ~ /^ms=/) {sub(/ms=/, "", $i); print $i / 1e3}}' \
             "$work/$key.out" >> "$work/${key}_index"
     done
