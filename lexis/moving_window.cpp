@@ -127,10 +127,30 @@ TMovingWindow::TMovingWindow(std::int32_t windowSize, TTypeWordFunction wordOf, 
     m_plot.mean.assign(n, 0.0f);
     m_plot.max.assign(n, -1.0f);
     m_plot.min.assign(n, 2.0f);
+    m_pending.resize(n);
+}
+
+void TMovingWindow::settle(int run)
+{
+    std::vector<std::uint32_t> &pending = m_pending[size_t(run)];
+    if (pending.empty())
+        return;
+    std::sort(pending.begin(), pending.end());
+    TCardinalAndFreqList &words = m_plot.windows[size_t(run)].back().words;
+    for (size_t i = 0; i < pending.size();) {
+        size_t j = i + 1;
+        while (j < pending.size() && pending[j] == pending[i])
+            ++j;
+        words.AddOne(pending[i], std::int32_t(j - i));
+        i = j;
+    }
+    pending.clear();
 }
 
 void TMovingWindow::AddANewWindow(std::int32_t startToken, int run)
 {
+    if (!m_plot.windows[size_t(run)].empty())
+        settle(run);
     TMovingWindowRec w;
     w.start_token = startToken;
     m_plot.windows[size_t(run)].push_back(std::move(w));
@@ -139,17 +159,19 @@ void TMovingWindow::AddANewWindow(std::int32_t startToken, int run)
 
 void TMovingWindow::AddANumber(std::uint32_t type, int run)
 {
-    m_plot.windows[size_t(run)].back().words.AddOne(type);
+    m_pending[size_t(run)].push_back(type);
 }
 
 void TMovingWindow::FilterLowFreqItems(std::int32_t minimum, int run)
 {
+    settle(run);
     m_plot.windows[size_t(run)].back().words.RemoveIf(
         [minimum](const TCardinalAndFreq &w) { return w.freq < minimum; });
 }
 
 void TMovingWindow::FilterGrammarItems(int run, const std::vector<std::uint32_t> &grammarTypes)
 {
+    settle(run);
     if (grammarTypes.empty())
         return;
     m_plot.windows[size_t(run)].back().words.RemoveIf([&grammarTypes](const TCardinalAndFreq &w) {
@@ -159,6 +181,7 @@ void TMovingWindow::FilterGrammarItems(int run, const std::vector<std::uint32_t>
 
 void TMovingWindow::ComputeOverlapCoefficientWithPrevious(int run, bool final)
 {
+    settle(run);
     std::vector<TMovingWindowRec> &ws = m_plot.windows[size_t(run)];
     if (ws.size() < 2)
         return;
@@ -181,6 +204,7 @@ void TMovingWindow::ComputeOverlapCoefficientWithPrevious(int run, bool final)
 void TMovingWindow::DeclareWindowEndInfo(int run, std::int32_t endToken, const QString &lastWords,
                                          const QString &firstWords, const QString &sectionLabel)
 {
+    settle(run);
     TMovingWindowRec &w = m_plot.windows[size_t(run)].back();
     w.end_token = endToken;
     w.last_words = lastWords;
@@ -190,6 +214,7 @@ void TMovingWindow::DeclareWindowEndInfo(int run, std::int32_t endToken, const Q
 
 void TMovingWindow::ComputeMeanAndSD(int run)
 {
+    settle(run);
     std::vector<float> &overlaps = m_plot.overlaps[size_t(run)];
     if (!overlaps.empty())
         overlaps.pop_back();

@@ -76,7 +76,8 @@ public:
 
     // Appends an empty window starting at the token, and an overlap slot, to the run.
     void AddANewWindow(std::int32_t startToken, int run);
-    // Counts the type in the run's last window.
+    // Counts the type in the run's last window (gathered, and counted into the window's list
+    // before anything reads it).
     void AddANumber(std::uint32_t type, int run);
     // Removes from the run's last window every word whose frequency there is below minimum.
     void FilterLowFreqItems(std::int32_t minimum, int run);
@@ -106,9 +107,14 @@ public:
     [[nodiscard]] bool SaveToFiles(const QString &reportName, const QString &plotDataName) const;
 
 private:
+    // Counts the run's gathered types into its last window: sorted first, so that each distinct
+    // type is appended once instead of inserted in order one token at a time.
+    void settle(int run);
+
     TMovingWindowPlotDataHolder m_plot;
     TTypeWordFunction m_wordOf;
     std::int32_t m_windowSize;
+    std::vector<std::vector<std::uint32_t>> m_pending;
 };
 
 // The running text a moving window walks: the token count, each token's type number (markers
