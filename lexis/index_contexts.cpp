@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -49,22 +50,36 @@ public:
           m_options(options)
     {
     }
-    ~TNeighbourTree() override { Clear(); }
+    ~TNeighbourTree() override
+    {
+        m_known.clear();
+        Clear();
+    }
 
     // Files one occurrence: an equal cluster already there counts it, else a copy is added.
+    // A cluster met before is found through a hash of its words; only a new one walks the tree.
     void File(const TNeighbourRec &occurrence)
     {
-        anything_ptr found = WhereIs(&occurrence);
         m_current = &occurrence;
-        if (found)
-            Do_Found_Match(found);
-        else
-            Add_One(new TNeighbourRec(occurrence));
+        const auto known = m_known.find(occurrence.words);
+        if (known != m_known.end()) {
+            countInto(*known->second);
+        } else {
+            auto *added = new TNeighbourRec(occurrence);
+            if (Add_OnePtr(added))
+                m_known.emplace(added->words, added);
+            else
+                delete added; // counted on the equal record by Do_Found_Match
+        }
         m_current = nullptr;
     }
     void Do_Found_Match(anything_ptr &item) override
     {
-        auto *r = static_cast<TNeighbourRec *>(item->this_);
+        countInto(*static_cast<TNeighbourRec *>(item->this_));
+    }
+    void countInto(TNeighbourRec &rec)
+    {
+        TNeighbourRec *r = &rec;
         if (!m_current || r == m_current)
             return;
         ++r->frequency;
@@ -92,8 +107,21 @@ public:
     std::int32_t highest = 0;
 
 private:
+    struct WordsHash
+    {
+        size_t operator()(const TTypeRecArray &words) const
+        {
+            std::uint64_t h = 0x9E3779B97F4A7C15ull ^ words.size();
+            for (const std::int32_t w : words)
+                h = (h ^ std::uint32_t(w)) * 0x100000001B3ull;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+
     const TIndexComputeOptions &m_options;
     const TNeighbourRec *m_current = nullptr;
+    // The records in the tree by their words.
+    std::unordered_map<TTypeRecArray, TNeighbourRec *, WordsHash> m_known;
 };
 
 } // namespace
