@@ -458,9 +458,8 @@ double TConcPlotList::sortValue(const TVersion21PlotEntryRec &rec, std::uint8_t 
         return d.words_in_file <= 0 ? -1.0f : float(d.hits) * 1000.0f / float(d.words_in_file);
     case kDispersionColumn:
         return d.dispersion_value;
-    case kPlotColumn: {
+    case kPlotColumn:
         return PlotSortValue(*rec.general_PlotEntryList, plot_data_sort, true);
-    }
     default:
         return 0;
     }

@@ -353,9 +353,8 @@ double TSLPlotList::sortValue(const TSLPlot_entry_rec &rec, std::uint8_t kind) c
         return d.link_tokens;
     case lxslplot::Hits:
         return d.hits;
-    case lxslplot::Plot: {
+    case lxslplot::Plot:
         return PlotSortValue(*rec.plot_positions, plot_data_sort, false);
-    }
     default:
         return 0;
     }

@@ -495,47 +495,54 @@ bool ZipArchive::addFile(const QString &entryName, const QString &fileName)
     return levelSet(index);
 }
 
-bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
+qint64 ZipArchive::addedBuffer(const QString &entryName, const QByteArray &data)
 {
+    // A failure is recorded as the other calls record it, and gives -1.
+    const auto failed = [this](const QString &what) {
+        fail(what);
+        return qint64(-1);
+    };
     if (!m_zip)
-        return fail(QStringLiteral("archive not open"));
+        return failed(QStringLiteral("archive not open"));
     const QString safe = SanitisedEntryPath(entryName);
     if (safe.isEmpty())
-        return fail(QStringLiteral("empty entry name"));
+        return failed(QStringLiteral("empty entry name"));
     // libzip reads the buffer at close: it gets its own copy, which it frees. An empty entry
     // needs none (libzip would not free a buffer of no bytes).
     void *copy = nullptr;
     if (!data.isEmpty()) {
         copy = std::malloc(static_cast<size_t>(data.size()));
         if (!copy)
-            return fail(QStringLiteral("out of memory"));
+            return failed(QStringLiteral("out of memory"));
         std::memcpy(copy, data.constData(), static_cast<size_t>(data.size()));
     }
     zip_source_t *src =
         zip_source_buffer(m_zip, copy, static_cast<zip_uint64_t>(data.size()), copy ? 1 : 0);
     if (!src) {
         std::free(copy);
-        return fail(QStringLiteral("cannot add the entry"));
+        return failed(QStringLiteral("cannot add the entry"));
     }
     const QByteArray name = lx::files::NativeFromName(safe);
     const zip_int64_t index =
         zip_file_add(m_zip, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
     if (index < 0) {
         zip_source_free(src);
-        return fail(QStringLiteral("cannot add the entry"));
+        return failed(QStringLiteral("cannot add the entry"));
     }
-    return levelSet(index);
+    return levelSet(index) ? index : -1;
+}
+
+bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data)
+{
+    return addedBuffer(entryName, data) >= 0;
 }
 
 bool ZipArchive::addBuffer(const QString &entryName, const QByteArray &data,
                            std::uint8_t dosAttributes, const QDateTime &time)
 {
-    if (!addBuffer(entryName, data))
-        return false;
-    const QByteArray name = lx::files::NativeFromName(SanitisedEntryPath(entryName));
-    const zip_int64_t index = zip_name_locate(m_zip, name.constData(), 0);
+    const qint64 index = addedBuffer(entryName, data);
     if (index < 0)
-        return fail(QStringLiteral("cannot find the added entry"));
+        return false;
     const auto i = static_cast<zip_uint64_t>(index);
     if (zip_file_set_external_attributes(m_zip, i, 0, ZIP_OPSYS_DOS, dosAttributes) < 0 ||
         zip_file_set_mtime(m_zip, i, static_cast<time_t>(time.toSecsSinceEpoch()), 0) < 0)

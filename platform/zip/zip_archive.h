@@ -111,6 +111,8 @@ private:
     friend class EntryReader;
     bool fail(const QString &what) const;
     bool levelSet(qint64 index);
+    // addBuffer's work: the new entry's index, or -1 (errorString() set).
+    qint64 addedBuffer(const QString &entryName, const QByteArray &data);
 
     ::zip *m_zip = nullptr;
     mutable QString m_error;
