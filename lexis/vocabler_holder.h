@@ -127,6 +127,11 @@ public:
     bool first_of_folder = false;
     bool last_of_folder = false;
 
+    // Gives every entry of the main list that has lemma forms the number of texts that the
+    // index of the file name finds its head and forms in, when the holder has no index handler
+    // of its own; true when the index was read. The holder's statistics and text settings stay.
+    bool CheckLemmasForConsistency(const QString &indexFileName);
+
 private:
     std::unique_ptr<TLXStatsList> fStats;
     std::unique_ptr<TLXVocabler> fVLWords;
