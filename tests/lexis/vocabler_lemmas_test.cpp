@@ -5,6 +5,7 @@
 #include "framework/tag_handling_general.h"
 #include "lexis/index_handler.h"
 #include "lexis/vocabler_holder.h"
+#include "model/stats_unit.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/settings_library/settings_file.h"
 #include "platform/system/globals.h"
@@ -435,6 +436,42 @@ TEST_F(VocablerLemmasIndex, AnEmptyListOrAHolderWithItsOwnIndexIsLeftAlone)
     withIndex->StartAnIndexHandler(indexName, 2);
     EXPECT_FALSE(withIndex->CheckLemmasForConsistency(indexName));
     EXPECT_EQ(textsOf(list, "GO"), 2);
+}
+
+// A word-list run with a stop list: the statistics' word counts by length lose every token of
+// the stop-listed words, not one per word.
+TEST_F(VocablerLemmasIndex, TheStatisticsLoseTheStopListedTokensByLength)
+{
+    const auto lengths = [](const T_WholeVocablerHolder &h) {
+        std::array<std::int32_t, 6> out{};
+        for (int k = 0; k < 6; ++k)
+            out[size_t(k)] = h.StatsList()->Overall_stats.Int(lxstats::Lengths + 4 * k);
+        return out;
+    };
+    auto plain = newHolder();
+    ASSERT_TRUE(run(*plain, texts, lxlist::WordList));
+    const std::array<std::int32_t, 6> before = lengths(*plain);
+    EXPECT_EQ(before[2], 4); // go, he, go, on
+    EXPECT_EQ(before[4], 6); // home, goes, home, went, away, went
+
+    const QString stops = home.file(QStringLiteral("stops.txt"));
+    {
+        QFile f(stops);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("GO\nWENT\n");
+    }
+    SetLemmaMatchStopRelFilename(current_tool_var, lmsrStop, stops);
+    TLMSRLoadedRec inUse{};
+    inUse.in_use = 1;
+    SetLemmaMatchStopRelLoaded(current_tool_var, lmsrStop, inUse);
+    auto stopped = newHolder();
+    ASSERT_TRUE(run(*stopped, texts, lxlist::WordList));
+    SetLemmaMatchStopRelLoaded(current_tool_var, lmsrStop, TLMSRLoadedRec{});
+    std::array<std::int32_t, 6> expected = before;
+    expected[2] -= 2;
+    expected[4] -= 2;
+    EXPECT_EQ(lengths(*stopped), expected);
+    EXPECT_EQ(stopped->StatsList()->Overall_stats.Int(lxstats::StopTokens), 4);
 }
 
 // Saving an index whose word list holds lemmas hands them to the index, which keeps every word.
