@@ -21,9 +21,7 @@ QString lemmaPartText(const TLXBaseListObject &e)
 void TLXVocabler::CheckLemmas(TLemMatchStopRelHolder &store, std::uint8_t moment, bool findFlag,
                               bool fold)
 {
-    const int before = Count();
     TLXEldestSister::CheckLemmas(store, moment, findFlag, false);
-    bool changed = Count() != before || lemma_forms_found > 0;
     if (fold) {
         // The forms' counts move into their heads, so the forms themselves go: kept, they would
         // be counted a second time wherever joined forms are added in.
@@ -35,13 +33,12 @@ void TLXVocabler::CheckLemmas(TLemMatchStopRelHolder &store, std::uint8_t moment
                 continue;
             e->data.freq = lx::saturatedAdd(0, e->FrequencyWithJoined());
             e->TakeJoins();
-            changed = true;
         }
         Zap(uNotUndoable);
     }
-    // Joins and folds move entries and change frequencies: the frequency order is rebuilt.
-    if (changed)
-        DoAnyFreqSorting();
+    // The joins' sort and packing move entries, and folds change frequencies: the frequency
+    // order is rebuilt so that it names the entries as they now are.
+    DoAnyFreqSorting();
 }
 
 void TLXVocabler::TellLemmasNoLongerJoined(int /*i*/) {}

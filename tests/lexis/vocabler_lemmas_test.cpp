@@ -100,6 +100,9 @@ TEST_P(VocablerFold, HeadsTakeTheirFormsAndTheFormsLeaveTheList)
     TLemMatchStopRelHolder store;
     store.SetLemmaVariants({{QStringLiteral("go"), QStringLiteral("goes")},
                             {QStringLiteral("go"), QStringLiteral("went")}});
+    // Sorted as a run leaves it, with a frequency order of all four entries.
+    list.SortWithProgress();
+    ASSERT_EQ(list.fFreqNums.size(), 4u);
     list.CheckLemmas(store, 3, false, row.fold);
 
     EXPECT_EQ(wordsOf(list), (QStringList{QStringLiteral("go"), QStringLiteral("zebra")}));
