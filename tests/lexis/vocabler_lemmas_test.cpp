@@ -134,6 +134,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, VocablerFold,
                                                    kMax, 0}),
                          [](const auto &row) { return std::string(row.param.name); });
 
+TEST_F(VocablerLemmas, AnEmptyListFoldsToNothing)
+{
+    TLXVocabler list(nullptr);
+    TLemMatchStopRelHolder store;
+    store.SetLemmaVariants({{QStringLiteral("go"), QStringLiteral("went")}});
+    list.CheckLemmas(store, 3, false, true);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(list.fFreqNums.empty());
+    EXPECT_TRUE(list.LemmaListFromThisList().isEmpty());
+}
+
 TEST_F(VocablerLemmas, LemmaLinesCarryTheAffixesOfHeadsAndForms)
 {
     TLXVocabler list(nullptr);
