@@ -11,7 +11,6 @@
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
-#include "platform/text/codepages.h"
 #include "runtime/lists/headingsu.h"
 #include "runtime/signatures.h"
 
@@ -33,15 +32,6 @@ QString ClusterWordsOfTypes(const TIndexHandler &index, const TTypeRecArray &typ
     bool usable = false;
     const QString text = index.TypeRecArrayToString(recs.data(), int(recs.size()), &usable);
     return usable ? text : QString();
-}
-
-// The text as the list's string width holds it: an 8-bit list holds code-page bytes, each as
-// the character of that code.
-QString ClusterTextInListWidth(const TLXVocabler &list, const QString &text)
-{
-    if (list.StringKind() == 4)
-        return text;
-    return QString::fromLatin1(lx::text::EncodeCodePage(text, GetSystemAnsiCodePage()));
 }
 
 void ClusterListsWithoutEldestSister()
@@ -120,11 +110,10 @@ void T_WholeVocablerHolder::SetupTempVocablers()
     fTempClusterVocablers.clear();
     const bool perText = fIndexHandler && fIndexHandler->SettingByte(lxindex::ClustersPerText) != 0;
     const int n = perText ? fStats->Count() : 1;
-    const bool unicode = fIndexHandler && fIndexHandler->IndexHandlerUnicode();
     for (int i = 0; i < n; ++i) {
+        // A new list holds UTF-16, as the index holds its words in memory whatever the width
+        // of its texts, so every character is kept.
         auto list = std::make_unique<TLXVocabler>(this, false, lxlist::WordList);
-        if (unicode)
-            list->SetUnicode(true);
         list->GridHeadings() = CopyOfBaseHeadings(lxlist::WordList, GetTimelineChoice());
         fTempClusterVocablers.push_back(std::move(list));
     }
@@ -157,7 +146,7 @@ void T_WholeVocablerHolder::ClusterAddToVocabler(const TIndexHandler &index, int
     TVocabler_entry_rec rec;
     rec.n_texts = cluster.texts;
     rec.freq = cluster.frequency;
-    rec.word = ClusterTextInListWidth(*list, text);
+    rec.word = text;
     if (index.SettingByte(lxindex::Dispersion) != 0 && index.StatsList())
         rec.dispersion = NeighbourDispersion(*index.StatsList(), cluster);
     TVocablerEntry *entry = list->At(list->AddEntry(std::move(rec)));
@@ -211,7 +200,7 @@ void T_WholeVocablerHolder::PhraseFramesAddToVocabler(const TPhraseFrameRec &fra
     // A per-text list's frames occur in its one text.
     rec.n_texts = fStats->Count() == 1 || fTempClusterVocablers.size() > 1 ? 1 : 0;
     rec.freq = frame.frequency;
-    rec.word = ClusterTextInListWidth(*target, text);
+    rec.word = text;
     const int head = target->AddEntry(std::move(rec));
     for (const void *source : frame.sources) {
         const auto found = fFrameSourceIndex.find(source);

@@ -11,6 +11,7 @@
 #include "runtime/streams.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
+#include "tests/support/text_literals.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +97,7 @@ protected:
 
     // Writes an index of the texts (words split by blanks; "." ends the sentence of the word
     // before it) and opens it in a new holder.
-    void open(const QStringList &texts, bool withStats = true)
+    void open(const QStringList &texts, bool withStats = true, bool unicode = false)
     {
         // A new name each time: making an index over an existing one extends it.
         ++indexes;
@@ -126,6 +127,7 @@ protected:
                 }
                 ASSERT_TRUE(h.MakeLastEntryEOT());
             }
+            h.SetIndexHandlerUnicode(unicode);
             ASSERT_TRUE(h.Save());
         }
         if (!withStats) {
@@ -219,6 +221,41 @@ TEST_F(HolderClusters, WholeCorpusClustersBecomeTheMainList)
         EXPECT_EQ(notes.contains(QStringLiteral("Procedure: Clusters")), c.noted)
             << notes.toStdString();
         expectNotBusy();
+    }
+}
+
+// The lists keep every character of the index's words (a UTF-16 index's Greek, an 8-bit index's
+// Latin-1 letters), and carry each cluster's dispersion over its places only when asked.
+TEST_F(HolderClusters, ListsKeepTheWordsAndTakeDispersionWhenAsked)
+{
+    for (const bool unicode : {false, true}) {
+        const QString greek = unicode ? lxtest::q16(u"\u03bb\u03bc \u00e9 \u03bd")
+                                      : lxtest::q16(u"\u00e9t\u00e9 \u00f1 \u00fc");
+        SCOPED_TRACE(unicode);
+        // Each cluster once in each text, at a start and further on.
+        open({QStringLiteral("a b c . ") + greek + QStringLiteral(" ."),
+              greek + QStringLiteral(" . a b c .")},
+             true, unicode);
+        setSettings({.noFrames = true, .dispersion = unicode});
+        ASSERT_TRUE(holder->ComputeClusters());
+        const TLXVocabler *list = holder->MainListOfKind(lxlist::WordList);
+        EXPECT_EQ(list->StringKind(), 4);
+        // Each cluster's places: text from 1 and the position of its first word.
+        std::map<std::string, TNeighbourRec> places;
+        places["a b c"].places = {{1, 0}, {2, 16}};
+        places[greek.toStdString()].places = {{1, 16}, {2, 0}};
+        ASSERT_EQ(list->Count(), 2);
+        for (int i = 0; i < list->Count(); ++i) {
+            const TVocablerEntry &e = *list->At(i);
+            ASSERT_TRUE(places.contains(e.data.word.toStdString())) << i;
+            EXPECT_FLOAT_EQ(e.data.dispersion,
+                            unicode ? NeighbourDispersion(*holder->StatsList(),
+                                                          places[e.data.word.toStdString()])
+                                    : 0.0f);
+            if (unicode) {
+                EXPECT_GT(e.data.dispersion, 0.0f); // the value is no trivial 0
+            }
+        }
     }
 }
 
