@@ -259,6 +259,10 @@ public:
     T_WholeVocablerHolder *VocablerHolder() const;
     // Bytes left in the stream the list is reading (its size is asked once per read).
     qint64 BytesLeftToRead(const QIODevice &s) const;
+    // Joins every pair of entries whose word is a whole-word run of the other's word, pair by
+    // pair in index order (i, then each later j); with longerAsHead the containing cluster
+    // becomes the head, else the contained one. Not undoable; stops at a panic state.
+    void JoinClusters(bool longerAsHead);
 
 private:
     struct Pivot
