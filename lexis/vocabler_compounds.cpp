@@ -3,6 +3,7 @@
 
 #include "framework/lantro_minimal_progress.h"
 #include "lexis/vocabler_base.h"
+#include "model/main_word_finder.h"
 #include "model/model_hooks.h"
 #include "model/work_derived.h"
 #include "platform/dialogs/dialogs.h"
@@ -20,7 +21,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QStringView>
 
@@ -62,24 +62,6 @@ public:
 
 private:
     QSet<QString> m_words;
-};
-
-// The first entry holding each word exactly (case and all), as the list's word search answers.
-class WordPlaces
-{
-public:
-    explicit WordPlaces(const TLXVocabler &list)
-    {
-        m_first.reserve(list.Count());
-        for (int i = list.Count() - 1; i >= 0; --i) {
-            if (const TVocablerEntry *e = list.At(i))
-                m_first.insert(e->data.word, i);
-        }
-    }
-    int Find(QStringView word) const { return m_first.value(word, -1); }
-
-private:
-    QHash<QStringView, int> m_first;
 };
 
 } // namespace
@@ -135,7 +117,8 @@ bool TLXVocabler::ExportedCompounds(const QString &output, const QString &prefix
         return e && e->data.word.size() >= minLength && e->data.freq >= minFreq &&
                e->JoinedTo() == nullptr;
     };
-    const WordPlaces places(*this);
+    // Heads and tails are found as the list's word search finds them.
+    const TMainWordFinder places(*this, false);
     const bool showing = global_progress && !lx::modelProgressHidden();
     const int n = Count();
     int compounds = 0;
