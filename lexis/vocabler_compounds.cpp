@@ -25,6 +25,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -62,6 +63,42 @@ public:
 
 private:
     QSet<QString> m_words;
+};
+
+// A quick first test of whether a text can be a word of the list: one bit per word for a hash
+// of its characters, set once for all words. A clear bit proves the text no word of the list,
+// which spares the look-ups of nearly all splits that are no words; a set bit proves nothing.
+class WordBits
+{
+public:
+    explicit WordBits(const TLXVocabler &list) : m_bits(kBits / 64, 0)
+    {
+        for (int i = 0; i < list.Count(); ++i) {
+            if (const TVocablerEntry *e = list.At(i)) {
+                const std::uint32_t k = bitOf(e->data.word);
+                m_bits[k >> 6] |= std::uint64_t(1) << (k & 63);
+            }
+        }
+    }
+    bool MayHold(QStringView text) const
+    {
+        const std::uint32_t k = bitOf(text);
+        return (m_bits[k >> 6] >> (k & 63)) & 1U;
+    }
+
+private:
+    static constexpr std::uint32_t kBits = 1U << 22;
+
+    // FNV-1a over the UTF-16 units, folded to the table's size.
+    static std::uint32_t bitOf(QStringView text)
+    {
+        std::uint32_t h = 2166136261U;
+        for (const QChar c : text)
+            h = (h ^ c.unicode()) * 16777619U;
+        return (h ^ (h >> 22)) & (kBits - 1);
+    }
+
+    std::vector<std::uint64_t> m_bits;
 };
 
 } // namespace
@@ -119,6 +156,7 @@ bool TLXVocabler::ExportedCompounds(const QString &output, const QString &prefix
     };
     // Heads and tails are found as the list's word search finds them.
     const TMainWordFinder places(*this, false);
+    const WordBits maybeWords(*this);
     const bool showing = global_progress && !lx::modelProgressHidden();
     const int n = Count();
     int compounds = 0;
@@ -142,12 +180,14 @@ bool TLXVocabler::ExportedCompounds(const QString &output, const QString &prefix
             // A split inside a surrogate pair is no split into words.
             if (k > 0 && word[k - 1].isHighSurrogate())
                 continue;
+            if (!maybeWords.MayHold(tail))
+                continue;
             const TVocablerEntry *t = At(places.Find(tail));
             if (!t || t->data.freq < minFreq)
                 continue;
             const QStringView head = word.first(k);
-            if (!usable(At(places.Find(head)), minPart) || prefixes.Holds(head) ||
-                head.contains(u'\'') || tail.contains(u'\''))
+            if (!maybeWords.MayHold(head) || !usable(At(places.Find(head)), minPart) ||
+                prefixes.Holds(head) || head.contains(u'\'') || tail.contains(u'\''))
                 continue;
             splits.emplace_back(head, tail);
         }
