@@ -11,7 +11,8 @@
 #   (a whole mawk run).
 # Prints each run's best and median and the ratios of medians with their targets.
 #   bench/word_list_runs/run_bench.sh [build-dir] [--rounds N] [--data DIR] [--keywords-data DIR]
-#   (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
+#   (a Release build: cmake -DCMAKE_BUILD_TYPE=Release; targets word_list_runs_bench, and
+#   wordlist_make and keywords while the key-words data is missing)
 # Packages: wamerican (/usr/share/dict/american-english), bible-kjv (the bible command), mawk,
 # python3. The key-words data (its ".lst" files and mawk counts) is made by
 # bench/keywords/run_bench.sh when missing.

@@ -21,7 +21,7 @@
 
 namespace {
 
-void fill(TLXVocabler &list, const QStringList &words)
+void addClusterWords(TLXVocabler &list, const QStringList &words)
 {
     for (const QString &w : words)
         list.AddEntry(TVocabler_entry_rec{1, 1, 0, w, {}, {}});
@@ -29,7 +29,7 @@ void fill(TLXVocabler &list, const QStringList &words)
 
 // An entry with the forms joined under it, nested: "in the end{the end}"; "-" for a place
 // left empty by a join.
-QString shapeOf(const TLXBaseListObject *e)
+QString joinShape(const TLXBaseListObject *e)
 {
     if (!e)
         return QStringLiteral("-");
@@ -38,15 +38,15 @@ QString shapeOf(const TLXBaseListObject *e)
         return s;
     QStringList forms;
     for (const auto &f : e->Joins())
-        forms.append(shapeOf(f.get()));
+        forms.append(joinShape(f.get()));
     return s + u'{' + forms.join(u',') + u'}';
 }
 
-QStringList shapesOf(const TLXVocabler &list)
+QStringList joinShapes(const TLXVocabler &list)
 {
     QStringList out;
     for (int i = 0; i < list.Count(); ++i)
-        out.append(shapeOf(list.Get(i)));
+        out.append(joinShape(list.Get(i)));
     return out;
 }
 
@@ -131,9 +131,9 @@ TEST_F(ClusterJoins, JoinsWholeWordRunsOnly)
     for (const JoinRow &row : rows) {
         SCOPED_TRACE(row.name);
         TLXVocabler list(nullptr);
-        fill(list, row.words);
+        addClusterWords(list, row.words);
         list.JoinClusters(row.longerAsHead);
-        EXPECT_EQ(shapesOf(list), row.shapes);
+        EXPECT_EQ(joinShapes(list), row.shapes);
     }
 }
 
@@ -155,12 +155,12 @@ TEST_F(ClusterJoins, EqualsThePairwiseJoinsInTheirOrder)
         SCOPED_TRACE(longerAsHead);
         TLXVocabler mine(nullptr);
         TLXVocabler reference(nullptr);
-        fill(mine, words);
-        fill(reference, words);
+        addClusterWords(mine, words);
+        addClusterWords(reference, words);
         mine.JoinClusters(longerAsHead);
         pairwiseJoins(reference, longerAsHead);
-        const QStringList expected = shapesOf(reference);
-        EXPECT_EQ(shapesOf(mine), expected);
+        const QStringList expected = joinShapes(reference);
+        EXPECT_EQ(joinShapes(mine), expected);
         EXPECT_GT(expected.count(QStringLiteral("-")), 100); // joins were made
     }
 }
@@ -175,13 +175,13 @@ TEST_F(ClusterJoins, PanicStateStopsBeforeTheNextEntry)
     };
     global_panic_state = 1; // a stop left over from before does not keep it from starting
     TLXVocabler mine(nullptr);
-    fill(mine, words);
+    addClusterWords(mine, words);
     mine.JoinClusters(false);
     TLXVocabler reference(nullptr);
-    fill(reference, words);
+    addClusterWords(reference, words);
     pairwiseJoins(reference, false, 2);
-    EXPECT_EQ(shapesOf(mine), shapesOf(reference));
-    EXPECT_EQ(shapesOf(mine), lxtest::Texts({"-", "c{c d}", "a{a b}", "-", "b"}));
+    EXPECT_EQ(joinShapes(mine), joinShapes(reference));
+    EXPECT_EQ(joinShapes(mine), lxtest::Texts({"-", "c{c d}", "a{a b}", "-", "b"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,7 +210,7 @@ struct CompoundRow
     QStringList lines; // the compound lines written
 };
 
-QStringList utf16Lines(const QString &file)
+QStringList compoundFileLines(const QString &file)
 {
     const QString text = lx::text::DecodeWholeText(lxtest::FileBytes(file), 1252);
     QStringList out;
@@ -290,7 +290,7 @@ TEST_F(Compounds, SplitsIntoHeadsAndTailsThatAreWords)
         const QString suffixes = fileOf("suffixes.txt", row.suffixes);
         const QString out = home.file(QStringLiteral("compounds.txt"));
         EXPECT_TRUE(list->ExportedCompounds(out, prefixes, row.minPart, row.minFreq, suffixes));
-        EXPECT_EQ(compoundLines(utf16Lines(out)), row.lines);
+        EXPECT_EQ(compoundLines(compoundFileLines(out)), row.lines);
     }
 }
 
@@ -301,7 +301,7 @@ TEST_F(Compounds, OverlongAffixLinesAreSkipped)
     ASSERT_TRUE(lxtest::WriteFileBytes(suffixes, QByteArray(1 << 20, 'b') + "\nboat\n"));
     const QString out = home.file(QStringLiteral("c.txt"));
     ASSERT_TRUE(list->ExportedCompounds(out, {}, 3, 1, suffixes));
-    const QStringList all = utf16Lines(out);
+    const QStringList all = compoundFileLines(out);
     EXPECT_EQ(compoundLines(all),
               lxtest::Texts({"football\t{foot,ball}", "doghouseboat\t{dog,houseboat}"}));
     EXPECT_TRUE(all.contains(lx::FormatRes(u"_LXXList", {lx::Res(u"_LXSuffix")}) +
@@ -313,7 +313,7 @@ TEST_F(Compounds, TextHeaderNamesTheSettings)
     const QString prefixes = fileOf("p.txt", QByteArray("dog\nfoot\n"));
     const QString out = home.file(QStringLiteral("c.XLS")); // capitals: a text file
     ASSERT_TRUE(list->ExportedCompounds(out, prefixes, 3, 1, home.file(QStringLiteral("none"))));
-    const QStringList all = utf16Lines(out);
+    const QStringList all = compoundFileLines(out);
     ASSERT_GE(all.size(), 8);
     EXPECT_TRUE(all[0].contains(ListTypeAsString(lxlist::WordList)));
     EXPECT_EQ(all.mid(1, 6),
@@ -376,7 +376,7 @@ TEST_F(Compounds, EmptyListAnswersFalse)
     TLXVocabler empty(&holder);
     const QString out = home.file(QStringLiteral("c.txt"));
     EXPECT_FALSE(empty.ExportedCompounds(out, {}, 3, 1, {}));
-    EXPECT_EQ(compoundLines(utf16Lines(out)), QStringList());
+    EXPECT_EQ(compoundLines(compoundFileLines(out)), QStringList());
     EXPECT_TRUE(dialogs->boxes.isEmpty());
 }
 
