@@ -260,6 +260,19 @@ public:
     T_WholeVocablerHolder *VocablerHolder() const;
     // Bytes left in the stream the list is reading (its size is asked once per read).
     qint64 BytesLeftToRead(const QIODevice &s) const;
+    // Joins every pair of entries whose word is a whole-word run of the other's word, pair by
+    // pair in index order (i, then each later j); with longerAsHead the containing cluster
+    // becomes the head, else the contained one. Not undoable; stops at a panic state.
+    void JoinClusters(bool longerAsHead);
+    // Writes the compound words of the list (a word that splits into a head and a tail that are
+    // both words of the list, each at least minPart letters and minFreq frequent) to output: a
+    // workbook when its name ends exactly in ".xls" or ".xlsx", else UTF-16 text. Heads in the
+    // prefix file and tails in the suffix file are not taken; either file may be missing.
+    // False when the list has no entries, or when output could not be written (the
+    // failed-to-save message says so).
+    [[nodiscard]] bool ExportedCompounds(const QString &output, const QString &prefixFile,
+                                         int minPart, std::int32_t minFreq,
+                                         const QString &suffixFile);
 
     // Lemmas and equal words (vocabler_lemmas.cpp).
     // The base's lemma joining; with fold, every head then takes its forms' frequencies and

@@ -28,6 +28,8 @@ class TIndexHandler;
 class TLXFileDetails;
 class TVocablerTree;
 enum class TBatchMode : std::uint8_t;
+struct TSalientaRunOutcome;
+struct TMovingWindowFileNames;
 
 class T_WholeVocablerHolder : public TLantrovexholder
 {
@@ -161,6 +163,28 @@ public:
     // of its own; true when the index was read. The holder's statistics and text settings stay.
     bool CheckLemmasForConsistency(const QString &indexFileName);
 
+    // Opens the saved index of the name (read mode) and fills the index word list from it: the
+    // holder becomes list kind 23 named after the index. Low byte 1 when it was loaded; 0 leaves
+    // the holder's kind and lists as they were.
+    std::uint16_t OpenAnIndexAndLoadWords(const QString &indexName);
+    // Hands the main list's most frequent words (as many as the moving-window settings' word
+    // count) to the index as its chosen words, runs the moving window and, when it made more
+    // than one run, saves its report and plot data beside the holder's file, naming them in
+    // names. Without an index handler, or with one run or none, both names stay empty.
+    void MakeAndSaveMovingWindow(std::int32_t windowSize, std::int32_t runs,
+                                 TMovingWindowFileNames &names);
+    // Kept for the holder's interface: dispersion is computed elsewhere (false), and the
+    // consistency relations with the consistency list (true).
+    bool ComputedDispersion();
+    bool ComputedDetConsistRelations();
+    // Runs the key words of the study word list against the reference word list (both saved
+    // ".lst" files) and keeps the key-word list in this holder, with a note of the Dice
+    // coefficient and column headings naming both files. The user's fast-minimal-processing
+    // setting is as it was afterwards, whatever happened. Gives outcome.ok; a failed run leaves
+    // the key-word list and the notes unchanged.
+    bool ComparedVocablers(const QString &studyName, const QString &referenceName,
+                           std::uint8_t secondPass, TSalientaRunOutcome &outcome);
+
 private:
     std::unique_ptr<TLXStatsList> fStats;
     std::unique_ptr<TLXVocabler> fVLWords;
@@ -181,4 +205,11 @@ private:
     std::vector<TPhraseFramesList> fPhraseFrames;
     // While frames are added: each cluster entry of the list being framed and its index.
     std::unordered_map<const void *, int> fFrameSourceIndex;
+};
+
+// The two files a moving-window run writes: its text report and its plot data.
+struct TMovingWindowFileNames
+{
+    QString report;
+    QString plot_data;
 };
