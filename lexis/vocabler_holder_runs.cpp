@@ -17,6 +17,9 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -129,6 +132,105 @@ bool T_WholeVocablerHolder::ComparedVocablers(const QString &studyName,
     }
     Global_Busy_Dont_Show_Data = false;
     return outcome.ok;
+}
+
+std::uint16_t T_WholeVocablerHolder::OpenAnIndexAndLoadWords(const QString &indexName)
+{
+    CheckWhetherLMSRListNeeded();
+    // The index loads into lists of its own, which take the holder's places only when all of
+    // it loaded: a failure leaves the holder's lists, text settings and index as they were.
+    const TTextsett_rec32 formerTextSettings = TextSettings();
+    auto stats = std::make_unique<TLXStatsList>(this);
+    auto words = std::make_unique<TLXVocabler>(this, false, lxlist::IndexWordList);
+    bool loaded = false;
+    std::unique_ptr<TIndexHandler> handler;
+    try {
+        handler = std::make_unique<TIndexHandler>(this, 2, indexName, stats.get(), words.get());
+        TVocablerIndexSettings settings{};
+        GetVocablerIndexSettings(&settings);
+        std::array<std::uint8_t, 40> clusterBlock{};
+        std::memcpy(clusterBlock.data(), settings.bytes + lxindexsett::ClusterBlock,
+                    clusterBlock.size());
+        loaded = QFileInfo(handler->TokensFileName()).isFile() &&
+                 QFileInfo(handler->TypesFileName()).isFile() && handler->LoadedTheFiles() &&
+                 words->LoadedIndexData(*handler, clusterBlock);
+    } catch (const std::exception &e) {
+        AddToLogFile(QStringLiteral("OpenAnIndexAndLoadWords: ") +
+                     QString::fromLocal8Bit(e.what()));
+        loaded = false;
+    }
+    if (!loaded) {
+        handler.reset();
+        SetTextSettings(formerTextSettings);
+        return 0;
+    }
+    fIndexHandler = std::move(handler);
+    fStats = std::move(stats);
+    fIndexWords = std::move(words);
+    SetListType(lxlist::IndexWordList);
+    ClearLXBaseLists();
+    SetLXBaseListsLCIDToTextSettingsLCID();
+    OpenedFilename = indexName;
+    MainNotes().clear();
+    MainNotes().append(fIndexHandler->TypesStrings());
+    if (fIndexHandler->TypesHeadings().Count() > 0)
+        fIndexWords->GridHeadings() = fIndexHandler->TypesHeadings();
+    fIndexWords->DoAlphabeticalAscendingSort();
+    fIndexWords->SetModifications(0);
+    return 1;
+}
+
+namespace {
+
+// The name with "_moving_window" put before a new extension.
+QString movingWindowFileName(const QString &name, const QString &extension)
+{
+    const QFileInfo info(name);
+    const QString folder = info.path();
+    const QString base = info.completeBaseName() + QStringLiteral("_moving_window") + extension;
+    return folder == QStringLiteral(".") && !name.startsWith(QStringLiteral("./"))
+               ? base
+               : folder + QLatin1Char('/') + base;
+}
+
+} // namespace
+
+void T_WholeVocablerHolder::MakeAndSaveMovingWindow(std::int32_t windowSize, std::int32_t runs,
+                                                    TMovingWindowFileNames &names)
+{
+    names = TMovingWindowFileNames{};
+    if (!fIndexHandler)
+        return;
+    TIndexHandler &index = *fIndexHandler;
+    index.chosen_words.clear();
+    TMovingWindowSettings settings{};
+    GetMovingWindowSettings(&settings);
+    // The most frequent words of the list, in the order of its frequency view.
+    TLXVocabler &list = *MainListOfKind(ListType());
+    if (list.fFreqNums.size() != size_t(list.Count()))
+        list.DoAnyFreqSorting();
+    const std::int64_t wanted = std::min<std::int64_t>(std::max(settings.word_count, 0),
+                                                       std::int64_t(list.fFreqNums.size()));
+    for (std::int64_t row = 0; row < wanted; ++row)
+        if (const TVocablerEntry *e = list.At(list.fFreqNums[size_t(row)]))
+            index.chosen_words.append(e->data.word);
+
+    QString message;
+    const std::unique_ptr<TMovingWindow> window =
+        ComputeMovingWindow(index, windowSize, runs, index.chosen_words, &message);
+    if (!window) {
+        if (!message.isEmpty())
+            AddToLogFile(QStringLiteral("MakeAndSaveMovingWindow: ") + message);
+        return;
+    }
+    if (window->NumberOfWindows() <= 1)
+        return;
+    const QString report = movingWindowFileName(OpenedFilename, QStringLiteral(".txt"));
+    const QString plotData = movingWindowFileName(OpenedFilename, QStringLiteral(".plotdata"));
+    if (window->SaveToFiles(report, plotData)) {
+        names.report = report;
+        names.plot_data = plotData;
+    }
 }
 
 bool T_WholeVocablerHolder::ComputedDispersion()
