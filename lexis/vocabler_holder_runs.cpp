@@ -101,6 +101,10 @@ bool T_WholeVocablerHolder::ComparedVocablers(const QString &studyName,
         const FastMinimalProcessingForRun fast;
         run.ComputeSLs(studyNames, referenceName, QString(), 0, secondPass, lxlist::KeyWords, 0,
                        outcome);
+        // The run goes on past a study list it cannot read; here that list is all there is,
+        // so the comparison has failed.
+        if (!run.failed_sources.isEmpty())
+            outcome.ok = false;
         std::unique_ptr<TSalientaList> made = run.SetSLsToNil();
         if (outcome.ok && made) {
             // The list's strings are as wide as its own text format says.

@@ -165,6 +165,45 @@ TEST_F(HolderRuns, FrequencyColumnsNameTheFilesCompared)
     }
 }
 
+// Study or reference lists that are missing, damaged, not word lists or empty give a clean
+// answer: a failure leaves the key-word list as it was, and an empty study list has no key
+// words.
+TEST_F(HolderRuns, BadListsGiveACleanAnswer)
+{
+    const QString good = wordList(QStringLiteral("good"), referenceCounts());
+    const QString empty = wordList(QStringLiteral("empty"), {});
+    const QString damaged = home.file(QStringLiteral("damaged.lst"));
+    ASSERT_TRUE(QFile::copy(good, damaged));
+    ASSERT_TRUE(QFile::resize(damaged, QFileInfo(good).size() / 2));
+    const QString foreign = home.file(QStringLiteral("foreign.lst"));
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200, 'x'));
+    }
+    const QString missing = home.file(QStringLiteral("missing.lst"));
+    Global_run_without_error_messages = true;
+    struct Case
+    {
+        QString study;
+        QString reference;
+        bool ok;
+    };
+    for (const Case &c :
+         {Case{missing, good, false}, Case{damaged, good, false}, Case{foreign, good, false},
+          Case{good, damaged, false}, Case{good, foreign, false}, Case{empty, good, true}}) {
+        SCOPED_TRACE((c.study + QLatin1Char(' ') + c.reference).toStdString());
+        T_WholeVocablerHolder h;
+        h.KeyWordList()->AddSalientaEntry(TSalienta_entry_rec{}, QStringLiteral("before"));
+        TSalientaRunOutcome outcome;
+        EXPECT_EQ(h.ComparedVocablers(c.study, c.reference, 1, outcome), c.ok);
+        EXPECT_EQ(h.KeyWordList()->WordsAsStringList(),
+                  c.ok ? QStringList() : QStringList{QStringLiteral("before")});
+        EXPECT_FALSE(GetFastMinimalProcessing());
+    }
+    Global_run_without_error_messages = false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Opening an index, and the moving window over it.
 
