@@ -48,42 +48,43 @@ private:
 };
 
 // The file's name without folder and extension.
-QString bareName(const QString &fileName)
+QString comparedListName(const QString &fileName)
 {
     return QFileInfo(fileName).completeBaseName();
 }
 
 // Names a grid column of the list, when it has one.
-void nameColumn(TLXBaseDataClass &list, int column, const QString &text)
+void nameKeyWordColumn(TLXBaseDataClass &list, int column, const QString &text)
 {
     if (TGrid_head32 *h = list.GridHeadings().At(column))
         h->text = text;
 }
 
-// A copy of the key-word list that belongs to holder: written in its own string width and read
-// back into a list of the holder, so that nothing in it refers to the run that made it.
-std::unique_ptr<TSalientaList> keyWordListFor(TLXBaseHolder *holder, TSalientaList &made)
+// Copies the key-word list made by a run into the holder's own key-word list: written in its
+// own string width and read back, so that nothing in the copy refers to the run that made it.
+// The copy is read into a scratch list first; false leaves the holder's list as it was.
+bool copiedKeyWordList(TSalientaList &mine, TSalientaList &made)
 {
     QBuffer buffer;
     if (!buffer.open(QIODevice::ReadWrite) || !made.SaveToStream(buffer) || !buffer.seek(0))
-        return nullptr;
-    auto list = std::make_unique<TSalientaList>(holder);
-    if (!list->ReadFromStream(buffer))
-        return nullptr;
-    list->SetUnicode(made.StringKind() == 4);
-    list->SetTextFormat(made.GetTextFormat());
-    list->has_BIC_Scores = made.has_BIC_Scores;
-    list->has_LOGR_scores = made.has_LOGR_scores;
-    list->n_actually_obtained = made.n_actually_obtained;
-    list->wds_considered_for_Dice = made.wds_considered_for_Dice;
-    list->DiceCoefficient = made.DiceCoefficient;
-    list->SLSettings = made.SLSettings;
-    list->smallest_freq = made.smallest_freq;
-    list->largest_freq = made.largest_freq;
-    list->SetSourceName(made.SourceName());
-    list->SetReferenceName(made.ReferenceName());
-    list->GridHeadings() = made.GridHeadings();
-    return list;
+        return false;
+    TSalientaList scratch(mine.Holder());
+    if (!scratch.ReadFromStream(buffer) || !buffer.seek(0) || !mine.ReadFromStream(buffer))
+        return false;
+    mine.SetUnicode(made.StringKind() == 4);
+    mine.SetTextFormat(made.GetTextFormat());
+    mine.has_BIC_Scores = made.has_BIC_Scores;
+    mine.has_LOGR_scores = made.has_LOGR_scores;
+    mine.n_actually_obtained = made.n_actually_obtained;
+    mine.wds_considered_for_Dice = made.wds_considered_for_Dice;
+    mine.DiceCoefficient = made.DiceCoefficient;
+    mine.SLSettings = made.SLSettings;
+    mine.smallest_freq = made.smallest_freq;
+    mine.largest_freq = made.largest_freq;
+    mine.SetSourceName(made.SourceName());
+    mine.SetReferenceName(made.ReferenceName());
+    mine.GridHeadings() = made.GridHeadings();
+    return true;
 }
 
 } // namespace
@@ -109,14 +110,10 @@ bool T_WholeVocablerHolder::ComparedVocablers(const QString &studyName,
         if (outcome.ok && made) {
             // The list's strings are as wide as its own text format says.
             made->SetUnicode(made->GetTextFormat() == lxformat::Unicode);
-            std::unique_ptr<TSalientaList> mine = keyWordListFor(this, *made);
-            if (!mine) {
+            if (!copiedKeyWordList(*fKeyWords, *made)) {
                 outcome.ok = false;
             } else {
-                mine->n_actually_obtained = made->n_actually_obtained;
-                salienta_settings = mine->SLSettings;
-                fKeyWords = std::move(mine);
-                ClearLXBaseLists();
+                salienta_settings = fKeyWords->SLSettings;
                 MainNotes().append(
                     QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) +
                     QLatin1Char('\t') +
@@ -124,10 +121,10 @@ bool T_WholeVocablerHolder::ComparedVocablers(const QString &studyName,
                                   {fKeyWords->wds_considered_for_Dice[0],
                                    fKeyWords->wds_considered_for_Dice[1], run.counters.found,
                                    double(fKeyWords->DiceCoefficient)}));
-                nameColumn(*fKeyWords, lxslcol::Freq,
-                           lx::FormatRes(u"_LXFreqInX", {bareName(studyName)}));
-                nameColumn(*fKeyWords, lxslcol::RefFreq,
-                           lx::FormatRes(u"_LXFreqInX", {bareName(referenceName)}));
+                nameKeyWordColumn(*fKeyWords, lxslcol::Freq,
+                                  lx::FormatRes(u"_LXFreqInX", {comparedListName(studyName)}));
+                nameKeyWordColumn(*fKeyWords, lxslcol::RefFreq,
+                                  lx::FormatRes(u"_LXFreqInX", {comparedListName(referenceName)}));
             }
         }
     } catch (const std::exception &e) {
@@ -150,14 +147,16 @@ std::uint16_t T_WholeVocablerHolder::OpenAnIndexAndLoadWords(const QString &inde
     std::unique_ptr<TIndexHandler> handler;
     try {
         handler = std::make_unique<TIndexHandler>(this, 2, indexName, stats.get(), words.get());
-        TVocablerIndexSettings settings{};
-        GetVocablerIndexSettings(&settings);
-        std::array<std::uint8_t, 40> clusterBlock{};
-        std::memcpy(clusterBlock.data(), settings.bytes + lxindexsett::ClusterBlock,
-                    clusterBlock.size());
-        loaded = QFileInfo(handler->TokensFileName()).isFile() &&
-                 QFileInfo(handler->TypesFileName()).isFile() && handler->LoadedTheFiles() &&
-                 words->LoadedIndexData(*handler, clusterBlock);
+        if (QFileInfo(handler->TokensFileName()).isFile() &&
+            QFileInfo(handler->TypesFileName()).isFile() && handler->LoadedTheFiles()) {
+            // The cluster settings in force: loading gave the settings library the index's.
+            TVocablerIndexSettings settings{};
+            GetVocablerIndexSettings(&settings);
+            std::array<std::uint8_t, 40> clusterBlock{};
+            std::memcpy(clusterBlock.data(), settings.bytes + lxindexsett::ClusterBlock,
+                        clusterBlock.size());
+            loaded = words->LoadedIndexData(*handler, clusterBlock);
+        }
     } catch (const std::exception &e) {
         AddToLogFile(QStringLiteral("OpenAnIndexAndLoadWords: ") +
                      QString::fromLocal8Bit(e.what()));
@@ -190,11 +189,8 @@ namespace {
 QString movingWindowFileName(const QString &name, const QString &extension)
 {
     const QFileInfo info(name);
-    const QString folder = info.path();
-    const QString base = info.completeBaseName() + QStringLiteral("_moving_window") + extension;
-    return folder == QStringLiteral(".") && !name.startsWith(QStringLiteral("./"))
-               ? base
-               : folder + QLatin1Char('/') + base;
+    return info.path() + QLatin1Char('/') + info.completeBaseName() +
+           QStringLiteral("_moving_window") + extension;
 }
 
 } // namespace
@@ -229,8 +225,10 @@ void T_WholeVocablerHolder::MakeAndSaveMovingWindow(std::int32_t windowSize, std
     }
     if (window->NumberOfWindows() <= 1)
         return;
-    const QString report = movingWindowFileName(OpenedFilename, QStringLiteral(".txt"));
-    const QString plotData = movingWindowFileName(OpenedFilename, QStringLiteral(".plotdata"));
+    // Beside the holder's file; a holder that has none yet is its index's.
+    const QString beside = OpenedFilename.isEmpty() ? index.BaseFileName() : OpenedFilename;
+    const QString report = movingWindowFileName(beside, QStringLiteral(".txt"));
+    const QString plotData = movingWindowFileName(beside, QStringLiteral(".plotdata"));
     if (window->SaveToFiles(report, plotData)) {
         names.report = report;
         names.plot_data = plotData;

@@ -6,6 +6,7 @@
 #include "lexis/index_handler.h"
 #include "lexis/salienta_holder.h"
 #include "lexis/vocabler_holder.h"
+#include "model/model_hooks.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "tests/support/recording_dialogs.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace vocabler_holder_runs_test {
 
@@ -107,6 +109,7 @@ TEST_F(HolderRuns, ComparisonKeepsWideWordsAndTheUsersSetting)
         T_WholeVocablerHolder h;
         h.KeyWordList()->AddSalientaEntry(TSalienta_entry_rec{}, QStringLiteral("before"));
         h.MainNotes() << QStringLiteral("a note");
+        h.MainListOfKind(lxlist::WordList)->GridHeadings().At(1)->text = QStringLiteral("mine");
         TSalientaRunOutcome outcome;
         const bool ok =
             h.ComparedVocablers(study, c.referenceThere ? reference : missing, 0, outcome);
@@ -115,6 +118,8 @@ TEST_F(HolderRuns, ComparisonKeepsWideWordsAndTheUsersSetting)
         ClosePivotlibSharing();
         SetupPivotlibSharing();
         EXPECT_EQ(GetFastMinimalProcessing(), c.userFast);
+        EXPECT_EQ(h.MainListOfKind(lxlist::WordList)->GridHeadings().GetDatum(1).text,
+                  QStringLiteral("mine"));
         if (!c.referenceThere) {
             EXPECT_EQ(h.KeyWordList()->WordsAsStringList(), QStringList{QStringLiteral("before")});
             EXPECT_EQ(h.MainNotes(), QStringList{QStringLiteral("a note")});
@@ -202,6 +207,32 @@ TEST_F(HolderRuns, BadListsGiveACleanAnswer)
         EXPECT_FALSE(GetFastMinimalProcessing());
     }
     Global_run_without_error_messages = false;
+}
+
+// A run that throws is answered false, and the user's setting is still given back.
+TEST_F(HolderRuns, ARunThatThrowsStillGivesTheSettingBack)
+{
+    const QString reference = wordList(QStringLiteral("reference"), referenceCounts());
+    const QString study = wordList(QStringLiteral("study"), {{QStringLiteral("beta"), 80}});
+    SetFastMinimalProcessing(false);
+    lx::ModelHooks &hooks = lx::modelHooks();
+    const auto formerShortMessage = hooks.shortMessage;
+    int thrown = 0;
+    hooks.shortMessage = [&](const QString &) {
+        ++thrown;
+        throw std::runtime_error("stopped from outside");
+    };
+    T_WholeVocablerHolder h;
+    h.KeyWordList()->AddSalientaEntry(TSalienta_entry_rec{}, QStringLiteral("before"));
+    TSalientaRunOutcome outcome;
+    const bool ok = h.ComparedVocablers(study, reference, 1, outcome);
+    hooks.shortMessage = formerShortMessage;
+    EXPECT_GT(thrown, 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(h.KeyWordList()->WordsAsStringList(), QStringList{QStringLiteral("before")});
+    ClosePivotlibSharing();
+    SetupPivotlibSharing();
+    EXPECT_FALSE(GetFastMinimalProcessing());
 }
 
 // ---------------------------------------------------------------------------------------------
