@@ -304,6 +304,24 @@ public:
     // stop-list tally at its length (affixes included).
     void AdjustStopListWordLengths(const TLXBaseListObject &entry) override;
 
+    // One join to make while the list is filled from an index: the entry, its lemma group (-1
+    // for none) and whether the entry is a form of the group rather than its head.
+    struct TIndexLemmaToAdd
+    {
+        int entry = -1;
+        std::int32_t group = -1;
+        bool form = false;
+    };
+    // Exists only while LoadedIndexData runs.
+    std::unique_ptr<std::vector<TIndexLemmaToAdd>> fIndexLemmasToAdd;
+    // Fills the list, emptied first, from the index's loaded types: one entry per type with its
+    // frequency and texts (a type in the holder's stop list left out when that is in use), and
+    // the list's smallest and largest frequency (2147483647 and 0 without entries). When the
+    // holder's lemma list is in use, the forms of each of its head words are joined under the
+    // head's entry. Keeps clusterBlock in fClusterSettings. True.
+    bool LoadedIndexData(const TIndexHandler &index,
+                         const std::array<std::uint8_t, 40> &clusterBlock);
+
 private:
     struct Pivot
     {
