@@ -8,6 +8,7 @@
 #include "lexis/vocabler_holder.h"
 #include "model/model_hooks.h"
 #include "platform/settings_library/pivotlib.h"
+#include "platform/settings_library/settings_file.h"
 #include "platform/system/globals.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
