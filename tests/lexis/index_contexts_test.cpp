@@ -161,11 +161,12 @@ TEST_F(IndexContexts, ClustersEqualAPlainNGramCount)
         int stopAt;
         bool chosen;
         int minSize, maxSize;
+        bool perText = false; // one tree per text, clusters keeping their places
     };
     // The largest size is cut to the 102 records one read holds (no such long cluster repeats
     // here: the case shows that nothing runs past the block).
     for (const Case c : {Case{0, false, 2, 4}, Case{2, false, 2, 5}, Case{3, true, 2, 3},
-                         Case{0, false, 100, 200}}) {
+                         Case{0, false, 100, 200}, Case{1, true, 1, 4, true}}) {
         TIndexComputeOptions o;
         o.stop_at = std::uint8_t(c.stopAt);
         o.cluster_min = c.minSize;
@@ -173,10 +174,14 @@ TEST_F(IndexContexts, ClustersEqualAPlainNGramCount)
         o.chosen_words_mode = c.chosen;
         o.chosen_words = {QStringLiteral("lord"), QStringLiteral("moses")};
         o.min_frequency = 2;
+        o.clusters_per_text = c.perText;
+        o.dispersion = c.perText;
         const int maxSize = std::min(c.maxSize, 102);
 
-        // The reference: per node word, each cluster's frequency and texts.
+        // The reference: per node word (and tree), each cluster's frequency and texts, and its
+        // places in the order filed.
         std::map<QString, std::map<QString, std::pair<int, QSet<int>>>> want;
+        std::map<QString, std::map<QString, QStringList>> wantPlaces;
         for (size_t t = 0; t < tokens.size(); ++t) {
             const QString &node = tokens[t].word;
             if (freq(node) < 2 || (c.chosen && !o.chosen_words.contains(node)))
@@ -190,9 +195,16 @@ TEST_F(IndexContexts, ClustersEqualAPlainNGramCount)
                         ok = !clusterStopsRef(tokens[size_t(s) + size_t(i)].marker, c.stopAt);
                     if (!ok)
                         continue;
-                    auto &entry = want[node][joined(tokens, size_t(s), n)];
+                    const QString key =
+                        (c.perText ? QStringLiteral("%1|").arg(tokens[size_t(s)].text - 1)
+                                   : QString()) +
+                        joined(tokens, size_t(s), n);
+                    auto &entry = want[node][key];
                     ++entry.first;
                     entry.second.insert(tokens[size_t(s)].text);
+                    wantPlaces[node][key] << QStringLiteral("%1:%2")
+                                                 .arg(tokens[size_t(s)].text)
+                                                 .arg(tokens[size_t(s)].position);
                 }
         }
         std::map<QString, std::map<QString, std::pair<int, QSet<int>>>> expected;
@@ -202,18 +214,47 @@ TEST_F(IndexContexts, ClustersEqualAPlainNGramCount)
                     expected[node][words] = counts;
 
         std::map<QString, std::map<QString, std::pair<int, int>>> got;
+        std::map<QString, std::map<QString, QStringList>> gotPlaces;
+        // Each node's clusters come tree by tree, the shorter first, then by type numbers.
+        const TIndexTypeRec *lastNode = nullptr;
+        std::pair<int, TTypeRecArray> last;
         ASSERT_TRUE(ComputeClusters(
-            *index, o, [&](const TIndexTypeRec &node, int, int, const TNeighbourRec &r, float) {
+            *index, o,
+            [&](const TIndexTypeRec &node, int trees, int tree, const TNeighbourRec &r, float) {
+                EXPECT_EQ(trees, c.perText ? 3 : 1);
+                if (lastNode == &node) {
+                    EXPECT_TRUE(
+                        last.first < tree ||
+                        (last.first == tree && CompareTypeRecArrays(last.second, r.words) < 0))
+                        << node.word.toStdString();
+                }
+                lastNode = &node;
+                last = {tree, r.words};
                 QStringList words;
                 for (const std::int32_t w : r.words)
                     words << *index->WordFromWordType(w);
-                got[node.word][words.join(u' ')] = {r.frequency, r.texts};
+                const QString key =
+                    (c.perText ? QStringLiteral("%1|").arg(tree) : QString()) + words.join(u' ');
+                got[node.word][key] = {r.frequency, r.texts};
+                if (c.perText)
+                    for (const auto &[text, position] : r.places)
+                        gotPlaces[node.word][key]
+                            << QStringLiteral("%1:%2").arg(text).arg(position);
+                else
+                    EXPECT_TRUE(r.places.empty());
             }));
         std::map<QString, std::map<QString, std::pair<int, int>>> wantCounts;
         for (const auto &[node, clusters] : expected)
             for (const auto &[words, counts] : clusters)
                 wantCounts[node][words] = {counts.first, int(counts.second.size())};
         EXPECT_EQ(got, wantCounts) << c.stopAt << c.chosen << c.maxSize;
+        if (c.perText) {
+            std::map<QString, std::map<QString, QStringList>> placesOfExpected;
+            for (const auto &[node, clusters] : expected)
+                for (const auto &[words, counts] : clusters)
+                    placesOfExpected[node][words] = wantPlaces[node][words];
+            EXPECT_EQ(gotPlaces, placesOfExpected);
+        }
         EXPECT_EQ(got.empty(), c.minSize >= 100);
     }
 }
