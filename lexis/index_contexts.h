@@ -88,10 +88,29 @@ bool ComputeClusters(const TIndexHandler &index, const TIndexComputeOptions &opt
 // The dispersion of a cluster's places over the corpus: 0 without places.
 float NeighbourDispersion(const TLXStatsList &stats, const TNeighbourRec &cluster);
 
+// One collocate of a node as counted within the span: its type, the latest text it was met in,
+// its texts, its joint frequency, its counts by distance (index = distance, 1 to span) and, with
+// the dispersion option, the token number of each co-occurrence in the order met.
+struct TIndexCollocate
+{
+    std::int32_t type = 0;
+    std::int32_t last_text = 0;
+    std::int32_t texts = 0;
+    std::int32_t joint = 0;
+    std::vector<std::int32_t> by_distance;
+    std::vector<std::int32_t> positions;
+};
+
+// Receives each collocate of a node whose joint frequency reaches the minimum, before the
+// other thresholds are applied.
+using TIndexPairHook = std::function<void(const TIndexTypeRec &node, const TIndexCollocate &)>;
+
 // The relationships of every working word with the words within the span, added to the list
-// (which is cleared first) and sorted. False when the index has no types.
+// (which is cleared first) and sorted; a list that gained entries is marked as computed
+// (lxmod::Matched). False when the index has no types.
 bool ComputeMIAssociation(const TIndexHandler &index, const TRelation_settings32 &settings,
-                          const TIndexComputeOptions &options, TRelationshipsList &list);
+                          const TIndexComputeOptions &options, TRelationshipsList &list,
+                          const TIndexPairHook &hook = {});
 
 // The moving window over the index's tokens: grammarWords (the holder's top words) are left out
 // of every window, and so are words rarer in a window than the moving-window settings' minimum

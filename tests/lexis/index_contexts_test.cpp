@@ -386,6 +386,53 @@ TEST_F(IndexContexts, RelationshipsEqualABruteForceWindow)
     }
 }
 
+TEST_F(IndexContexts, RelationshipsKeepTheirPositionsAndMarkTheList)
+{
+    TRelation_settings32 s{};
+    s.left_and_right = 1;
+    s.stop_at = 2;
+    s.span = 3;
+    s.one_measure_suffices = 1;
+    for (float &m : s.min_strength)
+        m = -1e30f;
+    // The reference: the token number of each co-occurrence, per occurrence of the node the
+    // left side from the nearest outwards, then the right side.
+    std::map<std::pair<QString, QString>, std::vector<std::int32_t>> want;
+    const auto stops = [](std::uint8_t m) { return (m & 8) || (m & 2); };
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        for (size_t d = 1; d <= 3 && t >= d && !stops(tokens[t - d].marker); ++d)
+            want[{tokens[t].word, tokens[t - d].word}].push_back(std::int32_t(t - d));
+        for (size_t d = 1; d <= 3 && !stops(tokens[t].marker) && t + d < tokens.size(); ++d) {
+            want[{tokens[t].word, tokens[t + d].word}].push_back(std::int32_t(t + d));
+            if (stops(tokens[t + d].marker))
+                break;
+        }
+    }
+    for (const bool keep : {true, false}) {
+        TIndexComputeOptions o;
+        o.dispersion = keep;
+        std::map<std::pair<QString, QString>, std::vector<std::int32_t>> got;
+        TRelationshipsList list(&reader, reader.MainListOfKind(lxlist::IndexWordList), 0, s,
+                                QStringLiteral("bible"));
+        ASSERT_TRUE(ComputeMIAssociation(
+            *index, s, o, list, [&](const TIndexTypeRec &node, const TIndexCollocate &c) {
+                EXPECT_EQ(c.positions.size(), keep ? size_t(c.joint) : 0u);
+                if (keep)
+                    got[{node.word, *index->WordFromWordType(c.type)}] = c.positions;
+            }));
+        EXPECT_EQ(got, keep ? want : decltype(want){});
+        EXPECT_GT(list.Count(), 0);
+        EXPECT_TRUE(list.Modifications() & lxmod::bit(lxmod::Matched));
+    }
+    // No pair reaches the minimum joint frequency: the list is left unmarked.
+    s.min_joint = 1000000;
+    TRelationshipsList none(&reader, reader.MainListOfKind(lxlist::IndexWordList), 0, s,
+                            QStringLiteral("bible"));
+    ASSERT_TRUE(ComputeMIAssociation(*index, s, TIndexComputeOptions{}, none));
+    EXPECT_EQ(none.Count(), 0);
+    EXPECT_FALSE(none.Modifications() & lxmod::bit(lxmod::Matched));
+}
+
 TEST_F(IndexContexts, ExportGivesTextAndSentenceLengthsAndPositions)
 {
     const QString out = home.file(QStringLiteral("export.txt"));
