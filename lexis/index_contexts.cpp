@@ -76,10 +76,23 @@ public:
     }
 
     std::int32_t Root(std::int32_t tree) { return find(-1, std::uint32_t(tree), tree, 0); }
-    std::int32_t Child(std::int32_t parent, std::uint32_t word)
+    // The run of parent's words and word; the caller knows the run's tree and length.
+    std::int32_t Child(std::int32_t parent, std::uint32_t word, std::int32_t tree,
+                       std::int32_t depth)
     {
-        const Rec &p = m_recs[size_t(parent)];
-        return find(parent, word, p.tree, p.depth + 1);
+        return find(parent, word, tree, depth);
+    }
+    // Asks the processor for the hash slot where the run of parent's words and word starts
+    // its search, and for a record, ahead of their use.
+    void PrefetchChild(std::int32_t parent, std::uint32_t word) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[slotOf(keyOf(parent, word))]);
+    }
+    void PrefetchRec(std::int32_t rec) const
+    {
+        if (size_t(rec) < m_recs.size())
+            __builtin_prefetch(&m_recs[size_t(rec)], 1);
     }
 
     // Counts one occurrence of the run that rec stands for, met in text at place.
@@ -338,38 +351,95 @@ bool ComputeClusters(const TIndexHandler &index, const TIndexComputeOptions &opt
     if (index.NumberOfTypes() == 0)
         return false;
     global_panic_state = 0;
-    // A cluster is at most lxindex::MaxSeveral words; the tokens around one occurrence are read
-    // once into a block of twice that, and every cluster of the occurrence is taken from it.
+    // A cluster is at most lxindex::MaxSeveral words.
     const int maxSize = std::clamp(options.cluster_max, 1, lxindex::MaxSeveral);
     const int minSize = std::clamp(options.cluster_min, 1, maxSize);
     const std::int64_t total = index.TotalTokensInIndex();
     const int trees = options.clusters_per_text ? std::max(index.NumberOfTexts(), 1) : 1;
-    std::array<TIndexTokenRec, 2 * lxindex::MaxSeveral> block;
+    // Chosen words may stand anywhere in a cluster: clusters start up to maxSize - 1 words
+    // before them.
+    const int before = options.chosen_words_mode ? maxSize - 1 : 0;
+
+    // One pass over the tokens: each token's type and marker, where a new text begins, and
+    // every token's number grouped by its type (the occurrences of a word are then known
+    // without following its chain record by record).
+    const std::int32_t types = index.NumberOfTypes();
+    std::vector<std::uint32_t> words(static_cast<size_t>(total));
+    std::vector<std::uint64_t> textStarts(static_cast<size_t>(total) / 64 + 1, 0);
+    std::vector<std::pair<std::int32_t, std::int32_t>> texts; // (first token, text number)
+    std::vector<std::int32_t> firstOfType(size_t(types) + 1, 0);
+    for (std::int64_t t = 0; t < total; ++t) {
+        const TIndexTokenRec r = index.TokenAt(t);
+        words[size_t(t)] = r.type_and_marker;
+        if (texts.empty() || texts.back().second != r.text) {
+            texts.emplace_back(std::int32_t(t), r.text);
+            textStarts[size_t(t) / 64] |= std::uint64_t(1) << (t % 64);
+        }
+        if (r.Type() < types)
+            ++firstOfType[size_t(r.Type()) + 1];
+    }
+    for (std::int32_t i = 0; i < types; ++i)
+        firstOfType[size_t(i) + 1] += firstOfType[size_t(i)];
+    std::vector<std::int32_t> byType(static_cast<size_t>(firstOfType.back()));
+    {
+        std::vector<std::int32_t> fill(firstOfType.begin(), firstOfType.end() - 1);
+        for (std::int64_t t = 0; t < total; ++t) {
+            const auto type = std::int32_t(words[size_t(t)] & lxindex::TypeMask);
+            if (type < types)
+                byType[size_t(fill[size_t(type)]++)] = std::int32_t(t);
+        }
+    }
+    const auto startsText = [&textStarts](std::int64_t t) {
+        return (textStarts[size_t(t) / 64] >> (t % 64)) & 1;
+    };
+    const auto textOf = [&texts](std::int64_t t) {
+        const auto after =
+            std::upper_bound(texts.begin(), texts.end(), t,
+                             [](std::int64_t v, const std::pair<std::int32_t, std::int32_t> &r) {
+                                 return v < r.first;
+                             });
+        return std::prev(after)->second;
+    };
+
+    // Occurrences are taken in batches, and their clusters' runs are followed one word at a
+    // time across the batch, so that the memory reads of one run overlap those of the others.
+    constexpr int Batch = 32;
+    struct Walker
+    {
+        const std::uint32_t *words; // the cluster's first word
+        std::int32_t rec;
+        std::int32_t tree;
+        std::int32_t text;
+        std::int32_t position;
+        std::int32_t depth;
+        std::int32_t longest;
+    };
+    std::vector<Walker> walkers;
+    walkers.reserve(size_t(Batch) * size_t(before + 1));
     TClusterTrie trie;
     ThrottledYield yield;
 
-    // Files the clusters starting at block[first] whose last word is within block[..end).
-    const auto fileFrom = [&](int first, int end) {
-        const TIndexTokenRec &start = block[size_t(first)];
+    // A walker for the clusters starting at token s: none when no cluster there is long enough.
+    const auto addWalker = [&](std::int64_t s) {
         // The longest cluster: it may end on a record that stops clusters, not run past it,
         // and it stays within one text.
-        const int n = std::min(maxSize, end - first);
-        int longest = n > 0 ? 1 : 0;
+        const int n = int(std::min<std::int64_t>(maxSize, total - s));
+        int longest = 1;
         while (longest < n &&
-               !clusterStops(block[size_t(first + longest - 1)].Marker(), options.stop_at) &&
-               block[size_t(first + longest)].text == start.text)
+               !clusterStops(
+                   std::uint8_t(words[size_t(s) + size_t(longest) - 1] >> lxindex::MarkerShift),
+                   options.stop_at) &&
+               !startsText(s + longest))
             ++longest;
         if (longest < minSize)
             return;
-        const int tree = options.clusters_per_text ? start.text - 1 : 0;
+        const std::int32_t text = textOf(s);
+        const int tree = options.clusters_per_text ? text - 1 : 0;
         if (tree < 0 || tree >= trees)
             return;
-        std::int32_t rec = trie.Root(tree);
-        for (int size = 1; size <= longest; ++size) {
-            rec = trie.Child(rec, std::uint32_t(block[size_t(first + size - 1)].Type()));
-            if (size >= minSize)
-                trie.Count(rec, start.text, start.position, options.dispersion);
-        }
+        const std::int32_t position = options.dispersion ? index.TokenAt(s).position : 0;
+        walkers.push_back(
+            Walker{&words[size_t(s)], trie.Root(tree), tree, text, position, 0, longest});
     };
 
     for (const std::int32_t node : WorkingWords(index, options)) {
@@ -379,25 +449,47 @@ bool ComputeClusters(const TIndexHandler &index, const TIndexComputeOptions &opt
         trie.Clear();
         QElapsedTimer clock;
         clock.start();
-        index.ForEachTokenOf(node, [&](std::int32_t t, const TIndexTokenRec &) {
+        const std::int32_t *occurrences = byType.data() + firstOfType[size_t(node)];
+        const std::int32_t count = firstOfType[size_t(node) + 1] - firstOfType[size_t(node)];
+        bool stopped = false;
+        for (std::int32_t i = 0; i < count && !stopped; i += Batch) {
+            walkers.clear();
+            const int batch = int(std::min<std::int32_t>(Batch, count - i));
+            // The next batch's words are asked for ahead.
+            for (std::int32_t j = i + Batch; j < std::min(count, i + 2 * Batch); ++j)
+                __builtin_prefetch(&words[size_t(std::max(occurrences[j] - before, 0))]);
             yield();
-            if (global_panic_state > 0)
-                return false;
-            if (options.seconds_per_word_max > 0 &&
-                clock.elapsed() > qint64(options.seconds_per_word_max) * 1000)
-                return false;
-            // Chosen words may stand anywhere in a cluster: clusters start up to maxSize - 1
-            // words before them.
-            const std::int64_t from =
-                std::max<std::int64_t>(options.chosen_words_mode ? t - (maxSize - 1) : t, 0);
-            const std::int64_t to = std::min<std::int64_t>(t + maxSize, total);
-            const int count = int(to - from);
-            for (int i = 0; i < count; ++i)
-                block[size_t(i)] = index.TokenAt(from + i);
-            for (int first = 0; first <= int(t - from); ++first)
-                fileFrom(first, count);
-            return true;
-        });
+            for (int j = 0; j < batch; ++j) {
+                if (global_panic_state > 0 ||
+                    (options.seconds_per_word_max > 0 &&
+                     clock.elapsed() > qint64(options.seconds_per_word_max) * 1000)) {
+                    stopped = true;
+                    break;
+                }
+                const std::int64_t t = occurrences[i + j];
+                for (std::int64_t s = std::max<std::int64_t>(t - before, 0); s <= t; ++s)
+                    addWalker(s);
+            }
+            // One word further along every run at a time; a run that reached its longest
+            // cluster leaves the batch.
+            while (!walkers.empty()) {
+                for (const Walker &w : walkers)
+                    trie.PrefetchChild(w.rec, w.words[w.depth] & lxindex::TypeMask);
+                for (Walker &w : walkers) {
+                    w.rec = trie.Child(w.rec, w.words[w.depth] & lxindex::TypeMask, w.tree,
+                                       w.depth + 1);
+                    trie.PrefetchRec(w.rec);
+                }
+                size_t kept = 0;
+                for (Walker &w : walkers) {
+                    if (++w.depth >= minSize)
+                        trie.Count(w.rec, w.text, w.position, options.dispersion);
+                    if (w.depth < w.longest)
+                        walkers[kept++] = w;
+                }
+                walkers.resize(kept);
+            }
+        }
         const float share = float(PercentageOfTotal(type->freq, double(total)));
         ReportClusters(trie, options, minSize, *type, trees, share, hook);
     }
