@@ -1,10 +1,13 @@
 #include "lexis/index_contexts.h"
 
+#include "framework/lantro_minimal_progress.h"
 #include "model/stats_unit.h"
+#include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "runtime/stats/maths_routines.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -246,6 +249,47 @@ void ReportClusters(const TClusterTrie &trie, const TIndexComputeOptions &option
 
 } // namespace
 
+TIndexRunProgress::TIndexRunProgress(const QString &longMessage, std::int32_t words, bool everyWord)
+    : m_words(words), m_everyWord(everyWord)
+{
+    if (!global_progress)
+        return;
+    global_progress->ClearBarsOnly();
+    global_progress->ProgressLongMessage(longMessage);
+}
+
+TIndexRunProgress::~TIndexRunProgress()
+{
+    if (global_progress)
+        global_progress->ClearBarsOnly();
+}
+
+void TIndexRunProgress::Word(std::int32_t n, const TIndexTypeRec &word, double sharePercent)
+{
+    m_nextMark = 4096;
+    if (!global_progress)
+        return;
+    const auto percent = std::int32_t(std::int64_t(n) * 100 / std::max(m_words, 1));
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (!m_everyWord && sharePercent < 0.01 && percent == m_shownPercent && now - m_shownAt <= 5000)
+        return;
+    m_shownPercent = percent;
+    m_shownAt = now;
+    global_progress->ProgressShortMessage(
+        word.word + QStringLiteral(" (") +
+        lx::FormatRes(u"_LXNManyOutOfN", {double(n) + 1, double(m_words)}) + QStringLiteral(")"));
+    global_progress->OverallPercent(percent);
+}
+
+void TIndexRunProgress::Occurrences(std::int64_t done, std::int32_t frequency)
+{
+    if (frequency <= 300 || done < m_nextMark)
+        return;
+    m_nextMark = done + 4096;
+    if (global_progress)
+        global_progress->ThisPercent(std::int32_t(done * 100 / frequency));
+}
+
 TIndexComputeOptions IndexComputeOptions(const TIndexHandler &index)
 {
     TIndexComputeOptions o;
@@ -442,10 +486,16 @@ bool ComputeClusters(const TIndexHandler &index, const TIndexComputeOptions &opt
             Walker{&words[size_t(s)], trie.Root(tree), tree, text, position, 0, longest});
     };
 
-    for (const std::int32_t node : WorkingWords(index, options)) {
+    const std::vector<std::int32_t> working = WorkingWords(index, options);
+    TIndexRunProgress progress(lx::FormatRes(u"_LXComputingX", {lx::Res(u"_LXClusters")}),
+                               std::int32_t(working.size()), options.chosen_words_mode);
+    for (size_t number = 0; number < working.size(); ++number) {
         if (global_panic_state > 0)
             break;
+        const std::int32_t node = working[number];
         const TIndexTypeRec *type = index.PointerFromWordType(node);
+        const float share = float(PercentageOfTotal(type->freq, double(total)));
+        progress.Word(std::int32_t(number), *type, share);
         trie.Clear();
         QElapsedTimer clock;
         clock.start();
@@ -459,6 +509,7 @@ bool ComputeClusters(const TIndexHandler &index, const TIndexComputeOptions &opt
             for (std::int32_t j = i + Batch; j < std::min(count, i + 2 * Batch); ++j)
                 __builtin_prefetch(&words[size_t(std::max(occurrences[j] - before, 0))]);
             yield();
+            progress.Occurrences(i, count);
             for (int j = 0; j < batch; ++j) {
                 if (global_panic_state > 0 ||
                     (options.seconds_per_word_max > 0 &&
@@ -490,7 +541,6 @@ bool ComputeClusters(const TIndexHandler &index, const TIndexComputeOptions &opt
                 walkers.resize(kept);
             }
         }
-        const float share = float(PercentageOfTotal(type->freq, double(total)));
         ReportClusters(trie, options, minSize, *type, trees, share, hook);
     }
     return true;

@@ -75,6 +75,33 @@ inline bool NTExtsIsHighEnough(const TIndexComputeOptions &o, std::int32_t n)
     return n >= o.min_texts;
 }
 
+// The progress of a run over the working words, through the tool's progress reporter: the
+// long message when it starts, each word with its number out of all ("_LXNManyOutOfN") and the
+// overall percentage, and within a word of more than 300 occurrences the share of them done
+// every 4,096. A word below 0.01 percent of all tokens is shown only when the rounded overall
+// percentage changed or 5 seconds passed, unless every word is to be shown. The bars are
+// cleared when the run ends.
+class TIndexRunProgress
+{
+public:
+    TIndexRunProgress(const QString &longMessage, std::int32_t words, bool everyWord);
+    ~TIndexRunProgress();
+    TIndexRunProgress(const TIndexRunProgress &) = delete;
+    TIndexRunProgress &operator=(const TIndexRunProgress &) = delete;
+
+    // Word number n (from 0) starts.
+    void Word(std::int32_t n, const TIndexTypeRec &word, double sharePercent);
+    // done of the word's occurrences are done.
+    void Occurrences(std::int64_t done, std::int32_t frequency);
+
+private:
+    std::int32_t m_words;
+    bool m_everyWord;
+    std::int32_t m_shownPercent = -1;
+    std::int64_t m_shownAt = 0;
+    std::int64_t m_nextMark = 0;
+};
+
 // Receives each cluster of a node word that is frequent enough and in enough texts: the node's
 // type, the number of cluster trees, the tree's index, the cluster and the node's share of all
 // tokens in percent.

@@ -119,10 +119,18 @@ bool ComputeMIAssociation(const TIndexHandler &index, const TRelation_settings32
     TIndexCollocates counts(types, span);
     ThrottledYield yield;
 
-    for (const std::int32_t node : WorkingWords(index, options)) {
+    const std::vector<std::int32_t> working = WorkingWords(index, options);
+    TIndexRunProgress progress(
+        lx::FormatRes(u"_LXComputingX", {lx::Res(u"_LXRelationships")}) + QStringLiteral(" (") +
+            index.WordChoiceCaption(options.chosen_words_mode ? 1 : 0) + QStringLiteral(")"),
+        std::int32_t(working.size()), options.chosen_words_mode);
+    for (size_t w = 0; w < working.size(); ++w) {
         if (global_panic_state > 0)
             break;
+        const std::int32_t node = working[w];
         const TIndexTypeRec *nodeRec = index.PointerFromWordType(node);
+        progress.Word(std::int32_t(w), *nodeRec, PercentageOfTotal(nodeRec->freq, double(total)));
+        std::int64_t done = 0;
         const auto file = [&](std::int32_t type, int distance, std::int32_t text,
                               std::int32_t token) {
             if (settings.omit_word1_is_word2 && type == node)
@@ -133,6 +141,7 @@ bool ComputeMIAssociation(const TIndexHandler &index, const TRelation_settings32
         };
         index.ForEachTokenOf(node, [&](std::int32_t t, const TIndexTokenRec &self) {
             yield();
+            progress.Occurrences(done++, nodeRec->freq);
             if (global_panic_state > 0)
                 return false;
             if (settings.left_and_right) {

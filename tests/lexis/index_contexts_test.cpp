@@ -1,6 +1,7 @@
 // Contexts, clusters, relationships and the export of a word-list index, each checked against a
 // plain reference computed from the tokens that made the index.
 
+#include "framework/lantro_minimal_progress.h"
 #include "lexis/index_contexts.h"
 #include "lexis/vocabler_holder.h"
 #include "model/stats_unit.h"
@@ -431,6 +432,31 @@ TEST_F(IndexContexts, RelationshipsKeepTheirPositionsAndMarkTheList)
     ASSERT_TRUE(ComputeMIAssociation(*index, s, TIndexComputeOptions{}, none));
     EXPECT_EQ(none.Count(), 0);
     EXPECT_FALSE(none.Modifications() & lxmod::bit(lxmod::Matched));
+}
+
+TEST_F(IndexContexts, RunsShowTheirProgress)
+{
+    global_progress = std::make_unique<TProgressClass>();
+    TIndexComputeOptions o;
+    const std::vector<std::int32_t> working = WorkingWords(*index, o);
+    ASSERT_FALSE(working.empty());
+    const QString last = *index->WordFromWordType(working.back());
+    const QString count = QString::number(working.size());
+    ASSERT_TRUE(ComputeClusters(*index, o, {}));
+    EXPECT_EQ(global_progress->LongMessage(), QStringLiteral("Computing Clusters"));
+    EXPECT_EQ(global_progress->ShortMessage(),
+              QStringLiteral("%1 (%2 out of %2)").arg(last, count));
+    EXPECT_EQ(global_progress->CurrentOverallPercent(), 0); // cleared at the end
+    EXPECT_EQ(global_progress->CurrentPercent(), 0);
+
+    TRelation_settings32 s{};
+    s.span = 2;
+    TRelationshipsList list(&reader, reader.MainListOfKind(lxlist::IndexWordList), 0, s,
+                            QStringLiteral("bible"));
+    ASSERT_TRUE(ComputeMIAssociation(*index, s, o, list));
+    EXPECT_EQ(global_progress->LongMessage(), QStringLiteral("Computing Relationships (All)"));
+    EXPECT_EQ(global_progress->CurrentOverallPercent(), 0);
+    global_progress.reset();
 }
 
 TEST_F(IndexContexts, ExportGivesTextAndSentenceLengthsAndPositions)
