@@ -453,12 +453,17 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
     if (hasSections)
         starts.push_back(std::numeric_limits<std::int32_t>::max());
 
+    // The words joined by blanks, then lower-cased at once (in place: one string is made).
     const auto lowerWords = [&](std::int64_t from, std::int64_t to) {
-        QStringList words;
+        QString words;
         for (std::int64_t t = std::max<std::int64_t>(from, 0); t <= to && t < source.token_count;
-             ++t)
-            words.append(wordOf ? wordOf(source.type_of(t)).toLower() : QString());
-        return words.join(QLatin1Char(' '));
+             ++t) {
+            if (t > std::max<std::int64_t>(from, 0))
+                words += QLatin1Char(' ');
+            if (wordOf)
+                words += wordOf(source.type_of(t));
+        }
+        return std::move(words).toLower();
     };
     const std::int32_t n = std::int32_t(source.token_count);
     ThrottledYield yield;
