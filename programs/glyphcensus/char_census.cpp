@@ -144,19 +144,26 @@ countLatinBlocks(const char16_t *w, qsizetype i, qsizetype to, const std::uint8_
             letter = _mm_cmpeq_epi8(_mm_and_si128(spread, bitOf), bitOf);
         }
         // Each lane's last non-letter at or before it, as its lane + 16 (the one before the
-        // block as a lane from 4 to 15: a position is at most 11), by a running maximum.
+        // block as a lane from 4 to 15: a position is at most 11), by a running maximum. The
+        // maximum within the block does not wait for the blocks before it; only the last
+        // non-letter is carried from block to block, taken from the mask.
         __m128i at = _mm_andnot_si128(letter, lane16);
-        at = _mm_max_epu8(at, _mm_set1_epi8(char(std::max<qsizetype>(lastBreak - i, -12) + 16)));
         at = _mm_max_epu8(at, _mm_slli_si128(at, 1));
         at = _mm_max_epu8(at, _mm_slli_si128(at, 2));
         at = _mm_max_epu8(at, _mm_slli_si128(at, 4));
         at = _mm_max_epu8(at, _mm_slli_si128(at, 8));
+        at = _mm_max_epu8(at, _mm_set1_epi8(char(std::max<qsizetype>(lastBreak - i, -12) + 16)));
         const __m128i position = _mm_min_epu8(_mm_sub_epi8(lane16, at), eleven);
-        lastBreak = i + qsizetype(unsigned(_mm_extract_epi16(at, 7)) >> 8) - 16;
+        const unsigned breaks = ~unsigned(_mm_movemask_epi8(letter)) & 0xFFFFu;
+        if (breaks != 0)
+            lastBreak = i + 31 - __builtin_clz(breaks);
         _mm_store_si128(reinterpret_cast<__m128i *>(slot),
                         _mm_or_si128(_mm_slli_epi16(a, 4), _mm_unpacklo_epi8(position, zero)));
         _mm_store_si128(reinterpret_cast<__m128i *>(slot + 8),
                         _mm_or_si128(_mm_slli_epi16(b, 4), _mm_unpackhi_epi8(position, zero)));
+        // The places are read back from memory: loads keep the shuffle unit free for the next
+        // block, where sixteen extractions would queue on it.
+        asm volatile("" : : "r"(slot) : "memory");
         for (int j = 0; j < 16; ++j)
             counts[slot[j]] += delta;
     }
