@@ -69,6 +69,20 @@ qsizetype hugeCapacity(qsizetype n, std::size_t unitBytes)
     return qsizetype((total - 2048) / unitBytes);
 }
 
+} // namespace
+
+std::size_t HugePageCapacity(std::size_t n, std::size_t itemBytes)
+{
+    return std::size_t(hugeCapacity(qsizetype(n), itemBytes));
+}
+
+void AdviseWholeBuffer(void *data, std::size_t bytes)
+{
+    adviseWhole(data, bytes);
+}
+
+namespace {
+
 template <typename S> void reserveHuge(S &s, qsizetype n, std::size_t unitBytes)
 {
     if (n <= 0 || s.capacity() >= n)

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <type_traits>
+#include <vector>
 
 namespace lx {
 
@@ -24,5 +26,17 @@ QString LargeUninitializedString(qsizetype n);
 // then costs one page fault per 2 MiB and none for a part page at either end. The content stays.
 void ReserveHugePages(QString &s, qsizetype n);
 void ReserveHugePages(QByteArray &s, qsizetype n);
+
+// The same for a vector, of trivially copyable items.
+std::size_t HugePageCapacity(std::size_t n, std::size_t itemBytes);
+void AdviseWholeBuffer(void *data, std::size_t bytes);
+template <typename T> void ReserveHugePages(std::vector<T> &v, std::size_t n)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (n == 0 || v.capacity() >= n)
+        return;
+    v.reserve(HugePageCapacity(n, sizeof(T)));
+    AdviseWholeBuffer(v.data(), v.capacity() * sizeof(T));
+}
 
 } // namespace lx

@@ -388,7 +388,7 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
         // The kinds follow the window's size: their room too at once, not grown window by
         // window into new memory.
         if (analysis == TMyAnalysis::chargrams)
-            fwchar_kinds.reserve(std::size_t(room) + 2);
+            lx::ReserveHugePages(fwchar_kinds, std::size_t(room) + 2);
     }
     // The text resumes at the marker's second character.
     m_skipUnits = cutAt >= 0 ? cutAt + 1 : 0;
