@@ -23,8 +23,8 @@ std::uint64_t hashOf(QStringView s, TInitialMedialFinal position)
     return h != 0 ? h : 1;          // 0 marks an empty slot
 }
 
-// An index from this size on is given huge pages.
-constexpr std::size_t kHugeIndexBytes = std::size_t(256) << 10;
+// An index from this size on is given huge pages (smaller ones would mostly leave them empty).
+constexpr std::size_t kHugeIndexBytes = std::size_t(2) << 20;
 
 // Bytes a new record takes: the record, its string, a node, a share of the index.
 std::int64_t recordBytes(qsizetype units)

@@ -346,3 +346,23 @@ TEST(CensusReference, SixteenUnitBlocksCountAsUnitByUnit)
     EXPECT_EQ(counts[true], counts[false]);
     EXPECT_EQ(counts[true], reference(QString::fromLatin1(latin1), s));
 }
+
+// Enough distinct chargrams for the index to grow several times, the last into huge pages.
+TEST(CensusReference, AGrowingChargramIndexKeepsEveryCount)
+{
+    std::mt19937 rng(77);
+    QString text;
+    while (text.size() < 250000) {
+        const int length = 3 + int(rng() % 6);
+        for (int j = 0; j < length; ++j)
+            text.append(QChar(char16_t(rng() % 2 ? u'a' + rng() % 26 : 0xE0 + rng() % 31)));
+        text.append(u' ');
+    }
+    Settings s;
+    s.chargrams = true;
+    CharCensus census;
+    s.apply(census);
+    ASSERT_TRUE(census.AnalyseBuffer(utf16le(text)));
+    EXPECT_GT(census.FillChargramRows(), 40000); // an index of 131072 slots or more
+    EXPECT_EQ(dumpChargrams(census), reference(text, s));
+}
