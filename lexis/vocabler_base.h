@@ -15,6 +15,7 @@
 #include <vector>
 
 class T_WholeVocablerHolder;
+class TIndexHandler;
 class TLXVocabler;
 class TVocablerEntry;
 
@@ -259,6 +260,49 @@ public:
     T_WholeVocablerHolder *VocablerHolder() const;
     // Bytes left in the stream the list is reading (its size is asked once per read).
     qint64 BytesLeftToRead(const QIODevice &s) const;
+    // Joins every pair of entries whose word is a whole-word run of the other's word, pair by
+    // pair in index order (i, then each later j); with longerAsHead the containing cluster
+    // becomes the head, else the contained one. Not undoable; stops at a panic state.
+    void JoinClusters(bool longerAsHead);
+    // Writes the compound words of the list (a word that splits into a head and a tail that are
+    // both words of the list, each at least minPart letters and minFreq frequent) to output: a
+    // workbook when its name ends exactly in ".xls" or ".xlsx", else UTF-16 text. Heads in the
+    // prefix file and tails in the suffix file are not taken; either file may be missing.
+    // False when the list has no entries, or when output could not be written (the
+    // failed-to-save message says so).
+    [[nodiscard]] bool ExportedCompounds(const QString &output, const QString &prefixFile,
+                                         int minPart, std::int32_t minFreq,
+                                         const QString &suffixFile);
+
+    // Lemmas and equal words (vocabler_lemmas.cpp).
+    // The base's lemma joining; with fold, every head then takes its forms' frequencies and
+    // the forms leave the list for good.
+    void CheckLemmas(TLemMatchStopRelHolder &store, std::uint8_t moment, bool findFlag, bool fold);
+    void TellLemmasNoLongerJoined(int i) override;
+    // One line "head -> form,form" (affixes included) per entry with joined forms.
+    QStringList LemmaListFromThisList() const override;
+    // One line per form joined to entry i: its prefix, word and suffix.
+    void AddJoinedWordDataToStringlist(int i, QStringList &out) const override;
+    // Hands each head and its forms to the index, which looks them up and keeps nothing.
+    void CopyLemmasToIndex(TIndexHandler &index) const;
+    // Two neighbouring entries whose words compare equal: the less frequent (the earlier of
+    // two equally frequent) and the other.
+    struct TEqualWordsPair
+    {
+        int less_frequent = -1;
+        int other = -1;
+        QString less_frequent_word;
+        QString other_word;
+    };
+    // The pairs of neighbouring entries (deleted ones left out) whose words compare equal,
+    // ignoring case unless the word-list settings keep it.
+    std::vector<TEqualWordsPair> CheckForEqualStrings();
+    // Marks the less frequent entry deleted and adds its frequency to the other's; false, and
+    // nothing changes, when either is missing or the less frequent is already deleted.
+    bool MergeEqualWords(const TEqualWordsPair &pair);
+    // Adds the entry's frequency (at least 1, as the stop-listed tokens count it) to the
+    // stop-list tally at its length (affixes included).
+    void AdjustStopListWordLengths(const TLXBaseListObject &entry) override;
 
 private:
     struct Pivot

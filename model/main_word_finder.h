@@ -1,0 +1,48 @@
+#pragma once
+
+// A look-up of main words built once over a list: each answer is the one the list's own
+// Find_WordStr gives, found through a hash instead of a search by halves with a locale
+// comparison per step.
+
+#include "runtime/lists/work_lx_base.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+class TMainWordFinder
+{
+public:
+    TMainWordFinder() = default;
+    TMainWordFinder(const TLXSister &list, bool ignoreCase) { Build(list, ignoreCase); }
+    TMainWordFinder(const TMainWordFinder &) = delete;
+    TMainWordFinder &operator=(const TMainWordFinder &) = delete;
+
+    // Takes the list's words as they stand. The finder answers for the list while its
+    // entries keep their words and places; a place emptied since (a join) is allowed.
+    void Build(const TLXSister &list, bool ignoreCase);
+    // What list.Find_WordStr(word, ignoreCase) answers: the entry's index, or -1.
+    int Find(QStringView word) const;
+    // Whether answers come from the hash (false: every look-up asks the list itself).
+    bool Direct() const { return m_direct; }
+    const TLXSister *List() const { return m_list; }
+
+    // A word's characters case-folded one code point at a time: two words are equal as
+    // QString's case-insensitive comparison says exactly when these are equal.
+    static QString CaseFolded(QStringView word);
+
+private:
+    const TLXSister *m_list = nullptr;
+    bool m_ignoreCase = false;
+    bool m_direct = false;
+    // Whether the list's search goes by halves; with case ignored a word found in the hash
+    // is then looked up by the list (the hash still proves a word absent).
+    bool m_byHalves = false;
+    // Exact words (case-folded ones with case ignored) to the first place that holds them.
+    QHash<QStringView, int> m_first;
+    // The words (shared with the entries) or their folded forms that the views above read;
+    // a string's characters stay where they are when the vector moves it.
+    std::vector<QString> m_words;
+};
