@@ -253,6 +253,8 @@ bool TIndexHandler::loadExisting()
     const bool unicode = m_settings.bytes[lxindex::UnicodeFlag] != 0;
     if (m_indexWords)
         m_indexWords->SetUnicode(unicode);
+    m_typesFileUnicode = unicode;
+    m_reloadTypes = false;
 
     // The running-word offset: stored negated in the first int32 and as the index's total.
     const std::int32_t first = intAt(lxindex::RunningWordOffset);
@@ -677,6 +679,33 @@ void TIndexHandler::ResetTheSettingsFromTextbuf()
                 40);
     lx::putInt32(m_settings.bytes, lxindex::ConcordanceValue,
                  lx::getInt32(current.bytes, lxindex::ConcordanceValue));
+    // Types below the former minimum were left out when loading; a lower minimum needs them.
+    const std::int32_t minimum = std::max(1, SettingInt(lxindex::MinFrequencyLoading));
+    if (m_mode >= 2 && m_oldTokens > 0 && m_newTokens.empty() && minimum < m_minLoadFrequency &&
+        minimum < m_lowestFrequency)
+        m_reloadTypes = true;
+}
+
+bool TIndexHandler::ReloadTypesIfMarked()
+{
+    if (!m_reloadTypes)
+        return true;
+    m_reloadTypes = false;
+    // The words are read in the file's width, then decoded as the loaded ones were.
+    const bool converted = IndexHandlerUnicode() && !m_typesFileUnicode;
+    m_settings.bytes[lxindex::UnicodeFlag] = m_typesFileUnicode ? 1 : 0;
+    m_minLoadFrequency = std::max(1, SettingInt(lxindex::MinFrequencyLoading));
+    m_lowestFrequency = kMaxInt;
+    const bool read = readTypes(m_oldTokens);
+    if (!read) {
+        m_types.clear();
+        m_wordToType.clear();
+    }
+    if (converted)
+        ConvertTokenTreeToUnicode();
+    if (m_sorted)
+        SetupSortedWords();
+    return read;
 }
 
 QStringList TIndexHandler::DetailsOfCurrentSettings(bool full) const

@@ -136,6 +136,12 @@ public:
     std::uint8_t SettingByte(int offset) const { return m_settings.bytes[offset]; }
     float SettingFloat(int offset) const;
     void ResetTheSettingsFromTextbuf();
+    // Whether the types are to be read again: the minimum frequency for loading that the
+    // settings gave last is below the lowest frequency loaded, so rarer types are missing.
+    bool TypesMarkedForReloading() const { return m_reloadTypes; }
+    // Reads the types again in read mode with the minimum frequency for loading in force, when
+    // they are marked for it. False when they could not be read.
+    bool ReloadTypesIfMarked();
     QStringList DetailsOfCurrentSettings(bool full) const;
     QString WordChoiceCaption(int kind) const;
     // The running-word number that precedes the index's first added token.
@@ -203,4 +209,7 @@ private:
     std::int32_t m_dropped = 0;
     std::int32_t m_lowestFrequency = 0;
     std::int32_t m_minLoadFrequency = 1;
+    // The width of the words in the ".types" file, and whether they are to be read again.
+    bool m_typesFileUnicode = false;
+    bool m_reloadTypes = false;
 };

@@ -62,6 +62,8 @@ bool T_WholeVocablerHolder::ComputeClusters(const TPerTextClustersEvent &perText
     } closing{this};
 
     SetupTempVocablers();
+    if (!index.ReloadTypesIfMarked())
+        return false;
     TIndexComputeOptions options = IndexComputeOptions(index);
     if (Using_List(lmsrStop)) {
         const TLemMatchStopRelHolder &lists = LemMatchStopRelLists();

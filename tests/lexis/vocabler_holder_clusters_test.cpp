@@ -399,3 +399,37 @@ TEST_F(HolderClusters, PerTextListsSavedAsABatch)
         EXPECT_EQ(entries, names);
     }
 }
+
+// An index opened with rare types left out reads its types again when the minimum frequency
+// for loading is lowered before computing, so clusters holding the rare words are found; the
+// words read again keep their characters in either width.
+TEST_F(HolderClusters, ALoweredLoadingMinimumReadsTheRareTypesAgain)
+{
+    const QString rare = lxtest::q16(u"\u00e9t\u00e9");
+    QStringList texts = kThreeTexts;
+    texts[0].replace(QStringLiteral(" d "), QLatin1Char(' ') + rare + QLatin1Char(' '));
+    const std::string rareCluster =
+        (QStringLiteral("a ") + rare + QStringLiteral(" c")).toStdString();
+    for (const bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode);
+        const auto loadingMinimum = [](std::int32_t n) {
+            TVocablerIndexSettings s{};
+            GetVocablerIndexSettings(&s);
+            lx::putInt32(s.bytes, lxindex::MinFrequencyLoading, n);
+            SetVocablerIndexSettings(s);
+        };
+        loadingMinimum(3);
+        open(texts, true, unicode);
+        EXPECT_EQ(holder->IndexHandler()->WordNumberFromWord(rare), -1);
+        setSettings({.noFrames = true});
+        loadingMinimum(1);
+        ASSERT_TRUE(holder->ComputeClusters());
+        EXPECT_FALSE(holder->IndexHandler()->TypesMarkedForReloading());
+        EXPECT_EQ(rowsOf(holder->MainListOfKind(lxlist::WordList)),
+                  (Rows{{"a b c", plain(4, 2)},
+                        {rareCluster, plain(2, 1)},
+                        {"p q r", plain(2, 1)},
+                        {"p s r", plain(2, 1)}}));
+        EXPECT_GE(holder->IndexHandler()->WordNumberFromWord(rare), 0);
+    }
+}
