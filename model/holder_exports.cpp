@@ -10,10 +10,13 @@
 #include "platform/system/safe_save.h"
 #include "platform/system/tools.h"
 #include "platform/text/utf16_text.h"
+#include "runtime/lists/export_cells.h"
 #include "runtime/text_forms.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <charconv>
 
 namespace {
 
@@ -33,21 +36,34 @@ private:
     TLXBaseLemmaMatchCapableList &m_list;
 };
 
-// One value of a text line: the cell's text, in angle brackets when the cell asks for them or
-// is a hidden cell taken only because hidden cells are included, else after the hit's place
-// when the cell has one; tabs and line breaks become blanks.
-QString textValueOf(TLXBaseLemmaMatchCapableList &list, TGrid_data_rec &cell)
+// Appends one value of a text line: the cell's text, in angle brackets when the cell asks for
+// them or is a hidden cell taken only because hidden cells are included, else after the hit's
+// place when the cell has one; tabs and line breaks become blanks. A plain cell is appended
+// as it is formatted, without a string of its own.
+void appendTextValue(QString &line, TLXBaseLemmaMatchCapableList &list, TGrid_data_rec &cell)
 {
+    const bool plain = cell.data_type != kConcLineDataType && !cell.angle_brackets &&
+                       !cell.angle_brackets_in_text && !cell.hidden &&
+                       !(cell.search_word_position > 0 && cell.search_word_length > 0);
+    if (plain) {
+        if (cell.text.isEmpty())
+            AppendDataAsString(line, cell);
+        else
+            AppendTabDelimitedSafe(line, cell.text);
+        return;
+    }
     const QString text = list.DoExportaCellToTXT(cell, cell.data_column);
     if (cell.angle_brackets)
-        return TabDelimitedSafe(text);
-    if (cell.angle_brackets_in_text || cell.hidden)
-        return TabDelimitedSafe(Angle_Bracketed(text));
-    if (cell.search_word_position > 0 && cell.search_word_length > 0)
-        return TabDelimitedSafe(lx::Format(QStringLiteral("(search_word_position %d, length %d) "),
-                                           {cell.search_word_position, cell.search_word_length}) +
-                                text);
-    return TabDelimitedSafe(text);
+        AppendTabDelimitedSafe(line, text);
+    else if (cell.angle_brackets_in_text || cell.hidden)
+        AppendTabDelimitedSafe(line, Angle_Bracketed(text));
+    else if (cell.search_word_position > 0 && cell.search_word_length > 0)
+        AppendTabDelimitedSafe(line,
+                               lx::Format(QStringLiteral("(search_word_position %d, length %d) "),
+                                          {cell.search_word_position, cell.search_word_length}) +
+                                   text);
+    else
+        AppendTabDelimitedSafe(line, text);
 }
 
 } // namespace
@@ -56,6 +72,7 @@ bool TLantrovexholder::SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const 
 {
     if (!aList || aList->TotalRowCount() == 0)
         return false;
+    const PinnedSettings pinned;
     CheckExportSettings();
     const PlainTextExport flag(*aList);
     const bool includeHidden = export_settings.include_hidden_fields;
@@ -64,34 +81,48 @@ bool TLantrovexholder::SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const 
                     lx::FormatRes(u"_LXAdjNoun", {lx::Res(u"_LXLemma"), lx::Res(u"_LXVariant")}));
     const QString deleted = u'\t' + Angle_Bracketed(lx::Res(u"_LXDeleted"));
 
-    QStringList lines;
-    TGridDataArrayRec row;
-    ThrottledYield yield;
-    const int rows = aList->TotalRowCount();
-    for (int r = 0; r <= rows; ++r) {
-        yield();
-        if (!aList->IsAnExportableGridRow(r) ||
-            !aList->EntryDetailsAsGridDataRecs(r, includeHidden, row))
-            continue;
-        QString line;
-        bool any = false;
-        for (TGrid_data_rec &cell : row.cells) {
-            if (!cell.exported)
+    // The lines go out as they are made; a list that gives none writes no file.
+    bool empty = true;
+    const auto produce = [&](lx::Utf16LineBlocks &out) {
+        TGridDataArrayRec row;
+        ThrottledYield yield;
+        const int rows = aList->TotalRowCount();
+        for (int r = 0; r <= rows; ++r) {
+            yield();
+            if (!aList->IsAnExportableGridRow(r) ||
+                !aList->EntryDetailsAsGridDataRecs(r, includeHidden, row))
                 continue;
-            if (any)
+            QString &line = out.text();
+            bool any = false;
+            for (TGrid_data_rec &cell : row.cells) {
+                if (!cell.exported)
+                    continue;
+                if (any)
+                    line += u'\t';
+                appendTextValue(line, *aList, cell);
+                any = true;
+            }
+            if (!any) {
+                out.dropLine();
+                continue;
+            }
+            if (row.lemma_variant)
+                line += variant;
+            else if (row.deleted)
+                line += deleted;
+            else
                 line += u'\t';
-            line += textValueOf(*aList, cell);
-            any = true;
+            if (!out.endLine()) {
+                empty = false;
+                return false;
+            }
         }
-        if (!any)
-            continue;
-        line += row.lemma_variant ? variant : row.deleted ? deleted : QStringLiteral("\t");
-        lines.append(line);
-    }
-    if (lines.isEmpty())
-        return false;
-    if (!lx::SaveLinesAsUtf16(fname, lines)) {
-        lx::FailedToSave(nullptr, fname);
+        empty = out.lineCount() == 0;
+        return !empty;
+    };
+    if (!lx::SaveLinesAsUtf16(fname, produce)) {
+        if (!empty)
+            lx::FailedToSave(nullptr, fname);
         return false;
     }
     return true;
@@ -101,6 +132,7 @@ bool TLantrovexholder::SaveListAsXML(TLXBaseLemmaMatchCapableList *aList, const 
 {
     if (!aList)
         return false;
+    const PinnedSettings pinned;
     CheckExportSettings();
     const QString outer = ColumnHeadingAsXMLName(QStringLiteral("Lantrovex Tools"), 0);
     const QString kind = ColumnHeadingAsXMLName(ListTypeAsString(aList->ListType()), 0);
@@ -109,12 +141,28 @@ bool TLantrovexholder::SaveListAsXML(TLXBaseLemmaMatchCapableList *aList, const 
         // The text goes out in pieces of about a megabyte.
         QString text = QStringLiteral("\uFEFF<") + outer + QStringLiteral(">\r\n<") + kind +
                        QStringLiteral(">\r\n");
+        QByteArray bytes;
         const auto flush = [&](bool always) {
             if (!always && text.size() < (1 << 19))
                 return true;
-            const QByteArray bytes = text.toUtf8();
-            text.clear();
+            bytes.resize(0);
+            bytes.reserve(text.size() * 3);
+            bytes.append(text.toUtf8());
+            text.resize(0);
             return sink(bytes);
+        };
+        // Each column's element name, made once: the heading of a column is the same in every
+        // row.
+        QList<std::pair<QString, QString>> names;
+        const auto nameOf = [&names](const TGrid_data_rec &cell) -> const QString & {
+            if (cell.data_column >= names.size())
+                names.resize(cell.data_column + 1);
+            auto &[heading, name] = names[cell.data_column];
+            if (name.isEmpty() || heading != cell.heading) {
+                heading = cell.heading;
+                name = ColumnHeadingAsXMLName(cell.heading, cell.data_column + 1);
+            }
+            return name;
         };
         TGridDataArrayRec row;
         ThrottledYield yield;
@@ -124,17 +172,33 @@ bool TLantrovexholder::SaveListAsXML(TLXBaseLemmaMatchCapableList *aList, const 
             yield();
             if (!aList->IsAnExportableGridRow(r))
                 continue;
-            const QString element = QStringLiteral("Row_") + QString::number(r);
-            text += QStringLiteral("\t<") + element + QStringLiteral(">\r\n");
+            char digits[16];
+            const QLatin1StringView number(digits,
+                                           std::to_chars(digits, digits + sizeof digits, r).ptr);
+            text += QLatin1StringView("\t<Row_");
+            text += number;
+            text += QLatin1StringView(">\r\n");
             if (aList->EntryDetailsAsGridDataRecs(r, false, row)) {
                 for (TGrid_data_rec &cell : row.cells) {
-                    if (cell.exported)
-                        text += QStringLiteral("\t\t") +
-                                aList->DoExportaCellToXML(cell, cell.data_column) +
-                                QStringLiteral("\r\n");
+                    if (!cell.exported)
+                        continue;
+                    // As DoExportaCellToXML gives it, written straight into the text.
+                    const QString &name = nameOf(cell);
+                    text += QLatin1StringView("\t\t<");
+                    text += name;
+                    text += QLatin1StringView(">\"");
+                    if (cell.text.isEmpty())
+                        AppendDataAsString(text, cell);
+                    else
+                        AppendXMLSafeValue(text, cell.text);
+                    text += QLatin1StringView("\"</");
+                    text += name;
+                    text += QLatin1StringView(">\r\n");
                 }
             }
-            text += QStringLiteral("\t</") + element + QStringLiteral(">\r\n");
+            text += QLatin1StringView("\t</Row_");
+            text += number;
+            text += QLatin1StringView(">\r\n");
             if (!flush(false))
                 return false;
         }

@@ -3,6 +3,7 @@
 #include "model/work_derived.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "platform/system/logging.h"
 #include "platform/text/rich_text.h"
@@ -91,6 +92,7 @@ bool TLantrovexholder::SaveListAsExcel(TLXBaseLemmaMatchCapableList *aList, cons
 {
     if (!aList)
         return false;
+    const PinnedSettings pinned;
     CheckExportSettings();
     const bool sections =
         aList->ListType() == lxlist::Concordance && export_settings.conc_lines_in_sections;
@@ -161,6 +163,7 @@ bool TLantrovexholder::SaveListAsRTF(TLXBaseLemmaMatchCapableList *aList, const 
 {
     if (!aList)
         return false;
+    const PinnedSettings pinned;
     CheckExportSettings();
     rtf.clear();
     rtf.setSize(12);

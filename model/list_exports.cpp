@@ -39,7 +39,10 @@ bool TLXBaseLemmaMatchCapableList::IsAnExportableGridRow(int row) const
 bool TLXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row, bool includeHidden,
                                                               TGridDataArrayRec &out)
 {
-    out = TGridDataArrayRec{};
+    // The cells' list keeps its room from row to row.
+    out.cells.clear();
+    out.deleted = false;
+    out.lemma_variant = false;
     if (!IsAnExportableGridRow(row))
         return false;
     const TGridHeaderList &headings = GridHeadings();
@@ -51,7 +54,7 @@ bool TLXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row, bool incl
             continue;
         const bool exported =
             !settings || settings->export_all_columns || settings->columns_to_export.contains(c);
-        TGrid_data_rec rec;
+        TGrid_data_rec &rec = out.cells.emplaceBack();
         if (!exported) {
             // A column that is not exported keeps its place but is not asked for its cell.
         } else if (row == 0) {
@@ -67,7 +70,6 @@ bool TLXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row, bool incl
         rec.data_column = c;
         rec.hidden = !heading.visible;
         rec.exported = exported;
-        out.cells.append(rec);
     }
     if (row > 0) {
         const int index = Converted_Freq_Overall(ConvertedForOverallCount(row - 1, alt), alt);
@@ -184,12 +186,17 @@ QString TLXBaseLemmaMatchCapableList::DoExportaCellToXML(TGrid_data_rec &cell, i
            QStringLiteral("\"</") + name + u'>';
 }
 
-QString TLXBaseLemmaMatchCapableList::CellAsColouredHTML(const TGrid_data_rec &cell) const
+std::pair<std::int32_t, std::int32_t> TLXBaseLemmaMatchCapableList::CellTextColours()
 {
     const lx::StyleColours own = lx::StyleColoursOf(GetCurrentTMSStyle());
     // Kinds of the word-handling colours: 0 ordinary words, 2 tags (the affixes).
-    const auto segments =
-        DataStringSegments(cell.text, wordColour(2, own.tagText), wordColour(0, own.text));
+    return {wordColour(2, own.tagText), wordColour(0, own.text)};
+}
+
+QString TLXBaseLemmaMatchCapableList::CellAsColouredHTML(const TGrid_data_rec &cell) const
+{
+    const auto [affix, word] = CellTextColours();
+    const auto segments = DataStringSegments(cell.text, affix, word);
     QString out;
     QString escaped;
     for (const TDataStringSegment &s : segments) {

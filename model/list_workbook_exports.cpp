@@ -12,7 +12,9 @@
 #include "runtime/lists/lxbaseholderunit.h"
 #include "runtime/text/text_conversions.h"
 
+#include <array>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -47,6 +49,7 @@ void TLXBaseLemmaMatchCapableList::DefineExcelFormats()
     excel_formats.text = DefinedFormatNum0Based(0, QStringLiteral("@"), 1, 1, styleColour(10, 0),
                                                 styleColour(10, 2), kNoBorder, height, 1, 0);
     excel_formats.title = excel_formats.text;
+    std::tie(excel_formats.affix_colour, excel_formats.word_colour) = CellTextColours();
     GetExtraColsAndDefineXLColWidthsAndColFormats();
 }
 
@@ -187,7 +190,23 @@ void TLXBaseLemmaMatchCapableList::DoExportaCellToExcel(TColRowAndSheet &cell, T
         return;
     }
     const int format = excel_formats.columns.value(cell.col, -1);
-    SetACellHTMLStringWithFormat(r, cell.col, CellAsColouredHTML(rec), format);
+    // The runs that CellAsColouredHTML would write, given without the HTML.
+    const auto usable = [this] {
+        return IsOKColour(excel_formats.affix_colour, true) &&
+               IsOKColour(excel_formats.word_colour, true);
+    };
+    if (!usable())
+        std::tie(excel_formats.affix_colour, excel_formats.word_colour) = CellTextColours();
+    if (!usable()) {
+        SetACellHTMLStringWithFormat(r, cell.col, CellAsColouredHTML(rec), format);
+        return;
+    }
+    const auto segments =
+        DataStringSegments(rec.text, excel_formats.affix_colour, excel_formats.word_colour);
+    const std::array<lx::workbook::HtmlRun, 3> runs{{{segments[0].text, segments[0].colour},
+                                                     {segments[1].text, segments[1].colour},
+                                                     {segments[2].text, segments[2].colour}}};
+    SetACellRunsWithFormat(r, cell.col, runs, format);
 }
 
 void TLXBaseLemmaMatchCapableList::ExportConcLineToRTF(const TGrid_data_rec &cell,

@@ -444,6 +444,8 @@ TLXBaseLemmaMatchCapableList::ParsedValueOf(int addedColumn,
 QString FormatDrawGridDataRecPrefixEtcForTagTreatment(const QString &prefix, const QString &word,
                                                       const QString &suffix, std::uint8_t treatment)
 {
+    if (prefix.isEmpty() && suffix.isEmpty())
+        return word;
     const bool prefixTag = isTagAffix(prefix);
     const bool suffixTag = isTagAffix(suffix);
     const QString plainPrefix = prefixTag ? QString() : prefix;

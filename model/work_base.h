@@ -215,6 +215,9 @@ public:
         QString header_style = QStringLiteral("excelheader");
         QList<int> columns;
         int row_offset = 0;
+        // The colours of a text cell's affixes and word (CellTextColours), taken once.
+        std::int32_t affix_colour = -1;
+        std::int32_t word_colour = -1;
     };
     TExcelFormats excel_formats;
     // Column-total rows of the list (none in the base) and total t's cell in a grid column.
@@ -246,6 +249,8 @@ public:
     // One cell and a concordance line into a rich text.
     void DoExportaCellToRTF(TGrid_data_rec &cell, int column, lx::RichText &rtf) const;
     void ExportConcLineToRTF(const TGrid_data_rec &cell, lx::RichText &rtf) const;
+    // The word-handling colours of a text cell's affixes and word in the current style.
+    static std::pair<std::int32_t, std::int32_t> CellTextColours();
 
 private:
     struct FlatMainWords;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
@@ -44,6 +45,11 @@ bool validTag(int tag)
 {
     return tag >= 0 && tag < kMenuTags;
 }
+
+// The copy of the persistent settings that this thread's reads answer from while a
+// PinnedSettings lives on it (null otherwise); this thread's own changes update it.
+thread_local std::unique_ptr<PersistentSettings> t_pinned;
+thread_local int t_pinDepth = 0;
 
 // The shared state as this process sees it: the mapped session, and a copy of the persistent
 // settings that is read again whenever the session's settings generation moves.
@@ -126,6 +132,8 @@ public:
             }
         }
         m_settings = std::move(current);
+        if (t_pinned)
+            *t_pinned = m_settings;
         if (lockFd >= 0)
             ::close(lockFd);
         return kept;
@@ -241,6 +249,8 @@ bool assignBytes(void *field, const void *value, std::size_t size)
 // Reads one value of the persistent settings.
 template <typename F> auto readSettings(F &&f)
 {
+    if (t_pinned)
+        return f(*t_pinned);
     return store().run([&](Store &s) { return f(s.settings()); });
 }
 
@@ -1486,4 +1496,17 @@ bool SavedFavouriteLanguages()
 QString GetFavouriteLanguagesFilename()
 {
     return GetUserReadWriteFolder() + QStringLiteral("/LX%1_language_choices.ini").arg(8);
+}
+
+PinnedSettings::PinnedSettings()
+{
+    if (t_pinDepth++ == 0)
+        t_pinned = std::make_unique<PersistentSettings>(
+            store().run([](Store &s) { return s.settings(); }));
+}
+
+PinnedSettings::~PinnedSettings()
+{
+    if (--t_pinDepth == 0)
+        t_pinned.reset();
 }

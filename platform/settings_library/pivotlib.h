@@ -394,3 +394,16 @@ void SetFavouriteLanguageDetails(const Tfixed_lang_details32 &rec);
 bool SavedFavouriteLanguages();
 // The languages file: "LX8_language_choices.ini" in the user's read-write folder.
 QString GetFavouriteLanguagesFilename();
+
+// While one lives, the persistent settings that this thread reads come from a copy taken when
+// the first of them was made, not checked on every read against changes of other processes
+// (this thread's own changes still show): for long runs such as an export, which read the same
+// settings for every cell. Only on the stack of the thread that reads.
+class PinnedSettings
+{
+public:
+    PinnedSettings();
+    ~PinnedSettings();
+    PinnedSettings(const PinnedSettings &) = delete;
+    PinnedSettings &operator=(const PinnedSettings &) = delete;
+};

@@ -5,6 +5,7 @@
 #include "platform/workbook/html_cell.h"
 
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <memory>
@@ -44,6 +45,33 @@ void setHtml(int row, int col, const QString &html, int format)
     QList<lx::workbook::RichRun> rich;
     rich.reserve(runs.size());
     for (const lx::workbook::HtmlRun &r : runs)
+        rich << lx::workbook::RichRun{b->runFormat(format, r.colour, r.bold), r.text};
+    b->setRich(state().active, row, col, rich, format);
+}
+
+void setRuns(int row, int col, std::span<const lx::workbook::HtmlRun> runs, int format)
+{
+    Workbook *b = book();
+    if (!b)
+        return;
+    QVarLengthArray<lx::workbook::HtmlRun, 4> joined;
+    for (const lx::workbook::HtmlRun &r : runs) {
+        if (r.text.isEmpty())
+            continue;
+        if (!joined.isEmpty() && joined.back().colour == r.colour && joined.back().bold == r.bold)
+            joined.back().text += r.text;
+        else
+            joined.append(r);
+    }
+    // One run that fits a cell is a string in the run's format, as setRich makes it.
+    if (joined.size() == 1 && joined[0].text.size() <= lx::workbook::kMaxCellText) {
+        const lx::workbook::HtmlRun &r = joined[0];
+        b->setString(state().active, row, col, r.text, b->runFormat(format, r.colour, r.bold));
+        return;
+    }
+    QList<lx::workbook::RichRun> rich;
+    rich.reserve(joined.size());
+    for (const lx::workbook::HtmlRun &r : joined)
         rich << lx::workbook::RichRun{b->runFormat(format, r.colour, r.bold), r.text};
     b->setRich(state().active, row, col, rich, format);
 }
@@ -122,6 +150,12 @@ void SetACellHTMLString(int row, int col, const QString &html)
 void SetACellHTMLStringWithFormat(int row, int col, const QString &html, int format)
 {
     setHtml(row, col, html, format);
+}
+
+void SetACellRunsWithFormat(int row, int col, std::span<const lx::workbook::HtmlRun> runs,
+                            int format)
+{
+    setRuns(row, col, runs, format);
 }
 
 void SetACellInt(int row, int col, std::int64_t value)

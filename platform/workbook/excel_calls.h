@@ -4,11 +4,13 @@
 // Rows, columns and sheets count from 1; format numbers from 0 (DefinedFormatNum0Based). A call
 // made while no workbook is started does nothing (a value call answers 0 or false).
 
+#include "platform/workbook/html_cell.h"
 #include "platform/workbook/workbook.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <span>
 
 // Starts a new workbook of one sheet, dropping one not closed; kind is not consulted.
 void StartAnExcelFile(int kind);
@@ -31,6 +33,10 @@ void SetACellStringWithFormat(int row, int col, const QString &text, int format)
 // look, several runs a rich string; format is the cell's own format (-1: none).
 void SetACellHTMLString(int row, int col, const QString &html);
 void SetACellHTMLStringWithFormat(int row, int col, const QString &html, int format);
+// A cell of coloured runs, written as SetACellHTMLStringWithFormat writes the HTML of those runs
+// (each in its own font tag): neighbouring runs of one look are joined, empty ones dropped.
+void SetACellRunsWithFormat(int row, int col, std::span<const lx::workbook::HtmlRun> runs,
+                            int format);
 void SetACellInt(int row, int col, std::int64_t value);
 void SetACellIntWithFormat(int row, int col, std::int64_t value, int format);
 // A value that is not finite leaves the cell empty (with the format).

@@ -8,7 +8,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -104,54 +106,82 @@ QString XMLSafeValue(const QString &text)
 {
     QString out;
     out.reserve(text.size() + 8);
+    AppendXMLSafeValue(out, text);
+    return out;
+}
+
+void AppendXMLSafeValue(QString &out, QStringView text)
+{
+    // Runs of characters that stay as they are go out whole.
     const qsizetype n = text.size();
+    qsizetype run = 0;
+    const auto replace = [&](qsizetype i, qsizetype skip, QStringView with) {
+        out += text.sliced(run, i - run);
+        out += with;
+        run = i + skip;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text.at(i).unicode();
         switch (c) {
         case u'&':
-            out += QStringLiteral("&amp;");
+            replace(i, 1, u"&amp;");
             continue;
         case u'<':
         case 0x19:
-            out += QStringLiteral("&lt;");
+            replace(i, 1, u"&lt;");
             continue;
         case u'>':
         case 0x18:
-            out += QStringLiteral("&gt;");
+            replace(i, 1, u"&gt;");
             continue;
         case u'"':
-            out += QStringLiteral("&quot;");
+            replace(i, 1, u"&quot;");
             continue;
         case u'\t':
         case u'\n':
         case u'\r':
-            out += QChar(c);
             continue;
         default:
             break;
         }
-        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
-            continue;
-        if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            out += QStringView(text).sliced(i, 2);
+        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) {
+            replace(i, 1, {});
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
             ++i;
         } else if (QChar::isSurrogate(c)) {
-            out += QChar(0xFFFD);
-        } else {
-            out += QChar(c);
+            replace(i, 1, u"\uFFFD");
         }
     }
-    return out;
+    out += text.sliced(run);
 }
+
+namespace {
+
+bool breaksTabDelimited(QChar c)
+{
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+} // namespace
 
 QString TabDelimitedSafe(const QString &text)
 {
-    QString out = text;
-    for (QChar &c : out) {
-        if (c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029))
-            c = u' ';
-    }
+    if (std::none_of(text.cbegin(), text.cend(), breaksTabDelimited))
+        return text;
+    QString out;
+    AppendTabDelimitedSafe(out, text);
     return out;
+}
+
+void AppendTabDelimitedSafe(QString &out, QStringView text)
+{
+    const qsizetype from = out.size();
+    out.append(text);
+    QChar *c = out.data() + from;
+    for (const QChar *end = out.constData() + out.size(); c != end; ++c) {
+        if (breaksTabDelimited(*c))
+            *c = u' ';
+    }
 }
 
 void FormatDataAsString(TGrid_data_rec &rec)
@@ -169,6 +199,26 @@ void FormatDataAsString(TGrid_data_rec &rec)
 QString RelevantAffixesOfStringData(const TGrid_data_rec &rec)
 {
     return rec.text;
+}
+
+void AppendDataAsString(QString &out, const TGrid_data_rec &rec)
+{
+    if (!rec.text.isEmpty() || rec.data_kind != 0 || rec.data_type == kConcLineDataType) {
+        out += rec.text;
+        return;
+    }
+    if (!rec.numeric || rec.no_value || !std::isfinite(rec.value))
+        return;
+    // Whole numbers are written here without a string of their own; numbers with decimals
+    // keep QString::number's digits, which std::to_chars does not give for ties and long
+    // numbers.
+    if (rec.decimals != 0) {
+        out += QString::number(rec.value, 'f', rec.decimals);
+        return;
+    }
+    char digits[24];
+    const auto r = std::to_chars(std::begin(digits), std::end(digits), qRound64(rec.value));
+    out += QLatin1StringView(digits, r.ptr);
 }
 
 std::array<TDataStringSegment, 3> DataStringSegments(const QString &text, std::int32_t affixColour,
@@ -190,6 +240,11 @@ std::array<TDataStringSegment, 3> DataStringSegments(const QString &text, std::i
     while (last > first && !isLetterOrDigit(text.at(last))) {
         const qsizetype open = text.at(last) == u'>' ? text.lastIndexOf(u'<', last) : -1;
         last = open > first ? open - 1 : last - 1;
+    }
+    if (first == 0 && last == n - 1) {
+        // All of it is the word: shared, not copied.
+        out[1].text = text;
+        return out;
     }
     out[0].text = text.first(first);
     out[1].text = text.sliced(first, last - first + 1);

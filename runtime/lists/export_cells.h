@@ -32,10 +32,14 @@ QString ColumnHeadingAsXMLName(const QString &heading, std::int32_t column);
 // control characters but tab, line feed and carriage return dropped, and a lone surrogate
 // written as U+FFFD.
 QString XMLSafeValue(const QString &text);
+// Appends text to out as XMLSafeValue gives it.
+void AppendXMLSafeValue(QString &out, QStringView text);
 
 // A value of a tab-delimited line: tabs and line breaks become blanks, so that a value never
 // shifts the columns or rows.
 QString TabDelimitedSafe(const QString &text);
+// Appends text to out as TabDelimitedSafe gives it.
+void AppendTabDelimitedSafe(QString &out, QStringView text);
 
 // Fills the cell's text from its number when the cell shows one: nothing without a value or
 // for a NaN or infinite value, a whole number for 0 decimals, else the number with its
@@ -43,6 +47,9 @@ QString TabDelimitedSafe(const QString &text);
 void FormatDataAsString(TGrid_data_rec &rec);
 // The text a cell exports: its text with the affixes it shows.
 QString RelevantAffixesOfStringData(const TGrid_data_rec &rec);
+// Appends to out what FormatDataAsString and RelevantAffixesOfStringData make of the cell,
+// leaving the cell as it is.
+void AppendDataAsString(QString &out, const TGrid_data_rec &rec);
 
 // A text cut into three coloured segments: what stands before its first letter or digit, the
 // word, and what follows its last (all of it is the word when it has no letter or digit).

@@ -114,6 +114,20 @@ QProcess *startChild(QObject *parent, const QString &action,
     return p;
 }
 
+// The child's "ready ..." line, once it has written it whole (empty when it never does).
+QByteArray readyLine(QProcess *child)
+{
+    QByteArray out;
+    while (child->waitForReadyRead(20000)) {
+        out += child->readAllStandardOutput();
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.startsWith("ready ") && out.contains(line + '\n'))
+                return line;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 TEST(SettingsChild, Run)
@@ -139,16 +153,8 @@ TEST_F(SettingsTest, SecondProcessSeesChangesAtOnceAndItsWindowsGoWithIt)
     QObject owner;
     QProcess *child = startChild(&owner, QStringLiteral("set"));
     ASSERT_TRUE(child->waitForStarted(10000));
-    QByteArray out;
-    QByteArray ready;
-    while (ready.isEmpty() && child->waitForReadyRead(20000)) {
-        out += child->readAllStandardOutput();
-        for (const QByteArray &line : out.split('\n')) {
-            if (line.startsWith("ready ") && out.contains(line + '\n'))
-                ready = line;
-        }
-    }
-    ASSERT_FALSE(ready.isEmpty()) << out.constData() << child->readAllStandardError().constData();
+    const QByteArray ready = readyLine(child);
+    ASSERT_FALSE(ready.isEmpty()) << child->readAllStandardError().constData();
     const HWND shell = ready.mid(6).toUInt();
     ASSERT_NE(shell, 0u);
 
@@ -175,6 +181,34 @@ TEST_F(SettingsTest, SecondProcessSeesChangesAtOnceAndItsWindowsGoWithIt)
     EXPECT_TRUE(GetLogging());
     // Its handle is not given out again.
     EXPECT_GT(AllocateWindowHandle(), shell);
+}
+
+TEST_F(SettingsTest, PinnedReadsKeepTheirCopyButShowThisThreadsChanges)
+{
+    ASSERT_FALSE(GetLogging());
+    QObject owner;
+    QProcess *child = nullptr;
+    {
+        const PinnedSettings pinned;
+        {
+            const PinnedSettings nested;
+        }
+        child = startChild(&owner, QStringLiteral("set"));
+        ASSERT_TRUE(child->waitForStarted(10000));
+        ASSERT_FALSE(readyLine(child).isEmpty()) << child->readAllStandardError().constData();
+        // Another process's change waits for the pin to end; the session is not pinned.
+        EXPECT_FALSE(GetLogging());
+        EXPECT_NE(GetShellWnd(), 0u);
+        // A change of this thread's shows at once, over the stored settings it was made on.
+        ASSERT_FALSE(GetDisplayWordsPerMillion());
+        SetDisplayWordsPerMillion(true);
+        EXPECT_TRUE(GetDisplayWordsPerMillion());
+        EXPECT_TRUE(GetLogging());
+    }
+    EXPECT_TRUE(GetLogging());
+    EXPECT_TRUE(GetDisplayWordsPerMillion());
+    child->closeWriteChannel();
+    ASSERT_TRUE(child->waitForFinished(20000));
 }
 
 TEST_F(SettingsTest, ConcurrentWritersLoseNothing)

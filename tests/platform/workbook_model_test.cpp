@@ -222,6 +222,58 @@ TEST_F(FlatCalls, HtmlCellsOfOneRunArePlainStringsInThatRunsFormat)
     EXPECT_EQ(BgrToRgb(book().formats()[std::size_t(two.runs[1].format)].fontColour), 0x0000FFu);
 }
 
+// Coloured runs handed over directly are the cell that the HTML of the same runs gives.
+TEST_F(FlatCalls, RunsGiveTheCellOfTheirHtml)
+{
+    using lx::workbook::HtmlRun;
+    const int cell =
+        DefinedFormatNum0Based(0, QStringLiteral("@"), 1, 1, 0x00FFFFFF, 0, 536870911, -1, 0, 0);
+    const QString longText(lx::workbook::kMaxCellText + 5, u'x');
+    const QList<QList<HtmlRun>> cases = {
+        {{QStringLiteral("word"), 0x0000FF}},
+        {{QStringLiteral("<"), 0x00FF00},
+         {QStringLiteral("w\u00E9\\&\"\U0001F600"), 0x0000FF},
+         {QStringLiteral(">+"), 0x00FF00}},
+        {{QStringLiteral("a"), 0x112233}, {QStringLiteral("b"), 0x112233}},
+        {{QString(), 0x00FF00}, {QStringLiteral("only"), 0x0000FF}, {QString(), 0x00FF00}},
+        {{QString(), 0x00FF00}},
+        {{longText, 0x0000FF}},
+        {{QStringLiteral("ab"), 0x0000FF}, {longText, 0x00FF00}},
+    };
+    const auto html = [](const QList<HtmlRun> &runs) {
+        QString out;
+        for (const HtmlRun &r : runs) {
+            if (r.text.isEmpty())
+                continue;
+            QString escaped = r.text;
+            escaped.replace(u'&', QStringLiteral("&amp;"))
+                .replace(u'<', QStringLiteral("&lt;"))
+                .replace(u'>', QStringLiteral("&gt;"))
+                .replace(u'"', QStringLiteral("&quot;"));
+            out += QStringLiteral("<font color = \"#%1\">")
+                       .arg(BgrToRgb(r.colour), 6, 16, QChar(u'0')) +
+                   escaped + QStringLiteral("</font>");
+        }
+        return out;
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        SetACellRunsWithFormat(i + 1, 1, cases[i], cell);
+        SetACellHTMLStringWithFormat(i + 1, 2, html(cases[i]), cell);
+        const CellValue direct = book().cellAt(1, i + 1, 1);
+        const CellValue parsed = book().cellAt(1, i + 1, 2);
+        EXPECT_EQ(direct.kind, parsed.kind) << i;
+        EXPECT_EQ(direct.format, parsed.format) << i;
+        EXPECT_EQ(direct.text, parsed.text) << i;
+        ASSERT_EQ(direct.runs.size(), parsed.runs.size()) << i;
+        for (int r = 0; r < direct.runs.size(); ++r) {
+            EXPECT_EQ(direct.runs[r].text, parsed.runs[r].text) << i;
+            EXPECT_EQ(direct.runs[r].format, parsed.runs[r].format) << i;
+        }
+    }
+    EXPECT_EQ(book().cellAt(1, 3, 1).text, QStringLiteral("ab"));
+    EXPECT_EQ(book().cellAt(1, 6, 1).text.size(), lx::workbook::kMaxCellText);
+}
+
 TEST_F(FlatCalls, NumbersAndTheirLimits)
 {
     SetACellIntWithFormat(1, 1, 42, 0);

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iomanip>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -100,6 +102,49 @@ TEST(ExportValues, NumbersBecomeTextOnlyWhenTheCellShowsOne)
     text.value = 3;
     FormatDataAsString(text);
     EXPECT_EQ(RelevantAffixesOfStringData(text), QStringLiteral("kept"));
+}
+
+// The text exports write numbers straight into their lines; the digits must be those of the
+// cell's own text, ties and long numbers included.
+TEST(ExportValues, AppendedNumbersMatchTheCellsText)
+{
+    const auto check = [](double value, int decimals) {
+        TGrid_data_rec rec;
+        rec.value = value;
+        rec.decimals = std::uint8_t(decimals);
+        rec.numeric = true;
+        QString appended = QStringLiteral("x");
+        AppendDataAsString(appended, rec);
+        FormatDataAsString(rec);
+        EXPECT_EQ(appended, u'x' + RelevantAffixesOfStringData(rec))
+            << std::setprecision(17) << value << " with " << decimals << " decimals";
+    };
+    const double edges[] = {0.125, 0.375, 2.5,    0.5,    1.005,      0.015,
+                            2.675, -0.0,  -1.25,  -0.001, 1e14 + 0.5, 123456789012345.67,
+                            1e15,  1e16,  5e-324, 1e-7,   99.995,     4.35,
+                            0.0,   1e300};
+    for (const double v : edges) {
+        for (int d = 0; d <= 17; ++d)
+            check(v, d);
+    }
+    // Fixed seed: frequencies, percentages and ratios of many sizes.
+    std::mt19937_64 random(36);
+    std::uniform_real_distribution<double> mantissa(0, 10);
+    std::uniform_int_distribution<int> exponent(-6, 16);
+    std::uniform_int_distribution<int> decimals(0, 6);
+    for (int i = 0; i < 20000; ++i)
+        check(mantissa(random) * std::pow(10.0, exponent(random)), decimals(random));
+    // A cell with a text keeps it; one without a value adds nothing.
+    TGrid_data_rec text;
+    text.text = QStringLiteral("a\tb");
+    text.numeric = true;
+    QString out;
+    AppendDataAsString(out, text);
+    EXPECT_EQ(out, QStringLiteral("a\tb"));
+    text.text.clear();
+    text.no_value = true;
+    AppendDataAsString(out, text);
+    EXPECT_EQ(out, QStringLiteral("a\tb"));
 }
 
 TEST(ExportValues, SegmentsColoursWidthsAndSpanNames)
