@@ -50,6 +50,9 @@ struct SLPasses
     float minTextPercent = 0;
     bool negativesExcluded = false;
     QSet<QString> firstPass;
+    // Look-ups of a word in the other list: the reference's (first pass), the study's.
+    const TMainWordFinder *referenceFinder = nullptr;
+    TMainWordFinder studyFinder;
 };
 
 // The positions equal to the found one by word (prefix and suffix ignored), in list order.
@@ -105,6 +108,7 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
 {
     TLXVocabler &walked = secondPass ? p.reference : p.study;
     TLXVocabler &other = secondPass ? p.study : p.reference;
+    const TMainWordFinder &finder = secondPass ? p.studyFinder : *p.referenceFinder;
     TSalientaRunCounters &c = p.run.counters;
     c.found = 0;
     c.not_found = 0;
@@ -135,7 +139,7 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
         const std::int32_t texts = rec.n_texts;
         if ((p.byTexts ? texts : count) < p.minFreq)
             continue;
-        int j = other.Find_WordStr(rec.word, false);
+        int j = finder.Find(rec.word);
         if (j >= 0 && p.affixMatching)
             j = slAffixMatchingNeighbour(other, j, rec);
         else if (j >= 0 && mostFrequent)
@@ -207,6 +211,7 @@ std::int32_t slComputeSalientaPasses(SLPasses &p, bool secondPass)
         if (secondPass) {
             lx::modelShortMessage(lx::Res(u"_LXSecondPass"));
             SLs.wds_considered_for_Dice[0] = firstCount;
+            p.studyFinder.Build(p.study, false);
             slComputeOnePass(p, true);
             SLs.wds_considered_for_Dice[1] = c.found + c.not_found;
             SLs.DiceCoefficient =
@@ -376,6 +381,14 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
     p.minFreq = lxsal::GetInt16(SLs.SLSettings, lxsalsett::MinFreq);
     p.minTextPercent = lxsal::GetFloat(SLs.SLSettings, lxsalsett::MinTextPercent);
     p.negativesExcluded = lxsal::GetFlag(SLs.SLSettings, lxsalsett::NegativesExcluded);
+    // The run keeps the look-up over its own reference list from one study list to the next.
+    TMainWordFinder ownReferenceFinder;
+    if (&reference == run.ReferenceList()) {
+        p.referenceFinder = &run.ReferenceFinder();
+    } else {
+        ownReferenceFinder.Build(reference, false);
+        p.referenceFinder = &ownReferenceFinder;
+    }
     const std::int32_t added = slComputeSalientaPasses(p, secondPass);
     run.counters.last_added = added;
     if (added == 0) {
