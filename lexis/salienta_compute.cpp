@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -53,6 +54,15 @@ struct SLPasses
     // Look-ups of a word in the other list: the reference's (first pass), the study's.
     const TMainWordFinder *referenceFinder = nullptr;
     TMainWordFinder studyFinder;
+    // The values of a word absent from the study side, by its reference count: with the totals
+    // fixed they depend on that count alone, and most reference words are absent.
+    struct AbsentValues
+    {
+        bool ok = false;
+        TSalienta_entry_rec out{};
+        double p = 0;
+    };
+    std::unordered_map<std::int32_t, AbsentValues> absent;
 };
 
 // The positions equal to the found one by word (prefix and suffix ignored), in list order.
@@ -121,7 +131,9 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
     for (int i = 0; i < n; ++i) {
         if (i % 1024 == 0)
             p.SLs.ReportProgressPercent(int(qint64(i) * 100 / std::max(1, n)));
-        yield();
+        // Asking the clock for every word costs more than the word's own work.
+        if (i % 256 == 0)
+            yield();
         const TVocablerEntry *e = walked.At(i);
         if (!e)
             continue;
@@ -158,19 +170,31 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
         const std::int32_t refCount = secondPass ? count : otherCount;
         const std::int32_t studyTexts = secondPass ? otherTexts : texts;
         const std::int32_t refTexts = secondPass ? texts : otherTexts;
-        TSalienta_entry_rec out{};
-        const bool ok =
-            p.byTexts ? SLStatsCalculated(studyTexts, refTexts, p.studyTotal, p.referenceTotal,
-                                          std::max(p.studyTotal, p.referenceTotal), out)
-                      : SLStatsCalculated(studyCount, refCount, p.studyTotal, p.referenceTotal,
-                                          std::max(p.studyTotal, p.referenceTotal), out);
-        if (!ok)
+        const std::int64_t studyValue = p.byTexts ? studyTexts : studyCount;
+        const std::int64_t refValue = p.byTexts ? refTexts : refCount;
+        const auto values = [&](SLPasses::AbsentValues &into) {
+            into.ok = SLStatsCalculated(studyValue, refValue, p.studyTotal, p.referenceTotal,
+                                        std::max(p.studyTotal, p.referenceTotal), into.out);
+            into.p = into.ok ? PValueOfKeyness(into.out.keyness) : 0;
+        };
+        SLPasses::AbsentValues computed;
+        const SLPasses::AbsentValues *v = &computed;
+        if (studyValue == 0) {
+            const auto [at, isNew] = p.absent.try_emplace(std::int32_t(refValue));
+            if (isNew)
+                values(at->second);
+            v = &at->second;
+        } else {
+            values(computed);
+        }
+        if (!v->ok)
             continue;
+        TSalienta_entry_rec out = v->out;
         if (p.byTexts) {
             out.freq = studyCount;
             out.ref_freq = refCount;
         }
-        if (std::abs(PValueOfKeyness(out.keyness)) > double(p.maxP))
+        if (std::abs(v->p) > double(p.maxP))
             continue;
         if (!out.negative && (out.log_ratio < p.minLogRatio || out.BIC < p.minBic))
             continue;
