@@ -51,9 +51,16 @@ struct SLPasses
     float minTextPercent = 0;
     bool negativesExcluded = false;
     QSet<QString> firstPass;
-    // Look-ups of a word in the other list: the reference's (first pass), the study's.
+    // Look-ups of a word in the other list: the reference's, the study's.
     const TMainWordFinder *referenceFinder = nullptr;
     TMainWordFinder studyFinder;
+    // Each study place's reference place (-1: none), looked up once for both passes.
+    std::vector<int> referenceOf;
+    // When both lists answer with the first place of a word: for each reference place that
+    // first holds its word, the first study place with that word (-1: none), so that the
+    // second pass finds a reference word's study place without a look-up.
+    std::vector<int> studyAt;
+    bool studyByReference = false;
     // The values of a word absent from the study side, by its reference count: with the totals
     // fixed they depend on that count alone, and most reference words are absent.
     struct AbsentValues
@@ -118,7 +125,14 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
 {
     TLXVocabler &walked = secondPass ? p.reference : p.study;
     TLXVocabler &other = secondPass ? p.study : p.reference;
-    const TMainWordFinder &finder = secondPass ? p.studyFinder : *p.referenceFinder;
+    const auto otherPlace = [&](int i, const QString &word) {
+        if (!secondPass)
+            return p.referenceOf[size_t(i)];
+        if (!p.studyByReference)
+            return p.studyFinder.Find(word);
+        const int first = p.referenceFinder->FirstPlaceOf(i);
+        return first < 0 ? -1 : p.studyAt[size_t(first)];
+    };
     TSalientaRunCounters &c = p.run.counters;
     c.found = 0;
     c.not_found = 0;
@@ -151,7 +165,7 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
         const std::int32_t texts = rec.n_texts;
         if ((p.byTexts ? texts : count) < p.minFreq)
             continue;
-        int j = finder.Find(rec.word);
+        int j = otherPlace(i, rec.word);
         if (j >= 0 && p.affixMatching)
             j = slAffixMatchingNeighbour(other, j, rec);
         else if (j >= 0 && mostFrequent)
@@ -213,6 +227,23 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
     }
 }
 
+// Readies the second pass's look-ups of reference words in the study list: read back from the
+// first pass's when both lists answer with a word's first place, else a finder over the list.
+void slStudyLookUps(SLPasses &p)
+{
+    p.studyByReference = p.referenceFinder->Direct() && TMainWordFinder::AnswersFirstPlace(p.study);
+    if (!p.studyByReference) {
+        p.studyFinder.Build(p.study, false);
+        return;
+    }
+    p.studyAt.assign(size_t(p.reference.Count()), -1);
+    for (size_t i = 0; i < p.referenceOf.size(); ++i) {
+        const int r = p.referenceOf[i];
+        if (r >= 0 && p.studyAt[size_t(r)] < 0)
+            p.studyAt[size_t(r)] = int(i);
+    }
+}
+
 // Both passes and the trims; gives the number of key words added, -1 when stopped by an
 // exception (what was found stays).
 std::int32_t slComputeSalientaPasses(SLPasses &p, bool secondPass)
@@ -227,6 +258,10 @@ std::int32_t slComputeSalientaPasses(SLPasses &p, bool secondPass)
         TSalientaRunCounters &c = p.run.counters;
         if (secondPass)
             lx::modelShortMessage(lx::Res(u"_LXFirstPass"));
+        p.referenceOf.assign(size_t(p.study.Count()), -1);
+        for (int i = 0; i < p.study.Count(); ++i)
+            if (const TVocablerEntry *e = p.study.At(i))
+                p.referenceOf[size_t(i)] = p.referenceFinder->Find(e->data.word);
         slComputeOnePass(p, false);
         lxsal::PutInt32(SLs.SLSettings, lxsalsett::FoundPercent,
                         std::int32_t(std::lround(double(c.found) * 100.0 /
@@ -235,7 +270,7 @@ std::int32_t slComputeSalientaPasses(SLPasses &p, bool secondPass)
         if (secondPass) {
             lx::modelShortMessage(lx::Res(u"_LXSecondPass"));
             SLs.wds_considered_for_Dice[0] = firstCount;
-            p.studyFinder.Build(p.study, false);
+            slStudyLookUps(p);
             slComputeOnePass(p, true);
             SLs.wds_considered_for_Dice[1] = c.found + c.not_found;
             SLs.DiceCoefficient =
