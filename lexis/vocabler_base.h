@@ -15,6 +15,7 @@
 #include <vector>
 
 class T_WholeVocablerHolder;
+class TIndexHandler;
 class TLXVocabler;
 class TVocablerEntry;
 
@@ -259,6 +260,36 @@ public:
     T_WholeVocablerHolder *VocablerHolder() const;
     // Bytes left in the stream the list is reading (its size is asked once per read).
     qint64 BytesLeftToRead(const QIODevice &s) const;
+
+    // Lemmas and equal words (vocabler_lemmas.cpp).
+    // The base's lemma joining; with fold, every head then takes its forms' frequencies and
+    // the forms leave the list for good.
+    void CheckLemmas(TLemMatchStopRelHolder &store, std::uint8_t moment, bool findFlag, bool fold);
+    void TellLemmasNoLongerJoined(int i) override;
+    // One line "head -> form,form" (affixes included) per entry with joined forms.
+    QStringList LemmaListFromThisList() const override;
+    // One line per form joined to entry i: its prefix, word and suffix.
+    void AddJoinedWordDataToStringlist(int i, QStringList &out) const override;
+    // Hands each head and its forms to the index, which looks them up and keeps nothing.
+    void CopyLemmasToIndex(TIndexHandler &index) const;
+    // Two neighbouring entries whose words compare equal: the less frequent (the earlier of
+    // two equally frequent) and the other.
+    struct TEqualWordsPair
+    {
+        int less_frequent = -1;
+        int other = -1;
+        QString less_frequent_word;
+        QString other_word;
+    };
+    // The pairs of neighbouring entries (deleted ones left out) whose words compare equal,
+    // ignoring case unless the word-list settings keep it.
+    std::vector<TEqualWordsPair> CheckForEqualStrings();
+    // Marks the less frequent entry deleted and adds its frequency to the other's; false, and
+    // nothing changes, when either is missing or the less frequent is already deleted.
+    bool MergeEqualWords(const TEqualWordsPair &pair);
+    // Adds the entry's frequency (at least 1, as the stop-listed tokens count it) to the
+    // stop-list tally at its length (affixes included).
+    void AdjustStopListWordLengths(const TLXBaseListObject &entry) override;
 
 private:
     struct Pivot

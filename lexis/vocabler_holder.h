@@ -9,6 +9,7 @@
 // handler; kind 28 (relationships) needs the handler too.
 
 #include "lexis/detailed_consistency_list.h"
+#include "lexis/phrase_frames.h"
 #include "lexis/salienta_list.h"
 #include "lexis/vocabler_base.h"
 #include "model/stats_unit.h"
@@ -18,7 +19,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TIndexHandler;
@@ -127,6 +130,37 @@ public:
     bool first_of_folder = false;
     bool last_of_folder = false;
 
+    // Cluster and phrase-frame word lists made from the open index.
+    // Called after a per-text cluster run over two texts or more, while the temporary lists
+    // still hold each text's clusters.
+    using TPerTextClustersEvent = std::function<void(T_WholeVocablerHolder &holder)>;
+    // Computes the clusters of the index into the temporary cluster lists: one per text when
+    // the index asks for per-text clusters, else one, which becomes the main list. True when
+    // the statistics list has a text and the main list an entry. Throws "clusters went wrong"
+    // when no list could become the main list.
+    bool ComputeClusters(const TPerTextClustersEvent &perTextEvent = {});
+    // Prepares (finishing false) or closes (true) a cluster run.
+    void SetupIndexClusterProcess(bool finishing);
+    // Empties the phrase frames and makes the temporary cluster lists anew.
+    void SetupTempVocablers();
+    // Files one cluster of the index as an entry of temporary list 0 (fewer than two texts) or
+    // of the text's list, and keeps it for that list's phrase frames.
+    void ClusterAddToVocabler(const TIndexHandler &index, int textCount, int textIndex,
+                              const TNeighbourRec &cluster);
+    // Makes each temporary list's phrase frames from that list's own clusters.
+    void ClustersDoneFindPhrases();
+    // Adds the frame as an entry of temporary list `list` and joins its clusters under it.
+    void PhraseFramesAddToVocabler(const TPhraseFrameRec &frame, int list = 0);
+    // Saves each temporary list with entries as one ".lst" of a batch (numbered by its list
+    // index + 1) and zips them when the batch asks. False when a save or the zip failed.
+    bool SaveTempClusterVocablers();
+    int TempClusterVocablerCount() const { return int(fTempClusterVocablers.size()); }
+
+    // Gives every entry of the main list that has lemma forms the number of texts that the
+    // index of the file name finds its head and forms in, when the holder has no index handler
+    // of its own; true when the index was read. The holder's statistics and text settings stay.
+    bool CheckLemmasForConsistency(const QString &indexFileName);
+
 private:
     std::unique_ptr<TLXStatsList> fStats;
     std::unique_ptr<TLXVocabler> fVLWords;
@@ -143,4 +177,8 @@ private:
     bool MergeRelationships(T_WholeVocablerHolder &other);
     // What the last run said about a user filter it could not use.
     QString fFilterNote;
+    // The clusters of each temporary list, for its phrase frames.
+    std::vector<TPhraseFramesList> fPhraseFrames;
+    // While frames are added: each cluster entry of the list being framed and its index.
+    std::unordered_map<const void *, int> fFrameSourceIndex;
 };

@@ -34,6 +34,7 @@ bool T_WholeVocablerHolder::SaveToFileWithIndexHandler(const QString &fname, std
     // The index files take the name as their base name; the notes travel in ".types".
     fIndexHandler->SetIndexFileNames(fname);
     fIndexHandler->SetupSortedWords();
+    fIndexWords->CopyLemmasToIndex(*fIndexHandler);
     TMyStreamableStringlist notes = fIndexHandler->TypesStrings();
     for (const QString &line : MainNotes())
         if (!notes.contains(line))
