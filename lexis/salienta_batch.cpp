@@ -66,6 +66,7 @@ bool T_WholeSalientaHolder::LoadReferenceVocabler(const QString &fname,
                                                   const QStringList &studyNames)
 {
     fReference.reset();
+    fReferenceFinder.reset();
     counters.reference_lcid = 0;
     counters.reference_tokens = 0;
     slLongMessage(fname);
@@ -105,6 +106,16 @@ bool T_WholeSalientaHolder::LoadReferenceVocabler(const QString &fname,
 TLXVocabler *T_WholeSalientaHolder::ReferenceList() const
 {
     return fReference ? fReference->MainListOfKind(lxlist::WordList) : nullptr;
+}
+
+const TMainWordFinder &T_WholeSalientaHolder::ReferenceFinder()
+{
+    if (!fReferenceFinder)
+        fReferenceFinder = std::make_unique<TMainWordFinder>();
+    TLXVocabler *list = ReferenceList();
+    if (list && fReferenceFinder->List() != list)
+        fReferenceFinder->Build(*list, false);
+    return *fReferenceFinder;
 }
 
 bool T_WholeSalientaHolder::computeOneStudyHolder(

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -50,6 +51,25 @@ struct SLPasses
     float minTextPercent = 0;
     bool negativesExcluded = false;
     QSet<QString> firstPass;
+    // Look-ups of a word in the other list: the reference's, the study's.
+    const TMainWordFinder *referenceFinder = nullptr;
+    TMainWordFinder studyFinder;
+    // Each study place's reference place (-1: none), looked up once for both passes.
+    std::vector<int> referenceOf;
+    // When both lists answer with the first place of a word: for each reference place that
+    // first holds its word, the first study place with that word (-1: none), so that the
+    // second pass finds a reference word's study place without a look-up.
+    std::vector<int> studyAt;
+    bool studyByReference = false;
+    // The values of a word absent from the study side, by its reference count: with the totals
+    // fixed they depend on that count alone, and most reference words are absent.
+    struct AbsentValues
+    {
+        bool ok = false;
+        TSalienta_entry_rec out{};
+        double p = 0;
+    };
+    std::unordered_map<std::int32_t, AbsentValues> absent;
 };
 
 // The positions equal to the found one by word (prefix and suffix ignored), in list order.
@@ -105,6 +125,14 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
 {
     TLXVocabler &walked = secondPass ? p.reference : p.study;
     TLXVocabler &other = secondPass ? p.study : p.reference;
+    const auto otherPlace = [&](int i, const QString &word) {
+        if (!secondPass)
+            return p.referenceOf[size_t(i)];
+        if (!p.studyByReference)
+            return p.studyFinder.Find(word);
+        const int first = p.referenceFinder->FirstPlaceOf(i);
+        return first < 0 ? -1 : p.studyAt[size_t(first)];
+    };
     TSalientaRunCounters &c = p.run.counters;
     c.found = 0;
     c.not_found = 0;
@@ -117,7 +145,9 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
     for (int i = 0; i < n; ++i) {
         if (i % 1024 == 0)
             p.SLs.ReportProgressPercent(int(qint64(i) * 100 / std::max(1, n)));
-        yield();
+        // Asking the clock for every word costs more than the word's own work.
+        if (i % 256 == 0)
+            yield();
         const TVocablerEntry *e = walked.At(i);
         if (!e)
             continue;
@@ -135,7 +165,7 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
         const std::int32_t texts = rec.n_texts;
         if ((p.byTexts ? texts : count) < p.minFreq)
             continue;
-        int j = other.Find_WordStr(rec.word, false);
+        int j = otherPlace(i, rec.word);
         if (j >= 0 && p.affixMatching)
             j = slAffixMatchingNeighbour(other, j, rec);
         else if (j >= 0 && mostFrequent)
@@ -154,19 +184,31 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
         const std::int32_t refCount = secondPass ? count : otherCount;
         const std::int32_t studyTexts = secondPass ? otherTexts : texts;
         const std::int32_t refTexts = secondPass ? texts : otherTexts;
-        TSalienta_entry_rec out{};
-        const bool ok =
-            p.byTexts ? SLStatsCalculated(studyTexts, refTexts, p.studyTotal, p.referenceTotal,
-                                          std::max(p.studyTotal, p.referenceTotal), out)
-                      : SLStatsCalculated(studyCount, refCount, p.studyTotal, p.referenceTotal,
-                                          std::max(p.studyTotal, p.referenceTotal), out);
-        if (!ok)
+        const std::int64_t studyValue = p.byTexts ? studyTexts : studyCount;
+        const std::int64_t refValue = p.byTexts ? refTexts : refCount;
+        const auto values = [&](SLPasses::AbsentValues &into) {
+            into.ok = SLStatsCalculated(studyValue, refValue, p.studyTotal, p.referenceTotal,
+                                        std::max(p.studyTotal, p.referenceTotal), into.out);
+            into.p = into.ok ? PValueOfKeyness(into.out.keyness) : 0;
+        };
+        SLPasses::AbsentValues computed;
+        const SLPasses::AbsentValues *v = &computed;
+        if (studyValue == 0) {
+            const auto [at, isNew] = p.absent.try_emplace(std::int32_t(refValue));
+            if (isNew)
+                values(at->second);
+            v = &at->second;
+        } else {
+            values(computed);
+        }
+        if (!v->ok)
             continue;
+        TSalienta_entry_rec out = v->out;
         if (p.byTexts) {
             out.freq = studyCount;
             out.ref_freq = refCount;
         }
-        if (std::abs(PValueOfKeyness(out.keyness)) > double(p.maxP))
+        if (std::abs(v->p) > double(p.maxP))
             continue;
         if (!out.negative && (out.log_ratio < p.minLogRatio || out.BIC < p.minBic))
             continue;
@@ -185,6 +227,23 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
     }
 }
 
+// Readies the second pass's look-ups of reference words in the study list: read back from the
+// first pass's when both lists answer with a word's first place, else a finder over the list.
+void slStudyLookUps(SLPasses &p)
+{
+    p.studyByReference = p.referenceFinder->Direct() && TMainWordFinder::AnswersFirstPlace(p.study);
+    if (!p.studyByReference) {
+        p.studyFinder.Build(p.study, false);
+        return;
+    }
+    p.studyAt.assign(size_t(p.reference.Count()), -1);
+    for (size_t i = 0; i < p.referenceOf.size(); ++i) {
+        const int r = p.referenceOf[i];
+        if (r >= 0 && p.studyAt[size_t(r)] < 0)
+            p.studyAt[size_t(r)] = int(i);
+    }
+}
+
 // Both passes and the trims; gives the number of key words added, -1 when stopped by an
 // exception (what was found stays).
 std::int32_t slComputeSalientaPasses(SLPasses &p, bool secondPass)
@@ -199,6 +258,10 @@ std::int32_t slComputeSalientaPasses(SLPasses &p, bool secondPass)
         TSalientaRunCounters &c = p.run.counters;
         if (secondPass)
             lx::modelShortMessage(lx::Res(u"_LXFirstPass"));
+        p.referenceOf.assign(size_t(p.study.Count()), -1);
+        for (int i = 0; i < p.study.Count(); ++i)
+            if (const TVocablerEntry *e = p.study.At(i))
+                p.referenceOf[size_t(i)] = p.referenceFinder->Find(e->data.word);
         slComputeOnePass(p, false);
         lxsal::PutInt32(SLs.SLSettings, lxsalsett::FoundPercent,
                         std::int32_t(std::lround(double(c.found) * 100.0 /
@@ -207,6 +270,7 @@ std::int32_t slComputeSalientaPasses(SLPasses &p, bool secondPass)
         if (secondPass) {
             lx::modelShortMessage(lx::Res(u"_LXSecondPass"));
             SLs.wds_considered_for_Dice[0] = firstCount;
+            slStudyLookUps(p);
             slComputeOnePass(p, true);
             SLs.wds_considered_for_Dice[1] = c.found + c.not_found;
             SLs.DiceCoefficient =
@@ -376,6 +440,14 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
     p.minFreq = lxsal::GetInt16(SLs.SLSettings, lxsalsett::MinFreq);
     p.minTextPercent = lxsal::GetFloat(SLs.SLSettings, lxsalsett::MinTextPercent);
     p.negativesExcluded = lxsal::GetFlag(SLs.SLSettings, lxsalsett::NegativesExcluded);
+    // The run keeps the look-up over its own reference list from one study list to the next.
+    TMainWordFinder ownReferenceFinder;
+    if (&reference == run.ReferenceList()) {
+        p.referenceFinder = &run.ReferenceFinder();
+    } else {
+        ownReferenceFinder.Build(reference, false);
+        p.referenceFinder = &ownReferenceFinder;
+    }
     const std::int32_t added = slComputeSalientaPasses(p, secondPass);
     run.counters.last_added = added;
     if (added == 0) {

@@ -61,6 +61,7 @@ T_WholeSalientaHolder::T_WholeSalientaHolder(TGetCentreOfMainFormEvent aOnCentre
 T_WholeSalientaHolder::~T_WholeSalientaHolder()
 {
     fSLDB.reset();
+    fReferenceFinder.reset();
     fReference.reset();
     fClusterList.reset();
     fSLLinks.reset();

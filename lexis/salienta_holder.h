@@ -12,6 +12,7 @@
 #include "lexis/salienta_links.h"
 #include "lexis/salienta_list.h"
 #include "lexis/salienta_plots.h"
+#include "model/main_word_finder.h"
 #include "model/work_derived.h"
 
 #include <QDateTime>
@@ -148,6 +149,8 @@ public:
     QStringList failed_sources;
     // The reference word list of the run in progress.
     TLXVocabler *ReferenceList() const;
+    // The look-up over ReferenceList(), built at its first use after the list is loaded.
+    const TMainWordFinder &ReferenceFinder();
 
 private:
     bool computeSLsForZipArchive(const QString &archiveName, std::uint8_t ABatchMode,
@@ -167,6 +170,7 @@ private:
     // The reference word list's holder, kept whole: its list refers to it for its locale.
     std::unique_ptr<T_WholeVocablerHolder> fReference;
     std::unique_ptr<TSLDBList> fSLDB;
+    std::unique_ptr<TMainWordFinder> fReferenceFinder;
     bool addPlainSalientaFile(const QString &fname, TSLDBBuildState &run);
     void addZippedSalientaFiles(const QString &archiveName, TSLDBBuildState &run);
     void addSalientaFileToDatabase(T_WholeSalientaHolder &file, TSLDBBuildState &run);

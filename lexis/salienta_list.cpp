@@ -398,6 +398,23 @@ void TSalientaList::TakeStatsRowsFrom(TLXStatsList &other)
 // ---------------------------------------------------------------------------------------------
 // Cells.
 
+TSalientaList::CellSettingsHeld::CellSettingsHeld(const TSalientaList &list) : m_list(list)
+{
+    if (m_list.m_cellSettingsHolds++ == 0)
+        m_list.m_heldCellSettings = {GetDisplayWordsPerMillion(), GetLemmaHeadWordFreqOnly(),
+                                     GetShouldColourPercentages()};
+}
+
+TSalientaList::CellSettingsHeld::~CellSettingsHeld()
+{
+    --m_list.m_cellSettingsHolds;
+}
+
+bool TSalientaList::displayWordsPerMillion() const
+{
+    return m_cellSettingsHolds > 0 ? m_heldCellSettings.perMillion : GetDisplayWordsPerMillion();
+}
+
 TNumberDisplayAndSinglesRec TSalientaList::percentOf(double part, double whole,
                                                      const QString &label) const
 {
@@ -405,7 +422,7 @@ TNumberDisplayAndSinglesRec TSalientaList::percentOf(double part, double whole,
     r.value = lxcell::NotApplicable;
     if (whole <= 0)
         return r;
-    const bool ppm = GetDisplayWordsPerMillion();
+    const bool ppm = displayWordsPerMillion();
     r.display_kind = ppm ? lxcell::PerMillion : lxcell::Percent;
     r.value = float(AsPercentOrPPMOfTotal(part, whole, ppm));
     r.number = std::int32_t(part);
@@ -491,7 +508,9 @@ TNumberDisplayAndSinglesRec TSalientaList::NumericalDataAndNegative(int column, 
         r.display_kind = lxcell::Decimal;
         break;
     case lxslcol::Lemmas: {
-        std::int64_t sum = GetLemmaHeadWordFreqOnly() ? 0 : e->data.freq;
+        const bool headOnly = m_cellSettingsHolds > 0 ? m_heldCellSettings.headWordFrequencyOnly
+                                                      : GetLemmaHeadWordFreqOnly();
+        std::int64_t sum = headOnly ? 0 : e->data.freq;
         for (const auto &form : e->Joins())
             sum += form->MainWordFrequency();
         r.value = float(sum);
@@ -548,7 +567,8 @@ TGrid_data_rec TSalientaList::DrawgridDataRec(int column, int &row, TGrid_altern
         CheckedPPMFormatHeading(column, v.display_kind, rec, heading);
         CheckForDontShowConstAndDecimals(rec, heading);
     }
-    if (v.display_kind == lxcell::Percent)
+    if (v.display_kind == lxcell::Percent &&
+        (m_cellSettingsHolds == 0 || m_heldCellSettings.colourPercentages))
         ColourPercentageCell(rec);
     // Negative key words show in red.
     if (negative && rec.colour == -1)

@@ -210,6 +210,22 @@ public:
     // Word, then prefix and suffix: the order of two key words.
     int CompareWordAndAffixes(const TSalientaEntry &a, const TSalientaEntry &b) const;
 
+    // While one lives, the list's cells read the display settings they depend on (per million,
+    // head-word frequency only) as they stood when it began, instead of asking the settings
+    // store for each cell, and colour no percentage when that was off: for drawing a whole
+    // list at once.
+    class CellSettingsHeld
+    {
+    public:
+        explicit CellSettingsHeld(const TSalientaList &list);
+        ~CellSettingsHeld();
+        CellSettingsHeld(const CellSettingsHeld &) = delete;
+        CellSettingsHeld &operator=(const CellSettingsHeld &) = delete;
+
+    private:
+        const TSalientaList &m_list;
+    };
+
 private:
     double sortValue(const TSalientaEntry &e, std::uint8_t kind) const;
     TNumberDisplayAndSinglesRec percentOf(double part, double whole, const QString &label) const;
@@ -219,4 +235,14 @@ private:
     QString m_referenceName;
     mutable TLocaleCollator m_collator;
     int m_cloudCursor = 0;
+    // The settings a CellSettingsHeld took, while one lives.
+    struct HeldCellSettings
+    {
+        bool perMillion = false;
+        bool headWordFrequencyOnly = false;
+        bool colourPercentages = false;
+    };
+    mutable int m_cellSettingsHolds = 0;
+    mutable HeldCellSettings m_heldCellSettings;
+    bool displayWordsPerMillion() const;
 };

@@ -117,6 +117,7 @@ void ExportSalientaListToWorkbook(T_WholeSalientaHolder &run, TSalientaList &SLs
         SetAColumnWidthInChars(c + 1, std::max(4.0, double(h.pixel_size) / 7.0));
         SetACellStringWithFormat(2, c + 1, h.text, title);
     }
+    const TSalientaList::CellSettingsHeld held(SLs);
     for (int r = 0; r < SLs.Count(); ++r) {
         for (int c = 0; c < columns; ++c) {
             int row = r;

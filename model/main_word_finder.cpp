@@ -90,22 +90,52 @@ void TMainWordFinder::Build(const TLXSister &list, bool ignoreCase)
     m_ignoreCase = ignoreCase;
     m_first.clear();
     m_words.clear();
+    m_firstOf.clear();
     m_byHalves = searchesByHalves(list);
     m_direct = usesBaseFindWord(list) && (!m_byHalves || ignoreCase || inAscendingOrder(list));
     if (!m_direct)
         return;
     m_first.reserve(list.Count());
     m_words.reserve(size_t(list.Count()));
+    if (!ignoreCase)
+        m_firstOf.assign(size_t(list.Count()), -1);
     for (int i = 0; i < list.Count(); ++i) {
         const TLXBaseListObject *e = list.Get(i);
         if (!e)
             continue;
         QString word = ignoreCase ? CaseFolded(e->MainWordOnly()) : e->MainWordOnly();
-        if (m_first.contains(QStringView(word)))
-            continue; // the first place keeps the word
+        // The first place keeps the word.
+        const auto it = m_first.constFind(QStringView(word));
+        if (it != m_first.constEnd()) {
+            if (!ignoreCase)
+                m_firstOf[size_t(i)] = it.value();
+            continue;
+        }
         m_words.push_back(std::move(word));
         m_first.insert(QStringView(m_words.back()), i);
+        if (!ignoreCase)
+            m_firstOf[size_t(i)] = i;
     }
+}
+
+int TMainWordFinder::FirstPlaceOf(int i) const
+{
+    if (!m_list)
+        return -1;
+    const TLXBaseListObject *e = m_list->Get(i);
+    if (!e)
+        return -1;
+    if (m_direct && !m_ignoreCase && size_t(i) < m_firstOf.size()) {
+        const int first = m_firstOf[size_t(i)];
+        if (m_list->Get(first))
+            return first;
+    }
+    return Find(e->MainWordOnly());
+}
+
+bool TMainWordFinder::AnswersFirstPlace(const TLXSister &list)
+{
+    return usesBaseFindWord(list) && (!searchesByHalves(list) || inAscendingOrder(list));
 }
 
 int TMainWordFinder::Find(QStringView word) const

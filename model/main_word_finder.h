@@ -25,8 +25,14 @@ public:
     void Build(const TLXSister &list, bool ignoreCase);
     // What list.Find_WordStr(word, ignoreCase) answers: the entry's index, or -1.
     int Find(QStringView word) const;
+    // What Find answers for the word of the list's place i (-1 for an empty place): without
+    // a look-up when answers come from the hash and case is kept.
+    int FirstPlaceOf(int i) const;
     // Whether answers come from the hash (false: every look-up asks the list itself).
     bool Direct() const { return m_direct; }
+    // Whether list.Find_WordStr(word, false) gives the first place that holds word exactly,
+    // for every word (checked as Build does, without building).
+    static bool AnswersFirstPlace(const TLXSister &list);
     const TLXSister *List() const { return m_list; }
 
     // A word's characters case-folded one code point at a time: two words are equal as
@@ -42,6 +48,8 @@ private:
     bool m_byHalves = false;
     // Exact words (case-folded ones with case ignored) to the first place that holds them.
     QHash<QStringView, int> m_first;
+    // With case kept, the first place of the word of each place (-1: empty).
+    std::vector<int> m_firstOf;
     // The words (shared with the entries) or their folded forms that the views above read;
     // a string's characters stay where they are when the vector moves it.
     std::vector<QString> m_words;

@@ -93,6 +93,11 @@ TEST_P(MainWordFinderAgrees, WithTheListsOwnLookUp)
         for (const int i : c.emptiedAfter)
             list.Put(i, nullptr);
         EXPECT_EQ(finder.Direct(), c.order != FinderOrder::ClaimsSorted || ignoreCase);
+        EXPECT_EQ(TMainWordFinder::AnswersFirstPlace(list), c.order != FinderOrder::ClaimsSorted);
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(finder.FirstPlaceOf(i),
+                      list.At(i) ? list.Find_WordStr(list.At(i)->data.word, ignoreCase) : -1)
+                << c.name << " ignoreCase " << ignoreCase << " place " << i;
         int found = 0;
         for (const QStringList &words : {kFinderWords, kFinderAlsoAsked})
             for (const QString &w : words) {

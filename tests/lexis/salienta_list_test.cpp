@@ -222,6 +222,34 @@ TEST_F(SalientaList, CellsShowTheSentinelWhereNoValueApplies)
     EXPECT_EQ(d.rank, 0);
 }
 
+TEST_F(SalientaList, CellsDrawnTogetherReadTheSettingsAsTheyStoodAtTheStart)
+{
+    TSalientaList list(nullptr);
+    list.AddSalientaEntry(record(50, 10, 20.0f, 5.0f, 2.0f, false, 4), QStringLiteral("w"));
+    lxsal::PutInt32(list.SLSettings, lxsalsett::StudyTokens, 1000);
+    SetDisplayWordsPerMillion(false);
+    SetShouldColourPercentages(false);
+    const auto cell = [&list] {
+        int row = 0;
+        return list.DrawgridDataRec(lxslcol::FreqPercent, row, list.GridAlternative());
+    };
+    {
+        const TSalientaList::CellSettingsHeld held(list);
+        SetDisplayWordsPerMillion(true);
+        SetShouldColourPercentages(true);
+        const TGrid_data_rec rec = cell();
+        EXPECT_EQ(rec.display_kind, lxcell::Percent);
+        EXPECT_NEAR(rec.value, 5.0, 1e-4);
+        EXPECT_EQ(rec.colour, -1);
+    }
+    const TGrid_data_rec rec = cell();
+    EXPECT_EQ(rec.display_kind, lxcell::PerMillion);
+    EXPECT_NEAR(rec.value, 50000.0, 1e-1);
+    SetDisplayWordsPerMillion(false);
+    EXPECT_NE(cell().colour, -1);
+    SetShouldColourPercentages(false);
+}
+
 TEST_F(SalientaList, SortsByKind)
 {
     TSalientaList list(nullptr);

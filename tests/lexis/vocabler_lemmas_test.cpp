@@ -1,6 +1,7 @@
 // The word list's lemmas (folding, their lines, their texts through an index), the stop-list
 // tally by length, and the finding and merging of words that compare equal.
 
+#include "framework/batch_procs.h"
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/tag_handling_general.h"
 #include "lexis/index_handler.h"
