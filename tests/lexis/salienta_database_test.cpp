@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -653,5 +654,46 @@ TEST_F(SalientaDatabase, TheWordsColumnJoinsClustersOrCountingAssociatesByAMiddl
         got.sort();
         want.sort();
         EXPECT_EQ(got, want) << c.word;
+    }
+}
+
+TEST_F(SalientaDatabase, AKeptMaximumGivesTheFirstOfTheWholeSortedList)
+{
+    // Small random text sets, so that many associates tie on shared texts.
+    std::mt19937 rng(11);
+    std::vector<QList<KeyWord>> texts(9);
+    for (int w = 0; w < 40; ++w)
+        for (auto &t : texts)
+            if (rng() % 3 == 0)
+                t.push_back({QStringLiteral("w%1").arg(w, 2, 10, QLatin1Char('0')), 1});
+    // Two words with one associate each.
+    texts.push_back(words({"solo1", "solo2"}));
+    using Row = std::vector<std::tuple<std::int32_t, std::int32_t, float>>;
+    auto lists = [&](std::int32_t maxKept) {
+        setDatabaseSettings(1, 1, 4, maxKept);
+        TSLDBList db(nullptr);
+        build(db, texts);
+        std::map<QString, Row> out;
+        for (int i = 0; i < db.Count(); ++i) {
+            Row r;
+            const TSLDBAssociateList &a = *db.At(i)->associates;
+            for (int k = 0; k < a.Count(); ++k)
+                r.emplace_back(a.At(k)->data.parent_base_word_entry_number,
+                               a.At(k)->data.n_text_files, a.At(k)->data.association_strength);
+            out[db.At(i)->MainWordOnly()] = r;
+        }
+        return out;
+    };
+    const std::map<QString, Row> whole = lists(100000);
+    for (const std::int32_t maxKept : {0, 1, 3, 12}) {
+        const std::map<QString, Row> kept = lists(maxKept);
+        ASSERT_EQ(kept.size(), whole.size());
+        for (const auto &[word, all] : whole) {
+            // A single associate is never trimmed.
+            const std::size_t n =
+                all.size() > 1 ? std::min(all.size(), std::size_t(maxKept)) : all.size();
+            EXPECT_EQ(kept.at(word), Row(all.begin(), all.begin() + std::ptrdiff_t(n)))
+                << word.toStdString() << " max " << maxKept;
+        }
     }
 }
