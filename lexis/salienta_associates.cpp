@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,25 +26,81 @@ double TSLDBList::AssociateStrength(std::int64_t S, std::int64_t A, std::int64_t
     }
 }
 
-void TSLDBEntry::ComputeAssociateMatchesIn(TSLDBEntry &other)
+namespace {
+
+// The texts found in both ascending lists.
+std::vector<std::int32_t> sharedTexts(const std::vector<std::int32_t> &mine,
+                                      const std::vector<std::int32_t> &theirs)
 {
-    const std::vector<std::int32_t> &mine = SLDB_file_numbers_1Based;
-    const std::vector<std::int32_t> &theirs = other.SLDB_file_numbers_1Based;
-    if (mine.empty() || theirs.empty())
-        return;
     std::vector<std::int32_t> shared;
+    if (mine.empty() || theirs.empty())
+        return shared;
     for (const std::int32_t t : mine) {
         if (t < theirs.front() || t > theirs.back())
             continue;
         if (std::binary_search(theirs.begin(), theirs.end(), t))
             shared.push_back(t);
     }
+    return shared;
+}
+
+// An associate held while all pairs are scored: its partner's row and the shared texts.
+struct Candidate
+{
+    int row = 0;
+    float strength = 0;
+    std::vector<std::int32_t> texts;
+};
+
+// The associate list's order: more shared texts first, then the partner met first (a lower
+// row), as the list's stable sort on shared texts leaves them.
+bool betterCandidate(const Candidate &a, const Candidate &b)
+{
+    if (a.texts.size() != b.texts.size())
+        return a.texts.size() > b.texts.size();
+    return a.row < b.row;
+}
+
+// The associates of one word while scoring: at most `bound` of the best, kept as a heap whose
+// top is the worst, and how many were offered in all.
+struct CandidateSet
+{
+    std::vector<Candidate> heap;
+    std::int64_t offered = 0;
+
+    bool Accepts(std::size_t sharedCount, int row, std::size_t bound) const
+    {
+        if (heap.size() < bound)
+            return true;
+        if (bound == 0)
+            return false;
+        const Candidate &worst = heap.front();
+        return sharedCount > worst.texts.size() ||
+               (sharedCount == worst.texts.size() && row < worst.row);
+    }
+    void Add(Candidate c, std::size_t bound)
+    {
+        if (heap.size() >= bound) {
+            std::pop_heap(heap.begin(), heap.end(), betterCandidate);
+            heap.pop_back();
+        }
+        heap.push_back(std::move(c));
+        std::push_heap(heap.begin(), heap.end(), betterCandidate);
+    }
+};
+
+} // namespace
+
+void TSLDBEntry::ComputeAssociateMatchesIn(TSLDBEntry &other)
+{
+    std::vector<std::int32_t> shared =
+        sharedTexts(SLDB_file_numbers_1Based, other.SLDB_file_numbers_1Based);
     if (shared.empty())
         return;
     TSLDBList *db = Database();
-    const double strength =
-        db->AssociateStrength(std::int64_t(shared.size()), std::int64_t(mine.size()),
-                              std::int64_t(theirs.size()), db->database_total_text_files);
+    const double strength = db->AssociateStrength(
+        std::int64_t(shared.size()), std::int64_t(SLDB_file_numbers_1Based.size()),
+        std::int64_t(other.SLDB_file_numbers_1Based.size()), db->database_total_text_files);
     TSLDBAssociate_rec rec;
     rec.n_text_files = std::int32_t(shared.size());
     rec.association_strength = float(strength);
@@ -67,6 +124,11 @@ void TSLDBList::ComputeAllAssociates(std::int32_t texts)
     const std::int32_t named = std::max<std::int32_t>(2, std::int32_t(std::lround(texts / 200.0)));
     ThrottledYield yield;
     const std::int32_t maxKept = fSettings.max_associates;
+    // Each word keeps only the associates its trimmed list can hold (at least one, since a
+    // single associate is never trimmed), instead of every pair until its own pass.
+    const std::size_t bound = maxKept < 0 ? std::numeric_limits<std::size_t>::max()
+                                          : std::max<std::size_t>(1, std::size_t(maxKept));
+    std::vector<CandidateSet> pending(std::size_t(std::max(0, Count())));
     for (int i = 0; i < Count(); ++i) {
         TSLDBEntry *a = At(i);
         if (!a)
@@ -76,19 +138,49 @@ void TSLDBList::ComputeAllAssociates(std::int32_t texts)
                 ReportProgressShortMessage(a->MainWordOnly());
             for (int j = i + 1; j < Count(); ++j) {
                 yield();
-                if (TSLDBEntry *b = At(j))
-                    a->ComputeAssociateMatchesIn(*b);
+                TSLDBEntry *b = At(j);
+                if (!b)
+                    continue;
+                std::vector<std::int32_t> shared =
+                    sharedTexts(a->SLDB_file_numbers_1Based, b->SLDB_file_numbers_1Based);
+                if (shared.empty())
+                    continue;
+                CandidateSet &mine = pending[std::size_t(i)];
+                CandidateSet &theirs = pending[std::size_t(j)];
+                ++mine.offered;
+                ++theirs.offered;
+                const bool toMine = mine.Accepts(shared.size(), j, bound);
+                const bool toTheirs = theirs.Accepts(shared.size(), i, bound);
+                if (!toMine && !toTheirs)
+                    continue;
+                const float strength = float(AssociateStrength(
+                    std::int64_t(shared.size()), std::int64_t(a->SLDB_file_numbers_1Based.size()),
+                    std::int64_t(b->SLDB_file_numbers_1Based.size()), database_total_text_files));
+                if (toMine && toTheirs)
+                    mine.Add({j, strength, shared}, bound);
+                else if (toMine)
+                    mine.Add({j, strength, std::move(shared)}, bound);
+                if (toTheirs)
+                    theirs.Add({i, strength, std::move(shared)}, bound);
             }
         }
+        CandidateSet &set = pending[std::size_t(i)];
+        std::sort(set.heap.begin(), set.heap.end(), betterCandidate);
+        if (set.offered > 1 && maxKept >= 0 && set.heap.size() > std::size_t(maxKept))
+            set.heap.resize(std::size_t(maxKept));
         TSLDBAssociateList &list = *a->associates;
+        for (Candidate &c : set.heap) {
+            TSLDBAssociate_rec rec;
+            rec.parent_base_word_entry_number = At(c.row)->data.base_word_entry_number;
+            rec.n_text_files = std::int32_t(c.texts.size());
+            rec.association_strength = c.strength;
+            list.AddAssociate(rec, std::move(c.texts));
+        }
+        set = CandidateSet{};
         list.Pack();
         if (list.Count() > 1) {
             list.SetSortSettingsToDefault(false);
             list.DoASort(-1, 0, list.Count() - 1);
-            if (maxKept >= 0)
-                while (list.Count() > maxKept)
-                    list.Remove(list.Count() - 1);
-            list.Pack();
         }
         list.ForgetWorthDisplaying();
     }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -67,6 +68,45 @@ constexpr std::uint8_t Clusters = 5;
 constexpr std::uint8_t Category = 6;
 constexpr std::uint8_t Backwards = 7;
 } // namespace kind
+
+// The database's text column: related clusters, or else the first associates.
+constexpr int kWordsColumn = 6;
+constexpr int kShownAssociates = 9;
+
+QList<TGrid_head32> sldbHeadings(std::uint8_t)
+{
+    const QString percent = QStringLiteral("%");
+    return {GridHeading(lx::Res(u"_LXN"), 1, 40),         GridHeading(lx::Res(u"_LXWord"), 0, 150),
+            GridHeading(lx::Res(u"_LXTexts"), 1),         GridHeading(percent, 1, 64, 2),
+            GridHeading(lx::Res(u"_LXFreq"), 1),          GridHeading(lx::Res(u"_LXAssociates"), 1),
+            GridHeading(lx::Res(u"_LXClusters"), 0, 300), GridHeading(lx::Res(u"_LXSet"), 8)};
+}
+
+QList<TGrid_head32> associateHeadings(std::uint8_t)
+{
+    return {
+        GridHeading(lx::Res(u"_LXN"), 1, 40),           GridHeading(lx::Res(u"_LXWord"), 0, 150),
+        GridHeading(lx::Res(u"_LXStrength"), 1, 64, 3), GridHeading(lx::Res(u"_LXTexts"), 1),
+        GridHeading(QStringLiteral("%"), 1, 64, 2),     GridHeading(lx::Res(u"_LXSet"), 8)};
+}
+
+// A clump row: a follow-up word with its strength, texts and frequency.
+QList<TGrid_head32> clumpHeadings(std::uint8_t)
+{
+    return {GridHeading(lx::Res(u"_LXN"), 1, 40), GridHeading(lx::Res(u"_LXWord"), 0, 150),
+            GridHeading(lx::Res(u"_LXStrength"), 1, 64, 3), GridHeading(lx::Res(u"_LXTexts"), 1),
+            GridHeading(lx::Res(u"_LXFreq"), 1)};
+}
+
+void sldbRegisterHeadings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterBaseHeadings(lxlist::KeyWordDatabase, sldbHeadings);
+        RegisterBaseHeadings(lxsldb::AssociatesKind, associateHeadings);
+        RegisterBaseHeadings(lxsldb::ClumpsKind, clumpHeadings);
+    });
+}
 
 } // namespace
 
@@ -133,6 +173,8 @@ TSLDBAssociateList::TSLDBAssociateList(TSLDBList *database)
           lxsldb::AssociatesGrid),
       fpatraoList(database)
 {
+    sldbRegisterHeadings();
+    GridHeadings() = CopyOfBaseHeadings(lxsldb::AssociatesKind);
     SetUnicode(true);
     SetSortSettingsToDefault(false);
 }
@@ -267,6 +309,8 @@ TSLDBClumpsList::TSLDBClumpsList(TSLDBList *database)
           database->ToolSignature(), lxsldb::ClumpsKind, lxsldb::ClumpsGrid),
       fpatraoList(database)
 {
+    sldbRegisterHeadings();
+    GridHeadings() = CopyOfBaseHeadings(lxsldb::ClumpsKind);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -460,6 +504,8 @@ TSLDBList::TSLDBList(TLXBaseHolder *holder, TLXStatsList *stats)
           CurrentSignature(2), lxlist::KeyWordDatabase, lxsldb::Grid),
       fStatsFileList(stats)
 {
+    sldbRegisterHeadings();
+    GridHeadings() = CopyOfBaseHeadings(lxlist::KeyWordDatabase);
     if (!fStatsFileList) {
         fOwnStats = std::make_unique<TLXStatsList>(holder, lxlist::FileNames, 9);
         fStatsFileList = fOwnStats.get();
@@ -892,6 +938,48 @@ TNumberDisplayAndSinglesRec TSLDBList::NumericalData(int column, int row) const
         return GetParsedValue(column - 8, row);
     }
     return r;
+}
+
+TGrid_data_rec TSLDBList::DrawgridDataRec(int column, int &row, TGrid_alternatives alt)
+{
+    TGrid_data_rec rec = TLXEldestSister::DrawgridDataRec(column, row, alt);
+    const TSLDBEntry *e = At(row);
+    if (!e)
+        return rec;
+    if (column == 1) {
+        rec.text = e->MainWordOnly();
+        return rec;
+    }
+    if (column == kWordsColumn) {
+        QStringList words;
+        if (related_clusters_present && !e->related_clusters.isEmpty()) {
+            for (const QString &c : e->related_clusters)
+                words << c.toLower();
+        } else {
+            const TSLDBAssociateList &assoc = *e->associates;
+            for (int i = 0; i < assoc.Count() && words.size() < kShownAssociates; ++i)
+                if (assoc.Counts(i))
+                    words << assoc.At(i)->MainWordOnly().toLower();
+        }
+        rec.text = words.join(QChar(0x00B7));
+        return rec;
+    }
+    if (column == kWordsColumn + 1 || GridHeadings().GetDatum(column).kind_code == 8) {
+        rec.text = e->GetCategory();
+        return rec;
+    }
+    const TNumberDisplayAndSinglesRec v = NumericalData(column, row);
+    rec.text.clear();
+    rec.value = v.value;
+    rec.display_kind = v.display_kind;
+    if (column < GridHeadings().Count()) {
+        TGrid_head32 heading = GridHeadings().GetDatum(column);
+        CheckedPPMFormatHeading(column, v.display_kind, rec, heading);
+        CheckForDontShowConstAndDecimals(rec, heading);
+    }
+    if (v.display_kind == lxcell::Percent)
+        ColourPercentageCell(rec);
+    return rec;
 }
 
 int TSLDBList::CompareWithBase(const TLXBaseListObject &entry, int level) const

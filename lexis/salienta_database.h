@@ -261,6 +261,9 @@ public:
     bool MergeWith(TLXSister &other) override;
     QStringList DetailsOfCurrentSettings() const override;
     TNumberDisplayAndSinglesRec NumericalData(int column, int row) const override;
+    // Column 1 the word; column 6 the related clusters, or else the first nine counting
+    // associates, in lower case joined by a middle dot; column 7 and set columns the category.
+    TGrid_data_rec DrawgridDataRec(int column, int &row, TGrid_alternatives alt) override;
     int CompareWithBase(const TLXBaseListObject &entry, int level) const override;
     void SetSortAlphAscending() override;
     void SetSortSettingsToDefault(bool clearAll) override;

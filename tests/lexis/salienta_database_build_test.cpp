@@ -11,6 +11,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +141,44 @@ TEST_F(SalientaDatabaseBuild, ZippedFilesAndEmptyOrShortMembersThatFailToRead)
     const QString notes = h.MainNotes().join(u'\n');
     for (const QString &dud : h.dud_compute_files)
         EXPECT_TRUE(notes.contains(dud)) << dud.toStdString();
+}
+
+TEST_F(SalientaDatabaseBuild, AMemberOfAnotherKindIsReportedAndEndsItsArchiveOnly)
+{
+    const QStringList xy{QStringLiteral("x"), QStringLiteral("y")};
+    const QByteArray a = bytesOf(slaFile(QStringLiteral("a"), xy));
+    const QByteArray b = bytesOf(slaFile(QStringLiteral("b"), xy));
+    const QByteArray c = bytesOf(slaFile(QStringLiteral("c"), xy));
+    // A key-words file whose header names a word list.
+    QByteArray other = a;
+    TCheckSignature header =
+        CheckSignatureFromBytes(reinterpret_cast<const std::uint8_t *>(other.constData()));
+    SetListSignature(header, lxlist::WordList);
+    const auto headerBytes = CheckSignatureToBytes(header);
+    std::copy(headerBytes.begin(), headerBytes.end(), other.begin());
+    auto zipOf = [&](const QString &name, const QList<std::pair<QString, QByteArray>> &members) {
+        const QString path = home.file(name);
+        lx::zip::ZipArchive zip;
+        EXPECT_TRUE(zip.open(path, lx::zip::ZipArchive::Mode::Create));
+        for (const auto &[member, bytes] : members)
+            EXPECT_TRUE(zip.addBuffer(member, bytes));
+        EXPECT_TRUE(zip.close());
+        return path;
+    };
+    const QString first = zipOf(QStringLiteral("first.zip"), {{QStringLiteral("a.sla"), a},
+                                                              {QStringLiteral("list.sla"), other},
+                                                              {QStringLiteral("b.sla"), b}});
+    const QString second = zipOf(QStringLiteral("second.zip"), {{QStringLiteral("c.sla"), c}});
+    T_WholeSalientaHolder h;
+    ASSERT_TRUE(h.ComputeSLDatabase({first, second}));
+    // "b.sla" after the other member is not read; the next archive is.
+    EXPECT_EQ(h.SLDB()->database_total_text_files, 2);
+    EXPECT_EQ(h.SLDB()->Count(), 2);
+    EXPECT_TRUE(h.dud_compute_files.isEmpty());
+    int reports = 0;
+    for (const lx::BoxRequest &box : dialogs->boxes)
+        reports += box.text.contains(ListTypeAsString(lxlist::WordList)) ? 1 : 0;
+    EXPECT_EQ(reports, 1);
 }
 
 TEST_F(SalientaDatabaseBuild, NoNamesOrEveryFileRefusedBuildsNothing)

@@ -3,6 +3,7 @@
 
 #include "lexis/salienta_database.h"
 #include "lexis/salienta_db_timeline.h"
+#include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "platform/text/locale_collation.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -582,3 +584,116 @@ TEST_F(SalientaDatabase, NoTimelineWithTheSwitchOff)
 }
 
 } // namespace
+
+TEST_F(SalientaDatabase, TheThreeListKindsHaveTheirStandardHeadings)
+{
+    TSLDBList db(nullptr);
+    struct Case
+    {
+        TLantrovexList kind;
+        const TGridHeaderList &onList;
+        int columns;
+        int textColumn; // a column holding words, not numbers
+    };
+    const Case cases[] = {
+        {lxlist::KeyWordDatabase, db.GridHeadings(), 8, 6},
+        {lxsldb::AssociatesKind, db.ShowingAssociatesList()->GridHeadings(), 6, 1},
+        {lxsldb::ClumpsKind, db.ClumpsList()->GridHeadings(), 5, 1},
+    };
+    for (const Case &c : cases) {
+        const TGridHeaderList base = CopyOfBaseHeadings(c.kind);
+        EXPECT_EQ(OfficialStandardNOfHeaders(c.kind), c.columns) << int(c.kind);
+        EXPECT_EQ(c.onList.Count(), c.columns) << int(c.kind);
+        EXPECT_EQ(base.GetDatum(1).text, lx::Res(u"_LXWord")) << int(c.kind);
+        EXPECT_EQ(base.GetDatum(c.textColumn).kind_code, 0) << int(c.kind);
+        EXPECT_EQ(base.GetDatum(2).kind_code, 1) << int(c.kind);
+    }
+}
+
+TEST_F(SalientaDatabase, TheWordsColumnJoinsClustersOrCountingAssociatesByAMiddleDot)
+{
+    const QChar dot(0x00B7);
+    // Twelve words key in the same two texts: each has eleven counting associates.
+    std::vector<QList<KeyWord>> texts(2);
+    for (int w = 0; w < 12; ++w)
+        for (auto &t : texts)
+            t.push_back({QStringLiteral("W%1").arg(w, 2, 10, QLatin1Char('0')), 1});
+    setDatabaseSettings(2);
+    TSLDBList db(nullptr);
+    build(db, texts);
+    int row = rowOf(db, QStringLiteral("W00"));
+    const QStringList shown = db.DrawgridDataRec(6, row, db.GridAlternative()).text.split(dot);
+    EXPECT_EQ(shown.size(), 9);
+    for (const QString &w : shown)
+        EXPECT_TRUE(w.startsWith(u'w') && w != QStringLiteral("w00")) << w.toStdString();
+    EXPECT_EQ(db.DrawgridDataRec(1, row, db.GridAlternative()).text, QStringLiteral("W00"));
+    const TGrid_data_rec percent = db.DrawgridDataRec(3, row, db.GridAlternative());
+    EXPECT_TRUE(percent.text.isEmpty());
+    EXPECT_DOUBLE_EQ(percent.value, 100.0);
+
+    // Related clusters take the column's place; associates that do not count are left out.
+    setDatabaseSettings(1, 2);
+    TSLDBList clusters(nullptr);
+    build(clusters, {words({"Cat", "The Cat", "A Cat Sat", "dog"}), words({"Cat", "dog"})});
+    clusters.ComputeRelatedClusters();
+    struct Case
+    {
+        const char *word;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Cat", QStringLiteral("the cat") + dot + QStringLiteral("a cat sat")},
+        {"dog", QStringLiteral("cat")}, // shares one text with the clusters: not counted
+        {"The Cat", QString()},
+    };
+    for (const Case &c : cases) {
+        row = rowOf(clusters, QString::fromUtf8(c.word));
+        QStringList got = clusters.DrawgridDataRec(6, row, clusters.GridAlternative())
+                              .text.split(dot, Qt::SkipEmptyParts);
+        QStringList want = c.text.split(dot, Qt::SkipEmptyParts);
+        got.sort();
+        want.sort();
+        EXPECT_EQ(got, want) << c.word;
+    }
+}
+
+TEST_F(SalientaDatabase, AKeptMaximumGivesTheFirstOfTheWholeSortedList)
+{
+    // Small random text sets, so that many associates tie on shared texts.
+    std::mt19937 rng(11);
+    std::vector<QList<KeyWord>> texts(9);
+    for (int w = 0; w < 40; ++w)
+        for (auto &t : texts)
+            if (rng() % 3 == 0)
+                t.push_back({QStringLiteral("w%1").arg(w, 2, 10, QLatin1Char('0')), 1});
+    // Two words with one associate each.
+    texts.push_back(words({"solo1", "solo2"}));
+    using Row = std::vector<std::tuple<std::int32_t, std::int32_t, float>>;
+    auto lists = [&](std::int32_t maxKept) {
+        setDatabaseSettings(1, 1, 4, maxKept);
+        TSLDBList db(nullptr);
+        build(db, texts);
+        std::map<QString, Row> out;
+        for (int i = 0; i < db.Count(); ++i) {
+            Row r;
+            const TSLDBAssociateList &a = *db.At(i)->associates;
+            for (int k = 0; k < a.Count(); ++k)
+                r.emplace_back(a.At(k)->data.parent_base_word_entry_number,
+                               a.At(k)->data.n_text_files, a.At(k)->data.association_strength);
+            out[db.At(i)->MainWordOnly()] = r;
+        }
+        return out;
+    };
+    const std::map<QString, Row> whole = lists(100000);
+    for (const std::int32_t maxKept : {0, 1, 3, 12}) {
+        const std::map<QString, Row> kept = lists(maxKept);
+        ASSERT_EQ(kept.size(), whole.size());
+        for (const auto &[word, all] : whole) {
+            // A single associate is never trimmed.
+            const std::size_t n =
+                all.size() > 1 ? std::min(all.size(), std::size_t(maxKept)) : all.size();
+            EXPECT_EQ(kept.at(word), Row(all.begin(), all.begin() + std::ptrdiff_t(n)))
+                << word.toStdString() << " max " << maxKept;
+        }
+    }
+}
