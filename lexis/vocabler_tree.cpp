@@ -331,7 +331,9 @@ void TVocablerTree::insertIndexed(TVocablerItem *item)
 
 void TVocablerTree::clearIndex()
 {
-    fSlots.clear();
+    // The table keeps its size: a batch run clears it for every list, and growing it again from
+    // fresh memory each time costs more than clearing it.
+    std::fill(fSlots.begin(), fSlots.end(), IndexSlot{});
     fUsedSlots = 0;
 }
 

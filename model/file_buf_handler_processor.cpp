@@ -107,6 +107,16 @@ QString TryToCopyFileToTEMP(const QString &fullFilename)
     return copy;
 }
 
+namespace {
+// The character-kinds store of the thread's last processor: a run makes a processor per text,
+// and taking over its memory spares each text the faulting-in of fresh pages.
+std::vector<std::uint16_t> &spareKindsStore()
+{
+    static thread_local std::vector<std::uint16_t> spare;
+    return spare;
+}
+} // namespace
+
 TBufferProcessor::TBufferProcessor(TLantrovexholder *holder, bool firstFile,
                                    bool languageWithSpecialCharacters, bool encrypted,
                                    TLantrovexList listKind, T1LongintList *jumpList,
@@ -134,6 +144,8 @@ TBufferProcessor::TBufferProcessor(TLantrovexholder *holder, bool firstFile,
         fTagHandler->BufsSectionStarts = BufferDetailsRec.SectionStarts.get();
     }
     Global_LowestJumpTo = 0;
+    fwchar_kinds_store.swap(spareKindsStore());
+    fwchar_kinds_store.clear();
 }
 
 TBufferProcessor::~TBufferProcessor()
@@ -148,6 +160,7 @@ TBufferProcessor::~TBufferProcessor()
             BufferDetailsRec.Arr_OfTextMarkersFound.data())
             fTagHandler->ArrayOfTextMarkersFoundPtr = nullptr;
     }
+    spareKindsStore().swap(fwchar_kinds_store);
 }
 
 void TBufferProcessor::SetFullFilename(const QString &name)

@@ -43,15 +43,19 @@ dict=/usr/share/dict/american-english
 [[ -f dict_reversed.txt ]] || sort -r "$dict" > dict_reversed.txt
 [[ -f dict_shuffled.txt ]] || shuf --random-source=<(yes 20240611) "$dict" > dict_shuffled.txt
 
-# One timed run: its wall-clock seconds on the last line of $1.
+# One timed run: its wall-clock seconds on the last line of $1, its processor seconds (user and
+# system, children included) on the last line of $1.cpu. On a loaded machine the processor time
+# is the steadier figure.
 timed() {
     local out=$1
     shift
     local t0 t1
     t0=$(date +%s.%N)
-    "${pin[@]}" "$@" > "$out.stdout" 2> "$out.stderr" || { echo "FAILED: $*" >&2; cat "$out.stderr" >&2; exit 1; }
+    /usr/bin/time -f '%U %S' -o "$out.time" "${pin[@]}" "$@" > "$out.stdout" 2> "$out.stderr" ||
+        { echo "FAILED: $*" >&2; cat "$out.stderr" >&2; exit 1; }
     t1=$(date +%s.%N)
     echo "$t1 - $t0" | bc -l >> "$out"
+    awk '{print $1 + $2}' "$out.time" >> "$out.cpu"
 }
 
 awk_words='{w=toupper($0); if (w ~ /[0-9]/) w="#"; if (w != "") c[w]++} END{for (w in c) print w "\t" c[w]}'
@@ -87,16 +91,25 @@ done
 
 median() { sort -g "$1" | awk '{a[NR]=$1} END{print a[int(NR/2)+1]}'; }
 best() { sort -g "$1" | head -1; }
-printf '%-14s %8s %8s  %s\n' run best median last
+printf '%-14s %8s %8s %8s %8s  %s\n' run best median cpu-best cpu-med last
 for r in "${runs[@]}"; do
     [[ -f $work/$r ]] || continue
-    printf '%-14s %8.3f %8.3f  %s\n' "$r" "$(best "$work/$r")" "$(median "$work/$r")" \
+    printf '%-14s %8.3f %8.3f %8.3f %8.3f  %s\n' "$r" "$(best "$work/$r")" "$(median "$work/$r")" \
+        "$(best "$work/$r.cpu")" "$(median "$work/$r.cpu")" \
         "$(head -1 "$work/$r.stdout" 2>/dev/null | cut -c1-90)"
 done
-ratio() { echo "scale=2; $(median "$work/$1") / $(median "$work/$2")" | bc -l; }
-echo "list/mawk $(ratio list mawk)  list/scan $(ratio list scan)  utf16/list $(ratio utf16 list)"
-echo "sorted/shuffled $(ratio dict_sorted dict_shuffled)  reversed/shuffled $(ratio dict_reversed dict_shuffled)"
-echo "batch1/batchpeer $(ratio batch1 batchpeer)"
+# Ratios of medians: wall-clock, then processor time.
+ratio() { echo "scale=2; $(median "$work/$1$3") / $(median "$work/$2$3")" | bc -l; }
+ratios() {
+    echo "list/mawk $(ratio list mawk "$1")  list/scan $(ratio list scan "$1")  utf16/list $(ratio utf16 list "$1")"
+    echo "sorted/shuffled $(ratio dict_sorted dict_shuffled "$1")  reversed/shuffled $(ratio dict_reversed dict_shuffled "$1")"
+    echo "batch1/batchpeer $(ratio batch1 batchpeer "$1")"
+}
+echo "wall-clock:"
+ratios ""
+echo "processor time:"
+ratios .cpu
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 peak() { sed -n 's/.*peak_kib=\([0-9]*\).*/\1/p' "$work/$1.stdout"; }
 echo "peak KiB x5 $(peak x5)  x25 $(peak x25)"
 
