@@ -74,3 +74,8 @@ foreach(ld lld gold)
         break()
     endif()
 endforeach()
+
+# Release objects keep each function and datum in a section of its own, so that a program
+# linked with --gc-sections (a bench timed as a whole process) leaves out the code it never
+# calls, and the shared libraries that only that code needs are then not loaded at its start.
+string(APPEND CMAKE_CXX_FLAGS_RELEASE " -ffunction-sections -fdata-sections")

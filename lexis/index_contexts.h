@@ -75,6 +75,33 @@ inline bool NTExtsIsHighEnough(const TIndexComputeOptions &o, std::int32_t n)
     return n >= o.min_texts;
 }
 
+// The progress of a run over the working words, through the tool's progress reporter: the
+// long message when it starts, each word with its number out of all ("_LXNManyOutOfN") and the
+// overall percentage, and within a word of more than 300 occurrences the share of them done
+// every 4,096. A word below 0.01 percent of all tokens is shown only when the rounded overall
+// percentage changed or 5 seconds passed, unless every word is to be shown. The bars are
+// cleared when the run ends.
+class TIndexRunProgress
+{
+public:
+    TIndexRunProgress(const QString &longMessage, std::int32_t words, bool everyWord);
+    ~TIndexRunProgress();
+    TIndexRunProgress(const TIndexRunProgress &) = delete;
+    TIndexRunProgress &operator=(const TIndexRunProgress &) = delete;
+
+    // Word number n (from 0) starts.
+    void Word(std::int32_t n, const TIndexTypeRec &word, double sharePercent);
+    // done of the word's occurrences are done.
+    void Occurrences(std::int64_t done, std::int32_t frequency);
+
+private:
+    std::int32_t m_words;
+    bool m_everyWord;
+    std::int32_t m_shownPercent = -1;
+    std::int64_t m_shownAt = 0;
+    std::int64_t m_nextMark = 0;
+};
+
 // Receives each cluster of a node word that is frequent enough and in enough texts: the node's
 // type, the number of cluster trees, the tree's index, the cluster and the node's share of all
 // tokens in percent.
@@ -88,10 +115,29 @@ bool ComputeClusters(const TIndexHandler &index, const TIndexComputeOptions &opt
 // The dispersion of a cluster's places over the corpus: 0 without places.
 float NeighbourDispersion(const TLXStatsList &stats, const TNeighbourRec &cluster);
 
+// One collocate of a node as counted within the span: its type, the latest text it was met in,
+// its texts, its joint frequency, its counts by distance (index = distance, 1 to span) and, with
+// the dispersion option, the token number of each co-occurrence in the order met.
+struct TIndexCollocate
+{
+    std::int32_t type = 0;
+    std::int32_t last_text = 0;
+    std::int32_t texts = 0;
+    std::int32_t joint = 0;
+    std::vector<std::int32_t> by_distance;
+    std::vector<std::int32_t> positions;
+};
+
+// Receives each collocate of a node whose joint frequency reaches the minimum, before the
+// other thresholds are applied.
+using TIndexPairHook = std::function<void(const TIndexTypeRec &node, const TIndexCollocate &)>;
+
 // The relationships of every working word with the words within the span, added to the list
-// (which is cleared first) and sorted. False when the index has no types.
+// (which is cleared first) and sorted; a list that gained entries is marked as computed
+// (lxmod::Matched). False when the index has no types.
 bool ComputeMIAssociation(const TIndexHandler &index, const TRelation_settings32 &settings,
-                          const TIndexComputeOptions &options, TRelationshipsList &list);
+                          const TIndexComputeOptions &options, TRelationshipsList &list,
+                          const TIndexPairHook &hook = {});
 
 // The moving window over the index's tokens: grammarWords (the holder's top words) are left out
 // of every window, and so are words rarer in a window than the moving-window settings' minimum

@@ -1,5 +1,6 @@
 #include "lexis/index_files.h"
 
+#include "platform/settings_library/records.h"
 #include "platform/system/globals.h"
 #include "platform/text/locale_collation.h"
 #include "runtime/streams.h"
@@ -451,4 +452,30 @@ bool TIndexTypeList::ReadFromStream(QIODevice &s)
         Add(TypeRecFromBytes(b, int(lxindex::TypeBytes)));
     }
     return true;
+}
+
+int IndexTextSettingsLayout(std::int32_t firstOfBlock, std::int32_t headerLayoutField)
+{
+    if (firstOfBlock >= 0)
+        return 0;
+    return headerLayoutField < 0 ? 7 : 5;
+}
+
+bool IndexTextSettings(const std::uint8_t *block, int layout, const TTextsett_rec32 &current,
+                       TTextsett_rec32 &out)
+{
+    static_assert(sizeof(TTextsett_rec32) == lxindex::TextSettingsBytes);
+    const std::uint8_t *record = block + lxindex::TextSettings;
+    const bool known = layout == 7 || layout == 5 || layout == 0;
+    bool named = false;
+    for (int i = 0; known && !named && i < 51; ++i)
+        named = qFromLittleEndian<std::uint16_t>(record + lxindex::LanguageName + 2 * i) != 0;
+    if (named) {
+        std::memcpy(&out, record, sizeof out);
+        return true;
+    }
+    out = current;
+    if (out.max_texts <= 0)
+        out.max_texts = std::numeric_limits<std::int32_t>::max();
+    return false;
 }

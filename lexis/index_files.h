@@ -296,3 +296,16 @@ private:
     QString m_base;
     bool m_unicode = true;
 };
+
+// The text settings held in an index's settings block (its bytes). Their layout follows from
+// the block's first int32 and the tokens header's settings-layout field: 7 when both are
+// negative, 5 when only the first is, 0 for an older block with a first int32 of 0 or more.
+int IndexTextSettingsLayout(std::int32_t firstOfBlock, std::int32_t headerLayoutField);
+// Every layout keeps the text-settings record's 3,028 bytes at offset lxindex::TextSettings of
+// the block, so each is taken as it stands. When the record names no language (51 UTF-16
+// characters at lxindex::LanguageName), current is taken instead, with its int32 at
+// lxindex::TextSettingsMaxInt raised to the largest when 0 or below. True when the block's own
+// record was taken.
+struct TTextsett_rec32;
+bool IndexTextSettings(const std::uint8_t *block, int layout, const TTextsett_rec32 &current,
+                       TTextsett_rec32 &out);

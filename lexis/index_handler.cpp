@@ -256,18 +256,11 @@ bool TIndexHandler::loadExisting()
 
     // The running-word offset: stored negated in the first int32 and as the index's total.
     const std::int32_t first = intAt(lxindex::RunningWordOffset);
+    TTextsett_rec32 currentText{};
+    GetTextSettings(&currentText);
     TTextsett_rec32 ts{};
-    GetTextSettings(&ts);
-    if (first < 0) {
-        TTextsett_rec32 stored{};
-        std::memcpy(&stored, block.bytes + lxindex::TextSettings, sizeof stored);
-        bool named = false;
-        for (int i = 0; i < 51 && !named; ++i)
-            named = qFromLittleEndian<std::uint16_t>(block.bytes + lxindex::TextSettings +
-                                                     lxindex::LanguageName + 2 * i) != 0;
-        if (named)
-            ts = stored;
-    }
+    IndexTextSettings(block.bytes, IndexTextSettingsLayout(first, tokens.CheckSaveWidth()),
+                      currentText, ts);
     if (m_holder)
         m_holder->SetTextSettings(ts);
     const std::int32_t total = intAt(lxindex::RunningWordsTotal);
@@ -286,6 +279,16 @@ bool TIndexHandler::loadExisting()
             if (markup.exists() &&
                 (!markup.open(QIODevice::ReadOnly) || !m_sections.LoadFromStream(markup)))
                 return failRead(m_markupName);
+        } else if (m_map->size > settingsAt + lxindex::SettingsBytes) {
+            // Older indexes hold their statistics behind the settings block.
+            const qint64 from = settingsAt + lxindex::SettingsBytes;
+            QByteArray raw = QByteArray::fromRawData(
+                reinterpret_cast<const char *>(m_map->bytes + from), m_map->size - from);
+            QBuffer in(&raw);
+            if (!in.open(QIODevice::ReadOnly) || !m_stats->ReadFromStream(in)) {
+                m_stats->Clear();
+                return failRead(m_tokensName);
+            }
         }
     }
     m_textOffset = NumberOfTexts();

@@ -31,24 +31,17 @@ bool relationStops(std::uint8_t marker, std::uint8_t stopAt)
     }
 }
 
-// One collocate of the current node.
-struct TCollocateCount
-{
-    std::int32_t type = 0;
-    std::int32_t last_text = 0;
-    std::int32_t texts = 0;
-    std::int32_t joint = 0;
-    std::vector<std::int32_t> by_distance; // index = distance, 1 to span
-};
-
 // The collocates of one node, found by type number through a table over all types that is
 // reset after each node.
-class TCollocateCounts
+class TIndexCollocates
 {
 public:
-    TCollocateCounts(std::int32_t types, int span) : m_slot(size_t(types), -1), m_span(span) {}
+    TIndexCollocates(std::int32_t types, int span) : m_slot(size_t(types), -1), m_span(span) {}
 
-    void File(std::int32_t type, int distance, std::int32_t text)
+    // Counts the collocate at a distance from the node in a text; with keepPositions its token
+    // number is kept too.
+    void File(std::int32_t type, int distance, std::int32_t text, std::int32_t token,
+              bool keepPositions)
     {
         if (type < 0 || size_t(type) >= m_slot.size())
             return;
@@ -57,29 +50,33 @@ public:
             slot = std::int32_t(m_used);
             if (m_used == m_items.size())
                 m_items.emplace_back();
-            TCollocateCount &c = m_items[m_used++];
+            TIndexCollocate &c = m_items[m_used++];
             c.type = type;
             c.last_text = text;
             c.texts = 1;
             c.joint = 0;
             c.by_distance.assign(size_t(m_span) + 1, 0);
+            c.positions.clear();
         } else {
-            TCollocateCount &c = m_items[size_t(slot)];
+            TIndexCollocate &c = m_items[size_t(slot)];
             if (c.last_text != text) {
                 ++c.texts;
                 c.last_text = text;
             }
         }
-        ++m_items[size_t(slot)].by_distance[size_t(distance)];
+        TIndexCollocate &c = m_items[size_t(slot)];
+        ++c.by_distance[size_t(distance)];
+        if (keepPositions)
+            c.positions.push_back(token);
     }
     // Visits the collocates in type order, their joint frequencies summed, then resets.
     template <typename Visit> void Drain(Visit &&visit)
     {
         std::sort(
             m_items.begin(), m_items.begin() + std::ptrdiff_t(m_used),
-            [](const TCollocateCount &a, const TCollocateCount &b) { return a.type < b.type; });
+            [](const TIndexCollocate &a, const TIndexCollocate &b) { return a.type < b.type; });
         for (size_t i = 0; i < m_used; ++i) {
-            TCollocateCount &c = m_items[i];
+            TIndexCollocate &c = m_items[i];
             c.joint = 0;
             for (const std::int32_t n : c.by_distance)
                 c.joint += n;
@@ -91,7 +88,7 @@ public:
 
 private:
     std::vector<std::int32_t> m_slot;
-    std::vector<TCollocateCount> m_items;
+    std::vector<TIndexCollocate> m_items;
     size_t m_used = 0;
     int m_span;
 };
@@ -99,7 +96,8 @@ private:
 } // namespace
 
 bool ComputeMIAssociation(const TIndexHandler &index, const TRelation_settings32 &settings,
-                          const TIndexComputeOptions &options, TRelationshipsList &list)
+                          const TIndexComputeOptions &options, TRelationshipsList &list,
+                          const TIndexPairHook &hook)
 {
     list.Clear();
     if (index.NumberOfTypes() == 0)
@@ -118,22 +116,32 @@ bool ComputeMIAssociation(const TIndexHandler &index, const TRelation_settings32
         if (p && settings.numbers_removed && p->word.contains(QLatin1Char('#')))
             left_out[size_t(t)] = 1;
     }
-    TCollocateCounts counts(types, span);
+    TIndexCollocates counts(types, span);
     ThrottledYield yield;
 
-    for (const std::int32_t node : WorkingWords(index, options)) {
+    const std::vector<std::int32_t> working = WorkingWords(index, options);
+    TIndexRunProgress progress(
+        lx::FormatRes(u"_LXComputingX", {lx::Res(u"_LXRelationships")}) + QStringLiteral(" (") +
+            index.WordChoiceCaption(options.chosen_words_mode ? 1 : 0) + QStringLiteral(")"),
+        std::int32_t(working.size()), options.chosen_words_mode);
+    for (size_t w = 0; w < working.size(); ++w) {
         if (global_panic_state > 0)
             break;
+        const std::int32_t node = working[w];
         const TIndexTypeRec *nodeRec = index.PointerFromWordType(node);
-        const auto file = [&](std::int32_t type, int distance, std::int32_t text) {
+        progress.Word(std::int32_t(w), *nodeRec, PercentageOfTotal(nodeRec->freq, double(total)));
+        std::int64_t done = 0;
+        const auto file = [&](std::int32_t type, int distance, std::int32_t text,
+                              std::int32_t token) {
             if (settings.omit_word1_is_word2 && type == node)
                 return;
             if (size_t(type) < left_out.size() && left_out[size_t(type)])
                 return;
-            counts.File(type, distance, text);
+            counts.File(type, distance, text, token, options.dispersion);
         };
         index.ForEachTokenOf(node, [&](std::int32_t t, const TIndexTokenRec &self) {
             yield();
+            progress.Occurrences(done++, nodeRec->freq);
             if (global_panic_state > 0)
                 return false;
             if (settings.left_and_right) {
@@ -142,7 +150,7 @@ bool ComputeMIAssociation(const TIndexHandler &index, const TRelation_settings32
                     // A word that ends its sentence (or text) belongs to the one before.
                     if (relationStops(r.Marker(), settings.stop_at))
                         break;
-                    file(r.Type(), d, r.text);
+                    file(r.Type(), d, r.text, t - d);
                 }
             }
             // Words after a node that ends its sentence (or text) are in the next one.
@@ -150,15 +158,17 @@ bool ComputeMIAssociation(const TIndexHandler &index, const TRelation_settings32
                 return true;
             for (int d = 1; d <= span && t + d < total; ++d) {
                 const TIndexTokenRec r = index.TokenAt(t + d);
-                file(r.Type(), d, r.text);
+                file(r.Type(), d, r.text, t + d);
                 if (relationStops(r.Marker(), settings.stop_at))
                     break;
             }
             return true;
         });
-        counts.Drain([&](const TCollocateCount &c) {
+        counts.Drain([&](const TIndexCollocate &c) {
             if (c.joint < settings.min_joint)
                 return;
+            if (hook)
+                hook(*nodeRec, c);
             const TIndexTypeRec *coll = index.PointerFromWordType(c.type);
             if (!coll)
                 return;
@@ -213,6 +223,8 @@ bool ComputeMIAssociation(const TIndexHandler &index, const TRelation_settings32
         list.Set1Sort(1, lxrelat::Joint, false);
         list.Set1Sort(2, lxrelat::Freq2, false);
         list.DoASort(-1, 0, list.Count() - 1);
+        // The list's state flags: computed anew.
+        list.AddModification(lxmod::Matched);
     }
     return true;
 }

@@ -137,6 +137,11 @@ void TMovingWindow::settle(int run)
         return;
     std::sort(pending.begin(), pending.end());
     TCardinalAndFreqList &words = m_plot.windows[size_t(run)].back().words;
+    // One allocation for the window's distinct types.
+    int distinct = 1;
+    for (size_t i = 1; i < pending.size(); ++i)
+        distinct += pending[i] != pending[i - 1];
+    words.Reserve(words.Count() + distinct);
     for (size_t i = 0; i < pending.size();) {
         size_t j = i + 1;
         while (j < pending.size() && pending[j] == pending[i])
@@ -187,9 +192,27 @@ void TMovingWindow::ComputeOverlapCoefficientWithPrevious(int run, bool final)
         return;
     TMovingWindowRec &current = ws.back();
     const TMovingWindowRec &previous = ws[ws.size() - 2];
-    for (const TCardinalAndFreq &w : current.words.Items())
-        if (previous.words.Contains(w.cardinal))
-            current.overlap_words.push_back(w.cardinal);
+    // Both windows' types are in ascending order: one walk along the two finds the shared ones,
+    // counted first so that they take one allocation.
+    const auto shared = [&](const auto &take) {
+        const std::vector<TCardinalAndFreq> &a = current.words.Items();
+        const std::vector<TCardinalAndFreq> &b = previous.words.Items();
+        for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            if (a[i].cardinal < b[j].cardinal) {
+                ++i;
+            } else if (b[j].cardinal < a[i].cardinal) {
+                ++j;
+            } else {
+                take(a[i].cardinal);
+                ++i;
+                ++j;
+            }
+        }
+    };
+    size_t count = 0;
+    shared([&count](std::uint32_t) { ++count; });
+    current.overlap_words.reserve(current.overlap_words.size() + count);
+    shared([&current](std::uint32_t type) { current.overlap_words.push_back(type); });
     float value = Dice_Coefficient(std::int64_t(current.overlap_words.size()),
                                    current.words.Count(), previous.words.Count());
     std::vector<float> &overlaps = m_plot.overlaps[size_t(run)];
@@ -430,12 +453,17 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
     if (hasSections)
         starts.push_back(std::numeric_limits<std::int32_t>::max());
 
+    // The words joined by blanks, then lower-cased at once (in place: one string is made).
     const auto lowerWords = [&](std::int64_t from, std::int64_t to) {
-        QStringList words;
+        QString words;
         for (std::int64_t t = std::max<std::int64_t>(from, 0); t <= to && t < source.token_count;
-             ++t)
-            words.append(wordOf ? wordOf(source.type_of(t)).toLower() : QString());
-        return words.join(QLatin1Char(' '));
+             ++t) {
+            if (t > std::max<std::int64_t>(from, 0))
+                words += QLatin1Char(' ');
+            if (wordOf)
+                words += wordOf(source.type_of(t));
+        }
+        return std::move(words).toLower();
     };
     const std::int32_t n = std::int32_t(source.token_count);
     ThrottledYield yield;

@@ -3,6 +3,7 @@
 // A small list of (value, frequency) pairs kept sorted by value: the distinct words of a stretch
 // of text with their counts, as the moving window keeps them.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     // Removes every pair for which drop answers true; gives the number removed.
     int RemoveIf(const std::function<bool(const TCardinalAndFreq &)> &drop);
     void Clear() { m_items.clear(); }
+    // Makes room for n pairs in all.
+    void Reserve(int n) { m_items.reserve(size_t(std::max(n, 0))); }
 
 private:
     std::vector<TCardinalAndFreq> m_items;

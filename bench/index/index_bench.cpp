@@ -134,13 +134,25 @@ int compute(const QString &what, const QString &name, const QStringList &rest)
         o.cluster_max = 5;
         long long clusters = 0;
         long long occurrences = 0;
-        if (!ComputeClusters(h, o,
-                             [&](const TIndexTypeRec &, int, int, const TNeighbourRec &c, float) {
-                                 ++clusters;
-                                 occurrences += c.frequency;
-                             }))
+        // A digest of every cluster in the order given, to compare runs of different builds.
+        std::uint64_t digest = 0xCBF29CE484222325ull;
+        const auto mix = [&digest](std::int64_t v) {
+            digest = (digest ^ std::uint64_t(v)) * 0x100000001B3ull;
+        };
+        if (!ComputeClusters(
+                h, o, [&](const TIndexTypeRec &node, int, int tree, const TNeighbourRec &c, float) {
+                    ++clusters;
+                    occurrences += c.frequency;
+                    mix(node.type_number);
+                    mix(tree);
+                    mix(c.frequency);
+                    mix(c.texts);
+                    for (const std::int32_t w : c.words)
+                        mix(w);
+                }))
             return 1;
-        std::printf("clusters=%lld occurrences=%lld ms=%lld\n", clusters, occurrences,
+        std::printf("clusters=%lld occurrences=%lld digest=%016llx ms=%lld\n", clusters,
+                    occurrences, static_cast<unsigned long long>(digest),
                     static_cast<long long>(timer.elapsed()));
     } else if (what == u"relationships") {
         TRelation_settings32 s{};

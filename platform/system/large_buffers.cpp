@@ -33,4 +33,74 @@ QString LargeUninitializedString(qsizetype n)
     return s;
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+void adviseWhole(void *data, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = begin & ~(page - 1);
+    const std::uintptr_t last = (begin + bytes + page - 1) & ~(page - 1);
+    (void)::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+    // The allocator wrote its header before the advice, so the first 2 MiB already has a small
+    // page, and every further page there would be small too: it is made one huge page now.
+    // Where the system cannot, the advice alone stands.
+    const std::uintptr_t head = begin & ~(kHugePage - 1);
+    if (head + kHugePage <= last)
+        (void)::madvise(reinterpret_cast<void *>(head), kHugePage, MADV_COLLAPSE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// Units of unitBytes that fill whole huge pages with at least n of them, less 2 KiB for the
+// allocator's and the string's headers (the allocator rounds its request up to whole pages).
+qsizetype hugeCapacity(qsizetype n, std::size_t unitBytes)
+{
+    const std::size_t total =
+        (std::size_t(n) * unitBytes + 4096 + kHugePage - 1) / kHugePage * kHugePage;
+    return qsizetype((total - 2048) / unitBytes);
+}
+
+} // namespace
+
+std::size_t HugePageCapacity(std::size_t n, std::size_t itemBytes)
+{
+    return std::size_t(hugeCapacity(qsizetype(n), itemBytes));
+}
+
+void AdviseWholeBuffer(void *data, std::size_t bytes)
+{
+    adviseWhole(data, bytes);
+}
+
+namespace {
+
+template <typename S> void reserveHuge(S &s, qsizetype n, std::size_t unitBytes)
+{
+    if (n <= 0 || s.capacity() >= n)
+        return;
+    s.reserve(hugeCapacity(n, unitBytes));
+    adviseWhole(s.data(), std::size_t(s.capacity()) * unitBytes);
+}
+
+} // namespace
+
+void ReserveHugePages(QString &s, qsizetype n)
+{
+    reserveHuge(s, n, sizeof(QChar));
+}
+
+void ReserveHugePages(QByteArray &s, qsizetype n)
+{
+    reserveHuge(s, n, 1);
+}
+
 } // namespace lx

@@ -4,9 +4,12 @@
 // 4 KiB page when first written. Asking for transparent huge pages cuts that by 512 where the
 // system allows it (Linux with transparent huge pages set to "madvise" or "always").
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
+#include <type_traits>
+#include <vector>
 
 namespace lx {
 
@@ -16,5 +19,24 @@ void AdviseLargeBuffer(void *data, std::size_t bytes);
 
 // A string of n characters whose content is not yet set, advised as above.
 QString LargeUninitializedString(qsizetype n);
+
+// Room for at least n units (bytes) in s, kept as it is when it has that much; otherwise the
+// room is rounded up so that the allocation is whole 2 MiB pages, which the system places on
+// a 2 MiB boundary, and is advised as above whatever its size. A buffer written from the start
+// then costs one page fault per 2 MiB and none for a part page at either end. The content stays.
+void ReserveHugePages(QString &s, qsizetype n);
+void ReserveHugePages(QByteArray &s, qsizetype n);
+
+// The same for a vector, of trivially copyable items.
+std::size_t HugePageCapacity(std::size_t n, std::size_t itemBytes);
+void AdviseWholeBuffer(void *data, std::size_t bytes);
+template <typename T> void ReserveHugePages(std::vector<T> &v, std::size_t n)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (n == 0 || v.capacity() >= n)
+        return;
+    v.reserve(HugePageCapacity(n, sizeof(T)));
+    AdviseWholeBuffer(v.data(), v.capacity() * sizeof(T));
+}
 
 } // namespace lx

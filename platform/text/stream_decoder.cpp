@@ -346,7 +346,12 @@ void StreamDecoder::decode(QByteArrayView bytes, bool last, QString &out)
     case Kind::Utf8: {
         out.resize(old + bytes.size() + 2);
         char16_t *d = reinterpret_cast<char16_t *>(out.data()) + old;
-        out.resize(old + decodeUtf8(bytes, last, d));
+        const qsizetype made = decodeUtf8(bytes, last, d);
+        // Only bytes below 0x80 give one unit each; any other well-formed byte belongs to a
+        // sequence of two to four bytes that gives fewer units than it has bytes.
+        if (made < bytes.size())
+            m_beyondAscii = true;
+        out.resize(old + made);
         break;
     }
     case Kind::Utf16LE:
@@ -477,6 +482,7 @@ qsizetype StreamDecoder::decodeUtf8(QByteArrayView bytes, bool last, char16_t *o
                     m_hi = 0x8F;
             } else {
                 *d++ = 0xFFFD;
+                m_illFormed = true;
             }
             continue;
         }
@@ -484,6 +490,7 @@ qsizetype StreamDecoder::decodeUtf8(QByteArrayView bytes, bool last, char16_t *o
         if (b < m_lo || b > m_hi) {
             // The open sequence ends here; the byte starts afresh.
             *d++ = 0xFFFD;
+            m_illFormed = true;
             m_need = 0;
             continue;
         }
@@ -502,6 +509,7 @@ qsizetype StreamDecoder::decodeUtf8(QByteArrayView bytes, bool last, char16_t *o
     }
     if (last && m_need > 0) {
         *d++ = 0xFFFD;
+        m_illFormed = true;
         m_need = 0;
     }
     return d - out;

@@ -58,6 +58,11 @@ public:
     // Appends the code units of bytes to out. last: no bytes follow; an open sequence is then
     // completed with U+FFFD (UTF-8, code pages) or dropped (the odd byte of UTF-16).
     void decode(QByteArrayView bytes, bool last, QString &out);
+    // UTF-8, of the bytes decoded so far: whether an ill-formed part was met (by the rules of
+    // Utf8Checker; each became U+FFFD), and whether a byte from 0x80 on was. A stream that
+    // ended without the first is well-formed, and without the second plain ASCII.
+    bool utf8IllFormed() const { return m_illFormed; }
+    bool utf8BeyondAscii() const { return m_beyondAscii; }
 
 private:
     struct Icu;
@@ -71,6 +76,8 @@ private:
     std::uint8_t m_lo = 0x80;
     std::uint8_t m_hi = 0xBF;
     int m_oddByte = -1; // UTF-16: the first byte of a unit cut by a piece boundary
+    bool m_illFormed = false;
+    bool m_beyondAscii = false;
 };
 
 } // namespace lx::text

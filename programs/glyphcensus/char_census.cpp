@@ -10,6 +10,10 @@
 #include <new>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 using namespace lx::text;
 using glyphcensus::ByteSource;
 using glyphcensus::TextEncoding;
@@ -24,6 +28,9 @@ constexpr std::size_t kSlots = 16; // counters per unit (see m_counts)
 // Units counted between two looks at the yield routine and the stop flag.
 constexpr qsizetype kYieldUnits = 16384;
 constexpr unsigned kYieldStarts = 1024;
+
+// Buffers of at least this many units are given whole huge pages (lx::ReserveHugePages).
+constexpr qsizetype kHugeUnits = qsizetype(1) << 20;
 
 bool isHigh(char16_t c)
 {
@@ -63,6 +70,106 @@ QString upperCased(QStringView text)
     out += text.sliced(start).toString().toUpper();
     return out;
 }
+
+#if defined(__x86_64__)
+#define LX_CENSUS_BLOCKS 1
+
+bool haveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+// Counts blocks of 16 units from i while every unit of a block is below 0x100, sixteen at a
+// time: the units' kinds come from two 256-bit maps (a letter; a middle character, whose kind
+// exactLetter gives), each unit's word position from the last non-letter before it (lastBreak,
+// carried from block to block as in the unit-by-unit loop), and each counter's place is the
+// unit times 16 plus its position. Returns where it stopped (at a block it cannot take, or at
+// fewer than 16 units before to).
+// 0xFF in the lanes whose bit is set in a 256-bit map (lo: its first half, hi: its second),
+// given each lane's byte of the half and bit.
+__attribute__((target("ssse3"), always_inline)) inline __m128i
+inMap(__m128i lo, __m128i hi, __m128i upper, __m128i row16, __m128i bit)
+{
+    const __m128i v = _mm_or_si128(_mm_andnot_si128(upper, _mm_shuffle_epi8(lo, row16)),
+                                   _mm_and_si128(upper, _mm_shuffle_epi8(hi, row16)));
+    return _mm_cmpeq_epi8(_mm_and_si128(v, bit), bit);
+}
+
+template <typename ExactLetter>
+__attribute__((target("ssse3"))) qsizetype
+countLatinBlocks(const char16_t *w, qsizetype i, qsizetype to, const std::uint8_t *letterBits,
+                 const std::uint8_t *markBits, std::int64_t *counts, std::int64_t delta,
+                 qsizetype &lastBreak, ExactLetter exactLetter)
+{
+    const auto load = [](const void *p) {
+        return _mm_loadu_si128(static_cast<const __m128i *>(p));
+    };
+    const __m128i letterLo = load(letterBits);
+    const __m128i letterHi = load(letterBits + 16);
+    const __m128i markLo = load(markBits);
+    const __m128i markHi = load(markBits + 16);
+    const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i lane16 =
+        _mm_setr_epi8(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i seven = _mm_set1_epi8(7);
+    const __m128i fifteen = _mm_set1_epi8(15);
+    const __m128i eleven = _mm_set1_epi8(11);
+    alignas(16) std::uint16_t slot[16];
+    for (; i + 16 <= to; i += 16) {
+        const __m128i a = load(w + i);
+        const __m128i b = load(w + i + 8);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_srli_epi16(_mm_or_si128(a, b), 8), zero)) !=
+            0xFFFF)
+            break;
+        const __m128i bytes = _mm_packus_epi16(a, b);
+        // The byte of the map (unit / 8, 0 to 31) and the bit in it (unit % 8).
+        const __m128i row = _mm_and_si128(_mm_srli_epi16(bytes, 3), _mm_set1_epi8(0x1F));
+        const __m128i upper = _mm_cmpgt_epi8(row, fifteen);
+        const __m128i row16 = _mm_and_si128(row, fifteen);
+        const __m128i bit = _mm_shuffle_epi8(bitOf, _mm_and_si128(bytes, seven));
+        __m128i letter = inMap(letterLo, letterHi, upper, row16, bit);
+        if (const unsigned marked = unsigned(
+                _mm_movemask_epi8(inMap(markLo, markHi, upper, row16, bit)))) [[unlikely]] {
+            unsigned mask = unsigned(_mm_movemask_epi8(letter));
+            for (unsigned m = marked; m != 0; m &= m - 1) {
+                const int j = __builtin_ctz(m);
+                if (exactLetter(i + j))
+                    mask |= 1u << j;
+            }
+            const __m128i spread =
+                _mm_shuffle_epi8(_mm_cvtsi32_si128(int(mask)),
+                                 _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+            letter = _mm_cmpeq_epi8(_mm_and_si128(spread, bitOf), bitOf);
+        }
+        // Each lane's last non-letter at or before it, as its lane + 16 (the one before the
+        // block as a lane from 4 to 15: a position is at most 11), by a running maximum. The
+        // maximum within the block does not wait for the blocks before it; only the last
+        // non-letter is carried from block to block, taken from the mask.
+        __m128i at = _mm_andnot_si128(letter, lane16);
+        at = _mm_max_epu8(at, _mm_slli_si128(at, 1));
+        at = _mm_max_epu8(at, _mm_slli_si128(at, 2));
+        at = _mm_max_epu8(at, _mm_slli_si128(at, 4));
+        at = _mm_max_epu8(at, _mm_slli_si128(at, 8));
+        at = _mm_max_epu8(at, _mm_set1_epi8(char(std::max<qsizetype>(lastBreak - i, -12) + 16)));
+        const __m128i position = _mm_min_epu8(_mm_sub_epi8(lane16, at), eleven);
+        const unsigned breaks = ~unsigned(_mm_movemask_epi8(letter)) & 0xFFFFu;
+        if (breaks != 0)
+            lastBreak = i + 31 - __builtin_clz(breaks);
+        _mm_store_si128(reinterpret_cast<__m128i *>(slot),
+                        _mm_or_si128(_mm_slli_epi16(a, 4), _mm_unpacklo_epi8(position, zero)));
+        _mm_store_si128(reinterpret_cast<__m128i *>(slot + 8),
+                        _mm_or_si128(_mm_slli_epi16(b, 4), _mm_unpackhi_epi8(position, zero)));
+        // The places are read back from memory: loads keep the shuffle unit free for the next
+        // block, where sixteen extractions would queue on it.
+        asm volatile("" : : "r"(slot) : "memory");
+        for (int j = 0; j < 16; ++j)
+            counts[slot[j]] += delta;
+    }
+    return i;
+}
+#endif
 
 std::int64_t halfPhysicalMemory()
 {
@@ -113,6 +220,15 @@ void CharCensus::buildFastKinds()
     for (const QChar m : m_middle)
         if ((table[m.unicode()] & C1_ALPHA) == 0)
             m_fastKinds[m.unicode()] |= kMiddleMark;
+    m_letterBits.fill(0);
+    m_markBits.fill(0);
+    for (unsigned c = 0; c < 256; ++c) {
+        const std::uint8_t bit = std::uint8_t(1u << (c & 7));
+        if (m_fastKinds[c] & (kMiddleMark | kSurrogateMark))
+            m_markBits[c >> 3] |= bit;
+        else if (m_fastKinds[c] & C1_ALPHA)
+            m_letterBits[c >> 3] |= bit;
+    }
 }
 
 std::int64_t CharCensus::CharacterCount(char16_t unit) const
@@ -160,6 +276,9 @@ CharCensus::FileOutcome CharCensus::AnalyseFile(const QString &fileName)
     });
     if (!source.open())
         return FileOutcome::FailedToRead;
+    // A file read in blocks is read into one buffer, reused from file to file.
+    if (source.size() > m_blockBytes && m_blockBytes >= kHugeUnits / 2)
+        lx::ReserveHugePages(m_readBuffer, qsizetype(m_blockBytes));
     if (source.size() == 0)
         return FileOutcome::Empty;
     switch (analyseSource(source)) {
@@ -197,12 +316,11 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
 
     qsizetype firm = 0;
     if (encoding.tentative) {
-        lx::text::Utf8Checker verify;
-        const TextRun run = countText(source, encoding, -1, &verify, 1, -1);
+        const TextRun run = countText(source, encoding, -1, true, 1, -1);
         if (run.result != SourceResult::Counted || m_stop)
             return run.result; // a stop keeps what was counted, as it was read
-        if (run.completed && verify.valid()) {
-            if (!verify.plainAscii()) {
+        if (run.completed && run.wellFormed) {
+            if (run.beyondAscii) {
                 ++UTF8_Texts;
                 return SourceResult::Counted;
             }
@@ -214,7 +332,7 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
         // once it has gone as far as the first one did.
         const qsizetype counted = run.completed ? -1 : run.pieces;
         m_ignoreStop = true;
-        const TextRun back = countText(source, encoding, -1, nullptr, -1, counted);
+        const TextRun back = countText(source, encoding, -1, false, -1, counted);
         firm = counted;
         m_ignoreStop = false;
         if (back.result == SourceResult::ReadError)
@@ -244,12 +362,12 @@ CharCensus::SourceResult CharCensus::analyseSource(ByteSource &source)
     std::int64_t cutAt = -1;
     if (!header_to_cut.isEmpty() && !findHeader(source, encoding, cutAt))
         return m_stop ? SourceResult::Stopped : SourceResult::ReadError;
-    return countText(source, encoding, cutAt, nullptr, 1, -1, firm).result;
+    return countText(source, encoding, cutAt, false, 1, -1, firm).result;
 }
 
 CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding &encoding,
-                                          std::int64_t cutAt, lx::text::Utf8Checker *verify,
-                                          int delta, qsizetype pieces, qsizetype firm)
+                                          std::int64_t cutAt, bool verify, int delta,
+                                          qsizetype pieces, qsizetype firm)
 {
     const bool ignoring = m_ignoreStop;
     TextRun run;
@@ -258,12 +376,25 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
     // Room for the kept text at once: growing it later would copy it all in one go. It is
     // written once, front to back, so huge pages spare most of its page faults.
     const qsizetype keep = qsizetype(std::min<std::int64_t>(source.size(), m_lastTextLimit));
-    last_text.reserve(keep);
-    if (last_text.capacity() >= keep)
-        lx::AdviseLargeBuffer(last_text.data(), std::size_t(last_text.capacity()) * sizeof(QChar));
+    if (keep >= kHugeUnits)
+        lx::ReserveHugePages(last_text, keep);
+    else
+        last_text.reserve(keep);
+    // The window holds a piece and the units carried over; a large text gets it in huge pages
+    // at once, as it would otherwise fault in page by page.
+    if (source.size() >= 2 * m_pieceBytes && m_pieceBytes >= kHugeUnits / 4) {
+        const qsizetype room = qsizetype(m_pieceBytes) + 2 * chargram_length + 64;
+        lx::ReserveHugePages(m_window, room);
+        // The kinds follow the window's size: their room too at once, not grown window by
+        // window into new memory.
+        if (analysis == TMyAnalysis::chargrams)
+            lx::ReserveHugePages(fwchar_kinds, std::size_t(room) + 2);
+    }
     // The text resumes at the marker's second character.
     m_skipUnits = cutAt >= 0 ? cutAt + 1 : 0;
-    glyphcensus::TextReader reader(source, encoding, m_blockBytes, m_pieceBytes, verify);
+    glyphcensus::TextReader reader(source, encoding, m_blockBytes, m_pieceBytes);
+    // The UTF-8 decoder judges the bytes as it decodes them (no pass of their own).
+    const lx::text::StreamDecoder &decoder = reader.decoder();
     QString piece;
     bool ended = false;
     for (;;) {
@@ -288,10 +419,12 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
             ++run.pieces;
             takeDecoded(piece);
         }
-        if (verify && !verify->wellFormedSoFar())
+        if (verify && decoder.utf8IllFormed())
             break;
     }
     run.completed = ended && !reader.failed() && !stopping();
+    run.wellFormed = !decoder.utf8IllFormed();
+    run.beyondAscii = decoder.utf8BeyondAscii();
     if (run.completed || (pieces < 0 && !verify)) {
         if (!m_caseCarry.isEmpty()) {
             const QString rest = m_caseCarry;
@@ -526,10 +659,8 @@ void CharCensus::countChunk(qsizetype from, qsizetype to)
     // The blocks the units fall in, apart from the hot loop: eight units at a time, looked at
     // one by one only when one of them lies beyond the first block (a block marked without a
     // count costs a look at zeros, nothing more).
-    seen[0] = 1;
-    {
-        qsizetype j = from;
-        for (; j + 8 <= to; j += 8) {
+    auto markSeen = [&](qsizetype j, qsizetype end) {
+        for (; j + 8 <= end; j += 8) {
             std::uint64_t a;
             std::uint64_t b;
             std::memcpy(&a, w + j, 8);
@@ -538,10 +669,29 @@ void CharCensus::countChunk(qsizetype from, qsizetype to)
                 for (qsizetype u = j; u < j + 8; ++u)
                     seen[w[u] >> 8] = 1;
         }
-        for (; j < to; ++j)
+        for (; j < end; ++j)
             seen[w[j] >> 8] = 1;
-    }
+    };
+    seen[0] = 1;
     qsizetype i = from;
+#if defined(LX_CENSUS_BLOCKS)
+    // Text below U+0100 sixteen units at a time; a block with other units, unit by unit.
+    if (m_vectorCounting && haveSsse3()) {
+        const auto exactLetter = [this](qsizetype j) { return (exactKind(j) & C1_ALPHA) != 0; };
+        while (i + 16 <= to) {
+            qsizetype last = lastBreak; // a copy: the loop below keeps its own in a register
+            i = countLatinBlocks(w, i, to, m_letterBits.data(), m_markBits.data(), counts, delta,
+                                 last, exactLetter);
+            lastBreak = last;
+            if (i + 16 > to)
+                break;
+            markSeen(i, i + 16);
+            for (const qsizetype end = i + 16; i < end; ++i)
+                count(i);
+        }
+    }
+#endif
+    markSeen(i, to);
     for (; i + 4 <= to; i += 4) {
         count(i);
         count(i + 1);

@@ -101,6 +101,9 @@ public:
     // The least time between two yields (ThrottledYield); 0 yields at every point where the
     // work looks at Stop, so that a test can stop it on a counter.
     void setYieldInterval(int ms) { m_yield = ThrottledYield(ms); }
+    // Whether text below U+0100 is counted sixteen units at a time where the processor can
+    // (the default); tests compare it with the unit-by-unit count.
+    void setVectorCounting(bool on) { m_vectorCounting = on; }
 
     // Counts per code unit, and per word position (1 to 10) and code unit.
     std::int64_t CharacterCount(char16_t unit) const;
@@ -124,6 +127,9 @@ private:
         SourceResult result = SourceResult::Counted;
         bool completed = false; // the text was read to its end
         qsizetype pieces = 0;   // decoded pieces counted
+        // UTF-8, of the bytes decoded: none ill-formed; some from 0x80 on.
+        bool wellFormed = true;
+        bool beyondAscii = false;
     };
     SourceResult analyseSource(glyphcensus::ByteSource &source);
     // Counts the text once (delta 1) or takes a count back (delta -1): at most pieces decoded
@@ -131,8 +137,8 @@ private:
     // piece whose bytes are not well-formed UTF-8. The first firm pieces (-1: all) are counted
     // whatever Stop says.
     TextRun countText(glyphcensus::ByteSource &source, const glyphcensus::TextEncoding &encoding,
-                      std::int64_t cutAt, lx::text::Utf8Checker *verify, int delta,
-                      qsizetype pieces, qsizetype firm = 0);
+                      std::int64_t cutAt, bool verify, int delta, qsizetype pieces,
+                      qsizetype firm = 0);
     // Whether the code page reads bytes below 0x80 as ASCII.
     bool asciiTransparent(int codePage);
     bool stopping() const { return m_stop && !m_ignoreStop; }
@@ -172,6 +178,10 @@ private:
     // The run's classification: the locale's table with two marks for the exact path
     // (0x8000 a middle character, 0x4000 a surrogate).
     std::vector<std::uint16_t> m_fastKinds;
+    // Units below 0x100 by the same table: letters, and those that take the exact path.
+    std::array<std::uint8_t, 32> m_letterBits{};
+    std::array<std::uint8_t, 32> m_markBits{};
+    bool m_vectorCounting = true;
     QString m_middle;
 
     // The current text.

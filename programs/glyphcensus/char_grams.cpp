@@ -1,6 +1,7 @@
 #include "programs/glyphcensus/char_grams.h"
 
 #include "platform/resources/resources.h"
+#include "platform/system/large_buffers.h"
 #include "platform/text/utf16_text.h"
 #include "programs/glyphcensus/char_profile.h"
 
@@ -21,6 +22,9 @@ std::uint64_t hashOf(QStringView s, TInitialMedialFinal position)
     h &= ~(std::uint64_t(1) << 63); // the top bit marks packed keys
     return h != 0 ? h : 1;          // 0 marks an empty slot
 }
+
+// An index from this size on is given huge pages (smaller ones would mostly leave them empty).
+constexpr std::size_t kHugeIndexBytes = std::size_t(2) << 20;
 
 // Bytes a new record takes: the record, its string, a node, a share of the index.
 std::int64_t recordBytes(qsizetype units)
@@ -172,8 +176,15 @@ void TCharGramTree::growIndex()
 {
     std::vector<Slot> old = std::move(m_index);
     std::vector<TCharGramRec *> oldRecords = std::move(m_records);
-    m_index.assign(old.size() * 2, Slot{});
-    m_records.assign(old.size() * 2, nullptr);
+    const std::size_t size = old.size() * 2;
+    // A large index gets whole huge pages: each doubling is new memory, which page by page
+    // would cost a fault per 4 KiB.
+    if (size * sizeof(Slot) >= kHugeIndexBytes) {
+        lx::ReserveHugePages(m_index, size);
+        lx::ReserveHugePages(m_records, size);
+    }
+    m_index.assign(size, Slot{});
+    m_records.assign(size, nullptr);
     const std::size_t mask = m_index.size() - 1;
     std::size_t moved = 0;
     for (std::size_t from = 0; from < old.size(); ++from) {

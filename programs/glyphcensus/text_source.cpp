@@ -124,10 +124,10 @@ bool DetectTextEncoding(ByteSource &source, qint64 blockBytes, int codePage, boo
 }
 
 TextReader::TextReader(ByteSource &source, const TextEncoding &encoding, qint64 blockBytes,
-                       qint64 pieceBytes, lx::text::Utf8Checker *verify)
-    : m_source(source), m_encoding(encoding), m_verify(verify),
-      m_decoder(encoding.kind, encoding.codePage), m_blockBytes(std::max<qint64>(1, blockBytes)),
-      m_pieceBytes(std::max<qint64>(1, pieceBytes)), m_blockAt(encoding.start - m_blockBytes)
+                       qint64 pieceBytes)
+    : m_source(source), m_encoding(encoding), m_decoder(encoding.kind, encoding.codePage),
+      m_blockBytes(std::max<qint64>(1, blockBytes)), m_pieceBytes(std::max<qint64>(1, pieceBytes)),
+      m_blockAt(encoding.start - m_blockBytes)
 {
 }
 
@@ -146,8 +146,6 @@ bool TextReader::next(QString &out)
                     return false;
                 }
                 m_lastBlock = m_blockAt + m_block.size() >= m_source.size();
-                if (m_verify)
-                    m_verify->feed(m_block);
                 if (m_encoding.stopAtZero) {
                     if (const void *zero =
                             std::memchr(m_block.data(), 0, std::size_t(m_block.size()))) {

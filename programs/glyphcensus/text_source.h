@@ -104,18 +104,18 @@ struct TextEncoding
 class TextReader
 {
 public:
-    // verify (optional) is fed every block's bytes as they are read.
     TextReader(ByteSource &source, const TextEncoding &encoding, qint64 blockBytes,
-               qint64 pieceBytes, lx::text::Utf8Checker *verify = nullptr);
+               qint64 pieceBytes);
     // Appends the next piece's code units to out. False at the end of the text, or on a read
     // error (then failed() is true).
     bool next(QString &out);
     bool failed() const { return m_failed; }
+    // What the decoder met so far (for UTF-8, whether the bytes were well-formed).
+    const lx::text::StreamDecoder &decoder() const { return m_decoder; }
 
 private:
     ByteSource &m_source;
     const TextEncoding m_encoding;
-    lx::text::Utf8Checker *m_verify;
     lx::text::StreamDecoder m_decoder;
     const qint64 m_blockBytes;
     const qint64 m_pieceBytes;

@@ -1,6 +1,7 @@
 // Contexts, clusters, relationships and the export of a word-list index, each checked against a
 // plain reference computed from the tokens that made the index.
 
+#include "framework/lantro_minimal_progress.h"
 #include "lexis/index_contexts.h"
 #include "lexis/vocabler_holder.h"
 #include "model/stats_unit.h"
@@ -161,11 +162,12 @@ TEST_F(IndexContexts, ClustersEqualAPlainNGramCount)
         int stopAt;
         bool chosen;
         int minSize, maxSize;
+        bool perText = false; // one tree per text, clusters keeping their places
     };
     // The largest size is cut to the 102 records one read holds (no such long cluster repeats
     // here: the case shows that nothing runs past the block).
     for (const Case c : {Case{0, false, 2, 4}, Case{2, false, 2, 5}, Case{3, true, 2, 3},
-                         Case{0, false, 100, 200}}) {
+                         Case{0, false, 100, 200}, Case{1, true, 1, 4, true}}) {
         TIndexComputeOptions o;
         o.stop_at = std::uint8_t(c.stopAt);
         o.cluster_min = c.minSize;
@@ -173,10 +175,14 @@ TEST_F(IndexContexts, ClustersEqualAPlainNGramCount)
         o.chosen_words_mode = c.chosen;
         o.chosen_words = {QStringLiteral("lord"), QStringLiteral("moses")};
         o.min_frequency = 2;
+        o.clusters_per_text = c.perText;
+        o.dispersion = c.perText;
         const int maxSize = std::min(c.maxSize, 102);
 
-        // The reference: per node word, each cluster's frequency and texts.
+        // The reference: per node word (and tree), each cluster's frequency and texts, and its
+        // places in the order filed.
         std::map<QString, std::map<QString, std::pair<int, QSet<int>>>> want;
+        std::map<QString, std::map<QString, QStringList>> wantPlaces;
         for (size_t t = 0; t < tokens.size(); ++t) {
             const QString &node = tokens[t].word;
             if (freq(node) < 2 || (c.chosen && !o.chosen_words.contains(node)))
@@ -190,9 +196,16 @@ TEST_F(IndexContexts, ClustersEqualAPlainNGramCount)
                         ok = !clusterStopsRef(tokens[size_t(s) + size_t(i)].marker, c.stopAt);
                     if (!ok)
                         continue;
-                    auto &entry = want[node][joined(tokens, size_t(s), n)];
+                    const QString key =
+                        (c.perText ? QStringLiteral("%1|").arg(tokens[size_t(s)].text - 1)
+                                   : QString()) +
+                        joined(tokens, size_t(s), n);
+                    auto &entry = want[node][key];
                     ++entry.first;
                     entry.second.insert(tokens[size_t(s)].text);
+                    wantPlaces[node][key] << QStringLiteral("%1:%2")
+                                                 .arg(tokens[size_t(s)].text)
+                                                 .arg(tokens[size_t(s)].position);
                 }
         }
         std::map<QString, std::map<QString, std::pair<int, QSet<int>>>> expected;
@@ -202,18 +215,47 @@ TEST_F(IndexContexts, ClustersEqualAPlainNGramCount)
                     expected[node][words] = counts;
 
         std::map<QString, std::map<QString, std::pair<int, int>>> got;
+        std::map<QString, std::map<QString, QStringList>> gotPlaces;
+        // Each node's clusters come tree by tree, the shorter first, then by type numbers.
+        const TIndexTypeRec *lastNode = nullptr;
+        std::pair<int, TTypeRecArray> last;
         ASSERT_TRUE(ComputeClusters(
-            *index, o, [&](const TIndexTypeRec &node, int, int, const TNeighbourRec &r, float) {
+            *index, o,
+            [&](const TIndexTypeRec &node, int trees, int tree, const TNeighbourRec &r, float) {
+                EXPECT_EQ(trees, c.perText ? 3 : 1);
+                if (lastNode == &node) {
+                    EXPECT_TRUE(
+                        last.first < tree ||
+                        (last.first == tree && CompareTypeRecArrays(last.second, r.words) < 0))
+                        << node.word.toStdString();
+                }
+                lastNode = &node;
+                last = {tree, r.words};
                 QStringList words;
                 for (const std::int32_t w : r.words)
                     words << *index->WordFromWordType(w);
-                got[node.word][words.join(u' ')] = {r.frequency, r.texts};
+                const QString key =
+                    (c.perText ? QStringLiteral("%1|").arg(tree) : QString()) + words.join(u' ');
+                got[node.word][key] = {r.frequency, r.texts};
+                if (c.perText)
+                    for (const auto &[text, position] : r.places)
+                        gotPlaces[node.word][key]
+                            << QStringLiteral("%1:%2").arg(text).arg(position);
+                else
+                    EXPECT_TRUE(r.places.empty());
             }));
         std::map<QString, std::map<QString, std::pair<int, int>>> wantCounts;
         for (const auto &[node, clusters] : expected)
             for (const auto &[words, counts] : clusters)
                 wantCounts[node][words] = {counts.first, int(counts.second.size())};
         EXPECT_EQ(got, wantCounts) << c.stopAt << c.chosen << c.maxSize;
+        if (c.perText) {
+            std::map<QString, std::map<QString, QStringList>> placesOfExpected;
+            for (const auto &[node, clusters] : expected)
+                for (const auto &[words, counts] : clusters)
+                    placesOfExpected[node][words] = wantPlaces[node][words];
+            EXPECT_EQ(gotPlaces, placesOfExpected);
+        }
         EXPECT_EQ(got.empty(), c.minSize >= 100);
     }
 }
@@ -343,6 +385,78 @@ TEST_F(IndexContexts, RelationshipsEqualABruteForceWindow)
         EXPECT_EQ(gotPairs, wantPairs) << c.both << c.stopAt << c.span;
         EXPECT_GT(gotPairs.size(), 20);
     }
+}
+
+TEST_F(IndexContexts, RelationshipsKeepTheirPositionsAndMarkTheList)
+{
+    TRelation_settings32 s{};
+    s.left_and_right = 1;
+    s.stop_at = 2;
+    s.span = 3;
+    s.one_measure_suffices = 1;
+    for (float &m : s.min_strength)
+        m = -1e30f;
+    // The reference: the token number of each co-occurrence, per occurrence of the node the
+    // left side from the nearest outwards, then the right side.
+    std::map<std::pair<QString, QString>, std::vector<std::int32_t>> want;
+    const auto stops = [](std::uint8_t m) { return (m & 8) || (m & 2); };
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        for (size_t d = 1; d <= 3 && t >= d && !stops(tokens[t - d].marker); ++d)
+            want[{tokens[t].word, tokens[t - d].word}].push_back(std::int32_t(t - d));
+        for (size_t d = 1; d <= 3 && !stops(tokens[t].marker) && t + d < tokens.size(); ++d) {
+            want[{tokens[t].word, tokens[t + d].word}].push_back(std::int32_t(t + d));
+            if (stops(tokens[t + d].marker))
+                break;
+        }
+    }
+    for (const bool keep : {true, false}) {
+        TIndexComputeOptions o;
+        o.dispersion = keep;
+        std::map<std::pair<QString, QString>, std::vector<std::int32_t>> got;
+        TRelationshipsList list(&reader, reader.MainListOfKind(lxlist::IndexWordList), 0, s,
+                                QStringLiteral("bible"));
+        ASSERT_TRUE(ComputeMIAssociation(
+            *index, s, o, list, [&](const TIndexTypeRec &node, const TIndexCollocate &c) {
+                EXPECT_EQ(c.positions.size(), keep ? size_t(c.joint) : 0u);
+                if (keep)
+                    got[{node.word, *index->WordFromWordType(c.type)}] = c.positions;
+            }));
+        EXPECT_EQ(got, keep ? want : decltype(want){});
+        EXPECT_GT(list.Count(), 0);
+        EXPECT_TRUE(list.Modifications() & lxmod::bit(lxmod::Matched));
+    }
+    // No pair reaches the minimum joint frequency: the list is left unmarked.
+    s.min_joint = 1000000;
+    TRelationshipsList none(&reader, reader.MainListOfKind(lxlist::IndexWordList), 0, s,
+                            QStringLiteral("bible"));
+    ASSERT_TRUE(ComputeMIAssociation(*index, s, TIndexComputeOptions{}, none));
+    EXPECT_EQ(none.Count(), 0);
+    EXPECT_FALSE(none.Modifications() & lxmod::bit(lxmod::Matched));
+}
+
+TEST_F(IndexContexts, RunsShowTheirProgress)
+{
+    global_progress = std::make_unique<TProgressClass>();
+    TIndexComputeOptions o;
+    const std::vector<std::int32_t> working = WorkingWords(*index, o);
+    ASSERT_FALSE(working.empty());
+    const QString last = *index->WordFromWordType(working.back());
+    const QString count = QString::number(working.size());
+    ASSERT_TRUE(ComputeClusters(*index, o, {}));
+    EXPECT_EQ(global_progress->LongMessage(), QStringLiteral("Computing Clusters"));
+    EXPECT_EQ(global_progress->ShortMessage(),
+              QStringLiteral("%1 (%2 out of %2)").arg(last, count));
+    EXPECT_EQ(global_progress->CurrentOverallPercent(), 0); // cleared at the end
+    EXPECT_EQ(global_progress->CurrentPercent(), 0);
+
+    TRelation_settings32 s{};
+    s.span = 2;
+    TRelationshipsList list(&reader, reader.MainListOfKind(lxlist::IndexWordList), 0, s,
+                            QStringLiteral("bible"));
+    ASSERT_TRUE(ComputeMIAssociation(*index, s, o, list));
+    EXPECT_EQ(global_progress->LongMessage(), QStringLiteral("Computing Relationships (All)"));
+    EXPECT_EQ(global_progress->CurrentOverallPercent(), 0);
+    global_progress.reset();
 }
 
 TEST_F(IndexContexts, ExportGivesTextAndSentenceLengthsAndPositions)

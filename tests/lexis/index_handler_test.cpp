@@ -400,3 +400,80 @@ TEST_F(IndexRun, AnOpenedIndexSavesItsNotesAndStatisticsOnly)
     EXPECT_TRUE(again->IndexHandler()->TypesStrings().contains(QStringLiteral("checked")));
     EXPECT_EQ(again->StatsList()->Count(), 2);
 }
+
+TEST(IndexTextSettings, EachLayoutTakesItsRecordOrTheCurrentOne)
+{
+    struct LayoutCase
+    {
+        std::int32_t first, headerField;
+        int layout;
+    };
+    for (const LayoutCase c :
+         {LayoutCase{-1, -1, 7}, LayoutCase{-5, 0, 5}, LayoutCase{0, -1, 0}, LayoutCase{12, 3, 0}})
+        EXPECT_EQ(IndexTextSettingsLayout(c.first, c.headerField), c.layout)
+            << c.first << " " << c.headerField;
+
+    TTextsett_rec32 current = lxsettings::DefaultTextSettings();
+    current.max_texts = 0;
+    std::vector<std::uint8_t> block(lxindex::SettingsBytes, 0);
+    TTextsett_rec32 stored = lxsettings::DefaultTextSettings();
+    stored.max_texts = 7;
+    stored.lang.lcid = 1031;
+    struct Case
+    {
+        int layout;
+        bool named;
+        bool own;
+    };
+    for (const Case c : {Case{7, true, true}, Case{5, true, true}, Case{0, true, true},
+                         Case{7, false, false}, Case{0, false, false}, Case{3, true, false}}) {
+        std::memcpy(block.data() + lxindex::TextSettings, &stored, sizeof stored);
+        if (!c.named)
+            std::memset(block.data() + lxindex::TextSettings + lxindex::LanguageName, 0, 102);
+        TTextsett_rec32 out{};
+        EXPECT_EQ(IndexTextSettings(block.data(), c.layout, current, out), c.own) << c.layout;
+        // The current settings come with no limit of texts in place of 0.
+        EXPECT_EQ(out.max_texts, c.own ? 7 : std::numeric_limits<std::int32_t>::max());
+        EXPECT_EQ(out.lang.lcid, c.own ? 1031 : current.lang.lcid);
+    }
+}
+
+TEST_F(IndexRun, AnOlderIndexReadsItsStatisticsAndTextSettingsFromItsTokens)
+{
+    const QString name = home.file(QStringLiteral("old.tokens"));
+    makeIndex(name, texts.mid(0, 2));
+    const QString statsName = home.file(QStringLiteral("old.stats"));
+    const QByteArray stats = fileBytes(statsName);
+    ASSERT_GT(stats.size(), 57);
+    QByteArray tokens = fileBytes(name);
+    const qint64 count = qFromLittleEndian<std::int32_t>(tokens.constData() + 57);
+    const qint64 block = 61 + 16 * count;
+    ASSERT_EQ(tokens.size(), block + lxindex::SettingsBytes);
+    // An older block: its first int32 not negative (layout 0), a language of its own.
+    qToLittleEndian<std::int32_t>(0, tokens.data() + block);
+    TTextsett_rec32 own = lxsettings::DefaultTextSettings();
+    own.lang.lcid = 1031;
+    std::memcpy(tokens.data() + block + lxindex::TextSettings, &own, sizeof own);
+    // The statistics behind the block, as the ".stats" file holds them after its header.
+    const QByteArray withStats = tokens + stats.mid(57);
+    const auto write = [&](const QByteArray &bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    ASSERT_TRUE(QFile::remove(statsName));
+    write(withStats);
+    {
+        auto opened = openIndex(name);
+        EXPECT_EQ(opened->StatsList()->Count(), 2);
+        EXPECT_EQ(opened->IndexHandler()->NumberOfTexts(), 2);
+        EXPECT_EQ(opened->TextSettings().lang.lcid, 1031);
+    }
+    // Statistics cut short or not statistics at all: the index is refused.
+    for (const QByteArray &bad : {withStats.left(withStats.size() - 3), tokens + "garbage!"}) {
+        write(bad);
+        auto holder = newHolder();
+        holder->StartAnIndexHandler(name, 2);
+        EXPECT_FALSE(holder->IndexHandler()->LoadedTheFiles()) << bad.size();
+    }
+}

@@ -202,3 +202,50 @@ TEST(Utf8Checker, LongInputsAgreeWithTheWholeBufferCheck)
         ASSERT_EQ(cut.valid(), whole.valid()) << bytes.toHex().constData() << " cut at " << at;
     }
 }
+
+// The UTF-8 decoder's own verdict (an ill-formed part met, a byte beyond ASCII met) is the
+// checker's, however the bytes are cut, on the block-wise and the byte-wise paths alike.
+TEST(StreamDecoder, Utf8VerdictAgreesWithTheChecker)
+{
+    std::mt19937 rng(5);
+    const char *good[] = {"a",
+                          "0123456789abcdef",
+                          "\xC3\xA9",
+                          "\xD0\x96\xD0\x96",
+                          "\xE2\x82\xAC",
+                          "\xF0\x9F\x98\x80",
+                          "\xEF\xBF\xBD",
+                          "\xF4\x8F\xBF\xBF"};
+    const char *bad[] = {"\xC0\xAF",         "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80",
+                         "\xE2\x82",         "\xFF",         "\xF5\x80\x80\x80", "\xE0\x9F\xBF",
+                         "\xF0\x8F\xBF\xBF", "\xC2",         "\xF0\x9F\x98"};
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes;
+        const int n = int(rng() % (round % 3 == 0 ? 8 : 120));
+        const std::size_t kinds = round % 4 == 0 ? 2 : std::size(good); // some plain ASCII
+        for (int i = 0; i < n; ++i)
+            bytes += good[rng() % kinds];
+        if (round % 2 == 0)
+            bytes.insert(qsizetype(rng() % std::size_t(bytes.size() + 1)),
+                         bad[rng() % std::size(bad)]);
+        if (round % 5 == 0)
+            bytes.chop(qsizetype(rng() % 3));
+        Utf8Checker checker;
+        checker.feed(bytes);
+        StreamDecoder decoder(Kind::Utf8);
+        QString out;
+        const qsizetype piece = 1 + qsizetype(rng() % 40);
+        if (bytes.isEmpty())
+            decoder.decode({}, true, out);
+        for (qsizetype at = 0; at < bytes.size(); at += piece) {
+            const qsizetype k = std::min(piece, bytes.size() - at);
+            decoder.decode(QByteArrayView(bytes).sliced(at, k), at + k >= bytes.size(), out);
+        }
+        ASSERT_EQ(!decoder.utf8IllFormed(), checker.valid())
+            << bytes.toHex().constData() << " in pieces of " << piece;
+        if (checker.valid()) {
+            ASSERT_EQ(!decoder.utf8BeyondAscii(), checker.plainAscii())
+                << bytes.toHex().constData();
+        }
+    }
+}

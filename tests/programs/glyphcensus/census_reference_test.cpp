@@ -287,3 +287,82 @@ TEST(CensusReference, ATextThatIsNotUtf8AfterAllIsCountedAgain)
         EXPECT_EQ(guessed.last_text, judgedWhole.last_text) << t.name;
     }
 }
+
+// Long texts mostly below U+0100, which are counted sixteen units at a time, with what leaves
+// that path now and then: middle characters and hyphens on either side of a block's edge,
+// units from U+0100 on, surrogate pairs and a lone surrogate. Counted in blocks and unit by
+// unit, in pieces of several sizes, both must give the reference counts; a text taken for
+// UTF-8 and then counted again from its code page takes its counts back through both as well.
+TEST(CensusReference, SixteenUnitBlocksCountAsUnitByUnit)
+{
+    const std::u16string common = u"aeiolnrstu''--  ..,3\u00E9\u00E0\u00DF\u00D7\u00AB\u00A0\t\n";
+    const std::u16string rare[] = {u"\u0101", u"\u4E00", u"\U0001D400", u"\xD800", u"\u2019"};
+    std::mt19937 rng(4242);
+    CharCensus census;
+    for (int round = 0; round < 24; ++round) {
+        Settings s;
+        s.middle = round % 3 != 0 ? QStringLiteral("'") : QString();
+        s.hyphenBreaks = round % 2 == 0;
+        s.atEnd = round % 4 == 1;
+        s.atStart = round % 4 == 2;
+        QString text;
+        const int n = 300 + int(rng() % 3000);
+        while (text.size() < n) {
+            if (rng() % 40 == 0) {
+                const std::u16string &r = rare[rng() % std::size(rare)];
+                text.append(QStringView(r.data(), qsizetype(r.size())));
+            } else {
+                text.append(QChar(common[rng() % common.size()]));
+            }
+        }
+        const std::string expected = reference(text, s);
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const bool blocks : {true, false}) {
+            for (const qint64 piece : {qint64(5), qint64(97), qint64(1) << 20}) {
+                census.setVectorCounting(blocks);
+                census.setPieceBytes(piece);
+                s.apply(census);
+                ASSERT_TRUE(census.AnalyseBuffer(utf16le(text)));
+                ASSERT_EQ(dumpCharacters(census, false), expected)
+                    << (blocks ? "blocks" : "unit by unit") << ", pieces of " << piece;
+            }
+        }
+    }
+    // Taken for UTF-8 on its first block, then found to be Latin-1: the counts of the blocks
+    // read so far are taken back and the text counted again.
+    const QByteArray latin1 = QByteArray("l'homme caf\xC3\xA9 ").repeated(200) + "fin\xE9";
+    Settings s;
+    s.middle = QStringLiteral("'");
+    std::string counts[2];
+    for (const bool blocks : {true, false}) {
+        CharCensus c;
+        c.setVectorCounting(blocks);
+        c.setBlockBytes(256);
+        s.apply(c);
+        ASSERT_TRUE(c.AnalyseBuffer(latin1));
+        EXPECT_EQ(c.UTF8_Texts, 0);
+        counts[blocks] = dumpCharacters(c, false);
+    }
+    EXPECT_EQ(counts[true], counts[false]);
+    EXPECT_EQ(counts[true], reference(QString::fromLatin1(latin1), s));
+}
+
+// Enough distinct chargrams for the index to grow several times, the last into huge pages.
+TEST(CensusReference, AGrowingChargramIndexKeepsEveryCount)
+{
+    std::mt19937 rng(77);
+    QString text;
+    while (text.size() < 250000) {
+        const int length = 3 + int(rng() % 6);
+        for (int j = 0; j < length; ++j)
+            text.append(QChar(char16_t(rng() % 2 ? u'a' + rng() % 26 : 0xE0 + rng() % 31)));
+        text.append(u' ');
+    }
+    Settings s;
+    s.chargrams = true;
+    CharCensus census;
+    s.apply(census);
+    ASSERT_TRUE(census.AnalyseBuffer(utf16le(text)));
+    EXPECT_GT(census.FillChargramRows(), 40000); // an index of 131072 slots or more
+    EXPECT_EQ(dumpChargrams(census), reference(text, s));
+}
