@@ -7,6 +7,9 @@
 #include "concordance/concordance_holder.h"
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/lantro_minimal_progress.h"
+#include "framework/tag_handling_general.h"
+#include "model/model_hooks.h"
+#include "model/stats_unit.h"
 #include "platform/files/file_name_cleaning.h"
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
@@ -435,16 +438,24 @@ QStringList collocateFileRows(TCollocateList &list, const QString &searchWord,
 } // namespace
 
 std::int32_t TConcordanceHolder::ComputeAndSaveCollocatesForWholeVocabler(
-    const QString &SaveFolder, TConcordanceWordLists &aVocabler, TLXFileDetails &ChosenTexts)
+    const QString &SaveFolder, TConcordanceWordLists &aVocabler, const TLXStatsList &aStatsList)
 {
     std::int32_t saved = 0;
     if (SaveFolder.isEmpty() || !QDir().mkpath(SaveFolder))
         return 0;
+    // The texts are read with the tags the settings hold now.
+    if (TTextTagHandler *tags = TextTagHandler()) {
+        if (const auto &refresh = lx::modelHooks().refreshTagHandlerFromSettings)
+            refresh(tags, TextTranslateTagHandler);
+        else
+            RefreshTagHandlerFromSettings(tags, TextTranslateTagHandler);
+    }
+    TLXFileDetails ChosenTexts(false, 1);
     TCollocateScriptSettings script{};
     GetCollocateScriptSettings(&script);
     TConcgramMutualChecks checks{};
     GetConcgramMutualChecks(&checks);
-    if (ChosenTexts.ChosenFileCount() <= 0)
+    if (!aStatsList.BuildLXFileDetails(&ChosenTexts) || ChosenTexts.ChosenFileCount() <= 0)
         return 0;
     const QString requirements = RelationshipRequirements(checks);
     TConcSettingsRec32 current{};

@@ -27,6 +27,7 @@
 
 class TLXFileDetails;
 class TCollocateList;
+class TLXStatsList;
 
 // Menu tags of the concordance's toggles.
 namespace lxconcmenu {
@@ -262,12 +263,14 @@ public:
                                   bool case_sensitively, bool Full_lemma_processing,
                                   const TMultiWordFreq &AGetUserSpecifiedFrequency);
     // For every word of aVocabler within the collocate script limits: a concordance of it over
-    // the chosen texts, its collocates related to aVocabler, and the rows that pass the
+    // the texts of aStatsList, its collocates related to aVocabler, and the rows that pass the
     // limits and the measures' thresholds saved in SaveFolder as "<word>.txt" (a name made
-    // safe, numbered when an earlier word of the run gave it). The number of files saved.
+    // safe, numbered when an earlier word of the run gave it). The text tag handler is first
+    // brought up to date with the settings. The number of files saved; 0 when the statistics
+    // list gives no text or a text is refused.
     std::int32_t ComputeAndSaveCollocatesForWholeVocabler(const QString &SaveFolder,
                                                           TConcordanceWordLists &aVocabler,
-                                                          TLXFileDetails &ChosenTexts);
+                                                          const TLXStatsList &aStatsList);
     QString ReferenceCorpusVocablerFilename;
     std::int32_t preferred_column_for_joint = 16;
     // Removes the lines that duplicate an earlier line (IsDuplicateOf); gives how many went.

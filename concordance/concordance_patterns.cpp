@@ -118,6 +118,7 @@ TPatternsList::TPatternsList(TLXBaseHolder *holder, TLXEldestSister *elder)
 {
     static std::once_flag once;
     std::call_once(once, [] { RegisterBaseHeadings(lxlist::Patterns, patternHeadings); });
+    rows_are_ranks = true;
 }
 
 TPatternEntry *TPatternsList::Row(int row) const

@@ -203,7 +203,8 @@ bool TLXBaseLemmaMatchCapableList::ReadFromStream(QIODevice &s)
         }
         index_being_read = -1;
         if (global_panic_state == 0 && SortBlock().saved_by_this_format == 0 &&
-            ListType() != lxlist::KeyWordDatabase && ListType() != lxlist::TextStatistics)
+            ListType() != lxlist::KeyWordDatabase && ListType() != lxlist::TextStatistics &&
+            !rows_are_ranks)
             DoAlphabeticalAscendingSort();
     } catch (const std::bad_alloc &) {
         ok = false;

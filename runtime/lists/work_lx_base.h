@@ -407,6 +407,9 @@ public:
     void SetNotForSaving(int i, bool on);
 
     void Clear() override;
+    // Set by a list whose rows are ranks rather than items (row r holds the r-th word of each
+    // column's own ranking): reading keeps the stored row order instead of sorting by word.
+    bool rows_are_ranks = false;
 
 protected:
     void SetStringKind(std::uint8_t kind) { m_stringKind = kind; }

@@ -6,6 +6,8 @@
 #include "concordance/concordance_holder.h"
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/tag_handling_general.h"
+#include "model/model_hooks.h"
+#include "model/stats_unit.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/settings_library/settings_file.h"
 #include "platform/system/globals.h"
@@ -299,8 +301,12 @@ TEST_F(CollocateCounts, WordBatchWritesOnlyInsideItsFolder)
                              {QStringLiteral("the")},
                              {QStringLiteral("lord")}},
                             0);
-    TLXFileDetails texts(false, lxtool::duomatch);
-    ASSERT_TRUE(texts.ToolAddAFile(a));
+    // The batch reads the texts of a statistics list.
+    TLXStatsList texts(nullptr);
+    TOne_text_stats_rec rec;
+    rec.file_name = a;
+    rec.SetInt(lxstats::Size, std::int32_t(QFileInfo(a).size()));
+    texts.AddText(rec);
     BatchWords words;
     words.words = {{QStringLiteral("lord"), 2},  {QStringLiteral("the"), 2},
                    {QStringLiteral("said"), 2},  {QStringLiteral("../x"), 1},
@@ -314,7 +320,18 @@ TEST_F(CollocateCounts, WordBatchWritesOnlyInsideItsFolder)
     const QString folder = home.file(QStringLiteral("out/batch"));
     TConcordanceHolder h(nullptr, nullptr, &tags, nullptr);
     h.SetTextSettings(text);
+    // A statistics list without texts gives no file; the tag handler is refreshed each run.
+    int refreshed = 0;
+    lx::modelHooks().refreshTagHandlerFromSettings = [&](TTextTagHandler *t,
+                                                         TTagsToTranslateList *) {
+        EXPECT_EQ(t, &tags);
+        ++refreshed;
+    };
+    TLXStatsList none(nullptr);
+    EXPECT_EQ(h.ComputeAndSaveCollocatesForWholeVocabler(folder, words, none), 0);
     const int saved = h.ComputeAndSaveCollocatesForWholeVocabler(folder, words, texts);
+    lx::modelHooks().refreshTagHandlerFromSettings = {};
+    EXPECT_EQ(refreshed, 2);
     const QStringList files = QDir(folder).entryList(QDir::Files);
     EXPECT_EQ(saved, files.size());
     EXPECT_GE(saved, 3); // lord, the, said at least

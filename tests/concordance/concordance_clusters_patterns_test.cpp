@@ -370,6 +370,58 @@ TEST_F(ClustersAndPatterns, Version10ListsRead)
     EXPECT_EQ(patterns.PatternData(0).sw_number, 0);
 }
 
+// Pattern rows are ranks (row r holds the r-th commonest word of each position): a list saved
+// before the sort block carried its saved-by-this-format flag keeps its row order on reading,
+// where other lists are sorted alphabetically.
+TEST_F(ClustersAndPatterns, OlderPatternListKeepsItsRowOrder)
+{
+    auto h = holder();
+    TPatternsList &patterns = *h->PatternList();
+    const QStringList centre{QStringLiteral("ZEBRA"), QStringLiteral("MOUSE"),
+                             QStringLiteral("ANT")};
+    for (int r = 0; r < centre.size(); ++r) {
+        TPatternEntryRec rec;
+        rec.freqs[0] = 3 - r;
+        rec.ws[0] = centre[r];
+        rec.freqs[5] = 3 - r;
+        rec.ws[5] = centre[centre.size() - 1 - r];
+        patterns.Add(std::make_unique<TPatternEntry>(&patterns, h.get(), rec));
+    }
+    QByteArray bytes = bytesOf([&](QIODevice &s) { return patterns.SaveToStream(s); });
+    const QByteArray empty = bytesOf([&](QIODevice &s) {
+        TPatternsList none(h.get(), nullptr);
+        return none.SaveToStream(s);
+    });
+    const qsizetype block = empty.size() - 2 - 104;
+    ASSERT_EQ(bytes.at(block + 17), 1);
+    bytes[block + 17] = 0; // as saved by an older format
+
+    ASSERT_TRUE(readInto(patterns, bytes));
+    ASSERT_EQ(patterns.Count(), 3);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(patterns.PatternData(r).ws[0], centre[r]) << r;
+        EXPECT_EQ(patterns.PatternData(r).freqs[5], 3 - r) << r;
+    }
+
+    // A cluster list saved that way is still sorted by its text.
+    TConcordanceClusterList &clusters = *h->ClusterList();
+    for (const QString &t : centre)
+        clusters.Add(std::make_unique<TConcordanceClusterEntry>(&clusters, h.get(),
+                                                                TClusterEntryRec{1, 1, t, {}}));
+    QByteArray c = bytesOf([&](QIODevice &s) { return clusters.SaveToStream(s); });
+    c[block + 17] = 0;
+    ASSERT_TRUE(readInto(clusters, c));
+    ASSERT_EQ(clusters.Count(), 3);
+    EXPECT_EQ(clusters.ClusterData(0).line, QStringLiteral("ANT"));
+    // The list-base flag the pattern list sets is what keeps the order, whatever the rows.
+    EXPECT_TRUE(patterns.rows_are_ranks);
+    EXPECT_FALSE(clusters.rows_are_ranks);
+    clusters.rows_are_ranks = true;
+    ASSERT_TRUE(readInto(clusters, c));
+    EXPECT_EQ(clusters.ClusterData(0).line, QStringLiteral("ZEBRA"));
+    EXPECT_EQ(clusters.ClusterData(2).line, QStringLiteral("ANT"));
+}
+
 TEST_F(ClustersAndPatterns, OlderRelatedTextGetsItsTab)
 {
     struct Row
