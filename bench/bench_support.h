@@ -1,17 +1,28 @@
 #pragma once
 
-// Small pieces the benches share: a fixed random generator for reproducible data and the
-// process's peak memory.
+// Small pieces the benches share: a settings home of the bench's own, a fixed random generator
+// for reproducible data and the process's peak memory.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace lxbench {
+
+// Points the suite's settings and folders at the temporary folder, so that a bench never reads
+// or changes the user's. False when the folder could not be made.
+inline bool UseHomeIn(const QTemporaryDir &home)
+{
+    if (!home.isValid())
+        return false;
+    qputenv("LANTROVEX_HOME", QFile::encodeName(home.path()));
+    return true;
+}
 
 // A fixed, portable generator (splitmix64): the data is the same on every machine.
 class Rng

@@ -150,9 +150,8 @@ int main(int argc, char **argv)
         return 0;
     }
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!lxbench::UseHomeIn(home))
         return 1;
-    qputenv("LANTROVEX_HOME", QFile::encodeName(home.path()));
     Global_run_without_error_messages = true;
     Global_batch_mode = true;
 

@@ -109,9 +109,8 @@ int main(int argc, char **argv)
 {
     // The settings library and the suite's folders live in a folder of their own.
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!lxbench::UseHomeIn(home))
         return fail("cannot make a temporary folder");
-    qputenv("LANTROVEX_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     Global_batch_mode = true;
     SetCurrentTool(1);

@@ -228,9 +228,8 @@ int main(int argc, char **argv)
 {
     // The settings library and the suite's folders live in a folder of their own.
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!lxbench::UseHomeIn(home))
         return 1;
-    qputenv("LANTROVEX_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2)

@@ -79,9 +79,8 @@ int main(int argc, char **argv)
 {
     // The settings a saved concordance is read with live in a folder of their own.
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!lxbench::UseHomeIn(home))
         return 1;
-    qputenv("LANTROVEX_HOME", QFile::encodeName(home.path()));
     QCoreApplication app(argc, argv);
     int lines = 1000000;
     int rounds = 5;

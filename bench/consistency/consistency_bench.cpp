@@ -162,9 +162,8 @@ int run(const QString &zip, const QString &out)
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!lxbench::UseHomeIn(home))
         return fail("cannot make a temporary folder");
-    qputenv("LANTROVEX_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     SetCurrentTool(0);
     Global_run_without_error_messages = true;

@@ -77,9 +77,8 @@ int main(int argc, char **argv)
         return writeData(out, rows) ? 0 : 1;
 
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!lxbench::UseHomeIn(home))
         return 1;
-    qputenv("LANTROVEX_HOME", home.path().toLocal8Bit());
     SetCurrentTool(0);
     lx::documents::InstallDocumentWriters();
 

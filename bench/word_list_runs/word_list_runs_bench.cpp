@@ -126,9 +126,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!lxbench::UseHomeIn(home))
         return 1;
-    qputenv("LANTROVEX_HOME", QFile::encodeName(home.path()));
     Global_run_without_error_messages = true;
     SetCurrentTool(0);
 

@@ -4,6 +4,7 @@
 //
 //   wordlist_bench [--entries N] [--seed S] [--keep FILE]
 
+#include "bench/bench_support.h"
 #include "lexis/vocabler_holder.h"
 #include "platform/system/globals.h"
 
@@ -93,9 +94,8 @@ int main(int argc, char **argv)
 {
     // The settings library and the suite's folders live in a folder of their own.
     QTemporaryDir home;
-    if (!home.isValid())
+    if (!lxbench::UseHomeIn(home))
         return fail("cannot make a temporary folder");
-    qputenv("LANTROVEX_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
 
     int entries = 1000000;
