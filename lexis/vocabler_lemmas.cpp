@@ -63,8 +63,9 @@ QStringList TLXVocabler::LemmaListFromThisList() const
 
 void TLXVocabler::AddJoinedWordDataToStringlist(int i, QStringList &out) const
 {
-    // The base's lines are the forms' bare words; these carry the affixes as well, so the
-    // base's would only repeat them.
+    // The base's lines (the forms' bare words) first, as every list gives them; then each form
+    // with its affixes.
+    TLXEldestSister::AddJoinedWordDataToStringlist(i, out);
     for (const auto &form : GetJoinListAndDetails(i))
         out.append(lemmaPartText(*form));
 }

@@ -121,7 +121,9 @@ TEST_P(VocablerFold, HeadsTakeTheirFormsAndTheFormsLeaveTheList)
     list.AddJoinedWordDataToStringlist(go, formLines);
     if (row.formsKept > 0) {
         EXPECT_EQ(lemmaLines, QStringList{QStringLiteral("go -> goes,went")});
-        EXPECT_EQ(formLines, (QStringList{QStringLiteral("goes"), QStringLiteral("went")}));
+        // The bare words as every list gives them, then each form with its affixes.
+        EXPECT_EQ(formLines, (QStringList{QStringLiteral("goes"), QStringLiteral("went"),
+                                          QStringLiteral("goes"), QStringLiteral("went")}));
     } else {
         EXPECT_TRUE(lemmaLines.isEmpty());
         EXPECT_TRUE(formLines.isEmpty());
@@ -155,7 +157,7 @@ TEST_F(VocablerLemmas, LemmaLinesCarryTheAffixesOfHeadsAndForms)
     EXPECT_EQ(list.LemmaListFromThisList(), QStringList{QStringLiteral("(cat -> cats's")});
     QStringList lines;
     list.AddJoinedWordDataToStringlist(0, lines);
-    EXPECT_EQ(lines, QStringList{QStringLiteral("cats's")});
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("cats"), QStringLiteral("cats's")}));
     lines.clear();
     list.AddJoinedWordDataToStringlist(1, lines);
     list.AddJoinedWordDataToStringlist(7, lines);
