@@ -10,6 +10,7 @@
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
+#include "platform/system/large_buffers.h"
 #include "platform/system/native_names.h"
 #include "platform/text/text_lines.h"
 #include "platform/text/text_loader.h"
@@ -71,8 +72,11 @@ private:
 class WordBits
 {
 public:
-    explicit WordBits(const TLXVocabler &list) : m_bits(kBits / 64, 0)
+    explicit WordBits(const TLXVocabler &list)
     {
+        // Written once from the start: whole huge pages spare a fault per page.
+        lx::ReserveHugePages(m_bits, kBits / 64);
+        m_bits.assign(kBits / 64, 0);
         for (int i = 0; i < list.Count(); ++i) {
             if (const TVocablerEntry *e = list.At(i)) {
                 const std::uint32_t k = bitOf(e->data.word);

@@ -1,5 +1,7 @@
 #include "model/main_word_finder.h"
 
+#include "platform/system/large_buffers.h"
+
 #include <QChar>
 
 // Why the hash answers as the list does. Entry by entry, the list gives the first place whose
@@ -88,33 +90,66 @@ void TMainWordFinder::Build(const TLXSister &list, bool ignoreCase)
 {
     m_list = &list;
     m_ignoreCase = ignoreCase;
-    m_first.clear();
-    m_words.clear();
+    m_keys.clear();
+    m_slots.clear();
+    m_pool.clear();
     m_firstOf.clear();
     m_byHalves = searchesByHalves(list);
     m_direct = usesBaseFindWord(list) && (!m_byHalves || ignoreCase || inAscendingOrder(list));
     if (!m_direct)
         return;
-    m_first.reserve(list.Count());
-    m_words.reserve(size_t(list.Count()));
-    if (!ignoreCase)
+    // Each place's word (folded when case is ignored). The pool holds them all: it is sized
+    // first, so the views into it stay valid.
+    const auto keyOf = [ignoreCase](const TLXBaseListObject &e) {
+        return ignoreCase ? CaseFolded(e.MainWordOnly()) : e.MainWordOnly();
+    };
+    qsizetype units = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        if (const TLXBaseListObject *e = list.Get(i))
+            units += keyOf(*e).size();
+    // Large tables are written once from the start: whole huge pages spare a fault per page.
+    lx::ReserveHugePages(m_pool, units);
+    std::size_t slots = 16;
+    while (slots < 2 * std::size_t(list.Count()))
+        slots *= 2;
+    m_mask = slots - 1;
+    lx::ReserveHugePages(m_slots, slots);
+    m_slots.assign(slots, 0);
+    lx::ReserveHugePages(m_keys, std::size_t(list.Count()));
+    if (!ignoreCase) {
+        lx::ReserveHugePages(m_firstOf, size_t(list.Count()));
         m_firstOf.assign(size_t(list.Count()), -1);
+    }
     for (int i = 0; i < list.Count(); ++i) {
         const TLXBaseListObject *e = list.Get(i);
         if (!e)
             continue;
-        QString word = ignoreCase ? CaseFolded(e->MainWordOnly()) : e->MainWordOnly();
+        const QString word = keyOf(*e);
         // The first place keeps the word.
-        const auto it = m_first.constFind(QStringView(word));
-        if (it != m_first.constEnd()) {
+        std::uint32_t &slot = m_slots[SlotOf(word)];
+        if (slot != 0) {
             if (!ignoreCase)
-                m_firstOf[size_t(i)] = it.value();
+                m_firstOf[size_t(i)] = m_keys[slot - 1].place;
             continue;
         }
-        m_words.push_back(std::move(word));
-        m_first.insert(QStringView(m_words.back()), i);
+        m_keys.push_back(Key{m_pool.size(), word.size(), i});
+        m_pool.append(word);
+        slot = std::uint32_t(m_keys.size());
         if (!ignoreCase)
             m_firstOf[size_t(i)] = i;
+    }
+}
+
+std::size_t TMainWordFinder::SlotOf(QStringView word) const
+{
+    const QStringView pool(m_pool);
+    for (std::size_t s = qHash(word, 0) & m_mask;; s = (s + 1) & m_mask) {
+        const std::uint32_t k = m_slots[s];
+        if (k == 0)
+            return s;
+        const Key &key = m_keys[k - 1];
+        if (key.size == word.size() && pool.sliced(key.at, key.size) == word)
+            return s;
     }
 }
 
@@ -145,7 +180,7 @@ int TMainWordFinder::Find(QStringView word) const
     if (!m_direct)
         return m_list->Find_WordStr(word.toString(), m_ignoreCase);
     const QString folded = m_ignoreCase ? CaseFolded(word) : QString();
-    const int first = m_first.value(m_ignoreCase ? QStringView(folded) : word, -1);
+    const int first = FirstOf(m_ignoreCase ? QStringView(folded) : word);
     if (first < 0)
         return -1;
     // A place emptied since, or a search by halves with case ignored: the list answers.

@@ -6,10 +6,11 @@
 
 #include "runtime/lists/work_lx_base.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class TMainWordFinder
@@ -46,11 +47,28 @@ private:
     // Whether the list's search goes by halves; with case ignored a word found in the hash
     // is then looked up by the list (the hash still proves a word absent).
     bool m_byHalves = false;
-    // Exact words (case-folded ones with case ignored) to the first place that holds them.
-    QHash<QStringView, int> m_first;
+    // Exact words (case-folded ones with case ignored) to the first place that holds them: an
+    // open-addressing table of indices + 1 into m_keys (0: a free slot), whose words are
+    // stretches of the pool.
+    struct Key
+    {
+        qsizetype at = 0;
+        qsizetype size = 0;
+        int place = -1;
+    };
+    std::vector<Key> m_keys;
+    std::vector<std::uint32_t> m_slots;
+    std::size_t m_mask = 0;
+    // The slot of the word: the one holding it, or the free one where it would go.
+    std::size_t SlotOf(QStringView word) const;
+    int FirstOf(QStringView word) const
+    {
+        const std::uint32_t k = m_slots.empty() ? 0 : m_slots[SlotOf(word)];
+        return k ? m_keys[k - 1].place : -1;
+    }
     // With case kept, the first place of the word of each place (-1: empty).
     std::vector<int> m_firstOf;
-    // The words (shared with the entries) or their folded forms that the views above read;
-    // a string's characters stay where they are when the vector moves it.
-    std::vector<QString> m_words;
+    // The characters of the distinct words (or their folded forms) one after another, which
+    // the views above read; sized once, so they never move.
+    QString m_pool;
 };
