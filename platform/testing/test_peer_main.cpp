@@ -3,11 +3,12 @@
 // message posted to it until SIGTERM (or SIGINT) or the end of its lifetime.
 //
 //   lx_test_peer [--record FILE] [--lifetime-ms N] [--handle N]
-//   lx_test_peer --settings-set | --settings-check
+//   lx_test_peer --settings-set | --settings-check | --fast-minimal
 //
 // With --settings-set it stores every value of the settings table (settings_table.h) through the
 // settings library and exits; with --settings-check it reads every value back, writes a line for
-// each that differs and exits with 1 when any did, else 0.
+// each that differs and exits with 1 when any did, else 0; with --fast-minimal it writes the
+// fast-minimal-processing setting as it reads it (0 or 1).
 //
 // Without arguments (started as the controller's program file) the record file and lifetime
 // come from LX_TEST_PEER_RECORD and LX_TEST_PEER_LIFETIME_MS. The lifetime defaults to 60 s,
@@ -80,6 +81,13 @@ int main(int argc, char **argv)
             std::printf("%s\n", qUtf8Printable(line));
         std::fflush(stdout);
         return failures.isEmpty() ? 0 : 1;
+    }
+
+    if (args.size() == 2 && args[1] == QLatin1String("--fast-minimal")) {
+        SetupPivotlibSharing();
+        std::printf("%d\n", GetFastMinimalProcessing() ? 1 : 0);
+        std::fflush(stdout);
+        return 0;
     }
 
     lxtest::PeerOptions options;

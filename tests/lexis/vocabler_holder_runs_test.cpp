@@ -10,11 +10,13 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/settings_library/settings_file.h"
 #include "platform/system/globals.h"
+#include "platform/testing/test_peer.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -119,6 +121,11 @@ TEST_F(HolderRuns, ComparisonKeepsWideWordsAndTheUsersSetting)
         ClosePivotlibSharing();
         SetupPivotlibSharing();
         EXPECT_EQ(GetFastMinimalProcessing(), c.userFast);
+        // Another program of the suite reads the user's value too.
+        QProcess peer;
+        peer.start(lxtest::TestPeerProgram(), {QStringLiteral("--fast-minimal")});
+        ASSERT_TRUE(peer.waitForFinished(60000));
+        EXPECT_EQ(peer.readAllStandardOutput().trimmed(), c.userFast ? "1" : "0");
         EXPECT_EQ(h.MainListOfKind(lxlist::WordList)->GridHeadings().GetDatum(1).text,
                   QStringLiteral("mine"));
         if (!c.referenceThere) {
