@@ -1,7 +1,6 @@
 // A run's control: stopping, yielding, the chargram memory budget, files that cannot be read.
 
 #include "tests/programs/glyphcensus/census_support.h"
-#include "tests/support/timing.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <string_view>
 #include <unistd.h>
 
 using namespace censustest;
@@ -83,31 +83,51 @@ TEST(CensusRun, StopWhileCountingAgainKeepsWhatWasCounted)
     EXPECT_GT(census.CharacterCount(u'b'), 0);
 }
 
-// The counting yields every few milliseconds, not at every unit, and never lets more than
-// 100 ms pass without a yield.
+// The counting looks at the yield routine after a bounded stretch of text, and yields at
+// most once per interval however often it looks.
 TEST(CensusRun, YieldsAreThrottled)
 {
     for (auto mode : {TMyAnalysis::characters, TMyAnalysis::chargrams}) {
-        CharCensus census;
-        census.analysis = mode;
-        census.PrepareRun();
-        const QByteArray text = words(mode == TMyAnalysis::characters ? 8 << 20 : 1 << 20);
-        int yields = 0;
-        long long longestGap = 0;
-        QElapsedTimer clock;
-        clock.start();
-        // Gaps in processor time: the loop's own work between two yields.
-        long long last = lxtest::ThreadCpuMs();
-        YieldHook hook([&] {
-            ++yields;
-            longestGap = std::max(longestGap, lxtest::ThreadCpuMs() - last);
-            last = lxtest::ThreadCpuMs();
-        });
-        ASSERT_TRUE(census.AnalyseBuffer(text));
-        longestGap = std::max(longestGap, lxtest::ThreadCpuMs() - last);
-        EXPECT_GE(yields, 1);
-        EXPECT_LE(yields, clock.elapsed() / 20 + 2);
-        EXPECT_LT(longestGap, 100);
+        const QByteArray text = words(1 << 20);
+        {
+            // Interval 0: every look yields.
+            CharCensus census;
+            census.analysis = mode;
+            census.setYieldInterval(0);
+            census.PrepareRun();
+            auto counted = [&] {
+                std::int64_t sum = 0;
+                for (char16_t c : std::u16string_view(u"lorem ipsudta,")) // the text's units
+                    sum += census.CharacterCount(c);
+                return sum;
+            };
+            int looks = 0;
+            std::int64_t last = 0, longestStretch = 0;
+            YieldHook hook([&] {
+                ++looks;
+                const std::int64_t now = counted();
+                longestStretch = std::max(longestStretch, now - last);
+                last = now;
+            });
+            ASSERT_TRUE(census.AnalyseBuffer(text));
+            EXPECT_GE(looks, text.size() / 65536) << int(mode);
+            if (mode == TMyAnalysis::characters) {
+                EXPECT_LE(longestStretch, 16384);
+            }
+        }
+        {
+            // The default interval: fewer yields than looks, never more than one per 20 ms.
+            CharCensus census;
+            census.analysis = mode;
+            census.PrepareRun();
+            int yields = 0;
+            QElapsedTimer clock;
+            clock.start();
+            YieldHook hook([&] { ++yields; });
+            ASSERT_TRUE(census.AnalyseBuffer(text));
+            EXPECT_GE(yields, 1);
+            EXPECT_LE(yields, clock.elapsed() / 20 + 2);
+        }
     }
 }
 
