@@ -377,6 +377,7 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
                                          ? studyList.ComputedCurrentTokens()
                                          : std::int64_t(studyStats.TotalTokens());
     SLs.GetRunningWordsIntoSettings(studyStats, studyTokens, 0);
+    (void)SLMatchTextFormats(run, SLs, studyList, reference);
 
     bool outcome = reference.TextFormatByte() != 0;
     const std::int32_t n = studyStats.Count();

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,11 @@ struct TSalientaRunCounters
     std::int64_t reference_tokens = 0;
     bool language_message_shown = false;
     std::int32_t last_added = 0;
+    // Study lists whose text format differed from the reference list's, and the format codes
+    // of each side in those lists.
+    std::int32_t format_mismatches = 0;
+    std::array<std::int32_t, lxformat::count> study_formats{};
+    std::array<std::int32_t, lxformat::count> reference_formats{};
 };
 
 namespace lxsalrun {
@@ -151,6 +157,8 @@ public:
     TLXVocabler *ReferenceList() const;
     // The look-up over ReferenceList(), built at its first use after the list is loaded.
     const TMainWordFinder &ReferenceFinder();
+    // Drops that look-up, to be built again (the reference list's words changed).
+    void ForgetReferenceFinder() { fReferenceFinder.reset(); }
 
 private:
     bool computeSLsForZipArchive(const QString &archiveName, std::uint8_t ABatchMode,
@@ -191,3 +199,9 @@ void EnsureAlphabeticalOrder(TLXBaseLemmaMatchCapableList &list);
 // Different primary languages: the message (once a run) or, without messages, the failure
 // message.
 void ReportLanguageMismatch(T_WholeSalientaHolder &run);
+// When the study and reference lists differ in text format: counts the difference in the run's
+// counters, converts to UTF-16 the words of whichever list is not UTF-16 (the study list when
+// it is not, else the reference list), makes the key-word list UTF-16 and sorts both lists
+// alphabetically ascending. Gives whether a list was converted.
+bool SLMatchTextFormats(T_WholeSalientaHolder &run, TSalientaList &SLs, TLXVocabler &study,
+                        TLXVocabler &reference);

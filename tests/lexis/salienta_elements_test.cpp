@@ -1,0 +1,126 @@
+// Key-words runs over word lists of different text formats.
+
+#include "lexis/salienta_holder.h"
+#include "lexis/vocabler_holder.h"
+#include "platform/settings_library/pivotlib.h"
+#include "platform/system/globals.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/suite_home.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// "cœur" as an 8-bit list of code page 1252 holds it (one character per byte) and in UTF-16.
+const QString kHeart8 = QString::fromLatin1("c\x9C"
+                                            "ur");
+const QString kHeart16 = QStringLiteral("c\u0153ur");
+
+class SalientaElements : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        current_tool_var = 2;
+        Global_run_without_error_messages = false;
+        SetSystemAnsiCodePage(1252);
+        TLX_salienta_settings_type32 s{};
+        GetSalientaSettings(2, &s);
+        lxsal::PutFloat(s, lxsalsett::MaxP, 0.01f);
+        SetSalientaSettings(2, s);
+    }
+    void TearDown() override
+    {
+        current_tool_var = 0;
+        global_panic_state = 0;
+    }
+
+    // A saved word list of one text; an 8-bit one holds its words a byte a character.
+    QString wordList(const QString &name, const QList<std::pair<QString, int>> &counts,
+                     bool unicode)
+    {
+        current_tool_var = 0;
+        T_WholeVocablerHolder h;
+        TLXVocabler &list = *h.MainListOfKind(0);
+        list.SetUnicode(unicode);
+        list.SetTextFormat(unicode ? lxformat::Unicode : 1);
+        std::int32_t sum = 0;
+        for (const auto &[w, n] : counts) {
+            list.AddEntry({1, n, 0, w, {}, {}});
+            sum += n;
+        }
+        TOne_text_stats_rec rec;
+        rec.file_name = QStringLiteral("/corpus/") + name + QStringLiteral(".txt");
+        rec.SetInt(lxstats::Tokens, sum);
+        h.StatsList()->AddText(rec);
+        h.StatsList()->ComputeTotalWordStats();
+        const QString path = home.file(name + QStringLiteral(".lst"));
+        EXPECT_TRUE(h.SaveToFile(path, 0, 0, 0));
+        current_tool_var = 2;
+        return path;
+    }
+
+    // The reference: fifty words of 200 and the heart word 5 times.
+    QString reference(bool unicode)
+    {
+        QList<std::pair<QString, int>> ref;
+        for (int i = 0; i < 50; ++i)
+            ref.append({QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), 200});
+        ref.append({unicode ? kHeart16 : kHeart8, 5});
+        return wordList(unicode ? QStringLiteral("ref16") : QStringLiteral("ref8"), ref, unicode);
+    }
+    QString study(bool unicode)
+    {
+        return wordList(unicode ? QStringLiteral("study16") : QStringLiteral("study8"),
+                        {{unicode ? kHeart16 : kHeart8, 300}, {QStringLiteral("r01"), 100}},
+                        unicode);
+    }
+
+    lxtest::SuiteHome home;
+    lxtest::ScopedRecordingDialogs dialogs;
+};
+
+const TSalientaEntry *entryOf(const TSalientaList &SLs, const QString &word)
+{
+    for (int i = 0; i < SLs.Count(); ++i)
+        if (SLs.At(i) && SLs.At(i)->word == word)
+            return SLs.At(i);
+    return nullptr;
+}
+
+TEST_F(SalientaElements, ListsOfDifferentFormatsAreComparedInUtf16)
+{
+    struct Case
+    {
+        // The study lists of the run, in order, and the reference's width.
+        QList<bool> studies;
+        bool referenceUnicode;
+        int mismatches;
+    };
+    // The last case reads an 8-bit study first, whose look-ups need no conversion, so the
+    // reference is converted only for the second study list.
+    for (const Case &c :
+         {Case{{false}, true, 1}, Case{{true}, false, 1}, Case{{false, true}, false, 1}}) {
+        const QString ref = reference(c.referenceUnicode);
+        QStringList studies;
+        for (const bool unicode : c.studies)
+            studies << study(unicode);
+        T_WholeSalientaHolder h;
+        TSalientaRunOutcome outcome;
+        h.ComputeSLs(studies, ref, {}, 0, 1, 1, 0, outcome);
+        ASSERT_TRUE(outcome.ok);
+        const TSalientaList &SLs = *h.SLs();
+        EXPECT_EQ(SLs.TextFormatByte(), lxformat::Unicode);
+        const TSalientaEntry *heart = entryOf(SLs, kHeart16);
+        ASSERT_NE(heart, nullptr) << SLs.WordsAsStringList().join(u' ').toStdString();
+        // Found in the reference list, not taken as a word only the study list has.
+        EXPECT_EQ(heart->data.ref_freq, 5);
+        EXPECT_EQ(heart->data.freq, 300);
+        EXPECT_EQ(h.counters.format_mismatches, c.mismatches);
+        EXPECT_EQ(h.counters.study_formats[lxformat::Unicode] +
+                      h.counters.reference_formats[lxformat::Unicode],
+                  1);
+    }
+}
+
+} // namespace
