@@ -253,7 +253,9 @@ void T_WholeSalientaHolder::ComputeSLs(const QStringList &fnames, const QString 
 
     QStringList producedNames;
     TSLExcelTree tree;
-    fSLList->GridHeadings() = CopyOfBaseHeadings(lxlist::KeyWords);
+    // Each list's base headings, with the user's width of the word column and default
+    // column visibility.
+    ResetAllGridHeadings();
     fSLList->SLStats()->Clear();
     std::int32_t textTotal = 0;
 
@@ -293,7 +295,8 @@ void T_WholeSalientaHolder::ComputeSLs(const QStringList &fnames, const QString 
         StartStandardNotes(0, lxlist::KeyWords,
                            lx::FormatRes(u"_LXXList", {lx::Res(u"_LXSalienta")}),
                            lx::FormatRes(u"_LXBasedOnNmanyFiles", {double(textTotal)}));
-        fSLList->AddModification(lxmod::Edited);
+        // A computed list is a modification that matters: closing asks to save it.
+        fSLList->SetModifications(8);
     }
     for (const QString &failed : failed_sources) {
         dud_compute_files << failed;

@@ -1,4 +1,5 @@
-// Key-words runs over word lists of different text formats.
+// Key-words runs over word lists of different text formats, and the headings and
+// modification a run leaves on its key-word list.
 
 #include "lexis/salienta_holder.h"
 #include "lexis/vocabler_holder.h"
@@ -121,6 +122,26 @@ TEST_F(SalientaElements, ListsOfDifferentFormatsAreComparedInUtf16)
                       h.counters.reference_formats[lxformat::Unicode],
                   1);
     }
+}
+
+TEST_F(SalientaElements, RunLeavesTheUsersHeadingsAndAModificationThatMatters)
+{
+    T_WholeSalientaHolder h;
+    // Settings changed after the holder was made are what the run's lists show.
+    SetDefaultColumnVisible(lxlist::KeyWords, 7, false);
+    SetBaseHeadingsWidth(2, 222);
+    TSalientaRunOutcome outcome;
+    h.ComputeSLs({study(true)}, reference(true), {}, 0, 1, 1, 0, outcome);
+    ASSERT_TRUE(outcome.ok);
+    const TGridHeaderList &headings = h.SLs()->GridHeadings();
+    ASSERT_EQ(headings.Count(), CopyOfBaseHeadings(lxlist::KeyWords).Count());
+    EXPECT_EQ(headings.GetDatum(1).pixel_size, 222);
+    EXPECT_FALSE(headings.GetDatum(7).visible);
+    EXPECT_TRUE(headings.GetDatum(8).visible);
+    EXPECT_EQ(h.SLPlots()->GridHeadings().Count(), CopyOfBaseHeadings(lxslplot::ListKind).Count());
+
+    EXPECT_EQ(h.SLs()->Modifications(), 8);
+    EXPECT_TRUE(h.ModifiedLists().test(lxlist::KeyWords));
 }
 
 } // namespace
