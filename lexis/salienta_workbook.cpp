@@ -1,8 +1,10 @@
 #include "lexis/salienta_workbook.h"
 
 #include "lexis/salienta_holder.h"
+#include "model/general_trees.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
+#include "platform/settings_library/pivotlib.h"
 #include "platform/text/locale_collation.h"
 #include "platform/workbook/excel_calls.h"
 
@@ -35,9 +37,27 @@ bool TSLExcelTree::Less::operator()(const QString &a, const QString &b) const
     return Compare2Strings(a, b) < 0;
 }
 
+void TSLExcelTree::Seed_Tree(bool unicode, std::uint32_t lcid, int codePage)
+{
+    if (m_seeded)
+        return;
+    m_seeded = true;
+    for (int i = 0; i < TBase_Tree::SeedCount; ++i) {
+        // An 8-bit word is held as one character per byte.
+        const QString key = unicode ? TBase_Tree::GetASeedW(i, lcid)
+                                    : QString::fromLatin1(TBase_Tree::GetASeedA(i, codePage));
+        if (m_items.try_emplace(key, Item{-10, -10, -10, true}).second)
+            ++m_seeds;
+    }
+}
+
 void TSLExcelTree::Add(const QString &word, std::int32_t freq, std::int32_t listNumber)
 {
     Item &item = m_items[word];
+    if (IsASeed(item)) {
+        item = Item{};
+        --m_seeds;
+    }
     item.total += freq;
     if (item.last_list < listNumber) {
         ++item.lists;
@@ -49,7 +69,7 @@ QList<TSLExcelTree::Row> TSLExcelTree::InOrder() const
 {
     QList<Row> out;
     for (const auto &[word, item] : m_items)
-        if (item.total > 0)
+        if (!IsASeed(item) && item.total > 0)
             out.append({word, item.total, item.lists});
     return out;
 }
@@ -80,6 +100,8 @@ void ExportSalientaListToWorkbook(T_WholeSalientaHolder &run, TSalientaList &SLs
                                   TSLExcelTree &tree)
 {
     const std::int32_t E = ++run.counters.workbook_lists;
+    tree.Seed_Tree(SLs.TextFormatByte() == lxformat::Unicode, std::uint32_t(run.GetLCID()),
+                   GetSystemAnsiCodePage());
     for (int i = 0; i < SLs.Count(); ++i) {
         const TSalientaEntry *e = SLs.At(i);
         if (e && !e->word.isEmpty() && e->data.freq > 0)

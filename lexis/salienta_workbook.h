@@ -22,7 +22,14 @@ public:
         std::int32_t total = 0;
         std::int32_t last_list = -1;
         std::int32_t lists = 0;
+        bool seed = false;
     };
+    // Puts in the word trees' seed keys (-10 for each number), in UTF-16 for the language or
+    // in the 8-bit code page, unless seeded already. A seed is no word: it is never in the
+    // output, and a real word equal to a seed key takes the seed's place.
+    void Seed_Tree(bool unicode, std::uint32_t lcid, int codePage);
+    bool Seeded() const { return m_seeded; }
+    static bool IsASeed(const Item &item) { return item.seed; }
     // Adds a word of key-word list listNumber.
     void Add(const QString &word, std::int32_t freq, std::int32_t listNumber);
     // Every word whose total is above 0, alphabetically: (word, total, lists).
@@ -33,7 +40,8 @@ public:
         std::int32_t lists = 0;
     };
     QList<Row> InOrder() const;
-    int Count() const { return int(m_items.size()); }
+    // The words in the tree; seeds not taken by a word are left out.
+    int Count() const { return int(m_items.size()) - m_seeds; }
 
 private:
     struct Less
@@ -41,6 +49,8 @@ private:
         bool operator()(const QString &a, const QString &b) const;
     };
     std::map<QString, Item, Less> m_items;
+    bool m_seeded = false;
+    int m_seeds = 0;
 };
 
 // Whether the run's workbook is open.

@@ -1,8 +1,10 @@
-// Key-words runs over word lists of different text formats, and the headings and
-// modification a run leaves on its key-word list.
+// Key-words runs over word lists of different text formats, the headings and modification a
+// run leaves on its key-word list, and the seeds of the workbook's summary tree.
 
 #include "lexis/salienta_holder.h"
+#include "lexis/salienta_workbook.h"
 #include "lexis/vocabler_holder.h"
+#include "model/general_trees.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "tests/support/recording_dialogs.h"
@@ -142,6 +144,35 @@ TEST_F(SalientaElements, RunLeavesTheUsersHeadingsAndAModificationThatMatters)
 
     EXPECT_EQ(h.SLs()->Modifications(), 8);
     EXPECT_TRUE(h.ModifiedLists().test(lxlist::KeyWords));
+}
+
+TEST(SalientaSummaryTree, SeedsAreNeverInTheOutputAndGiveWayToRealWords)
+{
+    TSLExcelTree tree;
+    tree.Seed_Tree(true, 1033, 1252);
+    tree.Seed_Tree(true, 1033, 1252);
+    EXPECT_TRUE(tree.Seeded());
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_TRUE(tree.InOrder().isEmpty());
+
+    const QString seed = TBase_Tree::GetASeedW(0, 1033);
+    tree.Add(seed, 3, 1);
+    tree.Add(QStringLiteral("alpha"), 5, 1);
+    tree.Add(QStringLiteral("alpha"), 2, 1);
+    tree.Add(QStringLiteral("alpha"), 4, 2);
+    const QList<TSLExcelTree::Row> rows = tree.InOrder();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(tree.Count(), 2);
+    for (const TSLExcelTree::Row &r : rows) {
+        if (r.word == seed) {
+            EXPECT_EQ(r.total, 3);
+            EXPECT_EQ(r.lists, 1);
+        } else {
+            EXPECT_EQ(r.word, QStringLiteral("alpha"));
+            EXPECT_EQ(r.total, 11);
+            EXPECT_EQ(r.lists, 2);
+        }
+    }
 }
 
 } // namespace
