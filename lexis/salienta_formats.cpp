@@ -35,13 +35,15 @@ bool SLMatchTextFormats(T_WholeSalientaHolder &run, TSalientaList &SLs, TLXVocab
 {
     const TLXFileFormat studyFormat = sfHeldFormat(study);
     const TLXFileFormat referenceFormat = sfHeldFormat(reference);
-    if (studyFormat == referenceFormat)
-        return false;
-    ++run.counters.format_mismatches;
-    sfCountFormat(run.counters.study_formats, studyFormat);
-    sfCountFormat(run.counters.reference_formats, referenceFormat);
-    // An 8-bit list holds each byte as one character; the code page gives its letter. Two
-    // 8-bit lists of different formats are both converted, so that they compare alike.
+    if (studyFormat != referenceFormat) {
+        ++run.counters.format_mismatches;
+        sfCountFormat(run.counters.study_formats, studyFormat);
+        sfCountFormat(run.counters.reference_formats, referenceFormat);
+    }
+    // An 8-bit list holds each byte as one character; the code page gives its letter. The
+    // key-word list keeps its words in UTF-16, so every 8-bit list is converted: two 8-bit
+    // lists too, whose bytes would otherwise become the key words' characters.
+    bool converted = false;
     for (TLXVocabler *list : {&study, &reference}) {
         if (sfHeldFormat(*list) == lxformat::Unicode)
             continue;
@@ -49,7 +51,10 @@ bool SLMatchTextFormats(T_WholeSalientaHolder &run, TSalientaList &SLs, TLXVocab
         list->SetTextFormat(lxformat::Unicode);
         if (list == run.ReferenceList())
             run.ForgetReferenceFinder();
+        converted = true;
     }
+    if (!converted)
+        return false;
     SLs.SetUnicode(true);
     SLs.SetTextFormat(lxformat::Unicode);
     // A code page's order is not UTF-16's: both lists are looked up by halves.

@@ -199,9 +199,9 @@ void EnsureAlphabeticalOrder(TLXBaseLemmaMatchCapableList &list);
 // Different primary languages: the message (once a run) or, without messages, the failure
 // message.
 void ReportLanguageMismatch(T_WholeSalientaHolder &run);
-// When the study and reference lists differ in text format: counts the difference in the run's
-// counters, converts to UTF-16 the words of whichever list is not UTF-16 (the study list when
-// it is not, else the reference list), makes the key-word list UTF-16 and sorts both lists
-// alphabetically ascending. Gives whether a list was converted.
+// When the study and reference lists differ in text format, counts the difference in the run's
+// counters. Converts to UTF-16 the words of each list that is not UTF-16 (8-bit lists of the
+// same format too: the key-word list holds UTF-16), makes the key-word list UTF-16 and sorts
+// both lists alphabetically ascending. Gives whether a list was converted.
 bool SLMatchTextFormats(T_WholeSalientaHolder &run, TSalientaList &SLs, TLXVocabler &study,
                         TLXVocabler &reference);

@@ -91,7 +91,7 @@ const TSalientaEntry *entryOf(const TSalientaList &SLs, const QString &word)
     return nullptr;
 }
 
-TEST_F(SalientaElements, ListsOfDifferentFormatsAreComparedInUtf16)
+TEST_F(SalientaElements, EightBitListsAreComparedInUtf16)
 {
     struct Case
     {
@@ -100,10 +100,10 @@ TEST_F(SalientaElements, ListsOfDifferentFormatsAreComparedInUtf16)
         bool referenceUnicode;
         int mismatches;
     };
-    // The last case reads an 8-bit study first, whose look-ups need no conversion, so the
-    // reference is converted only for the second study list.
-    for (const Case &c :
-         {Case{{false}, true, 1}, Case{{true}, false, 1}, Case{{false, true}, false, 1}}) {
+    // Two 8-bit lists are converted as well: the key words are UTF-16. The reference converted
+    // for the first study list serves the second as it is.
+    for (const Case &c : {Case{{false}, true, 1}, Case{{true}, false, 1}, Case{{false}, false, 0},
+                          Case{{false, true}, false, 0}}) {
         const QString ref = reference(c.referenceUnicode);
         QStringList studies;
         for (const bool unicode : c.studies)
@@ -122,7 +122,7 @@ TEST_F(SalientaElements, ListsOfDifferentFormatsAreComparedInUtf16)
         EXPECT_EQ(h.counters.format_mismatches, c.mismatches);
         EXPECT_EQ(h.counters.study_formats[lxformat::Unicode] +
                       h.counters.reference_formats[lxformat::Unicode],
-                  1);
+                  c.mismatches);
     }
 }
 
