@@ -282,6 +282,12 @@ bool TSLLinkList::ReadFromStream(QIODevice &s)
     return ok;
 }
 
+bool TSLLinkList::SaveToStream(QIODevice &s)
+{
+    SetUnicode(GetTextFormat() == lxformat::Unicode);
+    return TLXYoungerSister::SaveToStream(s);
+}
+
 bool TSLLinkList::Set1Sort(TSortLevel level, int column, TToggle toggle)
 {
     return TLXYoungerSister::Set1Sort(level, column, toggle);
@@ -371,6 +377,12 @@ TSLClusterList::TSLClusterList(TLXBaseHolder *holder, TLXEldestSister *eldest,
 {
     registerSLLinkHeadings();
     TSLClusterList::SetSortSettingsToDefault(true);
+}
+
+bool TSLClusterList::SaveToStream(QIODevice &s)
+{
+    SetUnicode(GetTextFormat() == lxformat::Unicode);
+    return TLXYoungerSister::SaveToStream(s);
 }
 
 TSLLinkClusterEntry *TSLClusterList::Entry(int i) const

@@ -112,6 +112,8 @@ public:
     TNumberDisplayAndSinglesRec NumericalData(int column, int row) const override;
     // The base list; beside plots of the older layout the links are dropped.
     [[nodiscard]] bool ReadFromStream(QIODevice &s) override;
+    // The base list, its words in the key-word list's width.
+    [[nodiscard]] bool SaveToStream(QIODevice &s) override;
     bool Set1Sort(TSortLevel level, int column, TToggle toggle) override;
     int CompareWithBase(const TLXBaseListObject &entry, int level) const override;
     void SetSortSettingsToDefault(bool clearAll) override;
@@ -156,6 +158,8 @@ public:
     // The cluster as a concordance search word, a "*" for each word between: alpha [..] beta
     // gives alpha * * beta. A text without the brackets is returned unchanged.
     static QString ClusterAsConcordanceSW(const QString &cluster);
+    // The base list, its clusters in the key-word list's width.
+    [[nodiscard]] bool SaveToStream(QIODevice &s) override;
 
     TGrid_data_rec DrawgridDataRec(int column, int &row, TGrid_alternatives alt) override;
     std::uint8_t HeaderColumnToSortNeeded(TSortLevel level, int column) const override;

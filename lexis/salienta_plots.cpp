@@ -399,6 +399,8 @@ void TSLPlotList::SetSortAlphAscending()
 
 bool TSLPlotList::SaveToStream(QIODevice &s)
 {
+    // The saved width of the words is the key-word list's, as a reader takes it.
+    SetUnicode(GetTextFormat() == lxformat::Unicode);
     SetVersionNumber(std::max(lxslplot::ReliableLinkNumbers, GetVersionNumber()));
     return TLXPlottingList::SaveToStream(s) && Overall_PlotEntry->SaveToStream(s) &&
            SavePlotSettings(s);

@@ -81,7 +81,9 @@ protected:
         TOne_text_stats_rec rec;
         rec.file_name = QStringLiteral("/golden/study.txt");
         rec.SetInt(lxstats::Tokens, 60);
+        rec.SetInt(lxstats::Basis, 1000);
         SLs.SLStats()->AddText(rec);
+        SLs.SLStats()->Overall_stats.SetInt(lxstats::Basis, 1000);
         h.MainNotes() << QStringLiteral("three key words");
     }
 
@@ -114,7 +116,7 @@ TEST_F(SalientaGolden, ThreeKeyWordsWithPlotsLinksAndClusters)
     const QByteArray golden = lxtest::FileBytes(kGoldenFile);
     ASSERT_EQ(
         QCryptographicHash::hash(golden, QCryptographicHash::Sha256).toHex(),
-        QByteArrayLiteral("1c9c36d97be09b8712231d2d12bbf9a0ffb4d6673cf864d9c974ec733bad9fcb"));
+        QByteArrayLiteral("5aea1fd01091611cf396c532343be0826692c4b50351e961dc67cb3264b95719"));
 
     T_WholeSalientaHolder h;
     fill(h);
@@ -125,8 +127,10 @@ TEST_F(SalientaGolden, ThreeKeyWordsWithPlotsLinksAndClusters)
     EXPECT_EQ(firstDifference(bytes, golden), -1)
         << bytes.size() << " bytes against " << golden.size();
 
-    // The golden file reads back whole; once read, it saves the same bytes however often it
-    // goes round.
+    // The golden file reads back whole and saves its own bytes again, but for one flag: a list
+    // read is no longer marked as sorted by word (the links and clusters are sorted otherwise,
+    // so nothing looks them up by halves). Once read, the file saves the same bytes however
+    // often it goes round.
     T_WholeSalientaHolder back;
     ASSERT_TRUE(back.ReadWholeFromFile(kGoldenFile, 2).ok);
     EXPECT_EQ(
@@ -144,7 +148,14 @@ TEST_F(SalientaGolden, ThreeKeyWordsWithPlotsLinksAndClusters)
                   h.ClusterList()->Get(i)->GetAWordAsString(i, 1));
     EXPECT_EQ(back.MainNotes(), QStringList{QStringLiteral("three key words")});
     const QByteArray again = saved(back, QStringLiteral("again.sla"));
-    EXPECT_EQ(again.size(), golden.size());
+    ASSERT_EQ(again.size(), golden.size());
+    QList<qsizetype> differences;
+    for (qsizetype i = 0; i < golden.size(); ++i)
+        if (again[i] != golden[i])
+            differences << i;
+    EXPECT_EQ(differences.size(), 2);
+    for (const qsizetype at : differences)
+        EXPECT_TRUE(golden[at] == 1 && again[at] == 0) << at;
     T_WholeSalientaHolder third;
     ASSERT_TRUE(third.ReadWholeFromFile(home.file(QStringLiteral("again.sla")), 2).ok);
     EXPECT_EQ(firstDifference(saved(third, QStringLiteral("third.sla")), again), -1);
