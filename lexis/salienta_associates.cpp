@@ -191,6 +191,17 @@ void TSLDBList::ComputeAllAssociates(std::int32_t texts)
 
 namespace {
 
+// A strength as the follow-up words keep it: times 1000, rounded, held within int32.
+std::int32_t strengthTimes1000(float s)
+{
+    const double v = std::round(double(s) * 1000.0);
+    if (!(v > double(std::numeric_limits<std::int32_t>::min())))
+        return std::numeric_limits<std::int32_t>::min();
+    if (v >= double(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return std::int32_t(v);
+}
+
 // Whether word occurs in text as a whole word: bounded by the text's ends or spaces.
 bool containsAsWholeWord(const QString &text, const QString &word)
 {
@@ -263,12 +274,12 @@ int TSLDBList::FillAListOfAssociatesOf_KSLDnumber(int row)
     return FillAListOfAssociatesOf_KSLDnumber(*fShowingAssociatesList, row);
 }
 
-std::vector<TWord_string_nums> TSLDBList::GenerateAssocFollowupWords(const QString &prompt)
+void TSLDBList::GenerateAssocFollowupWords(TWord_string_numsList &result, const QString &prompt)
 {
-    std::vector<TWord_string_nums> out;
+    result.Clear();
     TSLDBAssociateList &shown = *fShowingAssociatesList;
     if (shown.Count() == 0 || shown.order_in_ParentList < 0)
-        return out;
+        return;
     ReloadSettings();
     const float minStrength = fSettings.min_associate_strength;
     const int shownWord = BaseWords.IndexOf(prompt);
@@ -320,30 +331,29 @@ std::vector<TWord_string_nums> TSLDBList::GenerateAssocFollowupWords(const QStri
     }
     for (const auto *set : {&first, &second})
         for (const auto &[w, s] : *set)
-            out.push_back({std::int32_t(std::lround(double(s) * 1000.0)), w, 0, 0, -1});
-    std::stable_sort(out.begin(), out.end(),
-                     [](const TWord_string_nums &a, const TWord_string_nums &b) {
-                         return a.strength1000 > b.strength1000;
-                     });
-    if (fSettings.max_follow_ups >= 0 && out.size() > std::size_t(fSettings.max_follow_ups))
-        out.resize(std::size_t(fSettings.max_follow_ups));
-    for (TWord_string_nums &r : out) {
-        r.row = RowOfWordNumber(r.word_number);
-        const TSLDBEntry *e = At(r.row);
-        r.n_texts = e ? e->data.n_files : 0;
-        r.total_freq = e ? e->data.overall_tokenfreq : -999999;
+            result.Add({strengthTimes1000(s), w, 0, 0, -1});
+    result.SortOnField(TWord_string_numsList::Strength1000, true);
+    if (fSettings.max_follow_ups >= 0)
+        result.Truncate(fSettings.max_follow_ups);
+    for (int i = 0; i < result.Count(); ++i) {
+        const int row = RowOfWordNumber(result.Value(i, TWord_string_numsList::WordNumber));
+        const TSLDBEntry *e = At(row);
+        result.SetValue(i, TWord_string_numsList::Row, row);
+        result.SetValue(i, TWord_string_numsList::NTexts, e ? e->data.n_files : 0);
+        result.SetValue(i, TWord_string_numsList::TotalFreq,
+                        e ? e->data.overall_tokenfreq : -999999);
     }
-    return out;
 }
 
 std::vector<TSLDBClumpTextRec>
-TSLDBList::ComputeFilenumbersOfAssocClump(const std::vector<TWord_string_nums> &clump) const
+TSLDBList::ComputeFilenumbersOfAssocClump(const TWord_string_numsList &clump) const
 {
     std::vector<TSLDBClumpTextRec> out;
     for (std::int32_t t = 1; t <= database_total_text_files && global_panic_state == 0; ++t)
         out.push_back({t, -999, 0, 0});
-    for (const TWord_string_nums &w : clump) {
-        const TSLDBEntry *e = At(RowOfWordNumber(w.word_number));
+    for (int c = 0; c < clump.Count(); ++c) {
+        const TSLDBEntry *e =
+            At(RowOfWordNumber(clump.Value(c, TWord_string_numsList::WordNumber)));
         if (!e)
             continue;
         for (std::size_t k = 0; k < e->SLDB_file_numbers_1Based.size(); ++k) {
@@ -368,8 +378,8 @@ TSLDBList::ComputeFilenumbersOfAssocClump(const std::vector<TWord_string_nums> &
     return out;
 }
 
-int CopiedToStringlist(const std::vector<TWord_string_nums> &clump, const QString &prompt,
-                       QStringList *lines, const TLanguageStringlist *words)
+int TWord_string_numsList::CopiedToStringlist(const QString &prompt, QStringList *lines,
+                                              const TLanguageStringlist *words) const
 {
     if (!lines || !words)
         return 0;
@@ -383,7 +393,8 @@ int CopiedToStringlist(const std::vector<TWord_string_nums> &clump, const QStrin
     *lines << title(lx::Res(u"_LXRow")) + db + u'\t' + title(lx::Res(u"_LXTexts")) + db + u'\t' +
                   title(lx::Res(u"_LXFrequency")) + db + u'\t' + title(lx::Res(u"_LXStrength")) +
                   QStringLiteral("\t//\t");
-    for (const TWord_string_nums &r : clump) {
+    for (int i = 0; i < Count(); ++i) {
+        const TWord_string_nums r = Nums(i);
         if (r.word_number < 0 || r.word_number >= words->Count())
             continue;
         *lines << words->At(r.word_number) + u'='
