@@ -170,9 +170,21 @@ void TSLDBList::ComputeAllAssociates(std::int32_t texts)
             const std::vector<std::int32_t> &theirs = textsOf(j);
             std::vector<std::int32_t> shared;
             shared.reserve(std::size_t(partners[k].shared));
-            for (const std::int32_t t : theirs)
-                if (t >= 1 && t <= lastText && inMine[std::size_t(t)])
-                    shared.push_back(t);
+            if (theirs.size() <= 8 * mine.size()) {
+                for (const std::int32_t t : theirs)
+                    if (t >= 1 && t <= lastText && inMine[std::size_t(t)])
+                        shared.push_back(t);
+            } else {
+                // A long list of the other's: each of this word's few texts is looked up in it.
+                auto from = theirs.begin();
+                for (const std::int32_t t : mine) {
+                    from = std::lower_bound(from, theirs.end(), t);
+                    if (from == theirs.end())
+                        break;
+                    if (*from == t)
+                        shared.push_back(t);
+                }
+            }
             // The same strength for both words of a pair: the word met first gives A.
             const std::int64_t A = std::int64_t((j < i ? theirs : mine).size());
             const std::int64_t B = std::int64_t((j < i ? mine : theirs).size());

@@ -353,6 +353,11 @@ TEST_F(SalientaDatabase, AssociatesEqualIntersectionsAndThePlainFormulas)
         for (int w = 0; w < 12; ++w)
             if (rng() % 2)
                 t.push_back({QStringLiteral("k%1").arg(w), 1});
+    // A word of two texts beside one of every text: lists of very different lengths.
+    texts[2] += words({"rare"});
+    texts[16] += words({"rare"});
+    for (auto &t : texts)
+        t += words({"every"});
     for (int code = 0; code <= 11; ++code) {
         setDatabaseSettings(2, 1, std::uint8_t(code));
         TSLDBList db(nullptr);
