@@ -44,50 +44,21 @@ std::vector<std::int32_t> sharedTexts(const std::vector<std::int32_t> &mine,
     return shared;
 }
 
-// An associate held while all pairs are scored: its partner's row and the shared texts.
-struct Candidate
+// A partner of a word while its associates are chosen: its row and the texts both share.
+struct Partner
 {
     int row = 0;
-    float strength = 0;
-    std::vector<std::int32_t> texts;
+    std::int32_t shared = 0;
 };
 
 // The associate list's order: more shared texts first, then the partner met first (a lower
 // row), as the list's stable sort on shared texts leaves them.
-bool betterCandidate(const Candidate &a, const Candidate &b)
+bool betterPartner(const Partner &a, const Partner &b)
 {
-    if (a.texts.size() != b.texts.size())
-        return a.texts.size() > b.texts.size();
+    if (a.shared != b.shared)
+        return a.shared > b.shared;
     return a.row < b.row;
 }
-
-// The associates of one word while scoring: at most `bound` of the best, kept as a heap whose
-// top is the worst, and how many were offered in all.
-struct CandidateSet
-{
-    std::vector<Candidate> heap;
-    std::int64_t offered = 0;
-
-    bool Accepts(std::size_t sharedCount, int row, std::size_t bound) const
-    {
-        if (heap.size() < bound)
-            return true;
-        if (bound == 0)
-            return false;
-        const Candidate &worst = heap.front();
-        return sharedCount > worst.texts.size() ||
-               (sharedCount == worst.texts.size() && row < worst.row);
-    }
-    void Add(Candidate c, std::size_t bound)
-    {
-        if (heap.size() >= bound) {
-            std::pop_heap(heap.begin(), heap.end(), betterCandidate);
-            heap.pop_back();
-        }
-        heap.push_back(std::move(c));
-        std::push_heap(heap.begin(), heap.end(), betterCandidate);
-    }
-};
 
 } // namespace
 
@@ -121,62 +92,112 @@ void TSLDBList::ComputeAllAssociates(std::int32_t texts)
         }
     SetSortAlphAscending();
     DoASort(-1, 0, Count() - 1);
+    const int n = Count();
     const std::int32_t named = std::max<std::int32_t>(2, std::int32_t(std::lround(texts / 200.0)));
     ThrottledYield yield;
     const std::int32_t maxKept = fSettings.max_associates;
-    // Each word keeps only the associates its trimmed list can hold (at least one, since a
-    // single associate is never trimmed), instead of every pair until its own pass.
-    const std::size_t bound = maxKept < 0 ? std::numeric_limits<std::size_t>::max()
-                                          : std::max<std::size_t>(1, std::size_t(maxKept));
-    std::vector<CandidateSet> pending(std::size_t(std::max(0, Count())));
-    for (int i = 0; i < Count(); ++i) {
+
+    // The rows of the words key in each text, ascending: a word meets only the words that
+    // share a text with it, each once per shared text, instead of trying every pair.
+    static const std::vector<std::int32_t> none;
+    auto textsOf = [this](int row) -> const std::vector<std::int32_t> & {
+        const TSLDBEntry *e = At(row);
+        return e ? e->SLDB_file_numbers_1Based : none;
+    };
+    std::int32_t lastText = 0;
+    for (int i = 0; i < n; ++i)
+        for (const std::int32_t t : textsOf(i))
+            lastText = std::max(lastText, t);
+    std::vector<std::int32_t> firstOfText(std::size_t(lastText) + 2, 0);
+    for (int i = 0; i < n; ++i)
+        for (const std::int32_t t : textsOf(i))
+            if (t >= 1)
+                ++firstOfText[std::size_t(t) + 1];
+    for (std::size_t t = 1; t < firstOfText.size(); ++t)
+        firstOfText[t] += firstOfText[t - 1];
+    std::vector<int> rowsOfTexts(std::size_t(firstOfText.back()));
+    {
+        std::vector<std::int32_t> next(firstOfText.begin(), firstOfText.end() - 1);
+        for (int i = 0; i < n; ++i)
+            for (const std::int32_t t : textsOf(i))
+                if (t >= 1)
+                    rowsOfTexts[std::size_t(next[std::size_t(t)]++)] = i;
+    }
+
+    std::vector<std::int32_t> sharedWith(std::size_t(std::max(0, n)), 0);
+    std::vector<Partner> partners;
+    std::vector<std::uint8_t> inMine(std::size_t(lastText) + 1, 0);
+    // A stop leaves the pairs of the rows met before it; a later row gets only those.
+    int stoppedAt = n;
+    for (int i = 0; i < n; ++i) {
         TSLDBEntry *a = At(i);
         if (!a)
             continue;
-        if (global_panic_state <= 1) {
-            if (a->data.n_files > named)
-                ReportProgressShortMessage(a->MainWordOnly());
-            for (int j = i + 1; j < Count(); ++j) {
-                yield();
-                TSLDBEntry *b = At(j);
-                if (!b)
-                    continue;
-                std::vector<std::int32_t> shared =
-                    sharedTexts(a->SLDB_file_numbers_1Based, b->SLDB_file_numbers_1Based);
-                if (shared.empty())
-                    continue;
-                CandidateSet &mine = pending[std::size_t(i)];
-                CandidateSet &theirs = pending[std::size_t(j)];
-                ++mine.offered;
-                ++theirs.offered;
-                const bool toMine = mine.Accepts(shared.size(), j, bound);
-                const bool toTheirs = theirs.Accepts(shared.size(), i, bound);
-                if (!toMine && !toTheirs)
-                    continue;
-                const float strength = float(AssociateStrength(
-                    std::int64_t(shared.size()), std::int64_t(a->SLDB_file_numbers_1Based.size()),
-                    std::int64_t(b->SLDB_file_numbers_1Based.size()), database_total_text_files));
-                if (toMine && toTheirs)
-                    mine.Add({j, strength, shared}, bound);
-                else if (toMine)
-                    mine.Add({j, strength, std::move(shared)}, bound);
-                if (toTheirs)
-                    theirs.Add({i, strength, std::move(shared)}, bound);
-            }
+        if (global_panic_state > 1 && stoppedAt == n)
+            stoppedAt = i;
+        if (i < stoppedAt && a->data.n_files > named)
+            ReportProgressShortMessage(a->MainWordOnly());
+        const int partnerEnd = i < stoppedAt ? n : stoppedAt;
+        const std::vector<std::int32_t> &mine = a->SLDB_file_numbers_1Based;
+        partners.clear();
+        for (const std::int32_t t : mine) {
+            yield();
+            if (t < 1)
+                continue;
+            const int *r = rowsOfTexts.data() + firstOfText[std::size_t(t)];
+            const int *end = rowsOfTexts.data() + firstOfText[std::size_t(t) + 1];
+            for (; r != end && *r < partnerEnd; ++r)
+                if (*r != i && sharedWith[std::size_t(*r)]++ == 0)
+                    partners.push_back({*r, 0});
         }
-        CandidateSet &set = pending[std::size_t(i)];
-        std::sort(set.heap.begin(), set.heap.end(), betterCandidate);
-        if (set.offered > 1 && maxKept >= 0 && set.heap.size() > std::size_t(maxKept))
-            set.heap.resize(std::size_t(maxKept));
+        for (Partner &p : partners) {
+            p.shared = sharedWith[std::size_t(p.row)];
+            sharedWith[std::size_t(p.row)] = 0;
+        }
+        // The first of the whole sorted list, as many as may be kept; a single associate is
+        // never trimmed.
+        std::size_t kept = partners.size();
+        if (partners.size() > 1 && maxKept >= 0)
+            kept = std::min(kept, std::size_t(maxKept));
+        std::partial_sort(partners.begin(), partners.begin() + std::ptrdiff_t(kept), partners.end(),
+                          betterPartner);
+        for (const std::int32_t t : mine)
+            if (t >= 1)
+                inMine[std::size_t(t)] = 1;
         TSLDBAssociateList &list = *a->associates;
-        for (Candidate &c : set.heap) {
+        for (std::size_t k = 0; k < kept; ++k) {
+            const int j = partners[k].row;
+            const std::vector<std::int32_t> &theirs = textsOf(j);
+            std::vector<std::int32_t> shared;
+            shared.reserve(std::size_t(partners[k].shared));
+            if (theirs.size() <= 8 * mine.size()) {
+                for (const std::int32_t t : theirs)
+                    if (t >= 1 && t <= lastText && inMine[std::size_t(t)])
+                        shared.push_back(t);
+            } else {
+                // A long list of the other's: each of this word's few texts is looked up in it.
+                auto from = theirs.begin();
+                for (const std::int32_t t : mine) {
+                    from = std::lower_bound(from, theirs.end(), t);
+                    if (from == theirs.end())
+                        break;
+                    if (*from == t)
+                        shared.push_back(t);
+                }
+            }
+            // The same strength for both words of a pair: the word met first gives A.
+            const std::int64_t A = std::int64_t((j < i ? theirs : mine).size());
+            const std::int64_t B = std::int64_t((j < i ? mine : theirs).size());
             TSLDBAssociate_rec rec;
-            rec.parent_base_word_entry_number = At(c.row)->data.base_word_entry_number;
-            rec.n_text_files = std::int32_t(c.texts.size());
-            rec.association_strength = c.strength;
-            list.AddAssociate(rec, std::move(c.texts));
+            rec.parent_base_word_entry_number = At(j)->data.base_word_entry_number;
+            rec.n_text_files = std::int32_t(shared.size());
+            rec.association_strength = float(
+                AssociateStrength(std::int64_t(shared.size()), A, B, database_total_text_files));
+            list.AddAssociate(rec, std::move(shared));
         }
-        set = CandidateSet{};
+        for (const std::int32_t t : mine)
+            if (t >= 1)
+                inMine[std::size_t(t)] = 0;
         list.Pack();
         if (list.Count() > 1) {
             list.SetSortSettingsToDefault(false);
@@ -190,6 +211,17 @@ void TSLDBList::ComputeAllAssociates(std::int32_t texts)
 }
 
 namespace {
+
+// A strength as the follow-up words keep it: times 1000, rounded, held within int32.
+std::int32_t strengthTimes1000(float s)
+{
+    const double v = std::round(double(s) * 1000.0);
+    if (!(v > double(std::numeric_limits<std::int32_t>::min())))
+        return std::numeric_limits<std::int32_t>::min();
+    if (v >= double(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return std::int32_t(v);
+}
 
 // Whether word occurs in text as a whole word: bounded by the text's ends or spaces.
 bool containsAsWholeWord(const QString &text, const QString &word)
@@ -263,12 +295,12 @@ int TSLDBList::FillAListOfAssociatesOf_KSLDnumber(int row)
     return FillAListOfAssociatesOf_KSLDnumber(*fShowingAssociatesList, row);
 }
 
-std::vector<TWord_string_nums> TSLDBList::GenerateAssocFollowupWords(const QString &prompt)
+void TSLDBList::GenerateAssocFollowupWords(TWord_string_numsList &result, const QString &prompt)
 {
-    std::vector<TWord_string_nums> out;
+    result.Clear();
     TSLDBAssociateList &shown = *fShowingAssociatesList;
     if (shown.Count() == 0 || shown.order_in_ParentList < 0)
-        return out;
+        return;
     ReloadSettings();
     const float minStrength = fSettings.min_associate_strength;
     const int shownWord = BaseWords.IndexOf(prompt);
@@ -320,30 +352,29 @@ std::vector<TWord_string_nums> TSLDBList::GenerateAssocFollowupWords(const QStri
     }
     for (const auto *set : {&first, &second})
         for (const auto &[w, s] : *set)
-            out.push_back({std::int32_t(std::lround(double(s) * 1000.0)), w, 0, 0, -1});
-    std::stable_sort(out.begin(), out.end(),
-                     [](const TWord_string_nums &a, const TWord_string_nums &b) {
-                         return a.strength1000 > b.strength1000;
-                     });
-    if (fSettings.max_follow_ups >= 0 && out.size() > std::size_t(fSettings.max_follow_ups))
-        out.resize(std::size_t(fSettings.max_follow_ups));
-    for (TWord_string_nums &r : out) {
-        r.row = RowOfWordNumber(r.word_number);
-        const TSLDBEntry *e = At(r.row);
-        r.n_texts = e ? e->data.n_files : 0;
-        r.total_freq = e ? e->data.overall_tokenfreq : -999999;
+            result.Add({strengthTimes1000(s), w, 0, 0, -1});
+    result.SortOnField(TWord_string_numsList::Strength1000, true);
+    if (fSettings.max_follow_ups >= 0)
+        result.Truncate(fSettings.max_follow_ups);
+    for (int i = 0; i < result.Count(); ++i) {
+        const int row = RowOfWordNumber(result.Value(i, TWord_string_numsList::WordNumber));
+        const TSLDBEntry *e = At(row);
+        result.SetValue(i, TWord_string_numsList::Row, row);
+        result.SetValue(i, TWord_string_numsList::NTexts, e ? e->data.n_files : 0);
+        result.SetValue(i, TWord_string_numsList::TotalFreq,
+                        e ? e->data.overall_tokenfreq : -999999);
     }
-    return out;
 }
 
 std::vector<TSLDBClumpTextRec>
-TSLDBList::ComputeFilenumbersOfAssocClump(const std::vector<TWord_string_nums> &clump) const
+TSLDBList::ComputeFilenumbersOfAssocClump(const TWord_string_numsList &clump) const
 {
     std::vector<TSLDBClumpTextRec> out;
     for (std::int32_t t = 1; t <= database_total_text_files && global_panic_state == 0; ++t)
         out.push_back({t, -999, 0, 0});
-    for (const TWord_string_nums &w : clump) {
-        const TSLDBEntry *e = At(RowOfWordNumber(w.word_number));
+    for (int c = 0; c < clump.Count(); ++c) {
+        const TSLDBEntry *e =
+            At(RowOfWordNumber(clump.Value(c, TWord_string_numsList::WordNumber)));
         if (!e)
             continue;
         for (std::size_t k = 0; k < e->SLDB_file_numbers_1Based.size(); ++k) {
@@ -368,8 +399,8 @@ TSLDBList::ComputeFilenumbersOfAssocClump(const std::vector<TWord_string_nums> &
     return out;
 }
 
-int CopiedToStringlist(const std::vector<TWord_string_nums> &clump, const QString &prompt,
-                       QStringList *lines, const TLanguageStringlist *words)
+int TWord_string_numsList::CopiedToStringlist(const QString &prompt, QStringList *lines,
+                                              const TLanguageStringlist *words) const
 {
     if (!lines || !words)
         return 0;
@@ -383,7 +414,8 @@ int CopiedToStringlist(const std::vector<TWord_string_nums> &clump, const QStrin
     *lines << title(lx::Res(u"_LXRow")) + db + u'\t' + title(lx::Res(u"_LXTexts")) + db + u'\t' +
                   title(lx::Res(u"_LXFrequency")) + db + u'\t' + title(lx::Res(u"_LXStrength")) +
                   QStringLiteral("\t//\t");
-    for (const TWord_string_nums &r : clump) {
+    for (int i = 0; i < Count(); ++i) {
+        const TWord_string_nums r = Nums(i);
         if (r.word_number < 0 || r.word_number >= words->Count())
             continue;
         *lines << words->At(r.word_number) + u'='

@@ -12,6 +12,7 @@
 #include "model/work_base.h"
 #include "platform/settings_library/records.h"
 #include "platform/text/language_string_list.h"
+#include "runtime/five_longint_list.h"
 
 #include <QString>
 #include <QStringList>
@@ -187,7 +188,7 @@ public:
     TSLDBList *fpatraoList;
 };
 
-// Follow-up words: strength x 1000 (rounded), word number, total frequency (-999999 when the
+// One follow-up word: strength x 1000 (rounded), word number, total frequency (-999999 when the
 // word is not a key-key word), number of texts, database row.
 struct TWord_string_nums
 {
@@ -196,6 +197,28 @@ struct TWord_string_nums
     std::int32_t total_freq = 0;
     std::int32_t n_texts = 0;
     std::int32_t row = -1;
+};
+
+// Follow-up words (a clump), each record five integers in the order of TWord_string_nums.
+class TWord_string_numsList : public T5LongintList
+{
+public:
+    enum Field { Strength1000 = 0, WordNumber, TotalFreq, NTexts, Row };
+
+    int Add(const TWord_string_nums &r)
+    {
+        return T5LongintList::Add({r.strength1000, r.word_number, r.total_freq, r.n_texts, r.row});
+    }
+    TWord_string_nums Nums(int i) const
+    {
+        const Record &r = At(i);
+        return {r[0], r[1], r[2], r[3], r[4]};
+    }
+    // The clump report: a title naming the prompt, a heading line, then for each record whose
+    // word number is valid in words a line "word=" and a line of its row, texts, total
+    // frequency and strength; gives the number of lines added (0 without lines or words).
+    int CopiedToStringlist(const QString &prompt, QStringList *lines,
+                           const TLanguageStringlist *words) const;
 };
 
 // A text's share of a clump.
@@ -277,9 +300,10 @@ public:
     int FillAListOfAssociatesOf_KSLDnumber(int row);
     // The strength of a pair: A and B the words' texts, S the shared texts, T the texts.
     double AssociateStrength(std::int64_t S, std::int64_t A, std::int64_t B, std::int64_t T) const;
-    std::vector<TWord_string_nums> GenerateAssocFollowupWords(const QString &prompt);
+    // Fills result with the follow-up words of the key-key word on display, named prompt.
+    void GenerateAssocFollowupWords(TWord_string_numsList &result, const QString &prompt);
     std::vector<TSLDBClumpTextRec>
-    ComputeFilenumbersOfAssocClump(const std::vector<TWord_string_nums> &clump) const;
+    ComputeFilenumbersOfAssocClump(const TWord_string_numsList &clump) const;
 
     // Timeline and centrality.
     bool ComputedTimeLine();
@@ -315,7 +339,3 @@ private:
     mutable bool m_rowMapValid = false;
     int m_cloudCursor = 0;
 };
-
-// The clump report: lines for each follow-up word whose number is valid in words.
-int CopiedToStringlist(const std::vector<TWord_string_nums> &clump, const QString &prompt,
-                       QStringList *lines, const TLanguageStringlist *words);

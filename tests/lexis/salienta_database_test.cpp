@@ -353,6 +353,11 @@ TEST_F(SalientaDatabase, AssociatesEqualIntersectionsAndThePlainFormulas)
         for (int w = 0; w < 12; ++w)
             if (rng() % 2)
                 t.push_back({QStringLiteral("k%1").arg(w), 1});
+    // A word of two texts beside one of every text: lists of very different lengths.
+    texts[2] += words({"rare"});
+    texts[16] += words({"rare"});
+    for (auto &t : texts)
+        t += words({"every"});
     for (int code = 0; code <= 11; ++code) {
         setDatabaseSettings(2, 1, std::uint8_t(code));
         TSLDBList db(nullptr);
@@ -534,8 +539,8 @@ TEST_F(SalientaDatabase, ClumpSharesGiveTheSentinelWithoutRunningWords)
     first.SetInt(lxstats::Tokens, 1000);
     db.StatsFileList()->AddText(first);
     db.StatsFileList()->AddText(rec);
-    const std::vector<TWord_string_nums> clump = {
-        {1000, db.BaseWords.IndexOf(QStringLiteral("a")), 0, 0, 0}};
+    TWord_string_numsList clump;
+    clump.Add({1000, db.BaseWords.IndexOf(QStringLiteral("a")), 0, 0, 0});
     const auto shares = db.ComputeFilenumbersOfAssocClump(clump);
     ASSERT_EQ(shares.size(), 2u);
     EXPECT_EQ(shares[0].count, 2);
@@ -696,4 +701,70 @@ TEST_F(SalientaDatabase, AKeptMaximumGivesTheFirstOfTheWholeSortedList)
                 << word.toStdString() << " max " << maxKept;
         }
     }
+}
+
+TEST_F(SalientaDatabase, FollowUpWordsAndTheirClumpReport)
+{
+    // "a" is key in texts 1..4; under conditional probability of the first word each pair with
+    // "a" scores the shared texts / 4: b 0.75, c 0.5, d and e 0.25; b with c scores 2 / 3.
+    std::vector<QList<KeyWord>> texts = {words({"a", "b", "c", "d"}), words({"a", "b", "c"}),
+                                         words({"a", "b"}), words({"a", "e"})};
+    auto settings = [](float minStrength, std::int32_t overlap, std::int32_t maxFollowUps) {
+        setDatabaseSettings(1, 1, rs_CondProbA, 100, minStrength);
+        TSalienta_Database_settings s{};
+        GetSalientaDatabaseSettings(&s);
+        s.min_overlap_percent = overlap;
+        s.max_follow_ups = maxFollowUps;
+        SetSalientaDatabaseSettings(s);
+    };
+    settings(0.4f, 0, 100);
+    TSLDBList db(nullptr);
+    build(db, texts);
+    const QString a = QStringLiteral("a");
+    ASSERT_EQ(db.FillAListOfAssociatesOf_KSLDnumber(rowOf(db, a)), 2); // b and c
+    auto followUps = [&](float minStrength, std::int32_t overlap, std::int32_t maxFollowUps) {
+        settings(minStrength, overlap, maxFollowUps);
+        TWord_string_numsList result;
+        result.Add({1, 2, 3, 4, 5}); // replaced
+        db.GenerateAssocFollowupWords(result, a);
+        std::vector<std::pair<QString, std::int32_t>> out;
+        for (int i = 0; i < result.Count(); ++i) {
+            const TWord_string_nums r = result.Nums(i);
+            const QString w = db.BaseWords.At(r.word_number);
+            EXPECT_EQ(r.row, rowOf(db, w));
+            EXPECT_EQ(r.n_texts, db.At(r.row)->data.n_files);
+            EXPECT_EQ(r.total_freq, db.At(r.row)->data.overall_tokenfreq);
+            out.emplace_back(w, r.strength1000);
+        }
+        return out;
+    };
+    using Got = std::vector<std::pair<QString, std::int32_t>>;
+    // The first set holds b; c, shown at 0.5 (at least half of 0.6), follows b at b's 2 / 3
+    // unless too few of b's associates are in the first set.
+    const Got both = {{QStringLiteral("b"), 750}, {QStringLiteral("c"), 667}};
+    EXPECT_EQ(followUps(0.6f, 0, 100), both);
+    EXPECT_EQ(followUps(0.6f, 50, 100), Got({{QStringLiteral("b"), 750}}));
+    EXPECT_EQ(followUps(0.6f, 0, 1), Got({{QStringLiteral("b"), 750}}));
+    // Both in the first set, each at its strength with "a".
+    EXPECT_EQ(followUps(0.4f, 0, 100),
+              Got({{QStringLiteral("b"), 750}, {QStringLiteral("c"), 500}}));
+
+    settings(0.6f, 0, 100);
+    TWord_string_numsList clump;
+    db.GenerateAssocFollowupWords(clump, a);
+    clump.Add({1000, db.BaseWords.Count(), 0, 0, 0}); // no such word: no lines
+    EXPECT_EQ(clump.CopiedToStringlist(a, nullptr, &db.BaseWords), 0);
+    QStringList lines{QStringLiteral("kept")};
+    EXPECT_EQ(clump.CopiedToStringlist(a, &lines, nullptr), 0);
+    EXPECT_EQ(clump.CopiedToStringlist(a, &lines, &db.BaseWords), 6);
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], QStringLiteral("kept"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\t//\t")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("\t//\t")));
+    EXPECT_EQ(lines[3], QStringLiteral("b="));
+    EXPECT_EQ(lines[4],
+              QStringLiteral("%1\t3\t3\t0.75\t\t//\t").arg(rowOf(db, QStringLiteral("b"))));
+    EXPECT_EQ(lines[5], QStringLiteral("c="));
+    EXPECT_EQ(lines[6],
+              QStringLiteral("%1\t2\t2\t0.67\t\t//\t").arg(rowOf(db, QStringLiteral("c"))));
 }
