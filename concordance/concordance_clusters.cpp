@@ -498,7 +498,7 @@ public:
             std::uint64_t h = 0;
             for (char16_t c : t) {
                 h = step(h, c);
-                const std::uint64_t b = prefixBit(h);
+                const std::uint64_t b = prefixBit(mixed(h));
                 m_prefixBits[size_t(b >> 6)] |= std::uint64_t(1) << (b & 63);
             }
             size_t i = slot(h);
@@ -508,7 +508,7 @@ public:
                         (m_slots[i].tag == tag(h) && pieces.text(size_t(m_slots[i].cluster)) == t);
             if (!known) {
                 m_slots[i] = Slot{tag(h), k};
-                const std::uint64_t b = bit(h);
+                const std::uint64_t b = bit(mixed(h));
                 m_bits[size_t(b >> 6)] |= std::uint64_t(1) << (b & 63);
             }
         }
@@ -524,10 +524,11 @@ public:
             const size_t end = std::min(text.size(), p + m_longest);
             for (size_t q = p; q < end; ++q) {
                 h = step(h, text[q]);
-                const std::uint64_t pb = prefixBit(h);
+                const std::uint64_t m = mixed(h);
+                const std::uint64_t pb = prefixBit(m);
                 if (!(m_prefixBits[size_t(pb >> 6)] >> (pb & 63) & 1))
                     break;
-                const std::uint64_t b = bit(h);
+                const std::uint64_t b = bit(m);
                 if (!(m_bits[size_t(b >> 6)] >> (b & 63) & 1))
                     continue;
                 for (size_t i = slot(h); m_slots[i].cluster >= 0; i = (i + 1) & m_mask) {
@@ -557,14 +558,11 @@ private:
 
     // The hash's high half, kept in the slot to tell most other texts without reading them.
     static std::uint32_t tag(std::uint64_t h) { return std::uint32_t(h >> 32); }
-    std::uint64_t bit(std::uint64_t h) const
-    {
-        return ((h ^ (h >> 31)) * 0xC2B2AE3D27D4EB4Full) >> m_bitShift;
-    }
-    std::uint64_t prefixBit(std::uint64_t h) const
-    {
-        return ((h ^ (h >> 27)) * 0xD6E8FEB86659FD93ull) >> m_prefixShift;
-    }
+    // One mix of the hash gives both filters' bits: the texts' filter takes its top bits, the
+    // beginnings' filter the 40 bits below the top 24.
+    static std::uint64_t mixed(std::uint64_t h) { return (h ^ (h >> 31)) * 0xC2B2AE3D27D4EB4Full; }
+    std::uint64_t bit(std::uint64_t m) const { return m >> m_bitShift; }
+    std::uint64_t prefixBit(std::uint64_t m) const { return (m << 24) >> m_prefixShift; }
 
     const ClusterPieces &m_pieces;
     std::vector<Slot> m_slots;
