@@ -45,23 +45,24 @@ bool holdsADigit(const QString &w)
 }
 
 // The text of a line's hit: the line's own characters of the search word when the search word
-// was typed otherwise than it is sought and its sought form holds a letter or digit, else that
-// sought form; without markup either way.
-QString hitText(const TKwickerEntryRec &line, const TSearchWordItems &sws)
+// was typed otherwise than its plain form (with wildcards, say) and that plain form holds a
+// letter or digit, else the plain form; without markup either way.
+QString hitText(const TKwickerEntryRec &line, const TSearchWordItems &sws,
+                const QStringList &plainForms)
 {
     const int sw = line.base.sw_number;
     QString text;
-    if (sw >= 0 && sw < sws.Count()) {
-        const TSearchWordRec &r = sws.GetSWR(sw);
-        const bool plainHoldsWordCharacter = std::any_of(
-            r.second.cbegin(), r.second.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (sw >= 0 && sw < sws.Count() && sw < plainForms.size()) {
+        const QString &plain = plainForms[sw];
+        const bool plainHoldsWordCharacter =
+            std::any_of(plain.cbegin(), plain.cend(), [](QChar c) { return c.isLetterOrNumber(); });
         const int start = line.base.sw_starts;
         const int end = line.base.sw_finishes;
-        if (start > 0 && r.first != r.second && plainHoldsWordCharacter && end > start &&
+        if (start > 0 && sws.TypedInWord(sw) != plain && plainHoldsWordCharacter && end > start &&
             end <= line.conc_line.size())
             text = line.conc_line.mid(start, end - start);
         else
-            text = r.second;
+            text = plain;
     }
     return WithoutMarkup(text, u'<', u'>', int(text.size()) + 1);
 }
@@ -85,7 +86,8 @@ class TLineCollocator
 public:
     TLineCollocator(TConcordanceHolder &holder, TCollocateTree &tree)
         : m_holder(holder), m_lines(*holder.Concordance()), m_tree(tree),
-          m_spans(holder.Collocates()->CollocateSettings.setting_of_spans)
+          m_spans(holder.Collocates()->CollocateSettings.setting_of_spans),
+          m_plainSearchWords(holder.SearchWords().ComputePlainSearchWords())
     {
         m_caseSensitive = holder.fSettings.case_sensitive != 0;
         m_keepNumbers = holder.TextSettings().numbers_included != 0;
@@ -109,7 +111,7 @@ public:
         m_tree.temp_textnum = line.base.filenum_1_based_original;
         // The hit's text in the form of the line's words (upper case unless case-sensitive),
         // so that one search word's hits differing in case count together.
-        const QString searchWord = upper(hitText(line, m_holder.SearchWords()));
+        const QString searchWord = upper(hitText(line, m_holder.SearchWords(), m_plainSearchWords));
         const bool merged = m_tree.merge_sws_for_collocs;
         TFoundItems &found = m_found[{merged ? lxcolloc::MergedSearchWords : line.base.sw_number,
                                       merged ? QString() : searchWord}];
@@ -232,6 +234,7 @@ private:
     const TConcordanceList &m_lines;
     TCollocateTree &m_tree;
     Tdouble_colloc_span m_spans;
+    QStringList m_plainSearchWords;
     bool m_caseSensitive = false;
     bool m_keepNumbers = false;
     bool m_wide = true;

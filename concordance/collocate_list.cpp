@@ -483,6 +483,7 @@ TGrid_data_rec TCollocateList::DrawgridDataRec(int column, int &row, TGrid_alter
         rec.text = FormatDrawGridDataRecPrefixEtcForTagTreatment(
             d.prefix, d.word, d.suffix, fpatrao ? fpatrao->TextSettings_VocablerTagTreatment() : 0);
         rec.is_main_word_column = true;
+        rec.lemma_mark = d.is_lemmatised;
         return rec;
     }
     if (column == lxcolloc::With) {
@@ -503,8 +504,9 @@ TGrid_data_rec TCollocateList::DrawgridDataRec(int column, int &row, TGrid_alter
         rec.text = e->GetCategory();
         return rec;
     }
-    const TNumberDisplayAndSinglesRec v =
-        cellValue(column, row, lemmas_joined && e->JoinCount() > 0);
+    // A head word with forms joined to it shows the lemma's totals, marked as such.
+    rec.lemma_mark = lemmas_joined && e->JoinCount() > 0;
+    const TNumberDisplayAndSinglesRec v = cellValue(column, row, rec.lemma_mark);
     CollocateSettings.current_most_frequent = m_mostFrequent;
     rec.text.clear();
     rec.value = v.value;

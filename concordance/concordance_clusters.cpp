@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace {
 bool unicodeList(const TLXBaseDataClass *list)
@@ -385,6 +387,20 @@ void TConcordanceClusterTree::Seed_Tree(std::uint32_t TheLCID)
 // --- related clusters ---
 
 namespace {
+// The digits of a frequency written backwards, ending at end; gives the first one.
+char16_t *frequencyDigits(std::int32_t frequency, char16_t *end)
+{
+    char16_t *d = end;
+    std::uint32_t v = frequency < 0 ? 0u - std::uint32_t(frequency) : std::uint32_t(frequency);
+    do {
+        *--d = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (frequency < 0)
+        *--d = u'-';
+    return d;
+}
+
 // Adds y's "text<TAB>frequency" to x's related clusters.
 void appendRelated(TClusterEntryRec &x, const TClusterEntryRec &y)
 {
@@ -392,20 +408,55 @@ void appendRelated(TClusterEntryRec &x, const TClusterEntryRec &y)
         x.related_line += u',';
     x.related_line += y.line;
     x.related_line += u'\t';
-    // The frequency's digits written in place: no string is made for each link.
     char16_t digits[12];
-    char16_t *end = digits + 12;
-    char16_t *d = end;
-    std::uint32_t v =
-        y.frequency < 0 ? 0u - std::uint32_t(y.frequency) : std::uint32_t(y.frequency);
-    do {
-        *--d = char16_t(u'0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    if (y.frequency < 0)
-        *--d = u'-';
-    x.related_line.append(QStringView(d, end - d));
+    char16_t *const end = digits + 12;
+    const char16_t *first = frequencyDigits(y.frequency, end);
+    x.related_line.append(QStringView(first, end - first));
 }
+
+// Each cluster's "text<TAB>frequency", what a link to it adds, in one buffer in list order:
+// linking reads the texts many times over, and finds them close together here rather than
+// each in an allocation of its own.
+class ClusterPieces
+{
+public:
+    explicit ClusterPieces(const std::vector<TClusterEntryRec *> &clusters)
+    {
+        const size_t n = clusters.size();
+        m_start.resize(n + 1);
+        m_textLength.resize(n);
+        size_t total = 0;
+        for (const TClusterEntryRec *c : clusters)
+            total += size_t(c->line.size()) + 13;
+        m_buffer.reserve(total);
+        for (size_t k = 0; k < n; ++k) {
+            const TClusterEntryRec &c = *clusters[k];
+            m_start[k] = m_buffer.size();
+            m_textLength[k] = size_t(c.line.size());
+            m_buffer.append(reinterpret_cast<const char16_t *>(c.line.utf16()), m_textLength[k]);
+            m_buffer += u'\t';
+            char16_t digits[12];
+            char16_t *const end = digits + 12;
+            m_buffer.append(frequencyDigits(c.frequency, end), end);
+        }
+        m_start[n] = m_buffer.size();
+    }
+
+    size_t size() const { return m_textLength.size(); }
+    std::u16string_view text(size_t k) const
+    {
+        return {m_buffer.data() + m_start[k], m_textLength[k]};
+    }
+    std::u16string_view piece(size_t k) const
+    {
+        return {m_buffer.data() + m_start[k], m_start[k + 1] - m_start[k]};
+    }
+
+private:
+    std::u16string m_buffer;
+    std::vector<size_t> m_start;
+    std::vector<size_t> m_textLength;
+};
 
 // The cluster texts by a hash of their code units, to find every cluster text inside another
 // one: each run of characters of the other text, up to the longest cluster text, is hashed as
@@ -414,12 +465,12 @@ void appendRelated(TClusterEntryRec &x, const TClusterEntryRec &y)
 class TextIndex
 {
 public:
-    explicit TextIndex(const std::vector<TClusterEntryRec *> &clusters) : m_clusters(clusters)
+    explicit TextIndex(const ClusterPieces &pieces) : m_pieces(pieces)
     {
         // At most three quarters full, with slots of 8 bytes, so that the table of 50,000
         // clusters stays within a core's cache.
         size_t capacity = 16;
-        while (capacity * 3 < clusters.size() * 4)
+        while (capacity * 3 < pieces.size() * 4)
             capacity *= 2;
         m_slots.assign(capacity, Slot{});
         m_mask = capacity - 1;
@@ -429,22 +480,35 @@ public:
         while ((std::uint64_t(1) << (64 - m_bitShift)) < std::uint64_t(capacity) * 16)
             --m_bitShift;
         m_bits.assign(size_t(1) << (64 - m_bitShift - 6), 0);
-        for (int k = 0; k < int(clusters.size()); ++k) {
-            const QString &t = clusters[size_t(k)]->line;
-            if (t.isEmpty())
+        // A filter of every run that begins a cluster text: a run that begins none ends the
+        // scan from its start. Two bits for each character of the texts keep it small enough
+        // for the cache while most runs that begin none still find their bit clear.
+        size_t characters = 0;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            characters += pieces.text(k).size();
+        m_prefixShift = 64 - 12;
+        while ((std::uint64_t(1) << (64 - m_prefixShift)) < std::uint64_t(characters) * 2)
+            --m_prefixShift;
+        m_prefixBits.assign(size_t(1) << (64 - m_prefixShift - 6), 0);
+        for (int k = 0; k < int(pieces.size()); ++k) {
+            const std::u16string_view t = pieces.text(size_t(k));
+            if (t.empty())
                 continue;
             m_longest = std::max(m_longest, t.size());
             std::uint64_t h = 0;
-            for (QChar c : t)
+            for (char16_t c : t) {
                 h = step(h, c);
+                const std::uint64_t b = prefixBit(mixed(h));
+                m_prefixBits[size_t(b >> 6)] |= std::uint64_t(1) << (b & 63);
+            }
             size_t i = slot(h);
             bool known = false;
             for (; m_slots[i].cluster >= 0; i = (i + 1) & m_mask)
-                known = known || (m_slots[i].tag == tag(h) &&
-                                  clusters[size_t(m_slots[i].cluster)]->line == t);
+                known = known ||
+                        (m_slots[i].tag == tag(h) && pieces.text(size_t(m_slots[i].cluster)) == t);
             if (!known) {
                 m_slots[i] = Slot{tag(h), k};
-                const std::uint64_t b = bit(h);
+                const std::uint64_t b = bit(mixed(h));
                 m_bits[size_t(b >> 6)] |= std::uint64_t(1) << (b & 63);
             }
         }
@@ -454,19 +518,23 @@ public:
     // included).
     template <typename F> void scan(int k, F &&found) const
     {
-        const QStringView text = m_clusters[size_t(k)]->line;
-        for (qsizetype p = 0; p < text.size(); ++p) {
+        const std::u16string_view text = m_pieces.text(size_t(k));
+        for (size_t p = 0; p < text.size(); ++p) {
             std::uint64_t h = 0;
-            const qsizetype end = std::min(text.size(), p + m_longest);
-            for (qsizetype q = p; q < end; ++q) {
+            const size_t end = std::min(text.size(), p + m_longest);
+            for (size_t q = p; q < end; ++q) {
                 h = step(h, text[q]);
-                const std::uint64_t b = bit(h);
+                const std::uint64_t m = mixed(h);
+                const std::uint64_t pb = prefixBit(m);
+                if (!(m_prefixBits[size_t(pb >> 6)] >> (pb & 63) & 1))
+                    break;
+                const std::uint64_t b = bit(m);
                 if (!(m_bits[size_t(b >> 6)] >> (b & 63) & 1))
                     continue;
                 for (size_t i = slot(h); m_slots[i].cluster >= 0; i = (i + 1) & m_mask) {
                     const Slot &s = m_slots[i];
                     if (s.tag == tag(h) &&
-                        text.mid(p, q - p + 1) == m_clusters[size_t(s.cluster)]->line)
+                        text.substr(p, q - p + 1) == m_pieces.text(size_t(s.cluster)))
                         found(s.cluster);
                 }
             }
@@ -479,9 +547,9 @@ private:
         std::uint32_t tag = 0;
         int cluster = -1;
     };
-    static std::uint64_t step(std::uint64_t h, QChar c)
+    static std::uint64_t step(std::uint64_t h, char16_t c)
     {
-        return (h + c.unicode() + 1) * 0x100000001B3ull;
+        return (h + c + 1) * 0x100000001B3ull;
     }
     size_t slot(std::uint64_t h) const
     {
@@ -490,17 +558,20 @@ private:
 
     // The hash's high half, kept in the slot to tell most other texts without reading them.
     static std::uint32_t tag(std::uint64_t h) { return std::uint32_t(h >> 32); }
-    std::uint64_t bit(std::uint64_t h) const
-    {
-        return ((h ^ (h >> 31)) * 0xC2B2AE3D27D4EB4Full) >> m_bitShift;
-    }
+    // One mix of the hash gives both filters' bits: the texts' filter takes its top bits, the
+    // beginnings' filter the 40 bits below the top 24.
+    static std::uint64_t mixed(std::uint64_t h) { return (h ^ (h >> 31)) * 0xC2B2AE3D27D4EB4Full; }
+    std::uint64_t bit(std::uint64_t m) const { return m >> m_bitShift; }
+    std::uint64_t prefixBit(std::uint64_t m) const { return (m << 24) >> m_prefixShift; }
 
-    const std::vector<TClusterEntryRec *> &m_clusters;
+    const ClusterPieces &m_pieces;
     std::vector<Slot> m_slots;
     std::vector<std::uint64_t> m_bits;
     int m_bitShift = 0;
+    std::vector<std::uint64_t> m_prefixBits;
+    int m_prefixShift = 0;
     size_t m_mask = 0;
-    qsizetype m_longest = 0;
+    size_t m_longest = 0;
 };
 
 // Whether the text can be found in a related_line only inside another cluster's text: it
@@ -516,7 +587,8 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
                          const std::function<bool(int i)> &keepGoing)
 {
     const int n = int(clusters.size());
-    const TextIndex index(clusters);
+    const ClusterPieces pieces(clusters);
+    const TextIndex index(pieces);
     const auto count = static_cast<size_t>(n);
     // What the links read of each cluster, in flat arrays: its length and whether its text can
     // be found in a related_line only inside another cluster's text.
@@ -564,25 +636,37 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
     // covered[i] == x: cluster i's text is inside a text already in x's related_line.
     std::vector<int> &covered = stamp;
     std::fill(covered.begin(), covered.end(), -1);
+    // x's related_line while it grows: one buffer for all, each line made once from it.
+    std::u16string line;
     for (int x = 0; x < n; ++x) {
         if (keepGoing && !keepGoing(x))
             break;
         const auto first = related.begin() + std::ptrdiff_t(relatedStart[size_t(x)]);
         const auto last = related.begin() + std::ptrdiff_t(relatedStart[size_t(x) + 1]);
+        if (first == last)
+            continue;
         std::sort(first, last);
         TClusterEntryRec &cx = *clusters[size_t(x)];
         const bool startedEmpty = cx.related_line.isEmpty();
+        line.assign(reinterpret_cast<const char16_t *>(cx.related_line.utf16()),
+                    size_t(cx.related_line.size()));
+        bool added = false;
         for (auto it = first; it != last; ++it) {
-            const int y = *it;
-            const bool present = startedEmpty && onlyInside[size_t(y)]
-                                     ? covered[size_t(y)] == x
-                                     : cx.related_line.contains(clusters[size_t(y)]->line);
+            const auto y = size_t(*it);
+            const bool present = startedEmpty && onlyInside[y]
+                                     ? covered[y] == x
+                                     : line.find(pieces.text(y)) != std::u16string::npos;
             if (present)
                 continue;
-            appendRelated(cx, *clusters[size_t(y)]);
-            for (size_t k = insideStart[size_t(y)]; k < insideStart[size_t(y) + 1]; ++k)
+            if (!line.empty())
+                line += u',';
+            line += pieces.piece(y);
+            added = true;
+            for (size_t k = insideStart[y]; k < insideStart[y + 1]; ++k)
                 covered[size_t(insideAll[k])] = x;
         }
+        if (added)
+            cx.related_line = QString::fromUtf16(line.data(), qsizetype(line.size()));
     }
 }
 

@@ -148,9 +148,7 @@ bool TConcordanceHolder::ComputePlot(bool After_Options_Chosen, QString *error)
     }
     plots.words_in_all_relevant_files =
         std::int32_t(std::min<std::int64_t>(allWords, std::numeric_limits<std::int32_t>::max()));
-    QStringList swNames;
-    for (int w = 0; w < nSearchWords; ++w)
-        swNames.append(fSWs.TypedInWord(w));
+    const QStringList swNames = PlotSearchWordNames(fSWs);
 
     // Rows are kept by number, in row order; only rows that get data exist.
     std::map<std::int64_t, TPlotSetDataRec> rows;

@@ -4,6 +4,7 @@
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
+#include "runtime/lists/percent_cells.h"
 #include "runtime/stats/maths_routines.h"
 #include "runtime/streams.h"
 
@@ -25,6 +26,14 @@ constexpr int kHitsColumn = 3;
 constexpr int kRelativeColumn = 4;
 constexpr int kDispersionColumn = 5;
 constexpr int kPlotColumn = 6;
+// The heading kind of a set (category) column.
+constexpr std::uint8_t kSetHeading = 8;
+
+// The display kind of column 4's cells: per million when the settings library asks for it.
+std::uint8_t relativeDisplayKind()
+{
+    return GetDisplayWordsPerMillion() ? lxcell::PerMillion : lxcell::Percent;
+}
 
 int compareNumbers(double a, double b)
 {
@@ -56,6 +65,15 @@ bool PlotRowsByTextInSettings()
     TConcSettingsRec32 current{};
     GetConcSaveRec(&current);
     return current.plot_row_order != 0;
+}
+
+QStringList PlotSearchWordNames(const TBaseSearchItems &items)
+{
+    QStringList names = items.ComputePlainSearchWords();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].isEmpty())
+            names[i] = items.TypedInWord(i);
+    return names;
 }
 
 TConcordancePlotEntry::TConcordancePlotEntry(TLXBaseDataClass *list, TLXBaseHolder *holder,
@@ -228,9 +246,10 @@ QString TConcPlotList::FilenameWithSW(const TVersion21PlotEntryRec &rec) const
     QString sw = rec.plot_sw_string;
     const TConcordanceHolder *holder = concHolder();
     const int n = rec.fixed.plot_search_word_number;
+    // Rows saved before version 21 carry no search word of their own.
     if (holder && GetVersionNumber() < 21 && holder->SearchWords().Count() > 1 && n >= 0 &&
         n < holder->SearchWords().Count())
-        sw = holder->SearchWords().TypedInWord(n);
+        sw = PlotSearchWordNames(holder->SearchWords())[n];
     const bool textFirst = holder && holder->plot_options.text_order;
     return textFirst ? lx::Format(QStringLiteral("%s %s"), {f, sw})
                      : lx::Format(QStringLiteral("%s %s"), {sw, f});
@@ -325,11 +344,20 @@ void TConcPlotList::SetSelectedSortDataTo(const QString &name)
 void TConcPlotList::GetTopRowDataRec(int column, TGrid_data_rec &cell) const
 {
     TLXPlottingList::GetTopRowDataRec(column, cell);
+    if (column == kRelativeColumn)
+        cell.text = ConvertedHeading(cell.text, relativeDisplayKind());
     if (column != kPlotColumn)
         return;
     cell.plot.percent = PlotSortPercent(plot_data_sort);
     cell.plot.divisions = Overall_PlotEntry->data.fixed.divisions;
     cell.plot.segments = PlotSortSegments(plot_data_sort);
+}
+
+void TConcPlotList::CheckedPPMFormatHeading(int column, std::uint8_t, TGrid_data_rec &,
+                                            TGrid_head32 &heading)
+{
+    if (column == kRelativeColumn)
+        heading.text = ConvertedHeading(heading.text, relativeDisplayKind());
 }
 
 TLXBaseListObject *TConcPlotList::GetEntryWhoseMainWordIs(const QString &word) const
@@ -363,7 +391,7 @@ TNumberDisplayAndSinglesRec TConcPlotList::NumericalData(int column, int row) co
             r.label = lx::Res(u"_LXTokens");
             r.total = d.words_in_file;
             r.number = d.hits;
-            r.display_kind = perMillion ? lxcell::PerMillion : lxcell::Percent;
+            r.display_kind = relativeDisplayKind();
             r.value = float(AsPercentOrPPMOfTotal(d.hits, d.words_in_file, perMillion));
         } else {
             r.value = lxcell::NotApplicable;
@@ -407,10 +435,18 @@ TGrid_data_rec TConcPlotList::DrawgridDataRec(int column, int &row, TGrid_altern
         cell.plot.words_in_all_relevant_files = words_in_all_relevant_files;
         break;
     default: {
+        if (!rec.IsOverallEntryRec() && column < GridHeadings().Count() &&
+            GridHeadings().GetDatum(column).kind_code == kSetHeading) {
+            const TConcordancePlotEntry *e = Entry(row - OverallCount(alt));
+            cell.text = e ? e->GetCategory() : QString();
+            break;
+        }
         const TNumberDisplayAndSinglesRec value = NumericalData(column, row);
         cell.value = value.value;
         cell.display_kind = value.display_kind;
-        CheckForDontShowConstAndDecimals(cell, OneGridHeading(column, alt));
+        TGrid_head32 heading = OneGridHeading(column, alt);
+        CheckedPPMFormatHeading(column, value.display_kind, cell, heading);
+        CheckForDontShowConstAndDecimals(cell, heading);
         ColourPercentageCell(cell);
         break;
     }

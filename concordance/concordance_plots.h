@@ -5,10 +5,12 @@
 // gathers every row's hits on the scale of the largest text.
 
 #include "concordance/plot_base.h"
+#include "runtime/search/search_engine.h"
 
 #include <QIODevice>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +85,10 @@ void RegisterConcordancePlotHeadings();
 // Whether the settings library's concordance record orders plot rows by text.
 bool PlotRowsByTextInSettings();
 
+// The names plot rows give the search words: their plain forms, and the typed word where the
+// plain form is empty (a word made only of wildcards).
+QStringList PlotSearchWordNames(const TBaseSearchItems &items);
+
 class TConcPlotList;
 
 class TConcordancePlotEntry : public TConcOrSLPlotEntry
@@ -143,7 +149,11 @@ public:
     void SetSelectedSortDataTo(const QString &name);
     int selected_entry = -1;
 
+    // Column 4's heading (and heading cell) follows the display of its cells: "%" for a
+    // percentage of the words, "PPM" per million.
     void GetTopRowDataRec(int column, TGrid_data_rec &cell) const override;
+    void CheckedPPMFormatHeading(int column, std::uint8_t kind, TGrid_data_rec &rec,
+                                 TGrid_head32 &heading) override;
     TLXBaseListObject *GetEntryWhoseMainWordIs(const QString &word) const override;
     TNumberDisplayAndSinglesRec NumericalData(int column, int row) const override;
     TGrid_data_rec DrawgridDataRec(int column, int &row, TGrid_alternatives alt) override;

@@ -7,9 +7,9 @@
 //
 // Steps: make (MakeConcordance), clusters (2 to 4 words, window 5 and 5), clusters_wide (2 to 5
 // words, window 8 and 8, for the samples), link5000 and link50000 (linking related clusters
-// among the 5,000 and the 50,000 most frequent of them; link_ms is the linking alone;
-// with --pairwise also the pairwise way over the 5,000), patterns. A further derived list is one
-// more entry of the steps table.
+// among the 5,000 and the 50,000 most frequent of them; link_ms is the least processor time of
+// three linkings; with --pairwise also the pairwise way over the 5,000), patterns. A further
+// derived list is one more entry of the steps table.
 
 #include "bench/bench_support.h"
 #include "bench/hit_words.h"
@@ -25,8 +25,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -58,24 +60,40 @@ std::vector<TClusterEntryRec> firstClusters(const TConcordanceClusterList &list,
     return out;
 }
 
-QString linked(std::vector<TClusterEntryRec> clusters, bool pairwise)
+// This thread's processor time in ms: other work on a loaded machine does not lengthen it.
+double cpuMs()
 {
-    std::vector<TClusterEntryRec *> p;
-    for (TClusterEntryRec &c : clusters)
-        p.push_back(&c);
-    QElapsedTimer t;
-    t.start();
-    if (pairwise)
-        LinkRelatedClustersPairwise(p);
-    else
-        LinkRelatedClusters(p);
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Links copies of the clusters three times (the pairwise way once); link_ms is the least
+// processor time of a linking.
+QString linked(const std::vector<TClusterEntryRec> &clusters, bool pairwise)
+{
+    double best = -1;
     qint64 links = 0;
-    for (const TClusterEntryRec &c : clusters)
-        links += c.related_line.isEmpty() ? 0 : 1 + c.related_line.count(u',');
+    for (int round = 0; round < (pairwise ? 1 : 3); ++round) {
+        std::vector<TClusterEntryRec> copy = clusters;
+        std::vector<TClusterEntryRec *> p;
+        for (TClusterEntryRec &c : copy)
+            p.push_back(&c);
+        const double start = cpuMs();
+        if (pairwise)
+            LinkRelatedClustersPairwise(p);
+        else
+            LinkRelatedClusters(p);
+        const double ms = cpuMs() - start;
+        best = best < 0 ? ms : std::min(best, ms);
+        links = 0;
+        for (const TClusterEntryRec &c : copy)
+            links += c.related_line.isEmpty() ? 0 : 1 + c.related_line.count(u',');
+    }
     return QStringLiteral("clusters=%1 links=%2 link_ms=%3")
         .arg(clusters.size())
         .arg(links)
-        .arg(t.elapsed());
+        .arg(best, 0, 'f', 3);
 }
 
 } // namespace

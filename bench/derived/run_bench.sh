@@ -28,7 +28,7 @@ time_of() { # seconds of one run of the command
     echo "$e - $s" | bc -l
 }
 stats() { # best and median of the numbers on stdin
-    sort -g | awk '{ a[NR] = $1 } END { printf "%.3f %.3f\n", a[1], a[int((NR + 1) / 2)] }'
+    sort -g | awk '{ a[NR] = $1 } END { printf "%.4f %.4f\n", a[1], a[int((NR + 1) / 2)] }'
 }
 # The same runs the clusters count: from each field with a word, 2 to 4 words without a gap,
 # the last one at most at field 10 (position 54), upper-cased.

@@ -120,4 +120,7 @@ struct TGrid_data_rec
     std::int32_t search_word_position = 0;
     std::int32_t search_word_length = 0;
     std::int32_t left_context_start = 0;
+    // The cell belongs to a lemma: a word cell whose word stands for its lemma's forms, or a
+    // number cell that shows the totals of a head word and the forms joined to it.
+    bool lemma_mark = false;
 };

@@ -14,6 +14,7 @@
 namespace lxdisplay {
 inline constexpr std::uint8_t Integer = 0;
 inline constexpr std::uint8_t Percent = 2;
+inline constexpr std::uint8_t PerMillion = 3;
 } // namespace lxdisplay
 
 // The cell of count against basis, captioned: number, total and label always hold count, basis
@@ -25,3 +26,7 @@ TNumberDisplayAndSinglesRec IntegerAsPercent(bool asPercent, std::int32_t count,
 // The caption of text-unit kind k: 0 words, 1 sentences, 2 paragraphs, 3 headings, 4 sections;
 // empty for any other k.
 QString TextStatsStrings(int k);
+
+// A share column's heading for the display kind of its cells: per million shows "PPM" where
+// the heading has "%", a percentage "%" where it has "PPM"; other kinds keep the heading.
+QString ConvertedHeading(const QString &heading, std::uint8_t displayKind);

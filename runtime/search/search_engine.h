@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdint>
@@ -86,6 +87,9 @@ public:
     [[nodiscard]] bool SaveToStream(QIODevice &s) const;
     [[nodiscard]] bool ReadFromStream(QIODevice &s);
 
+    // Each search word's plain form (PlainSearchWord of the word as typed), in item order.
+    QStringList ComputePlainSearchWords() const;
+
 private:
     struct Item
     {
@@ -101,6 +105,11 @@ private:
 // characters (-1: up to its terminating zero), tags kept and every character below 32 a space,
 // index for index with the text.
 std::u16string CleanToTagOnOff(const char16_t *text, qsizetype length = -1);
+
+// A search word as a reader would write it: the typed word without its wildcards ("*", "?",
+// "#", "~"), each {CHR(n)} as its character, blanks at the ends cut. A word made only of
+// wildcards gives an empty text.
+QString PlainSearchWord(const QString &typed);
 
 // The searches a list of search words plans: one per word, or one when a single word is chosen.
 int SearchesPlannedCount(const TBaseSearchItems &items);

@@ -95,7 +95,8 @@ protected:
         return name;
     }
 
-    void make(const QStringList &texts, const QStringList &words)
+    // storeExtent: the lines keep where their hit starts and ends.
+    void make(const QStringList &texts, const QStringList &words, bool storeExtent = false)
     {
         SetConcSaveRec(conc);
         holder = std::make_unique<TConcordanceHolder>(nullptr, nullptr, &tags, nullptr);
@@ -106,6 +107,11 @@ protected:
         TSearchWordItems sw(1033);
         for (const QString &w : words)
             sw.AddedSearchWords(w);
+        for (int i = 0; i < sw.Count(); ++i) {
+            TSearchWordRec rec = sw.GetSWR(i);
+            rec.store_extent = storeExtent;
+            sw.PutSWR(i, rec);
+        }
         TContextWordItems cw(1033);
         TExclusionWordItems ew(1033);
         TTagContextWordItems tw(1033);
@@ -254,6 +260,30 @@ TEST_F(CollocateCounts, MakingAConcordanceCountsItsCollocates)
     holder->Concordance()->Clear();
     EXPECT_FALSE(holder->ComputeCollocates());
     EXPECT_EQ(list.Count(), rows);
+}
+
+// A search word typed with wildcards names its rows by each hit's own text where the lines
+// keep their hit's extent, else by its plain form; never by the wildcards.
+TEST_F(CollocateCounts, WildcardSearchWordsNameRowsByTheHitsText)
+{
+    const QString a = write({{QStringLiteral("the")},
+                             {QStringLiteral("lords")},
+                             {QStringLiteral("came")},
+                             {QStringLiteral("home")}},
+                            0);
+    for (const bool extent : {true, false}) {
+        make({a}, {QStringLiteral("lords")}, extent);
+        ASSERT_EQ(holder->Concordance()->Count(), 1);
+        holder->SearchWords().Clear();
+        ASSERT_TRUE(holder->SearchWords().AddedSearchWords(QStringLiteral("lord*")));
+        ASSERT_TRUE(holder->ComputeCollocates());
+        const TCollocateList &list = *holder->Collocates();
+        ASSERT_GT(list.Count(), 0);
+        for (int r = 0; r < list.Count(); ++r)
+            EXPECT_EQ(list.At(r)->data.search_word.toUpper(),
+                      extent ? QStringLiteral("LORDS") : QStringLiteral("LORD"))
+                << list.At(r)->data.word.toStdString();
+    }
 }
 
 namespace {

@@ -506,6 +506,30 @@ TEST_F(CollocateList, LemmaTotalsOfJoinedForms)
     EXPECT_EQ(list()->LemmaFrequencies(lxcolloc::Total, 0), 9.0f);
     EXPECT_EQ(list()->CollocateData(1).lemma_total, 0);
     EXPECT_EQ(list()->LemmaListFromThisList(), QStringList{QStringLiteral("go -> went")});
+
+    // The head's number cells carry the lemma mark with the lemma's totals; a row without
+    // forms shows its own counts unmarked.
+    list()->show_counts = true;
+    const auto cell = [&](int column, int row) { return list()->DrawgridDataRec(column, row, 0); };
+    EXPECT_TRUE(cell(lxcolloc::Total, 0).lemma_mark);
+    EXPECT_EQ(cell(lxcolloc::Total, 0).value, 9.0);
+    EXPECT_EQ(cell(list()->FirstPositionColumn() + 2, 0).value, 4.0);
+    EXPECT_FALSE(cell(list()->FirstPositionColumn(), 1).lemma_mark);
+    EXPECT_EQ(cell(list()->FirstPositionColumn(), 1).value, 1.0);
+    EXPECT_FALSE(cell(lxcolloc::Word, 0).lemma_mark);
+}
+
+// A collocate found as a form of the lemma list marks its word cell.
+TEST_F(CollocateList, LemmatisedCollocatesMarkTheirWordCell)
+{
+    TCollocateEntryRec32 form = colRec("go", 0, {1});
+    form.is_lemmatised = true;
+    add(form);
+    add(colRec("cat", 0, {1}));
+    for (const int row : {0, 1}) {
+        int r = row;
+        EXPECT_EQ(list()->DrawgridDataRec(lxcolloc::Word, r, 0).lemma_mark, row == 0);
+    }
 }
 
 // The lemma check runs at the tool's own stage only; then heads carry their forms' totals and

@@ -685,6 +685,11 @@ TEST_F(ClustersAndPatterns, LinkingAgreesWithPairwise)
             linked += fast[i].related_line.isEmpty() ? 0 : 1;
         }
         EXPECT_GT(linked, 100);
+        // Linking again finds every entry already present.
+        LinkRelatedClusters(pf);
+        LinkRelatedClustersPairwise(ps);
+        for (size_t i = 0; i < fast.size(); ++i)
+            EXPECT_EQ(fast[i].related_line, slow[i].related_line) << fast[i].line.toStdString();
     }
 }
 

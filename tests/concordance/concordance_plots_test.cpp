@@ -733,3 +733,71 @@ TEST_F(ConcordancePlots, SettingsUpdateTakesTheRowOrder)
         EXPECT_EQ(h.plot_options.text_order, order != 0);
     }
 }
+
+// Rows are named after a search word's plain form: computed rows carry it, rows saved before
+// version 21 take it from the holder's search words; a word made only of wildcards keeps its
+// typed form.
+TEST_F(ConcordancePlots, RowsNameTheirSearchWordsByThePlainForm)
+{
+    TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    fill(h, 1, 0);
+    h.SearchWords().Clear();
+    for (const char *typed : {"cat*", "d?g", "#"})
+        ASSERT_TRUE(h.SearchWords().AddedSearchWords(QString::fromUtf8(typed)));
+    line(h, 1, 0, 10);
+    line(h, 1, 1, 20);
+    line(h, 1, 2, 30);
+    ASSERT_TRUE(h.ComputePlot(false));
+    TConcPlotList &list = *h.ConcPlotList();
+    ASSERT_EQ(list.Count(), 3);
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i)
+        names << list.Entry(i)->data.plot_sw_string;
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("cat"), QStringLiteral("dg"), QStringLiteral("#")}));
+
+    list.Clear();
+    list.SetVersionNumber(18);
+    for (int sw = 0; sw < 3; ++sw)
+        addRow(list, row(1000, 1, sw, {1}, "a", ""));
+    addRow(list, row(1000, 1, 7, {1}, "a", "kept")); // no such search word
+    EXPECT_EQ(list.FilenameWithSW(list.Entry(0)->data), QStringLiteral("cat A"));
+    EXPECT_EQ(list.FilenameWithSW(list.Entry(1)->data), QStringLiteral("dg A"));
+    EXPECT_EQ(list.FilenameWithSW(list.Entry(2)->data), QStringLiteral("# A"));
+    EXPECT_EQ(list.FilenameWithSW(list.Entry(3)->data), QStringLiteral("kept A"));
+    list.SetVersionNumber(22);
+    EXPECT_EQ(list.FilenameWithSW(list.Entry(0)->data), QStringLiteral(" A"));
+}
+
+// Column 4's heading follows the display of its cells; a set column shows each row's category,
+// the overall row none.
+TEST_F(ConcordancePlots, ShareHeadingAndSetColumn)
+{
+    const bool perMillion = GetDisplayWordsPerMillion();
+    TConcordanceHolder h(nullptr, nullptr, nullptr, nullptr);
+    TConcPlotList &list = *h.ConcPlotList();
+    list.GridHeadings().LoadStandardSet(list.ListType());
+    list.GridHeadings().Add(GridHeading(QStringLiteral("Set"), 8));
+    addRow(list, row(1000, 1, 0, {1, 2}));
+    addRow(list, row(4000, 2, 0, {5}));
+    list.Entry(1)->SetCategoryString(QStringLiteral("noun"));
+    list.RebuildOverallEntry();
+    ASSERT_TRUE(list.overall_row_wanted);
+    for (const bool ppm : {true, false}) {
+        SetDisplayWordsPerMillion(ppm);
+        TGrid_data_rec top;
+        list.GetTopRowDataRec(4, top);
+        EXPECT_EQ(top.text, ppm ? QStringLiteral("PPM") : QStringLiteral("%"));
+        int r = 1;
+        const TGrid_data_rec cell = list.DrawgridDataRec(4, r, list.GridAlternative());
+        EXPECT_EQ(cell.display_kind, ppm ? lxcell::PerMillion : lxcell::Percent);
+        EXPECT_NEAR(cell.value, ppm ? 2000.0 : 0.2, 1e-4);
+    }
+    SetDisplayWordsPerMillion(perMillion);
+    const auto textAt = [&](int r) {
+        return list.DrawgridDataRec(7, r, list.GridAlternative()).text;
+    };
+    EXPECT_EQ(textAt(0), QString());
+    EXPECT_EQ(textAt(1), QString());
+    EXPECT_EQ(textAt(2), QStringLiteral("noun"));
+}

@@ -96,6 +96,18 @@ TEST(IntegerAsPercent, PercentOrCountWithItsCaption)
     EXPECT_EQ(raw.display_kind, lxdisplay::Integer);
 }
 
+TEST(ConvertedHeading, ShareHeadingsFollowTheDisplayKind)
+{
+    EXPECT_EQ(ConvertedHeading(QStringLiteral("%"), lxdisplay::PerMillion), QStringLiteral("PPM"));
+    EXPECT_EQ(ConvertedHeading(QStringLiteral("Freq. %"), lxdisplay::PerMillion),
+              QStringLiteral("Freq. PPM"));
+    EXPECT_EQ(ConvertedHeading(QStringLiteral("PPM"), lxdisplay::PerMillion),
+              QStringLiteral("PPM"));
+    EXPECT_EQ(ConvertedHeading(QStringLiteral("PPM"), lxdisplay::Percent), QStringLiteral("%"));
+    EXPECT_EQ(ConvertedHeading(QStringLiteral("%"), lxdisplay::Percent), QStringLiteral("%"));
+    EXPECT_EQ(ConvertedHeading(QStringLiteral("%"), lxdisplay::Integer), QStringLiteral("%"));
+}
+
 TEST(TextStatsStrings, OneCaptionPerTextUnitKind)
 {
     QStringList captions;

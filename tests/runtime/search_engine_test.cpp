@@ -54,6 +54,20 @@ const TranslateCase kTranslateCases[] = {
 INSTANTIATE_TEST_SUITE_P(Texts, SearchSyntax, testing::ValuesIn(kTranslateCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// The plain form drops the wildcards and keeps what {CHR(n)} names literally.
+TEST(SearchSyntax, PlainFormsOfSearchWords)
+{
+    TSearchWordItems items;
+    for (const char16_t *typed :
+         {u"lord*", u" New York ", u"c?t~d#", u"{CHR(42)}star{CHR(63)}", u"*", u"<b>lord</b>"})
+        ASSERT_TRUE(items.AddedSearchWords(QString::fromUtf16(typed)));
+    EXPECT_EQ(
+        items.ComputePlainSearchWords(),
+        (QStringList{QStringLiteral("lord"), QStringLiteral("New York"), QStringLiteral("ctd"),
+                     QStringLiteral("*star?"), QString(), QStringLiteral("<b>lord</b>")}));
+    EXPECT_TRUE(TSearchWordItems().ComputePlainSearchWords().isEmpty());
+}
+
 TEST(SearchSyntax, ReplacementTextsKeepWildcardCharacters)
 {
     EXPECT_EQ(DoMainParse_Translates(QStringLiteral("*?#~"), false), QStringLiteral("*?#~"));
