@@ -583,10 +583,9 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindow(TIndexHandler &index, std::in
     TMovingWindowSource source;
     source.token_count = index.TotalTokensInIndex();
     // Each run walks every token: their types are read once.
-    auto types = std::make_shared<std::vector<std::uint32_t>>(size_t(source.token_count));
+    source.types.resize(size_t(source.token_count));
     for (std::int64_t t = 0; t < source.token_count; ++t)
-        (*types)[size_t(t)] = std::uint32_t(index.TokenAt(t).Type());
-    source.type_of = [types](std::int64_t t) { return (*types)[size_t(t)]; };
+        source.types[size_t(t)] = std::uint32_t(index.TokenAt(t).Type());
     source.position_of = [&index](std::int64_t t) {
         return std::int64_t(index.TokenAt(t).position);
     };

@@ -10,6 +10,7 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <new>
 
@@ -409,6 +410,12 @@ QStringList TMovingWindow::ReportLines() const
     return lines;
 }
 
+void TMovingWindow::SetLastWindowWords(int run, std::vector<TCardinalAndFreq> words)
+{
+    m_pending[size_t(run)].clear();
+    m_plot.windows[size_t(run)].back().words.Assign(std::move(words));
+}
+
 bool TMovingWindow::SaveToFiles(const QString &reportName, const QString &plotDataName) const
 {
     const bool plotted =
@@ -422,6 +429,101 @@ bool TMovingWindow::SaveToFiles(const QString &reportName, const QString &plotDa
 
 // ---------------------------------------------------------------------------------------------
 // The walk.
+
+namespace {
+
+// The tokens' types as small dense numbers ("ids") in the order of the type numbers, so that a
+// window's types are counted in a plain array. Type numbers of an index are dense already and
+// serve as ids; others are ranked among the distinct types of the text.
+struct MwDenseTypes
+{
+    const std::uint32_t *ids = nullptr;
+    std::vector<std::uint32_t> ranked;   // the ids when the types are ranked
+    std::vector<std::uint32_t> distinct; // the type of each id when ranked; empty otherwise
+    size_t id_count = 0;
+
+    explicit MwDenseTypes(const std::vector<std::uint32_t> &types)
+    {
+        std::uint32_t highest = 0;
+        for (const std::uint32_t t : types)
+            highest = std::max(highest, t);
+        if (types.empty() || highest < 2 * types.size() + 65536) {
+            ids = types.data();
+            id_count = types.empty() ? 0 : size_t(highest) + 1;
+            return;
+        }
+        distinct = types;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        ranked.resize(types.size());
+        for (size_t t = 0; t < types.size(); ++t)
+            ranked[t] = IdOf(types[t]);
+        ids = ranked.data();
+        id_count = distinct.size();
+    }
+    std::uint32_t TypeOf(std::uint32_t id) const { return distinct.empty() ? id : distinct[id]; }
+    // The id of a type, or id_count when no token has it.
+    std::uint32_t IdOf(std::uint32_t type) const
+    {
+        if (distinct.empty())
+            return type < id_count ? type : std::uint32_t(id_count);
+        const auto it = std::lower_bound(distinct.begin(), distinct.end(), type);
+        return it != distinct.end() && *it == type ? std::uint32_t(it - distinct.begin())
+                                                   : std::uint32_t(id_count);
+    }
+};
+
+// Counts the ids of a window and gives them back in ascending order, ready for the next.
+class MwWindowCounter
+{
+public:
+    explicit MwWindowCounter(size_t idCount) : m_counts(idCount, 0), m_bits((idCount + 63) / 64, 0)
+    {
+    }
+
+    void Count(const std::uint32_t *ids, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            const std::uint32_t id = ids[i];
+            if (m_counts[id]++ == 0)
+                m_seen.push_back(id);
+        }
+    }
+
+    // Calls take(id, count) for each counted id, ascending, and forgets the counts. The ids
+    // are ordered through a bit per id when that bitmap is short beside their number, and
+    // sorted otherwise.
+    template <typename Take> void Drain(const Take &take)
+    {
+        if (m_bits.size() <= 8 * m_seen.size() + 64) {
+            for (const std::uint32_t id : m_seen)
+                m_bits[id / 64] |= std::uint64_t(1) << (id % 64);
+            for (size_t w = 0; w < m_bits.size(); ++w) {
+                for (std::uint64_t b = m_bits[w]; b != 0; b &= b - 1) {
+                    const auto id = std::uint32_t(w * 64 + size_t(std::countr_zero(b)));
+                    take(id, m_counts[id]);
+                    m_counts[id] = 0;
+                }
+                m_bits[w] = 0;
+            }
+        } else {
+            std::sort(m_seen.begin(), m_seen.end());
+            for (const std::uint32_t id : m_seen) {
+                take(id, m_counts[id]);
+                m_counts[id] = 0;
+            }
+        }
+        m_seen.clear();
+    }
+    size_t Distinct() const { return m_seen.size(); }
+
+private:
+    std::vector<std::uint32_t> m_counts;
+    std::vector<std::uint64_t> m_bits;
+    std::vector<std::uint32_t> m_seen;
+};
+
+} // namespace
 
 std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource source,
                                                        std::int32_t windowSize, std::int32_t runs,
@@ -439,8 +541,16 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
         return refuse(QStringLiteral("The moving window needs at least 1 run."));
     if (source.token_count < 0 || source.token_count > std::numeric_limits<std::int32_t>::max())
         return refuse(QStringLiteral("The text is too long for a moving window."));
-    if (!source.type_of)
-        return refuse(QStringLiteral("The moving window has no text to walk."));
+    const QString noText = QStringLiteral("The moving window has no text to walk.");
+    if (source.types.size() != size_t(source.token_count) ||
+        (source.types.empty() && !source.type_of)) {
+        if (!source.types.empty() || !source.type_of)
+            return refuse(noText);
+        source.types.resize(size_t(source.token_count));
+        for (std::int64_t t = 0; t < source.token_count; ++t)
+            source.types[size_t(t)] = source.type_of(t);
+    }
+    const std::vector<std::uint32_t> &types = source.types;
 
     // A stop asked for before this computation does not stop it.
     global_panic_state = 0;
@@ -453,6 +563,15 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
     if (hasSections)
         starts.push_back(std::numeric_limits<std::int32_t>::max());
 
+    // Each window's types are counted by id in one array and read back in type order, the rare
+    // and grammar words left out as they are read.
+    const MwDenseTypes dense(types);
+    std::vector<std::uint8_t> grammar(dense.id_count, 0);
+    for (const std::uint32_t g : source.grammar_types)
+        if (const std::uint32_t id = dense.IdOf(g); id < dense.id_count)
+            grammar[id] = 1;
+    MwWindowCounter counter(dense.id_count);
+
     // The words joined by blanks, then lower-cased at once (in place: one string is made).
     const auto lowerWords = [&](std::int64_t from, std::int64_t to) {
         QString words;
@@ -461,7 +580,7 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
             if (t > std::max<std::int64_t>(from, 0))
                 words += QLatin1Char(' ');
             if (wordOf)
-                words += wordOf(source.type_of(t));
+                words += wordOf(types[size_t(t)]);
         }
         return std::move(words).toLower();
     };
@@ -474,9 +593,19 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
         std::int32_t inWindow = 0;
         int currentSection = -1;
         QString label;
+        // Puts the tokens counted into the run's last window; one that closes loses its rare
+        // and grammar words.
+        const auto settle = [&](bool closing) {
+            std::vector<TCardinalAndFreq> words;
+            words.reserve(counter.Distinct());
+            counter.Drain([&](std::uint32_t id, std::uint32_t count) {
+                if (!closing || (std::int64_t(count) >= source.low_freq_limit && !grammar[id]))
+                    words.push_back({dense.TypeOf(id), std::int32_t(count)});
+            });
+            mw->SetLastWindowWords(r, std::move(words));
+        };
         const auto close = [&](std::int32_t end, bool final) {
-            mw->FilterLowFreqItems(source.low_freq_limit, r);
-            mw->FilterGrammarItems(r, source.grammar_types);
+            settle(true);
             mw->ComputeOverlapCoefficientWithPrevious(r, final);
             mw->DeclareWindowEndInfo(
                 r, end, lowerWords(std::int64_t(end) - 10, end),
@@ -484,7 +613,10 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
                            std::min<std::int64_t>(std::int64_t(windowStart) + 10, end)),
                 label);
         };
-        for (std::int32_t t = start; t < n; ++t) {
+        // Token t closes the window before it when it is the window size'th since the last
+        // close, and is then counted in the next window.
+        std::int32_t t = start;
+        while (t < n) {
             if ((t & 0x3FF) == 0) {
                 yield();
                 if (global_panic_state > 0)
@@ -510,10 +642,20 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
                 inWindow = 0;
                 label.clear();
             }
-            mw->AddANumber(source.type_of(t), r);
+            // Token t and those after it that neither close a window, start a block of 1,024
+            // nor (with sections) may start a section are counted at once.
+            std::int64_t end = hasSections
+                                   ? std::int64_t(t) + 1
+                                   : std::min({std::int64_t(n), (std::int64_t(t) | 0x3FF) + 1,
+                                               std::int64_t(t) + windowSize - inWindow});
+            counter.Count(dense.ids + t, size_t(end - t));
+            inWindow += std::int32_t(end - t - 1);
+            t = std::int32_t(end);
         }
         if (inWindow > 0)
             close(std::max(n - 2, 0), true);
+        else
+            settle(false);
         mw->ComputeMeanAndSD(r);
     }
     mw->ComputeTTest();

@@ -105,6 +105,9 @@ public:
     // Writes the ".plotdata" file, then the report; false, with no report written, when the
     // plot data cannot be written.
     [[nodiscard]] bool SaveToFiles(const QString &reportName, const QString &plotDataName) const;
+    // Puts words, already counted and sorted by type number, in the run's last window in place
+    // of what it holds.
+    void SetLastWindowWords(int run, std::vector<TCardinalAndFreq> words);
 
 private:
     // Counts the run's gathered types into its last window: sorted first, so that each distinct
@@ -122,6 +125,8 @@ private:
 struct TMovingWindowSource
 {
     std::int64_t token_count = 0;
+    // Each token's type number; when empty, type_of gives them.
+    std::vector<std::uint32_t> types;
     std::function<std::uint32_t(std::int64_t token)> type_of;
     std::function<std::int64_t(std::int64_t token)> position_of;
     // The section starts, ascending, with their labels (none when the text has no sections).

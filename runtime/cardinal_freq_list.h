@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 struct TCardinalAndFreq
@@ -33,6 +34,8 @@ public:
     void Clear() { m_items.clear(); }
     // Makes room for n pairs in all.
     void Reserve(int n) { m_items.reserve(size_t(std::max(n, 0))); }
+    // Takes pairs already sorted by value, with no value twice, in place of those held.
+    void Assign(std::vector<TCardinalAndFreq> items) { m_items = std::move(items); }
 
 private:
     std::vector<TCardinalAndFreq> m_items;
