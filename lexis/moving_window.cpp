@@ -2,6 +2,7 @@
 
 #include "platform/resources/resources.h"
 #include "platform/system/globals.h"
+#include "platform/system/large_buffers.h"
 #include "platform/system/safe_save.h"
 #include "platform/text/utf16_text.h"
 #include "runtime/stats/maths_routines.h"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -50,6 +53,44 @@ QString mwFixed3(double v)
 {
     return lx::Format(QStringLiteral("%1.3f"), {v});
 }
+
+// Room for the windows' words: blocks of whole huge pages, given out in order and handed back
+// only when the room goes. The windows are written once and kept, and on the heap their
+// first writes cost one page fault per 4 KiB, as much time as counting them.
+class MwWordsRoom final : public std::pmr::memory_resource
+{
+    static constexpr std::size_t kFirstBlock = std::size_t{2} << 20;
+    static constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
+
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte *m_next = nullptr;
+    std::size_t m_left = 0;
+
+    void *do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        void *p = m_next;
+        if (!std::align(alignment, bytes, p, m_left)) {
+            const std::size_t grown =
+                std::min(kFirstBlock << std::min<std::size_t>(m_blocks.size(), 5), kLargestBlock);
+            const std::size_t size = lx::HugePageCapacity(std::max(bytes + alignment, grown), 1);
+            // Left uninitialised: each page is first written by the window that takes it.
+            m_blocks.emplace_back(new std::byte[size]);
+            lx::AdviseWholeBuffer(m_blocks.back().get(), size);
+            p = m_blocks.back().get();
+            m_left = size;
+            if (!std::align(alignment, bytes, p, m_left))
+                throw std::bad_alloc();
+        }
+        m_next = static_cast<std::byte *>(p) + bytes;
+        m_left -= bytes;
+        return p;
+    }
+    void do_deallocate(void *, std::size_t, std::size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override
+    {
+        return this == &other;
+    }
+};
 
 } // namespace
 
@@ -117,7 +158,7 @@ bool TMovingWindowPlotDataHolder::ReadPlotDataFromStream(QIODevice &s)
 // The window.
 
 TMovingWindow::TMovingWindow(std::int32_t windowSize, TTypeWordFunction wordOf, std::int32_t runs)
-    : m_wordOf(std::move(wordOf)), m_windowSize(windowSize)
+    : m_room(std::make_shared<MwWordsRoom>()), m_wordOf(std::move(wordOf)), m_windowSize(windowSize)
 {
     const size_t n = size_t(std::max(runs, 0));
     m_plot.runs = std::max(runs, 0);
@@ -157,9 +198,10 @@ void TMovingWindow::AddANewWindow(std::int32_t startToken, int run)
 {
     if (!m_plot.windows[size_t(run)].empty())
         settle(run);
-    TMovingWindowRec w;
-    w.start_token = startToken;
-    m_plot.windows[size_t(run)].push_back(std::move(w));
+    m_plot.windows[size_t(run)].push_back(
+        TMovingWindowRec{.words = TCardinalAndFreqList(m_room),
+                         .start_token = startToken,
+                         .overlap_words = std::pmr::vector<std::uint32_t>(m_room.get())});
     m_plot.overlaps[size_t(run)].push_back(0.0f);
 }
 
@@ -193,27 +235,22 @@ void TMovingWindow::ComputeOverlapCoefficientWithPrevious(int run, bool final)
         return;
     TMovingWindowRec &current = ws.back();
     const TMovingWindowRec &previous = ws[ws.size() - 2];
-    // Both windows' types are in ascending order: one walk along the two finds the shared ones,
-    // counted first so that they take one allocation.
-    const auto shared = [&](const auto &take) {
-        const std::vector<TCardinalAndFreq> &a = current.words.Items();
-        const std::vector<TCardinalAndFreq> &b = previous.words.Items();
-        for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-            if (a[i].cardinal < b[j].cardinal) {
-                ++i;
-            } else if (b[j].cardinal < a[i].cardinal) {
-                ++j;
-            } else {
-                take(a[i].cardinal);
-                ++i;
-                ++j;
-            }
-        }
-    };
-    size_t count = 0;
-    shared([&count](std::uint32_t) { ++count; });
-    current.overlap_words.reserve(current.overlap_words.size() + count);
-    shared([&current](std::uint32_t type) { current.overlap_words.push_back(type); });
+    // Both windows' types are in ascending order: one walk along the two finds the shared ones.
+    // It steps without branching on the comparisons, which the processor cannot foretell.
+    const auto &a = current.words.Items();
+    const auto &b = previous.words.Items();
+    m_shared.resize(std::min(a.size(), b.size()));
+    size_t found = 0;
+    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        const std::uint32_t x = a[i].cardinal;
+        const std::uint32_t y = b[j].cardinal;
+        m_shared[found] = x; // found is at most min(i, j): inside
+        found += x == y;
+        i += x <= y;
+        j += y <= x;
+    }
+    current.overlap_words.insert(current.overlap_words.end(), m_shared.begin(),
+                                 m_shared.begin() + std::ptrdiff_t(found));
     float value = Dice_Coefficient(std::int64_t(current.overlap_words.size()),
                                    current.words.Count(), previous.words.Count());
     std::vector<float> &overlaps = m_plot.overlaps[size_t(run)];
@@ -384,18 +421,25 @@ QStringList TMovingWindow::ReportLines() const
             yield();
             const int last = w == 0 ? -1 : ws[w - 1].words.Count();
             lines.append(WindowResultsAsText(int(r), int(w), last, ws[w].words.Count()));
-            std::vector<TCardinalAndFreq> words = ws[w].words.Items();
+            std::vector<TCardinalAndFreq> words(ws[w].words.Items().begin(),
+                                                ws[w].words.Items().end());
             std::stable_sort(words.begin(), words.end(),
                              [](const TCardinalAndFreq &a, const TCardinalAndFreq &b) {
                                  return a.freq > b.freq;
                              });
+            // The overlap words in order, looked up for each word.
+            std::vector<std::uint32_t> overlapWords(ws[w].overlap_words.begin(),
+                                                    ws[w].overlap_words.end());
+            std::sort(overlapWords.begin(), overlapWords.end());
             QStringList overlapList;
             QStringList otherList;
             for (const TCardinalAndFreq &word : words) {
                 const QString item = (m_wordOf ? m_wordOf(word.cardinal) : QString()) +
                                      QLatin1Char('(') + QString::number(word.freq) +
                                      QLatin1Char(')');
-                (IsOverlapWord(int(r), int(w), word.cardinal) ? overlapList : otherList)
+                (std::binary_search(overlapWords.begin(), overlapWords.end(), word.cardinal)
+                     ? overlapList
+                     : otherList)
                     .append(item);
             }
             lines.append(QStringLiteral("OVERLAPS: ") +
@@ -410,10 +454,10 @@ QStringList TMovingWindow::ReportLines() const
     return lines;
 }
 
-void TMovingWindow::SetLastWindowWords(int run, std::vector<TCardinalAndFreq> words)
+TCardinalAndFreqList &TMovingWindow::LastWindowWords(int run)
 {
-    m_pending[size_t(run)].clear();
-    m_plot.windows[size_t(run)].back().words.Assign(std::move(words));
+    settle(run);
+    return m_plot.windows[size_t(run)].back().words;
 }
 
 bool TMovingWindow::SaveToFiles(const QString &reportName, const QString &plotDataName) const
@@ -546,9 +590,9 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
         (source.types.empty() && !source.type_of)) {
         if (!source.types.empty() || !source.type_of)
             return refuse(noText);
-        source.types.resize(size_t(source.token_count));
+        lx::ReserveHugePages(source.types, size_t(source.token_count));
         for (std::int64_t t = 0; t < source.token_count; ++t)
-            source.types[size_t(t)] = source.type_of(t);
+            source.types.push_back(source.type_of(t));
     }
     const std::vector<std::uint32_t> &types = source.types;
 
@@ -571,6 +615,7 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
         if (const std::uint32_t id = dense.IdOf(g); id < dense.id_count)
             grammar[id] = 1;
     MwWindowCounter counter(dense.id_count);
+    std::vector<TCardinalAndFreq> kept; // the words of a window that it keeps, in type order
 
     // The words joined by blanks, then lower-cased at once (in place: one string is made).
     const auto lowerWords = [&](std::int64_t from, std::int64_t to) {
@@ -589,6 +634,10 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
     for (int r = 0; r < runs; ++r) {
         const std::int32_t start = (windowSize / runs) * r;
         std::int32_t windowStart = start;
+        // Every window of the run, and the slot of each overlap, take one allocation.
+        const size_t windows = size_t(std::max(n - start, 0) / windowSize) + 2;
+        mw->PlotData().windows[size_t(r)].reserve(windows);
+        mw->PlotData().overlaps[size_t(r)].reserve(windows);
         mw->AddANewWindow(start, r);
         std::int32_t inWindow = 0;
         int currentSection = -1;
@@ -596,13 +645,16 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
         // Puts the tokens counted into the run's last window; one that closes loses its rare
         // and grammar words.
         const auto settle = [&](bool closing) {
-            std::vector<TCardinalAndFreq> words;
-            words.reserve(counter.Distinct());
+            kept.clear();
             counter.Drain([&](std::uint32_t id, std::uint32_t count) {
                 if (!closing || (std::int64_t(count) >= source.low_freq_limit && !grammar[id]))
-                    words.push_back({dense.TypeOf(id), std::int32_t(count)});
+                    kept.push_back({dense.TypeOf(id), std::int32_t(count)});
             });
-            mw->SetLastWindowWords(r, std::move(words));
+            TCardinalAndFreqList &words = mw->LastWindowWords(r);
+            words.Clear();
+            words.Reserve(int(kept.size()));
+            for (const TCardinalAndFreq &w : kept)
+                words.Append(w.cardinal, w.freq);
         };
         const auto close = [&](std::int32_t end, bool final) {
             settle(true);

@@ -75,7 +75,8 @@ TEST(MovingWindow, WindowsAndOverlapsOfASmallText)
     EXPECT_EQ(ws[2].end_token, 8);
     EXPECT_EQ(ws[0].words.Count(), 3);
     EXPECT_EQ(ws[1].words.Count(), 4);
-    EXPECT_EQ(ws[1].overlap_words, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(std::vector<std::uint32_t>(ws[1].overlap_words.begin(), ws[1].overlap_words.end()),
+              (std::vector<std::uint32_t>{1, 2}));
     EXPECT_TRUE(mw->IsOverlapWord(0, 2, 2));
     EXPECT_FALSE(mw->IsOverlapWord(0, 2, 6));
     // 2 x 2 / (4 + 3) twice; the slot after the last window is dropped.
@@ -213,6 +214,8 @@ TEST(MovingWindow, WindowsEqualAPlainCountOfEachWindow)
         {1, 1, 1, 5, 0, 0, false, true},
         {200, 1, 1, 9, 7, 0, true, true},
         {20000, 5, 3, 1u << 20, 0, 1, true, true},
+        // Windows of more than 2 MiB of words in all.
+        {150000, 20000, 2, 400000, 0, 0, false, true},
         {5, 20, 2, 3, 0, 0, false, false},
     };
     for (const Case &c : cases) {
