@@ -5,6 +5,7 @@
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
+#include "platform/system/large_buffers.h"
 #include "runtime/stats/maths_routines.h"
 
 #include <QDateTime>
@@ -583,10 +584,9 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindow(TIndexHandler &index, std::in
     TMovingWindowSource source;
     source.token_count = index.TotalTokensInIndex();
     // Each run walks every token: their types are read once.
-    auto types = std::make_shared<std::vector<std::uint32_t>>(size_t(source.token_count));
+    lx::ReserveHugePages(source.types, size_t(source.token_count));
     for (std::int64_t t = 0; t < source.token_count; ++t)
-        (*types)[size_t(t)] = std::uint32_t(index.TokenAt(t).Type());
-    source.type_of = [types](std::int64_t t) { return (*types)[size_t(t)]; };
+        source.types.push_back(std::uint32_t(index.TokenAt(t).Type()));
     source.position_of = [&index](std::int64_t t) {
         return std::int64_t(index.TokenAt(t).position);
     };

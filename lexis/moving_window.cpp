@@ -2,6 +2,7 @@
 
 #include "platform/resources/resources.h"
 #include "platform/system/globals.h"
+#include "platform/system/large_buffers.h"
 #include "platform/system/safe_save.h"
 #include "platform/text/utf16_text.h"
 #include "runtime/stats/maths_routines.h"
@@ -10,7 +11,10 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -49,6 +53,44 @@ QString mwFixed3(double v)
 {
     return lx::Format(QStringLiteral("%1.3f"), {v});
 }
+
+// Room for the windows' words: blocks of whole huge pages, given out in order and handed back
+// only when the room goes. The windows are written once and kept, and on the heap their
+// first writes cost one page fault per 4 KiB, as much time as counting them.
+class MwWordsRoom final : public std::pmr::memory_resource
+{
+    static constexpr std::size_t kFirstBlock = std::size_t{2} << 20;
+    static constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
+
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte *m_next = nullptr;
+    std::size_t m_left = 0;
+
+    void *do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        void *p = m_next;
+        if (!std::align(alignment, bytes, p, m_left)) {
+            const std::size_t grown =
+                std::min(kFirstBlock << std::min<std::size_t>(m_blocks.size(), 5), kLargestBlock);
+            const std::size_t size = lx::HugePageCapacity(std::max(bytes + alignment, grown), 1);
+            // Left uninitialised: each page is first written by the window that takes it.
+            m_blocks.emplace_back(new std::byte[size]);
+            lx::AdviseWholeBuffer(m_blocks.back().get(), size);
+            p = m_blocks.back().get();
+            m_left = size;
+            if (!std::align(alignment, bytes, p, m_left))
+                throw std::bad_alloc();
+        }
+        m_next = static_cast<std::byte *>(p) + bytes;
+        m_left -= bytes;
+        return p;
+    }
+    void do_deallocate(void *, std::size_t, std::size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override
+    {
+        return this == &other;
+    }
+};
 
 } // namespace
 
@@ -116,7 +158,7 @@ bool TMovingWindowPlotDataHolder::ReadPlotDataFromStream(QIODevice &s)
 // The window.
 
 TMovingWindow::TMovingWindow(std::int32_t windowSize, TTypeWordFunction wordOf, std::int32_t runs)
-    : m_wordOf(std::move(wordOf)), m_windowSize(windowSize)
+    : m_room(std::make_shared<MwWordsRoom>()), m_wordOf(std::move(wordOf)), m_windowSize(windowSize)
 {
     const size_t n = size_t(std::max(runs, 0));
     m_plot.runs = std::max(runs, 0);
@@ -156,9 +198,10 @@ void TMovingWindow::AddANewWindow(std::int32_t startToken, int run)
 {
     if (!m_plot.windows[size_t(run)].empty())
         settle(run);
-    TMovingWindowRec w;
-    w.start_token = startToken;
-    m_plot.windows[size_t(run)].push_back(std::move(w));
+    m_plot.windows[size_t(run)].push_back(
+        TMovingWindowRec{.words = TCardinalAndFreqList(m_room),
+                         .start_token = startToken,
+                         .overlap_words = std::pmr::vector<std::uint32_t>(m_room.get())});
     m_plot.overlaps[size_t(run)].push_back(0.0f);
 }
 
@@ -192,27 +235,22 @@ void TMovingWindow::ComputeOverlapCoefficientWithPrevious(int run, bool final)
         return;
     TMovingWindowRec &current = ws.back();
     const TMovingWindowRec &previous = ws[ws.size() - 2];
-    // Both windows' types are in ascending order: one walk along the two finds the shared ones,
-    // counted first so that they take one allocation.
-    const auto shared = [&](const auto &take) {
-        const std::vector<TCardinalAndFreq> &a = current.words.Items();
-        const std::vector<TCardinalAndFreq> &b = previous.words.Items();
-        for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-            if (a[i].cardinal < b[j].cardinal) {
-                ++i;
-            } else if (b[j].cardinal < a[i].cardinal) {
-                ++j;
-            } else {
-                take(a[i].cardinal);
-                ++i;
-                ++j;
-            }
-        }
-    };
-    size_t count = 0;
-    shared([&count](std::uint32_t) { ++count; });
-    current.overlap_words.reserve(current.overlap_words.size() + count);
-    shared([&current](std::uint32_t type) { current.overlap_words.push_back(type); });
+    // Both windows' types are in ascending order: one walk along the two finds the shared ones.
+    // It steps without branching on the comparisons, which the processor cannot foretell.
+    const auto &a = current.words.Items();
+    const auto &b = previous.words.Items();
+    m_shared.resize(std::min(a.size(), b.size()));
+    size_t found = 0;
+    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        const std::uint32_t x = a[i].cardinal;
+        const std::uint32_t y = b[j].cardinal;
+        m_shared[found] = x; // found is at most min(i, j): inside
+        found += x == y;
+        i += x <= y;
+        j += y <= x;
+    }
+    current.overlap_words.insert(current.overlap_words.end(), m_shared.begin(),
+                                 m_shared.begin() + std::ptrdiff_t(found));
     float value = Dice_Coefficient(std::int64_t(current.overlap_words.size()),
                                    current.words.Count(), previous.words.Count());
     std::vector<float> &overlaps = m_plot.overlaps[size_t(run)];
@@ -383,18 +421,25 @@ QStringList TMovingWindow::ReportLines() const
             yield();
             const int last = w == 0 ? -1 : ws[w - 1].words.Count();
             lines.append(WindowResultsAsText(int(r), int(w), last, ws[w].words.Count()));
-            std::vector<TCardinalAndFreq> words = ws[w].words.Items();
+            std::vector<TCardinalAndFreq> words(ws[w].words.Items().begin(),
+                                                ws[w].words.Items().end());
             std::stable_sort(words.begin(), words.end(),
                              [](const TCardinalAndFreq &a, const TCardinalAndFreq &b) {
                                  return a.freq > b.freq;
                              });
+            // The overlap words in order, looked up for each word.
+            std::vector<std::uint32_t> overlapWords(ws[w].overlap_words.begin(),
+                                                    ws[w].overlap_words.end());
+            std::sort(overlapWords.begin(), overlapWords.end());
             QStringList overlapList;
             QStringList otherList;
             for (const TCardinalAndFreq &word : words) {
                 const QString item = (m_wordOf ? m_wordOf(word.cardinal) : QString()) +
                                      QLatin1Char('(') + QString::number(word.freq) +
                                      QLatin1Char(')');
-                (IsOverlapWord(int(r), int(w), word.cardinal) ? overlapList : otherList)
+                (std::binary_search(overlapWords.begin(), overlapWords.end(), word.cardinal)
+                     ? overlapList
+                     : otherList)
                     .append(item);
             }
             lines.append(QStringLiteral("OVERLAPS: ") +
@@ -407,6 +452,12 @@ QStringList TMovingWindow::ReportLines() const
         lines.append(QString());
     }
     return lines;
+}
+
+TCardinalAndFreqList &TMovingWindow::LastWindowWords(int run)
+{
+    settle(run);
+    return m_plot.windows[size_t(run)].back().words;
 }
 
 bool TMovingWindow::SaveToFiles(const QString &reportName, const QString &plotDataName) const
@@ -422,6 +473,101 @@ bool TMovingWindow::SaveToFiles(const QString &reportName, const QString &plotDa
 
 // ---------------------------------------------------------------------------------------------
 // The walk.
+
+namespace {
+
+// The tokens' types as small dense numbers ("ids") in the order of the type numbers, so that a
+// window's types are counted in a plain array. Type numbers of an index are dense already and
+// serve as ids; others are ranked among the distinct types of the text.
+struct MwDenseTypes
+{
+    const std::uint32_t *ids = nullptr;
+    std::vector<std::uint32_t> ranked;   // the ids when the types are ranked
+    std::vector<std::uint32_t> distinct; // the type of each id when ranked; empty otherwise
+    size_t id_count = 0;
+
+    explicit MwDenseTypes(const std::vector<std::uint32_t> &types)
+    {
+        std::uint32_t highest = 0;
+        for (const std::uint32_t t : types)
+            highest = std::max(highest, t);
+        if (types.empty() || highest < 2 * types.size() + 65536) {
+            ids = types.data();
+            id_count = types.empty() ? 0 : size_t(highest) + 1;
+            return;
+        }
+        distinct = types;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        ranked.resize(types.size());
+        for (size_t t = 0; t < types.size(); ++t)
+            ranked[t] = IdOf(types[t]);
+        ids = ranked.data();
+        id_count = distinct.size();
+    }
+    std::uint32_t TypeOf(std::uint32_t id) const { return distinct.empty() ? id : distinct[id]; }
+    // The id of a type, or id_count when no token has it.
+    std::uint32_t IdOf(std::uint32_t type) const
+    {
+        if (distinct.empty())
+            return type < id_count ? type : std::uint32_t(id_count);
+        const auto it = std::lower_bound(distinct.begin(), distinct.end(), type);
+        return it != distinct.end() && *it == type ? std::uint32_t(it - distinct.begin())
+                                                   : std::uint32_t(id_count);
+    }
+};
+
+// Counts the ids of a window and gives them back in ascending order, ready for the next.
+class MwWindowCounter
+{
+public:
+    explicit MwWindowCounter(size_t idCount) : m_counts(idCount, 0), m_bits((idCount + 63) / 64, 0)
+    {
+    }
+
+    void Count(const std::uint32_t *ids, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            const std::uint32_t id = ids[i];
+            if (m_counts[id]++ == 0)
+                m_seen.push_back(id);
+        }
+    }
+
+    // Calls take(id, count) for each counted id, ascending, and forgets the counts. The ids
+    // are ordered through a bit per id when that bitmap is short beside their number, and
+    // sorted otherwise.
+    template <typename Take> void Drain(const Take &take)
+    {
+        if (m_bits.size() <= 8 * m_seen.size() + 64) {
+            for (const std::uint32_t id : m_seen)
+                m_bits[id / 64] |= std::uint64_t(1) << (id % 64);
+            for (size_t w = 0; w < m_bits.size(); ++w) {
+                for (std::uint64_t b = m_bits[w]; b != 0; b &= b - 1) {
+                    const auto id = std::uint32_t(w * 64 + size_t(std::countr_zero(b)));
+                    take(id, m_counts[id]);
+                    m_counts[id] = 0;
+                }
+                m_bits[w] = 0;
+            }
+        } else {
+            std::sort(m_seen.begin(), m_seen.end());
+            for (const std::uint32_t id : m_seen) {
+                take(id, m_counts[id]);
+                m_counts[id] = 0;
+            }
+        }
+        m_seen.clear();
+    }
+    size_t Distinct() const { return m_seen.size(); }
+
+private:
+    std::vector<std::uint32_t> m_counts;
+    std::vector<std::uint64_t> m_bits;
+    std::vector<std::uint32_t> m_seen;
+};
+
+} // namespace
 
 std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource source,
                                                        std::int32_t windowSize, std::int32_t runs,
@@ -439,8 +585,16 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
         return refuse(QStringLiteral("The moving window needs at least 1 run."));
     if (source.token_count < 0 || source.token_count > std::numeric_limits<std::int32_t>::max())
         return refuse(QStringLiteral("The text is too long for a moving window."));
-    if (!source.type_of)
-        return refuse(QStringLiteral("The moving window has no text to walk."));
+    const QString noText = QStringLiteral("The moving window has no text to walk.");
+    if (source.types.size() != size_t(source.token_count) ||
+        (source.types.empty() && !source.type_of)) {
+        if (!source.types.empty() || !source.type_of)
+            return refuse(noText);
+        lx::ReserveHugePages(source.types, size_t(source.token_count));
+        for (std::int64_t t = 0; t < source.token_count; ++t)
+            source.types.push_back(source.type_of(t));
+    }
+    const std::vector<std::uint32_t> &types = source.types;
 
     // A stop asked for before this computation does not stop it.
     global_panic_state = 0;
@@ -453,6 +607,16 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
     if (hasSections)
         starts.push_back(std::numeric_limits<std::int32_t>::max());
 
+    // Each window's types are counted by id in one array and read back in type order, the rare
+    // and grammar words left out as they are read.
+    const MwDenseTypes dense(types);
+    std::vector<std::uint8_t> grammar(dense.id_count, 0);
+    for (const std::uint32_t g : source.grammar_types)
+        if (const std::uint32_t id = dense.IdOf(g); id < dense.id_count)
+            grammar[id] = 1;
+    MwWindowCounter counter(dense.id_count);
+    std::vector<TCardinalAndFreq> kept; // the words of a window that it keeps, in type order
+
     // The words joined by blanks, then lower-cased at once (in place: one string is made).
     const auto lowerWords = [&](std::int64_t from, std::int64_t to) {
         QString words;
@@ -461,7 +625,7 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
             if (t > std::max<std::int64_t>(from, 0))
                 words += QLatin1Char(' ');
             if (wordOf)
-                words += wordOf(source.type_of(t));
+                words += wordOf(types[size_t(t)]);
         }
         return std::move(words).toLower();
     };
@@ -470,13 +634,30 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
     for (int r = 0; r < runs; ++r) {
         const std::int32_t start = (windowSize / runs) * r;
         std::int32_t windowStart = start;
+        // Every window of the run, and the slot of each overlap, take one allocation.
+        const size_t windows = size_t(std::max(n - start, 0) / windowSize) + 2;
+        mw->PlotData().windows[size_t(r)].reserve(windows);
+        mw->PlotData().overlaps[size_t(r)].reserve(windows);
         mw->AddANewWindow(start, r);
         std::int32_t inWindow = 0;
         int currentSection = -1;
         QString label;
+        // Puts the tokens counted into the run's last window; one that closes loses its rare
+        // and grammar words.
+        const auto settle = [&](bool closing) {
+            kept.clear();
+            counter.Drain([&](std::uint32_t id, std::uint32_t count) {
+                if (!closing || (std::int64_t(count) >= source.low_freq_limit && !grammar[id]))
+                    kept.push_back({dense.TypeOf(id), std::int32_t(count)});
+            });
+            TCardinalAndFreqList &words = mw->LastWindowWords(r);
+            words.Clear();
+            words.Reserve(int(kept.size()));
+            for (const TCardinalAndFreq &w : kept)
+                words.Append(w.cardinal, w.freq);
+        };
         const auto close = [&](std::int32_t end, bool final) {
-            mw->FilterLowFreqItems(source.low_freq_limit, r);
-            mw->FilterGrammarItems(r, source.grammar_types);
+            settle(true);
             mw->ComputeOverlapCoefficientWithPrevious(r, final);
             mw->DeclareWindowEndInfo(
                 r, end, lowerWords(std::int64_t(end) - 10, end),
@@ -484,7 +665,10 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
                            std::min<std::int64_t>(std::int64_t(windowStart) + 10, end)),
                 label);
         };
-        for (std::int32_t t = start; t < n; ++t) {
+        // Token t closes the window before it when it is the window size'th since the last
+        // close, and is then counted in the next window.
+        std::int32_t t = start;
+        while (t < n) {
             if ((t & 0x3FF) == 0) {
                 yield();
                 if (global_panic_state > 0)
@@ -510,10 +694,20 @@ std::unique_ptr<TMovingWindow> ComputeMovingWindowOver(TMovingWindowSource sourc
                 inWindow = 0;
                 label.clear();
             }
-            mw->AddANumber(source.type_of(t), r);
+            // Token t and those after it that neither close a window, start a block of 1,024
+            // nor (with sections) may start a section are counted at once.
+            std::int64_t end = hasSections
+                                   ? std::int64_t(t) + 1
+                                   : std::min({std::int64_t(n), (std::int64_t(t) | 0x3FF) + 1,
+                                               std::int64_t(t) + windowSize - inWindow});
+            counter.Count(dense.ids + t, size_t(end - t));
+            inWindow += std::int32_t(end - t - 1);
+            t = std::int32_t(end);
         }
         if (inWindow > 0)
             close(std::max(n - 2, 0), true);
+        else
+            settle(false);
         mw->ComputeMeanAndSD(r);
     }
     mw->ComputeTTest();

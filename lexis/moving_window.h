@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 // One window of a run.
@@ -25,7 +26,7 @@ struct TMovingWindowRec
     TCardinalAndFreqList words; // (type number, frequency), sorted by type number
     std::int32_t end_token = 0;
     std::int32_t start_token = 0;
-    std::vector<std::uint32_t> overlap_words; // types also in the previous window
+    std::pmr::vector<std::uint32_t> overlap_words; // types also in the previous window
     QString section_label;
     QString last_words;
     QString first_words;
@@ -105,16 +106,23 @@ public:
     // Writes the ".plotdata" file, then the report; false, with no report written, when the
     // plot data cannot be written.
     [[nodiscard]] bool SaveToFiles(const QString &reportName, const QString &plotDataName) const;
+    // The words of the run's last window, for a walk that counts them itself (nothing that
+    // AddANumber gathered stays to be counted).
+    TCardinalAndFreqList &LastWindowWords(int run);
 
 private:
     // Counts the run's gathered types into its last window: sorted first, so that each distinct
     // type is appended once instead of inserted in order one token at a time.
     void settle(int run);
 
+    // Where the windows' words are kept: one room for all of them (declared before the plot data,
+    // whose windows take from it; each window's list also keeps it alive).
+    std::shared_ptr<std::pmr::memory_resource> m_room;
     TMovingWindowPlotDataHolder m_plot;
     TTypeWordFunction m_wordOf;
     std::int32_t m_windowSize;
     std::vector<std::vector<std::uint32_t>> m_pending;
+    std::vector<std::uint32_t> m_shared; // the types two windows share, while they are found
 };
 
 // The running text a moving window walks: the token count, each token's type number (markers
@@ -122,6 +130,8 @@ private:
 struct TMovingWindowSource
 {
     std::int64_t token_count = 0;
+    // Each token's type number; when empty, type_of gives them.
+    std::vector<std::uint32_t> types;
     std::function<std::uint32_t(std::int64_t token)> type_of;
     std::function<std::int64_t(std::int64_t token)> position_of;
     // The section starts, ascending, with their labels (none when the text has no sections).

@@ -33,8 +33,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -128,6 +130,7 @@ int compute(const QString &what, const QString &name, const QStringList &rest)
     }
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpu0 = std::clock();
     if (what == u"clusters") {
         TIndexComputeOptions o;
         o.cluster_min = 2;
@@ -173,10 +176,27 @@ int compute(const QString &what, const QString &name, const QStringList &rest)
             std::fprintf(stderr, "index_bench: %s\n", qPrintable(message));
             return 1;
         }
+        const long long ms = timer.elapsed();
+        const long long cpuMs = (std::clock() - cpu0) * 1000LL / CLOCKS_PER_SEC;
+        // A digest of every window's words, shared words and overlap, to compare builds.
+        std::uint64_t digest = 0xCBF29CE484222325ull;
+        const auto mix = [&digest](std::uint64_t v) { digest = (digest ^ v) * 0x100000001B3ull; };
         size_t windows = 0;
-        for (const auto &run : mw->PlotData().windows)
+        for (const auto &run : mw->PlotData().windows) {
             windows += run.size();
-        std::printf("windows=%zu ms=%lld\n", windows, static_cast<long long>(timer.elapsed()));
+            for (const TMovingWindowRec &w : run) {
+                mix(std::uint64_t(w.start_token) << 32 | std::uint32_t(w.end_token));
+                for (const TCardinalAndFreq &word : w.words.Items())
+                    mix(std::uint64_t(word.cardinal) << 32 | std::uint32_t(word.freq));
+                for (const std::uint32_t type : w.overlap_words)
+                    mix(type);
+            }
+        }
+        for (const auto &run : mw->PlotData().overlaps)
+            for (const float v : run)
+                mix(std::bit_cast<std::uint32_t>(v));
+        std::printf("windows=%zu digest=%016llx ms=%lld cpu_ms=%lld\n", windows,
+                    static_cast<unsigned long long>(digest), ms, cpuMs);
     } else {
         return usage();
     }

@@ -4,6 +4,7 @@
 
 #include "lexis/moving_window.h"
 #include "platform/system/globals.h"
+#include "runtime/stats/maths_routines.h"
 #include "runtime/streams.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
@@ -13,7 +14,11 @@
 #include <QBuffer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -70,7 +75,8 @@ TEST(MovingWindow, WindowsAndOverlapsOfASmallText)
     EXPECT_EQ(ws[2].end_token, 8);
     EXPECT_EQ(ws[0].words.Count(), 3);
     EXPECT_EQ(ws[1].words.Count(), 4);
-    EXPECT_EQ(ws[1].overlap_words, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(std::vector<std::uint32_t>(ws[1].overlap_words.begin(), ws[1].overlap_words.end()),
+              (std::vector<std::uint32_t>{1, 2}));
     EXPECT_TRUE(mw->IsOverlapWord(0, 2, 2));
     EXPECT_FALSE(mw->IsOverlapWord(0, 2, 6));
     // 2 x 2 / (4 + 3) twice; the slot after the last window is dropped.
@@ -120,6 +126,140 @@ TEST(MovingWindow, RunsStartAQuarterWindowApartAndAZeroLastWindowTakesThePreviou
     ASSERT_EQ(s.size(), 5u);
     EXPECT_FLOAT_EQ(s[4], s[3]);
     EXPECT_GT(s[3], 0.0f);
+}
+
+namespace {
+
+// The windows of one run worked out plainly: token t closes the window before it when it is the
+// window size'th token since the last close, and then goes into the next window; a window left
+// open at the end is closed at the second-to-last token when it holds more than that token.
+struct MwPlainRun
+{
+    std::vector<TMovingWindowRec> windows;
+    std::vector<float> overlaps;
+};
+
+MwPlainRun mwPlainRun(const std::vector<std::uint32_t> &types, std::int32_t size, int runs, int run,
+                      std::int32_t lowFreq, const std::set<std::uint32_t> &grammar)
+{
+    const auto n = std::int32_t(types.size());
+    MwPlainRun out;
+    const auto fill = [&](TMovingWindowRec &w, std::int32_t from, std::int32_t to, bool closed) {
+        std::map<std::uint32_t, std::int32_t> counts;
+        for (std::int32_t t = from; t < to; ++t)
+            ++counts[types[size_t(t)]];
+        for (const auto &[type, freq] : counts)
+            if (!closed || (freq >= lowFreq && !grammar.count(type)))
+                w.words.AddOne(type, freq);
+    };
+    const auto overlap = [&](size_t k, bool final) {
+        TMovingWindowRec &w = out.windows[k];
+        const auto &a = w.words.Items();
+        for (const TCardinalAndFreq &x : a)
+            if (out.windows[k - 1].words.Contains(x.cardinal))
+                w.overlap_words.push_back(x.cardinal);
+        float v = Dice_Coefficient(std::int64_t(w.overlap_words.size()), w.words.Count(),
+                                   out.windows[k - 1].words.Count());
+        if (final && v == 0.0f && k >= 2)
+            v = out.overlaps[k - 2];
+        out.overlaps[k - 1] = v;
+    };
+    const std::int32_t start = size / runs * run;
+    std::int32_t from = start;
+    out.windows.emplace_back().start_token = start;
+    bool closedOnce = false;
+    for (std::int64_t t = std::int64_t(start) + size - 1; t < n; t += size) {
+        fill(out.windows.back(), from, std::int32_t(t), true);
+        out.windows.back().end_token = std::int32_t(t);
+        if (out.windows.size() > 1)
+            overlap(out.windows.size() - 1, false);
+        from = std::int32_t(t);
+        out.windows.emplace_back().start_token = std::int32_t(t) + 1;
+        out.overlaps.push_back(0.0f);
+        closedOnce = true;
+    }
+    const bool closeLast = closedOnce ? n - from - 1 > 0 : n - start > 0;
+    fill(out.windows.back(), from, std::max(n, from), closeLast);
+    if (closeLast) {
+        out.windows.back().end_token = std::max(n - 2, 0);
+        if (out.windows.size() > 1)
+            overlap(out.windows.size() - 1, true);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MovingWindow, WindowsEqualAPlainCountOfEachWindow)
+{
+    struct Case
+    {
+        std::int32_t tokens;
+        std::int32_t size;
+        int runs;
+        std::uint32_t vocabulary;
+        std::uint32_t firstType; // the lowest type number (1 << 30: far above the token count)
+        std::int32_t lowFreq;
+        bool grammar;
+        bool typesGiven; // the types as a list rather than through type_of
+    };
+    const Case cases[] = {
+        {6000, 1000, 4, 400, 0, 0, false, true},
+        {6000, 999, 4, 3000, 0, 2, true, false},
+        {4000, 2500, 3, 60, 0, 1, true, true},
+        {3000, 7, 2, 60000, 0, 0, false, true},
+        {3000, 50, 5, 500, 1u << 30, 2, true, false},
+        {2100, 1025, 1, 30, 0, 0, false, true},
+        {10, 4, 3, 6, 0, 0, true, false},
+        {1, 1, 1, 5, 0, 0, false, true},
+        {200, 1, 1, 9, 7, 0, true, true},
+        {20000, 5, 3, 1u << 20, 0, 1, true, true},
+        // Windows of more than 2 MiB of words in all.
+        {150000, 20000, 2, 400000, 0, 0, false, true},
+        {5, 20, 2, 3, 0, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tokens << " tokens, windows of " << c.size << " in "
+                                        << c.runs << " runs");
+        // Frequent low types and a long tail, the same on every machine.
+        std::mt19937 random(c.tokens + c.size);
+        std::vector<std::uint32_t> types(size_t(c.tokens));
+        for (std::uint32_t &t : types) {
+            const std::uint32_t r = random() % c.vocabulary;
+            t = c.firstType + (random() % 2 ? r % (c.vocabulary / 3 + 1) : r);
+        }
+        std::set<std::uint32_t> grammar;
+        TMovingWindowSource source = mwSourceOf(types);
+        if (c.typesGiven) {
+            source.types = types;
+            source.type_of = nullptr;
+        }
+        if (c.grammar) {
+            grammar = {c.firstType, c.firstType + 2, c.firstType + c.vocabulary + 5};
+            source.grammar_types.assign(grammar.rbegin(), grammar.rend());
+        }
+        source.low_freq_limit = c.lowFreq;
+        const auto mw = ComputeMovingWindowOver(source, c.size, c.runs, mwWordOf);
+        ASSERT_NE(mw, nullptr);
+        for (int r = 0; r < c.runs; ++r) {
+            SCOPED_TRACE(r);
+            const MwPlainRun want = mwPlainRun(types, c.size, c.runs, r, c.lowFreq, grammar);
+            const auto &got = mw->PlotData().windows[size_t(r)];
+            ASSERT_EQ(got.size(), want.windows.size());
+            for (size_t w = 0; w < got.size(); ++w) {
+                SCOPED_TRACE(w);
+                EXPECT_EQ(got[w].start_token, want.windows[w].start_token);
+                EXPECT_EQ(got[w].end_token, want.windows[w].end_token);
+                ASSERT_EQ(got[w].words.Count(), want.windows[w].words.Count());
+                for (int i = 0; i < got[w].words.Count(); ++i) {
+                    EXPECT_EQ(got[w].words.Cardinal(i), want.windows[w].words.Cardinal(i));
+                    EXPECT_EQ(got[w].words.Freq(i), want.windows[w].words.Freq(i));
+                }
+                EXPECT_EQ(got[w].overlap_words, want.windows[w].overlap_words);
+            }
+            EXPECT_EQ(mw->PlotData().overlaps[size_t(r)], want.overlaps);
+        }
+    }
 }
 
 TEST(MovingWindow, WindowsNearASectionStartAreComparedWithTheOthers)
