@@ -569,12 +569,20 @@ void TVocablerTree::Traverse(const TDo_Something &callback)
         TBase_Tree::Traverse(callback);
         return;
     }
-    std::vector<TVocablerItem *> ordered(fItems);
-    std::sort(ordered.begin(), ordered.end(), [this](const void *a, const void *b) {
-        return TVocablerTree::CompareItems(a, b) < 0;
+    // Sorted by the word's first eight bytes first (its first four units, or bytes, high
+    // first, zeros after its end: the order of the units themselves), the full comparison
+    // only between words that begin alike.
+    std::vector<std::pair<std::uint64_t, TVocablerItem *>> ordered;
+    ordered.reserve(fItems.size());
+    for (TVocablerItem *item : fItems)
+        ordered.emplace_back(leadingUnits(item->word), item);
+    std::sort(ordered.begin(), ordered.end(), [this](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return TVocablerTree::CompareItems(a.second, b.second) < 0;
     });
     std::uint32_t tick = 0;
-    for (TVocablerItem *item : ordered) {
+    for (const auto &[lead, item] : ordered) {
         if ((++tick & 1023) == 0)
             fYield();
         anything node;
@@ -583,6 +591,21 @@ void TVocablerTree::Traverse(const TDo_Something &callback)
         if (callback)
             callback(p);
     }
+}
+
+std::uint64_t TVocablerTree::leadingUnits(const void *text) const
+{
+    std::uint64_t key = 0;
+    if (fTreeInUnicode) {
+        const auto *s = static_cast<const char16_t *>(text);
+        for (int i = 0, shift = 48; i < 4 && s[i]; ++i, shift -= 16)
+            key |= std::uint64_t(s[i]) << shift;
+    } else {
+        const auto *s = static_cast<const unsigned char *>(text);
+        for (int i = 0, shift = 56; i < 8 && s[i]; ++i, shift -= 8)
+            key |= std::uint64_t(s[i]) << shift;
+    }
+    return key;
 }
 
 void TVocablerTree::Clear()
@@ -646,9 +669,19 @@ void TVocablerTree::StartText(std::int32_t textNumber)
 
 std::int32_t TVocablerTree::CorrectDivision(std::int64_t position)
 {
+    // Positions come in order: the last division found usually holds the next one too.
+    if (position >= fDivisionFrom && position < fDivisionTo) {
+        counters.current_division = fDivisionAt;
+        return fDivisionAt;
+    }
     const auto at = std::upper_bound(fDivisions.begin(), fDivisions.end(), position);
     counters.current_division =
         position < 0 || at == fDivisions.end() ? -1 : std::int32_t(at - fDivisions.begin());
+    if (counters.current_division >= 0) {
+        fDivisionAt = counters.current_division;
+        fDivisionFrom = fDivisionAt == 0 ? 0 : fDivisions[size_t(fDivisionAt) - 1];
+        fDivisionTo = *at;
+    }
     return counters.current_division;
 }
 
@@ -1005,7 +1038,16 @@ void TVocablerTree::Do_In_Order(anything_ptr &node)
     } else {
         word = textOf(item->word);
     }
-    const QString prefix = textOf(item->prefix);
+    // Most items have no prefix, and none has a suffix: the empty text is made once.
+    const int mode = fTreeInUnicode ? 1 : 0;
+    if (fEmptyTextMode != mode) {
+        fEmptyText = textOf(emptyText());
+        fEmptyTextMode = mode;
+    }
+    auto textOrEmpty = [&](const void *text) {
+        return text == emptyText() ? fEmptyText : textOf(text);
+    };
+    const QString prefix = textOrEmpty(item->prefix);
     const std::int32_t freq = saturated32(item->freq);
     if (fFilter) {
         // A renamed word joins the entry made for the same word so far (by its exact key,
@@ -1024,14 +1066,14 @@ void TVocablerTree::Do_In_Order(anything_ptr &node)
         }
         fMade.emplace(std::move(key), fList->Count());
     }
-    std::vector<double> counts(item->divisions, item->divisions + item->division_count);
+    fCounts.assign(item->divisions, item->divisions + item->division_count);
     TVocabler_entry_rec rec;
     rec.n_texts = item->texts;
     rec.freq = freq;
-    rec.dispersion = float(DispersionValue(counts));
+    rec.dispersion = float(DispersionValue(fCounts));
     rec.word = word;
     rec.prefix = prefix;
-    rec.suffix = textOf(item->suffix);
+    rec.suffix = textOrEmpty(item->suffix);
     if (fList->Count() == 0 || freq < fList->smallest_freq)
         fList->smallest_freq = freq;
     if (fList->Count() == 0 || freq > fList->largest_freq)

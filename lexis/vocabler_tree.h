@@ -223,6 +223,8 @@ private:
     template <typename F> void forEachItem(F &&f);
     // The items outside the tree go into it in the order they came.
     void moveItemsIntoTree();
+    // A word's first units packed high first, for sorting.
+    std::uint64_t leadingUnits(const void *text) const;
     void addWord(const void *word, int units, const void *tag, int tagUnits,
                  std::uint16_t tagNumber, std::int64_t position);
     // Files the word in the index (the body is in vocabler_tree_index.cpp).
@@ -246,6 +248,10 @@ private:
     bool filtered(TVocablerItem &item, QString &word);
 
     std::vector<std::int64_t> fDivisions;
+    // The division last found and its span of positions [from, to).
+    std::int32_t fDivisionAt = -1;
+    std::int64_t fDivisionFrom = 0;
+    std::int64_t fDivisionTo = 0;
     struct IndexSlot
     {
         std::uint64_t hash = 0;
@@ -264,6 +270,11 @@ private:
     // The items outside the balanced tree, in the order they came (seeds first).
     std::vector<TVocablerItem *> fItems;
     bool fInTree = false;
+    // The walk's scratch: an item's division counts, and the empty text as the walk gives it
+    // (for the tree's width, fEmptyTextMode: 0 8-bit, 1 UTF-16, -1 not yet made).
+    std::vector<double> fCounts;
+    QString fEmptyText;
+    int fEmptyTextMode = -1;
     // Words per length (0 to 50) counted in the current chunk, added to the text's record at
     // the chunk's end.
     std::array<std::int64_t, 51> fLengthCounts{};
