@@ -818,6 +818,9 @@ void TVocablerTree::processBuffer(C *text, std::uint16_t *kinds, std::int32_t le
         const std::int32_t from = i;
         std::int32_t firstBoundary = -1;
         std::uint16_t tagNumber = 0;
+        // Tag characters and digits count up to the first tag boundary.
+        std::int32_t tagChars = 0;
+        bool digit = false;
         while (i < length && wordGoesOn(kinds[i])) {
             const std::uint16_t w = kinds[i];
             if (w == kTagBoundary) {
@@ -825,6 +828,12 @@ void TVocablerTree::processBuffer(C *text, std::uint16_t *kinds, std::int32_t le
                     firstBoundary = i;
             } else if ((w & kTagBit) && tagNumber == 0) {
                 tagNumber = std::uint16_t(w & 0x7FF);
+            }
+            if (firstBoundary < 0) {
+                if (w & kTagBit)
+                    ++tagChars;
+                else if (w & kDigitBit)
+                    digit = true;
             }
             ++i;
         }
@@ -844,15 +853,6 @@ void TVocablerTree::processBuffer(C *text, std::uint16_t *kinds, std::int32_t le
         // Cut at the first tag boundary; tag characters are not counted in the length.
         std::int32_t stop = firstBoundary >= 0 ? firstBoundary : end;
         C *word = text + from;
-        std::int32_t tagChars = 0;
-        bool digit = false;
-        for (std::int32_t j = from; j < stop; ++j) {
-            const std::uint16_t w = kinds[j];
-            if (w & kTagBit)
-                ++tagChars;
-            else if (w & kDigitBit)
-                digit = true;
-        }
         text[stop] = 0;
         // A word that begins with a tag ("<w>word"): the tag becomes the word's tag text.
         C *tag = nullptr;

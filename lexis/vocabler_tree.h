@@ -138,7 +138,7 @@ protected:
 
 class TIndexHandler;
 
-class TVocablerTree : public TVocablerParentTree
+class TVocablerTree final : public TVocablerParentTree
 {
 public:
     // divisions: the ends of the byte divisions of the corpus (one division when empty).
