@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -223,42 +224,78 @@ void TVocablerTree::loadUserFilter()
         global_progress->ProgressShortMessage(filter_note);
 }
 
-void *TVocablerTree::copyText(const void *text, int units) const
+void *TVocablerArena::Take(std::size_t bytes)
 {
-    if (fTreeInUnicode) {
-        auto *copy = new char16_t[size_t(units) + 1];
-        if (units > 0)
-            std::memcpy(copy, text, size_t(units) * 2);
-        copy[units] = 0;
-        return copy;
+    bytes = (bytes + 7) & ~std::size_t(7);
+    if (bytes > kBlockBytes / 4) {
+        Block b{std::make_unique<std::byte[]>(bytes), bytes};
+        void *p = b.bytes.get();
+        fLarge.push_back(std::move(b));
+        return p;
     }
-    auto *copy = new char[size_t(units) + 1];
-    if (units > 0)
-        std::memcpy(copy, text, size_t(units));
-    copy[units] = 0;
+    if (fInUse == 0 || fOffset + bytes > fBlocks[fInUse - 1].size) {
+        if (fInUse == fBlocks.size())
+            fBlocks.push_back({std::make_unique<std::byte[]>(kBlockBytes), kBlockBytes});
+        ++fInUse;
+        fOffset = 0;
+    }
+    std::byte *p = fBlocks[fInUse - 1].bytes.get() + fOffset;
+    fOffset += bytes;
+    // A reused block holds the last list's bytes.
+    std::memset(p, 0, bytes);
+    return p;
+}
+
+void TVocablerArena::Reset()
+{
+    fLarge.clear();
+    fInUse = 0;
+    fOffset = 0;
+}
+
+void *TVocablerTree::emptyText() const
+{
+    static char16_t empty[1] = {0};
+    return empty;
+}
+
+void *TVocablerTree::copyText(const void *text, int units)
+{
+    if (units <= 0)
+        return emptyText();
+    const std::size_t unit = fTreeInUnicode ? 2 : 1;
+    auto *copy = static_cast<char *>(fArena.Take((size_t(units) + 1) * unit));
+    std::memcpy(copy, text, size_t(units) * unit);
     return copy;
 }
 
 TVocablerItem *TVocablerTree::newItem(const void *word, int units, const void *tag, int tagUnits,
                                       std::uint16_t tagNumber)
 {
-    auto *item = new TVocablerItem;
-    item->word = copyText(word, units);
-    item->prefix = copyText(tag, tag ? tagUnits : 0);
-    item->suffix = copyText(nullptr, 0);
+    // One block: the item, its division counts, its word and its tag, each zero-ended.
+    const std::size_t unit = fTreeInUnicode ? 2 : 1;
+    tagUnits = tag ? std::max(0, tagUnits) : 0;
+    units = std::max(0, units);
+    const std::size_t divisionBytes = fDivisions.size() * sizeof(std::int32_t);
+    const std::size_t wordAt = (sizeof(TVocablerItem) + divisionBytes + 1) & ~std::size_t(1);
+    const std::size_t tagAt = wordAt + (size_t(units) + 1) * unit;
+    const std::size_t bytes = tagAt + (tagUnits > 0 ? (size_t(tagUnits) + 1) * unit : 0);
+    auto *block = static_cast<std::byte *>(fArena.Take(bytes));
+    auto *item = new (block) TVocablerItem;
+    item->divisions = reinterpret_cast<std::int32_t *>(block + sizeof(TVocablerItem));
+    item->division_count = std::int32_t(fDivisions.size());
+    item->word = block + wordAt;
+    if (units > 0)
+        std::memcpy(item->word, word, size_t(units) * unit);
+    if (tagUnits > 0) {
+        item->prefix = block + tagAt;
+        std::memcpy(item->prefix, tag, size_t(tagUnits) * unit);
+    } else {
+        item->prefix = emptyText();
+    }
+    item->suffix = emptyText();
     item->tag_number = tagNumber;
-    item->divisions.assign(fDivisions.size(), 0);
     return item;
-}
-
-void TVocablerTree::freeItem(TVocablerItem *item)
-{
-    if (!item)
-        return;
-    deletefunct(item->word);
-    deletefunct(item->prefix);
-    deletefunct(item->suffix);
-    delete item;
 }
 
 std::uint64_t TVocablerTree::hashOf(const void *word, int wordBytes, const void *tag, int tagBytes)
@@ -277,8 +314,17 @@ std::uint64_t TVocablerTree::hashOf(const void *word, int wordBytes, const void 
             n -= 8;
         }
         if (n > 0) {
-            std::uint64_t v = 0;
-            std::memcpy(&v, p, size_t(n));
+            // The last 1 to 7 bytes in two overlapping loads, without a call.
+            std::uint64_t v;
+            if (n >= 4) {
+                std::uint32_t lo, hi;
+                std::memcpy(&lo, p, 4);
+                std::memcpy(&hi, p + n - 4, 4);
+                v = lo | std::uint64_t(hi) << 32;
+            } else {
+                v = std::uint64_t(p[0]) | std::uint64_t(p[n / 2]) << 8 |
+                    std::uint64_t(p[n - 1]) << 16;
+            }
             h = (h ^ v ^ (std::uint64_t(n) << 59)) * k;
             h ^= h >> 32;
         }
@@ -353,8 +399,7 @@ void TVocablerTree::rebuildIndex()
 {
     clearIndex();
     const int unit = fTreeInUnicode ? 2 : 1;
-    Traverse([&](anything_ptr &n) {
-        auto *item = static_cast<TVocablerItem *>(n->this_);
+    forEachItem([&](TVocablerItem *item) {
         item->word_units = fTreeInUnicode ? int(unitsOf(static_cast<const char16_t *>(item->word)))
                                           : int(unitsOf(static_cast<const char *>(item->word)));
         item->prefix_units = fTreeInUnicode
@@ -372,14 +417,18 @@ void TVocablerTree::ConvertTreeToUnicode()
         return;
     already_converted_to_Unicode = true;
     // The items change their keys, and a code page's order is not UTF-16's: they are taken
-    // out, converted and put back.
+    // out in key order, converted and put back in that order. Two that become one key are one
+    // item, found again as the tree would find it.
     std::vector<TVocablerItem *> items;
-    items.reserve(size_t(counter));
+    items.reserve(size_t(Count()));
     Traverse([&](anything_ptr &n) { items.push_back(static_cast<TVocablerItem *>(n->this_)); });
-    const TDo_Something deleting = DoDeletingFunction;
-    DoDeletingFunction = [](anything_ptr &) {};
-    TBase_Tree::Clear();
-    DoDeletingFunction = deleting;
+    if (fInTree) {
+        const TDo_Something deleting = DoDeletingFunction;
+        DoDeletingFunction = [](anything_ptr &) {};
+        TBase_Tree::Clear();
+        DoDeletingFunction = deleting;
+    }
+    fItems.clear();
     for (TVocablerItem *item : items) {
         anything node;
         node.this_ = item;
@@ -387,15 +436,40 @@ void TVocablerTree::ConvertTreeToUnicode()
         ReplaceWithUnicode(p);
     }
     TLXGeneralTree::SetTreeInUnicode(true);
-    for (TVocablerItem *item : items)
-        if (!Add_One(item))
-            freeItem(item);
+    if (fInTree) {
+        for (TVocablerItem *item : items)
+            Add_One(item);
+    } else {
+        // The first of equal keys in the old order stays (a stable sort keeps that order).
+        std::vector<std::pair<TVocablerItem *, std::size_t>> byKey;
+        byKey.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            byKey.emplace_back(items[i], i);
+        std::stable_sort(byKey.begin(), byKey.end(), [this](const auto &a, const auto &b) {
+            return TVocablerTree::CompareItems(a.first, b.first) < 0;
+        });
+        std::vector<bool> kept(items.size(), true);
+        for (std::size_t i = 1, first = 0; i < byKey.size(); ++i) {
+            if (TVocablerTree::CompareItems(byKey[first].first, byKey[i].first) != 0) {
+                first = i;
+                continue;
+            }
+            anything node;
+            node.this_ = byKey[first].first;
+            anything_ptr p = &node;
+            DoFoundMatchFunction(p);
+            kept[byKey[i].second] = false;
+        }
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (kept[i])
+                fItems.push_back(items[i]);
+    }
     rebuildIndex();
 }
 
 void TVocablerTree::SetTreeInUnicode(bool value)
 {
-    if (value && !fTreeInUnicode && counter > 0) {
+    if (value && !fTreeInUnicode && Count() > 0) {
         ConvertTreeToUnicode();
         return;
     }
@@ -410,10 +484,12 @@ void TVocablerTree::ReplaceWithUnicode(anything_ptr &node)
         const QString w =
             lx::text::DecodeCodePage(QByteArrayView(s, qsizetype(unitsOf(s))), code_page)
                 .normalized(QString::NormalizationForm_C);
-        auto *copy = new char16_t[size_t(w.size()) + 1];
+        if (w.isEmpty()) {
+            text = emptyText();
+            return;
+        }
+        auto *copy = static_cast<char16_t *>(fArena.Take((size_t(w.size()) + 1) * 2));
         std::memcpy(copy, w.utf16(), size_t(w.size()) * 2);
-        copy[w.size()] = 0;
-        DeletePAnsichar(text);
         text = copy;
     };
     convert(item->word);
@@ -452,35 +528,135 @@ void TVocablerTree::Seed_Tree()
         if (fTreeInUnicode) {
             const QString s = GetASeedW(i, Lcid());
             item = newItem(s.utf16(), int(s.size()), nullptr, 0, 65535);
-            deletefunct(item->prefix);
-            deletefunct(item->suffix);
             item->prefix = copyText(s.utf16(), int(s.size()));
             item->suffix = copyText(s.utf16(), int(s.size()));
         } else {
             const QByteArray s = GetASeedA(i, code_page);
             item = newItem(s.constData(), int(s.size()), nullptr, 0, 65535);
-            deletefunct(item->prefix);
-            deletefunct(item->suffix);
             item->prefix = copyText(s.constData(), int(s.size()));
             item->suffix = copyText(s.constData(), int(s.size()));
         }
         item->seed = true;
-        if (!Add_One(item))
-            freeItem(item);
+        // Seed keys differ from each other; one that did not would be found, as in the tree.
+        const auto same =
+            fInTree ? fItems.end() : std::find_if(fItems.begin(), fItems.end(), [&](void *other) {
+                return TVocablerTree::CompareItems(item, other) == 0;
+            });
+        if (same != fItems.end()) {
+            anything node;
+            node.this_ = *same;
+            anything_ptr p = &node;
+            DoFoundMatchFunction(p);
+            continue;
+        }
+        addItem(item);
     }
+}
+
+std::int64_t TVocablerTree::Count() const
+{
+    return fInTree ? counter : std::int64_t(fItems.size());
+}
+
+void TVocablerTree::Traverse()
+{
+    Traverse(DoInOrderFunction);
+}
+
+void TVocablerTree::Traverse(const TDo_Something &callback)
+{
+    if (fInTree) {
+        TBase_Tree::Traverse(callback);
+        return;
+    }
+    // Sorted by the word's first eight bytes first (its first four units, or bytes, high
+    // first, zeros after its end: the order of the units themselves), the full comparison
+    // only between words that begin alike.
+    std::vector<std::pair<std::uint64_t, TVocablerItem *>> ordered;
+    ordered.reserve(fItems.size());
+    for (TVocablerItem *item : fItems)
+        ordered.emplace_back(leadingUnits(item->word), item);
+    std::sort(ordered.begin(), ordered.end(), [this](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return TVocablerTree::CompareItems(a.second, b.second) < 0;
+    });
+    std::uint32_t tick = 0;
+    for (const auto &[lead, item] : ordered) {
+        if ((++tick & 1023) == 0)
+            fYield();
+        anything node;
+        node.this_ = item;
+        anything_ptr p = &node;
+        if (callback)
+            callback(p);
+    }
+}
+
+std::uint64_t TVocablerTree::leadingUnits(const void *text) const
+{
+    std::uint64_t key = 0;
+    if (fTreeInUnicode) {
+        const auto *s = static_cast<const char16_t *>(text);
+        for (int i = 0, shift = 48; i < 4 && s[i]; ++i, shift -= 16)
+            key |= std::uint64_t(s[i]) << shift;
+    } else {
+        const auto *s = static_cast<const unsigned char *>(text);
+        for (int i = 0, shift = 56; i < 8 && s[i]; ++i, shift -= 8)
+            key |= std::uint64_t(s[i]) << shift;
+    }
+    return key;
+}
+
+void TVocablerTree::Clear()
+{
+    TBase_Tree::Clear();
+    fItems.clear();
+}
+
+template <typename F> void TVocablerTree::forEachItem(F &&f)
+{
+    if (fInTree)
+        TBase_Tree::Traverse([&](anything_ptr &n) { f(static_cast<TVocablerItem *>(n->this_)); });
+    else
+        for (TVocablerItem *item : fItems)
+            f(item);
+}
+
+bool TVocablerTree::addItem(TVocablerItem *item)
+{
+    if (fInTree)
+        return Add_One(item);
+    fItems.push_back(item);
+    return true;
+}
+
+void TVocablerTree::moveItemsIntoTree()
+{
+    if (fInTree)
+        return;
+    fInTree = true;
+    // The tree's comparison at this point is the one the items were met under.
+    const bool tagNumbers = compare_with_tag_numbers;
+    compare_with_tag_numbers = false;
+    for (TVocablerItem *item : fItems)
+        Add_One(item);
+    fItems.clear();
+    compare_with_tag_numbers = tagNumbers;
 }
 
 void TVocablerTree::ClearAndSeed()
 {
     Clear();
     clearIndex();
+    fArena.Reset();
     Seed_Tree();
     rebuildIndex();
 }
 
 void TVocablerTree::Do_Deleting(anything_ptr &node)
 {
-    freeItem(static_cast<TVocablerItem *>(node->this_));
+    // The item's memory belongs to the arena.
     node->this_ = nullptr;
 }
 
@@ -493,9 +669,19 @@ void TVocablerTree::StartText(std::int32_t textNumber)
 
 std::int32_t TVocablerTree::CorrectDivision(std::int64_t position)
 {
+    // Positions come in order: the last division found usually holds the next one too.
+    if (position >= fDivisionFrom && position < fDivisionTo) {
+        counters.current_division = fDivisionAt;
+        return fDivisionAt;
+    }
     const auto at = std::upper_bound(fDivisions.begin(), fDivisions.end(), position);
     counters.current_division =
         position < 0 || at == fDivisions.end() ? -1 : std::int32_t(at - fDivisions.begin());
+    if (counters.current_division >= 0) {
+        fDivisionAt = counters.current_division;
+        fDivisionFrom = fDivisionAt == 0 ? 0 : fDivisions[size_t(fDivisionAt) - 1];
+        fDivisionTo = *at;
+    }
     return counters.current_division;
 }
 
@@ -516,7 +702,7 @@ void TVocablerTree::Do_Found_Match(anything_ptr &node)
         return;
     }
     ++item->freq;
-    if (c.current_division >= 0 && size_t(c.current_division) < item->divisions.size())
+    if (c.current_division >= 0 && c.current_division < item->division_count)
         ++item->divisions[size_t(c.current_division)];
     if (item->last_text < c.text_number) {
         ++c.types_in_text;
@@ -537,7 +723,9 @@ void TVocablerTree::addWord(const void *word, int units, const void *tag, int ta
     if (!tag)
         tagUnits = 0;
     const std::uint64_t hash = hashOf(word, units * unit, tag, tagUnits * unit);
-    if (!compare_with_tag_numbers) {
+    if (compare_with_tag_numbers)
+        moveItemsIntoTree();
+    else {
         if (TVocablerItem *found = findIndexed(hash, word, units, tag, tagUnits)) {
             anything node;
             node.this_ = found;
@@ -556,12 +744,10 @@ void TVocablerTree::addWord(const void *word, int units, const void *tag, int ta
     item->word_units = units;
     item->prefix_units = tagUnits;
     item->hash = hash;
-    if (Add_One(item)) {
+    if (addItem(item)) {
         ++counters.types_in_text;
         if (!compare_with_tag_numbers)
             insertIndexed(item);
-    } else {
-        freeItem(item);
     }
 }
 
@@ -632,6 +818,9 @@ void TVocablerTree::processBuffer(C *text, std::uint16_t *kinds, std::int32_t le
         const std::int32_t from = i;
         std::int32_t firstBoundary = -1;
         std::uint16_t tagNumber = 0;
+        // Tag characters and digits count up to the first tag boundary.
+        std::int32_t tagChars = 0;
+        bool digit = false;
         while (i < length && wordGoesOn(kinds[i])) {
             const std::uint16_t w = kinds[i];
             if (w == kTagBoundary) {
@@ -639,6 +828,12 @@ void TVocablerTree::processBuffer(C *text, std::uint16_t *kinds, std::int32_t le
                     firstBoundary = i;
             } else if ((w & kTagBit) && tagNumber == 0) {
                 tagNumber = std::uint16_t(w & 0x7FF);
+            }
+            if (firstBoundary < 0) {
+                if (w & kTagBit)
+                    ++tagChars;
+                else if (w & kDigitBit)
+                    digit = true;
             }
             ++i;
         }
@@ -649,22 +844,15 @@ void TVocablerTree::processBuffer(C *text, std::uint16_t *kinds, std::int32_t le
         const bool endedByMarker = end < length && (kinds[end] & kMarkerBit);
         if (endedByMarker)
             ++i;
-        if (global_panic_state >= 2)
+        if (global_panic_state >= 2) {
+            flushLengthCounts();
             return;
+        }
         if ((++fYieldTick & 0xFFF) == 0)
             fYield();
         // Cut at the first tag boundary; tag characters are not counted in the length.
         std::int32_t stop = firstBoundary >= 0 ? firstBoundary : end;
         C *word = text + from;
-        std::int32_t tagChars = 0;
-        bool digit = false;
-        for (std::int32_t j = from; j < stop; ++j) {
-            const std::uint16_t w = kinds[j];
-            if (w & kTagBit)
-                ++tagChars;
-            else if (w & kDigitBit)
-                digit = true;
-        }
         text[stop] = 0;
         // A word that begins with a tag ("<w>word"): the tag becomes the word's tag text.
         C *tag = nullptr;
@@ -724,7 +912,7 @@ void TVocablerTree::processBuffer(C *text, std::uint16_t *kinds, std::int32_t le
                 --running_words;
                 counted = false;
             } else if (wordLength <= 50) {
-                one_text_stats.AddToLengthCount(wordLength, 1);
+                ++fLengthCounts[size_t(wordLength)];
             }
         } else if (wordLength < fLimits.min_length) {
             // Taken off the tokens once already.
@@ -782,7 +970,20 @@ void TVocablerTree::processBuffer(C *text, std::uint16_t *kinds, std::int32_t le
             counters.chunk_start = running_words;
         }
     }
-    overall_stats.SetInt(lxstats::Types, saturated32(counter));
+    flushLengthCounts();
+    overall_stats.SetInt(lxstats::Types, saturated32(Count()));
+}
+
+void TVocablerTree::flushLengthCounts()
+{
+    for (std::size_t n = 0; n < fLengthCounts.size(); ++n) {
+        if (fLengthCounts[n] == 0)
+            continue;
+        const int at = lxstats::Lengths + 4 * int(n);
+        one_text_stats.SetInt(at,
+                              saturated32(std::int64_t(one_text_stats.Int(at)) + fLengthCounts[n]));
+        fLengthCounts[n] = 0;
+    }
 }
 
 bool TVocablerTree::filtered(TVocablerItem &item, QString &word)
@@ -806,10 +1007,8 @@ bool TVocablerTree::filtered(TVocablerItem &item, QString &word)
         if (n > std::size_t(kMaxFilteredWordUnits))
             return false;
         word = QString::fromUtf16(s, qsizetype(n));
-        if (compareUnits(s, static_cast<const char16_t *>(item.word)) != 0) {
-            deletefunct(item.word);
+        if (compareUnits(s, static_cast<const char16_t *>(item.word)) != 0)
             item.word = copyText(s, int(n));
-        }
     } else {
         const auto *s = static_cast<const char *>(result);
         while (n <= std::size_t(kMaxFilteredWordUnits) && s[n])
@@ -817,10 +1016,8 @@ bool TVocablerTree::filtered(TVocablerItem &item, QString &word)
         if (n > std::size_t(kMaxFilteredWordUnits))
             return false;
         word = lx::text::DecodeCodePage(QByteArrayView(s, qsizetype(n)), code_page);
-        if (compareUnits(s, static_cast<const char *>(item.word)) != 0) {
-            deletefunct(item.word);
+        if (compareUnits(s, static_cast<const char *>(item.word)) != 0)
             item.word = copyText(s, int(n));
-        }
     }
     return true;
 }
@@ -841,7 +1038,16 @@ void TVocablerTree::Do_In_Order(anything_ptr &node)
     } else {
         word = textOf(item->word);
     }
-    const QString prefix = textOf(item->prefix);
+    // Most items have no prefix, and none has a suffix: the empty text is made once.
+    const int mode = fTreeInUnicode ? 1 : 0;
+    if (fEmptyTextMode != mode) {
+        fEmptyText = textOf(emptyText());
+        fEmptyTextMode = mode;
+    }
+    auto textOrEmpty = [&](const void *text) {
+        return text == emptyText() ? fEmptyText : textOf(text);
+    };
+    const QString prefix = textOrEmpty(item->prefix);
     const std::int32_t freq = saturated32(item->freq);
     if (fFilter) {
         // A renamed word joins the entry made for the same word so far (by its exact key,
@@ -860,14 +1066,14 @@ void TVocablerTree::Do_In_Order(anything_ptr &node)
         }
         fMade.emplace(std::move(key), fList->Count());
     }
-    std::vector<double> counts(item->divisions.begin(), item->divisions.end());
+    fCounts.assign(item->divisions, item->divisions + item->division_count);
     TVocabler_entry_rec rec;
     rec.n_texts = item->texts;
     rec.freq = freq;
-    rec.dispersion = float(DispersionValue(counts));
+    rec.dispersion = float(DispersionValue(fCounts));
     rec.word = word;
     rec.prefix = prefix;
-    rec.suffix = textOf(item->suffix);
+    rec.suffix = textOrEmpty(item->suffix);
     if (fList->Count() == 0 || freq < fList->smallest_freq)
         fList->smallest_freq = freq;
     if (fList->Count() == 0 || freq > fList->largest_freq)

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,23 +41,49 @@ using lx::VocablerChangeWordFunction;
 // A filter result longer than this (in units) counts as null.
 inline constexpr int kMaxFilteredWordUnits = 4096;
 
-// One distinct word.
+// One distinct word. Items and their texts live in the tree's arena; the fields a counted
+// token touches come first, and the division counts and the word's units follow the item in
+// the same block, so that finding and counting a word reads one or two cache lines.
 struct TVocablerItem
 {
-    void *word = nullptr; // zero-ended, 8-bit or UTF-16 as the tree is
-    void *prefix = nullptr;
-    void *suffix = nullptr;
-    // Units of word and prefix, and the hash of both.
+    std::uint64_t hash = 0; // of word and prefix
+    void *word = nullptr;   // zero-ended, 8-bit or UTF-16 as the tree is
+    // Units of word and prefix.
     std::int32_t word_units = 0;
     std::int32_t prefix_units = 0;
-    std::uint64_t hash = 0;
+    std::int64_t freq = 0;
+    std::int64_t last_running_word = 0;
+    std::int32_t last_text = 0;
+    std::int32_t texts = 0;
+    std::int32_t *divisions = nullptr; // one count per byte division of the corpus
+    std::int32_t division_count = 0;
     std::uint16_t tag_number = 65535;
     bool seed = false;
-    std::int32_t last_text = 0;
-    std::int64_t last_running_word = 0;
-    std::int32_t texts = 0;
-    std::int64_t freq = 0;
-    std::vector<std::int32_t> divisions;
+    void *prefix = nullptr;
+    void *suffix = nullptr;
+};
+
+// Memory for a run's items and texts, carved from blocks kept while the run lasts: a batch
+// run makes a list per text, and each word would otherwise cost several allocations.
+class TVocablerArena
+{
+public:
+    // Zeroed bytes, aligned for any item field.
+    void *Take(std::size_t bytes);
+    // Everything taken is given up; the ordinary blocks are kept for reuse.
+    void Reset();
+
+private:
+    static constexpr std::size_t kBlockBytes = std::size_t(256) * 1024;
+    struct Block
+    {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t size = 0;
+    };
+    std::vector<Block> fBlocks; // ordinary blocks, the one in use last
+    std::vector<Block> fLarge;  // one per request too large for a block
+    std::size_t fInUse = 0;     // blocks of fBlocks in use
+    std::size_t fOffset = 0;    // used bytes of the block in use
 };
 
 // The thirteen per-text counters, cleared at each text start.
@@ -111,7 +138,7 @@ protected:
 
 class TIndexHandler;
 
-class TVocablerTree : public TVocablerParentTree
+class TVocablerTree final : public TVocablerParentTree
 {
 public:
     // divisions: the ends of the byte divisions of the corpus (one division when empty).
@@ -140,6 +167,14 @@ public:
     std::int32_t CorrectDivision(std::int64_t position);
     // Empties the tree and seeds it again (between the lists of a batch).
     void ClearAndSeed();
+    // While words are found through the hash index, the items wait outside the balanced tree
+    // in the order they came, and a walk sorts them; once tag numbers take part in the
+    // comparison (the hash cannot find such matches), they go into the tree in that order
+    // and stay there. These stand for the tree's own count, walks and clearing.
+    std::int64_t Count() const;
+    void Traverse();
+    void Traverse(const TDo_Something &callback);
+    void Clear();
     // Clears the per-text counters and the per-text record, and sets the text number.
     void StartText(std::int32_t textNumber);
 
@@ -180,6 +215,16 @@ private:
     void processBuffer(C *text, std::uint16_t *kinds, std::int32_t length, std::int64_t bufferPos);
     void handleMarker(std::uint16_t code);
     void recordUnit(int unit);
+    // Adds the chunk's words per length to the text's record.
+    void flushLengthCounts();
+    // Files a new item in the tree or beside it; false when the tree found its key.
+    bool addItem(TVocablerItem *item);
+    // The items in any order.
+    template <typename F> void forEachItem(F &&f);
+    // The items outside the tree go into it in the order they came.
+    void moveItemsIntoTree();
+    // A word's first units packed high first, for sorting.
+    std::uint64_t leadingUnits(const void *text) const;
     void addWord(const void *word, int units, const void *tag, int tagUnits,
                  std::uint16_t tagNumber, std::int64_t position);
     // Files the word in the index (the body is in vocabler_tree_index.cpp).
@@ -187,8 +232,9 @@ private:
                    std::int64_t position);
     TVocablerItem *newItem(const void *word, int units, const void *tag, int tagUnits,
                            std::uint16_t tagNumber);
-    void freeItem(TVocablerItem *item);
-    void *copyText(const void *text, int units) const;
+    void *copyText(const void *text, int units);
+    // The shared empty text of the tree's width.
+    void *emptyText() const;
     void loadUserFilter();
     void rebuildIndex();
     // The hash index: open addressing over the items' hashes.
@@ -202,6 +248,10 @@ private:
     bool filtered(TVocablerItem &item, QString &word);
 
     std::vector<std::int64_t> fDivisions;
+    // The division last found and its span of positions [from, to).
+    std::int32_t fDivisionAt = -1;
+    std::int64_t fDivisionFrom = 0;
+    std::int64_t fDivisionTo = 0;
     struct IndexSlot
     {
         std::uint64_t hash = 0;
@@ -216,6 +266,18 @@ private:
     std::unordered_map<std::string, int> fMade;
     std::uint32_t fYieldTick = 0;
     ThrottledYield fYield{20};
+    TVocablerArena fArena;
+    // The items outside the balanced tree, in the order they came (seeds first).
+    std::vector<TVocablerItem *> fItems;
+    bool fInTree = false;
+    // The walk's scratch: an item's division counts, and the empty text as the walk gives it
+    // (for the tree's width, fEmptyTextMode: 0 8-bit, 1 UTF-16, -1 not yet made).
+    std::vector<double> fCounts;
+    QString fEmptyText;
+    int fEmptyTextMode = -1;
+    // Words per length (0 to 50) counted in the current chunk, added to the text's record at
+    // the chunk's end.
+    std::array<std::int64_t, 51> fLengthCounts{};
 };
 
 class TVocablerBufferProcessor : public TBufferProcessor

@@ -746,6 +746,33 @@ TEST_F(MakeVocabler, TaggedWordsTakeTheirTagsCategory)
     SetTagsWanted(0);
 }
 
+// Words met before the first tag are found again once tag numbers take part in the
+// comparison: an untagged item matches the same word with a tag.
+TEST_F(MakeVocabler, WordsBeforeTheFirstTagAreFoundAfterIt)
+{
+    settings.vocabler_tag_treatment = 1;
+    SetTagsWanted(1);
+    const QString file =
+        text(QStringLiteral("late.txt"), QByteArray("the cat sat <N>cat the <N>dog dog"));
+    ASSERT_TRUE(run({file}, [&] {
+        TStoredTagRec noun;
+        noun.tag = QStringLiteral("<N>");
+        tags.Add(noun);
+        tags.PrepareKeepTags();
+    }));
+    const TLXVocabler &list = *holder->MainListOfKind(0);
+    std::vector<std::pair<QString, std::int32_t>> got;
+    for (int i = 0; i < list.Count(); ++i)
+        got.emplace_back(list.At(i)->data.word, list.At(i)->data.freq);
+    std::sort(got.begin(), got.end());
+    const std::vector<std::pair<QString, std::int32_t>> want{{QStringLiteral("CAT"), 2},
+                                                             {QStringLiteral("DOG"), 2},
+                                                             {QStringLiteral("SAT"), 1},
+                                                             {QStringLiteral("THE"), 2}};
+    EXPECT_EQ(got, want);
+    SetTagsWanted(0);
+}
+
 TEST_F(MakeVocabler, ALongUtf16WordIsCutBetweenCodePoints)
 {
     vocab.max_word_length = 5;
