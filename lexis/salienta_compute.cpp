@@ -61,6 +61,8 @@ struct SLPasses
     // second pass finds a reference word's study place without a look-up.
     std::vector<int> studyAt;
     bool studyByReference = false;
+    // Whether each study word was seen to sort after the one before it.
+    bool studyInOrder = false;
     // The values of a word absent from the study side, by its reference count: with the totals
     // fixed they depend on that count alone, and most reference words are absent.
     struct AbsentValues
@@ -70,7 +72,29 @@ struct SLPasses
         double p = 0;
     };
     std::unordered_map<std::int32_t, AbsentValues> absent;
+    // Keyness (either sign) below which the p value is surely above maxP: such a word is
+    // dropped without working its p value out (0: every p value is worked out).
+    double keynessSurelyDropped = 0;
 };
+
+// A keyness below which PValueOfKeyness is surely above maxP, found by halving on the p value
+// itself and kept a thousandth below the last keyness seen above maxP, far beyond any rounding
+// of the p value; 0 when maxP leaves no such room.
+double slKeynessSurelyDropped(float maxP)
+{
+    const double limit = double(maxP);
+    if (!(limit > 0) || limit >= 1)
+        return 0;
+    double above = 0;   // its p value is above the limit
+    double below = 1e4; // its p value is not
+    if (std::fabs(PValueOfKeyness(below)) > limit)
+        return 0;
+    for (int i = 0; i < 100; ++i) {
+        const double mid = (above + below) / 2;
+        (std::fabs(PValueOfKeyness(mid)) > limit ? above : below) = mid;
+    }
+    return above * 0.999;
+}
 
 // The positions equal to the found one by word (prefix and suffix ignored), in list order.
 std::vector<int> slEqualNeighbours(const TLXVocabler &list, int found)
@@ -189,7 +213,12 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
         const auto values = [&](SLPasses::AbsentValues &into) {
             into.ok = SLStatsCalculated(studyValue, refValue, p.studyTotal, p.referenceTotal,
                                         std::max(p.studyTotal, p.referenceTotal), into.out);
-            into.p = into.ok ? PValueOfKeyness(into.out.keyness) : 0;
+            if (!into.ok)
+                into.p = 0;
+            else if (std::fabs(double(into.out.keyness)) < p.keynessSurelyDropped)
+                into.p = 1;
+            else
+                into.p = PValueOfKeyness(into.out.keyness);
         };
         SLPasses::AbsentValues computed;
         const SLPasses::AbsentValues *v = &computed;
@@ -231,7 +260,8 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
 // first pass's when both lists answer with a word's first place, else a finder over the list.
 void slStudyLookUps(SLPasses &p)
 {
-    p.studyByReference = p.referenceFinder->Direct() && TMainWordFinder::AnswersFirstPlace(p.study);
+    p.studyByReference =
+        p.referenceFinder->Direct() && TMainWordFinder::AnswersFirstPlace(p.study, p.studyInOrder);
     if (!p.studyByReference) {
         p.studyFinder.Build(p.study, false);
         return;
@@ -334,18 +364,57 @@ int slRefCorpusAndSLMismatch(const QString &source, std::int32_t found, std::int
     return lx::ShowBox(r);
 }
 
+// Whether no place is empty and each word sorts strictly before the next (prefix, then
+// suffix, deciding between equal words where the list compares them): then an alphabetical
+// sort leaves every entry where it is.
+bool slStrictlyAscending(const TLXVocabler &list)
+{
+    const bool affixes = list.CanCompareAffix();
+    const TVocablerEntry *previous = nullptr;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TVocablerEntry *e = list.At(i);
+        if (!e)
+            return false;
+        if (previous) {
+            int c = list.CompareWords(previous->data.word, e->data.word);
+            if (c == 0 && affixes) {
+                c = list.CompareWords(previous->data.prefix, e->data.prefix);
+                if (c == 0)
+                    c = list.CompareWords(previous->data.suffix, e->data.suffix);
+            }
+            if (c >= 0)
+                return false;
+        }
+        previous = e;
+    }
+    return true;
+}
+
 } // namespace
 
-void EnsureAlphabeticalOrder(TLXBaseLemmaMatchCapableList &list)
+bool EnsureAlphabeticalOrder(TLXBaseLemmaMatchCapableList &list, bool frequencyOrder)
 {
     const TListSortBlock &b = list.SortBlock();
     const bool byWord =
         b.sort_system[0] == 0 && b.levels[0].ascending != 0 && b.whole_list_ascending != 0;
     const bool affixes = list.StoredListInfo().Has(lxstored::HasAffixes);
     if (byWord && (!affixes || list.GetVersionNumber() >= 11))
-        return;
+        return false;
     list.SetSortAlphAscending();
+    // Saved word lists are mostly in word order already: checking neighbours costs far less
+    // than the sort's keys, and the sort would leave such a list as it is.
+    const auto *words = dynamic_cast<const TLXVocabler *>(&list);
+    if (words && slStrictlyAscending(*words)) {
+        list.StartSort(-1, 0, list.Count() - 1);
+        list.AddModification(lxmod::Resorted);
+        if (frequencyOrder)
+            list.FinishSort(-1);
+        else
+            list.SetLastSortBlock(list.SortBlock());
+        return true;
+    }
     list.DoASort(-1, 0, list.Count() - 1);
+    return false;
 }
 
 void ReportLanguageMismatch(T_WholeSalientaHolder &run)
@@ -371,7 +440,8 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
 {
     TLXVocabler &studyList = *study.MainListOfKind(lxlist::WordList);
     TLXStatsList &studyStats = *study.StatsList();
-    EnsureAlphabeticalOrder(studyList);
+    // The study list's frequency order is not read in a computation.
+    const bool studyInOrder = EnsureAlphabeticalOrder(studyList, false);
     // Each side's own 64-bit running words: a 32-bit total at its maximum is recounted.
     const std::int64_t studyTokens = studyStats.TotalTokens() == TotalAtMaximum
                                          ? studyList.ComputedCurrentTokens()
@@ -436,11 +506,13 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
                                : run.counters.reference_tokens;
     p.fullLemma = lxsal::GetFlag(SLs.SLSettings, lxsalsett::FullLemma);
     p.maxP = lxsal::GetFloat(SLs.SLSettings, lxsalsett::MaxP);
+    p.keynessSurelyDropped = slKeynessSurelyDropped(p.maxP);
     p.minLogRatio = lxsal::GetFloat(SLs.SLSettings, lxsalsett::MinLogRatio);
     p.minBic = lxsal::GetFloat(SLs.SLSettings, lxsalsett::MinBic);
     p.minFreq = lxsal::GetInt16(SLs.SLSettings, lxsalsett::MinFreq);
     p.minTextPercent = lxsal::GetFloat(SLs.SLSettings, lxsalsett::MinTextPercent);
     p.negativesExcluded = lxsal::GetFlag(SLs.SLSettings, lxsalsett::NegativesExcluded);
+    p.studyInOrder = studyInOrder;
     // The run keeps the look-up over its own reference list from one study list to the next.
     TMainWordFinder ownReferenceFinder;
     if (&reference == run.ReferenceList()) {

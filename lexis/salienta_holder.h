@@ -194,8 +194,11 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
                             bool canWarnAboutConsistency, const TPerListStep &perListStep,
                             std::int32_t &mismatches, std::int32_t &textTotal, bool &stopFlag);
 // Sorts the list alphabetically ascending unless its first level already does so and its
-// words carry no affixes or it was saved at version 11 or later.
-void EnsureAlphabeticalOrder(TLXBaseLemmaMatchCapableList &list);
+// words carry no affixes or it was saved at version 11 or later. A word list whose words are
+// found to be in strictly ascending order already is marked sorted without moving them; true
+// then (every word sorts after the one before it). frequencyOrder false: such a list keeps
+// the frequency order it has (its entries did not move) instead of working it out again.
+bool EnsureAlphabeticalOrder(TLXBaseLemmaMatchCapableList &list, bool frequencyOrder = true);
 // Different primary languages: the message (once a run) or, without messages, the failure
 // message.
 void ReportLanguageMismatch(T_WholeSalientaHolder &run);

@@ -168,9 +168,9 @@ int TMainWordFinder::FirstPlaceOf(int i) const
     return Find(e->MainWordOnly());
 }
 
-bool TMainWordFinder::AnswersFirstPlace(const TLXSister &list)
+bool TMainWordFinder::AnswersFirstPlace(const TLXSister &list, bool inOrder)
 {
-    return usesBaseFindWord(list) && (!searchesByHalves(list) || inAscendingOrder(list));
+    return usesBaseFindWord(list) && (!searchesByHalves(list) || inOrder || inAscendingOrder(list));
 }
 
 int TMainWordFinder::Find(QStringView word) const

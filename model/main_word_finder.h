@@ -32,8 +32,9 @@ public:
     // Whether answers come from the hash (false: every look-up asks the list itself).
     bool Direct() const { return m_direct; }
     // Whether list.Find_WordStr(word, false) gives the first place that holds word exactly,
-    // for every word (checked as Build does, without building).
-    static bool AnswersFirstPlace(const TLXSister &list);
+    // for every word (checked as Build does, without building). inOrder: the caller has seen
+    // that no word sorts after the next one, so the order is not checked again.
+    static bool AnswersFirstPlace(const TLXSister &list, bool inOrder = false);
     const TLXSister *List() const { return m_list; }
 
     // A word's characters case-folded one code point at a time: two words are equal as

@@ -107,6 +107,24 @@ void EscapedText(std::string_view text, std::string &out)
     out.append(text.substr(from));
 }
 
+// In constant-memory mode each sheet holds a row of cell pointers as wide as the format
+// (128 KiB) until the workbook closes; a thousand sheets then take and clear fresh memory each.
+// Once the sheet's last row is written out nothing reads that row again, so it is freed here
+// and the next sheet takes the same memory. The row is kept when a cell is still in it.
+void ReleaseRowOfCells(lxw_worksheet *ws)
+{
+    if (!ws->optimize || !ws->array)
+        return;
+    lxw_worksheet_write_single_row(ws);
+    if (ws->dim_colmin <= ws->dim_colmax) {
+        for (lxw_col_t col = ws->dim_colmin; col <= ws->dim_colmax && col < LXW_COL_MAX; ++col)
+            if (ws->array[col])
+                return;
+    }
+    std::free(ws->array);
+    ws->array = nullptr;
+}
+
 class XlsxFile
 {
 public:
@@ -223,6 +241,7 @@ private:
                 return false;
             }
         }
+        ReleaseRowOfCells(ws);
         return true;
     }
 

@@ -327,4 +327,46 @@ TEST_F(SalientaCompute, BadInputsGiveNoList)
     }
 }
 
+// A word list already in strictly ascending order is marked sorted and left as it is; any other
+// order (code-point order only, an equal neighbour, a word out of place, short or long) is
+// sorted by the locale's order. Either way the list then finds its words by halves.
+TEST_F(SalientaCompute, WordOrderIsCheckedBeforeSorting)
+{
+    QStringList many, manyShuffled;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0'));
+    manyShuffled = many;
+    std::swap(manyShuffled[5], manyShuffled[31]);
+    const auto w = [](const char16_t *words) { return QString::fromUtf16(words).split(u' '); };
+    struct Case
+    {
+        QStringList words;
+        QStringList sorted;
+        bool inOrder;
+    };
+    const Case cases[] = {
+        {w(u"able baker charlie"), w(u"able baker charlie"), true},
+        {many, many, true},
+        {w(u"zebra \u00C1bel"), w(u"\u00C1bel zebra"), false},
+        {w(u"delta alpha charlie"), w(u"alpha charlie delta"), false},
+        {w(u"alpha beta beta gamma"), w(u"alpha beta beta gamma"), false},
+        {manyShuffled, many, false},
+    };
+    for (const Case &c : cases) {
+        T_WholeVocablerHolder h;
+        TLXVocabler &list = *h.MainListOfKind(0);
+        std::int32_t freq = 1;
+        for (const QString &word : c.words)
+            list.AddEntry({1, freq++, 0, word, {}, {}});
+        EXPECT_EQ(EnsureAlphabeticalOrder(list), c.inOrder) << c.words.join(u' ').toStdString();
+        QStringList got;
+        for (int i = 0; i < list.Count(); ++i)
+            got << list.At(i)->data.word;
+        EXPECT_EQ(got, c.sorted);
+        EXPECT_NE(list.SortBlock().whole_list_ascending, 0);
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(list.At(list.Find_WordStr(c.sorted[i], false))->data.word, c.sorted[i]);
+    }
+}
+
 } // namespace

@@ -169,6 +169,35 @@ TEST_F(WorkbookWriter, FailuresKeepTheOldFile)
     EXPECT_EQ(sheetLines(target, 0).size(), 1999);
 }
 
+// A workbook of many sheets: each keeps every row, its last one too, whatever the widest
+// column; an empty sheet stays empty; a second save of the same cells reads back the same.
+TEST_F(WorkbookWriter, ManySheetsKeepTheirLastRows)
+{
+    constexpr int kSheets = 40;
+    while (ExcelSheetCount() < kSheets)
+        AddASheet();
+    QList<QStringList> expected(kSheets);
+    for (int s = 1; s <= kSheets; ++s) {
+        if (s == 7)
+            continue;
+        SetAnActiveSheet(s);
+        const int last = s == 20 ? 300 : 3;
+        SetACellInt(1, 1, s);
+        SetACellString(2, 2, QStringLiteral("w%1").arg(s));
+        SetACellDouble(3, last, s / 4.0);
+        expected[s - 1] = {QString::number(s), QStringLiteral("\tw%1").arg(s),
+                           QString(last - 1, u'\t') + QString::number(s / 4.0, 'g', 15)};
+    }
+    for (const QString &name : {QStringLiteral("many.xlsx"), QStringLiteral("again.xlsx")}) {
+        const QString target = home.file(name);
+        ASSERT_TRUE(SaveAnExcelFile(target)) << LastExcelError().toStdString();
+        QString error;
+        ASSERT_EQ(lx::documents::SheetCount(target, error), kSheets) << error.toStdString();
+        for (int s = 0; s < kSheets; ++s)
+            EXPECT_EQ(sheetLines(target, s), expected[s]) << "sheet " << s + 1;
+    }
+}
+
 // A list-shaped sheet of 20,000 rows: rank, a coloured word (1% of them in two runs), a
 // frequency, a percentage with two places. Our reader gives back every cell; the outside
 // readers, when installed, agree.
