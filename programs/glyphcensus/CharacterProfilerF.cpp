@@ -667,7 +667,7 @@ void TFormCharProfiler::ButtonAnalyseClick()
     const QFileInfo named(ui.ElFolderNameEdit1->text().trimmed());
     ui.LabelResults->setText(
         census.ResultsLabelText(named.isFile() ? named.absoluteFilePath() : QString()));
-    ui.Memo->setPlainText(census.last_text);
+    ui.Memo->setPlainText(census.last_text());
     m_charModel->refresh();
     m_gramModel->refresh();
     ApplyGridFont();

@@ -100,7 +100,7 @@ template <typename ExactLetter>
 __attribute__((target("ssse3"))) qsizetype
 countLatinBlocks(const char16_t *w, qsizetype i, qsizetype to, const std::uint8_t *letterBits,
                  const std::uint8_t *markBits, std::int64_t *counts, std::int64_t delta,
-                 qsizetype &lastBreak, ExactLetter exactLetter)
+                 qsizetype &lastBreakOut, ExactLetter exactLetter)
 {
     const auto load = [](const void *p) {
         return _mm_loadu_si128(static_cast<const __m128i *>(p));
@@ -117,6 +117,9 @@ countLatinBlocks(const char16_t *w, qsizetype i, qsizetype to, const std::uint8_
     const __m128i fifteen = _mm_set1_epi8(15);
     const __m128i eleven = _mm_set1_epi8(11);
     alignas(16) std::uint16_t slot[16];
+    // Kept in a register: the caller's variable would be stored and loaded again at every
+    // block (the barrier before the counts below is one for all memory).
+    qsizetype lastBreak = lastBreakOut;
     for (; i + 16 <= to; i += 16) {
         const __m128i a = load(w + i);
         const __m128i b = load(w + i + 8);
@@ -167,6 +170,7 @@ countLatinBlocks(const char16_t *w, qsizetype i, qsizetype to, const std::uint8_
         for (int j = 0; j < 16; ++j)
             counts[slot[j]] += delta;
     }
+    lastBreakOut = lastBreak;
     return i;
 }
 #endif
@@ -200,7 +204,8 @@ void CharCensus::PrepareRun()
         m_countsTouched = false;
     }
     m_blockSeen.fill(0);
-    last_text.clear();
+    m_lastText.clear();
+    m_lastSource = {};
     unicode_texts = unicode_reversed_texts = UTF8_Texts = files_processed = 0;
     CharGramTree.Clear();
     CharGramList.Clear();
@@ -281,7 +286,10 @@ CharCensus::FileOutcome CharCensus::AnalyseFile(const QString &fileName)
         lx::ReserveHugePages(m_readBuffer, qsizetype(m_blockBytes));
     if (source.size() == 0)
         return FileOutcome::Empty;
-    switch (analyseSource(source)) {
+    m_sourceFile = fileName;
+    const SourceResult result = analyseSource(source);
+    m_sourceFile.clear();
+    switch (result) {
     case SourceResult::Counted:
         ++files_processed;
         return FileOutcome::Analysed;
@@ -373,13 +381,22 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
     TextRun run;
     beginText();
     m_delta = delta;
-    // Room for the kept text at once: growing it later would copy it all in one go. It is
-    // written once, front to back, so huge pages spare most of its page faults.
-    const qsizetype keep = qsizetype(std::min<std::int64_t>(source.size(), m_lastTextLimit));
-    if (keep >= kHugeUnits)
-        lx::ReserveHugePages(last_text, keep);
-    else
-        last_text.reserve(keep);
+    if (!m_sourceFile.isEmpty()) {
+        m_lastSource.file = m_sourceFile;
+        m_lastSource.encoding = encoding;
+        m_lastSource.cutAt = cutAt;
+        m_lastSource.caseInsensitive = case_insensitive;
+        m_lastSource.blockBytes = m_blockBytes;
+        m_lastSource.pieceBytes = m_pieceBytes;
+    } else {
+        // Room for the copy at once: growing it later would copy it all in one go. It is
+        // written once, front to back, so huge pages spare most of its page faults.
+        const qsizetype keep = qsizetype(std::min<std::int64_t>(source.size(), m_lastTextLimit));
+        if (keep >= kHugeUnits)
+            lx::ReserveHugePages(m_lastText, keep);
+        else
+            m_lastText.reserve(keep);
+    }
     // The window holds a piece and the units carried over; a large text gets it in huge pages
     // at once, as it would otherwise fault in page by page.
     if (source.size() >= 2 * m_pieceBytes && m_pieceBytes >= kHugeUnits / 4) {
@@ -483,7 +500,8 @@ bool CharCensus::findHeader(ByteSource &source, const TextEncoding &encoding, st
 
 void CharCensus::beginText()
 {
-    last_text.clear();
+    m_lastText.clear();
+    m_lastSource = {};
     m_window.clear();
     m_done = 0;
     m_atTextStart = true;
@@ -527,11 +545,58 @@ void CharCensus::pushUnits(QStringView units)
 
 void CharCensus::unitsAdded(qsizetype from)
 {
-    if (last_text.size() < m_lastTextLimit) {
+    if (!m_lastSource.file.isEmpty()) {
+        m_lastSource.units = std::min(m_lastTextLimit, m_lastSource.units + m_window.size() - from);
+    } else if (m_lastText.size() < m_lastTextLimit) {
         const QStringView added = QStringView(m_window).sliced(from);
-        last_text.append(added.first(std::min(added.size(), m_lastTextLimit - last_text.size())));
+        m_lastText.append(added.first(std::min(added.size(), m_lastTextLimit - m_lastText.size())));
     }
     CountLastText(false);
+}
+
+const QString &CharCensus::last_text() const
+{
+    if (!m_lastSource.file.isEmpty()) {
+        m_lastText = decodedAgain(m_lastSource);
+        m_lastSource = {};
+    }
+    return m_lastText;
+}
+
+QString CharCensus::decodedAgain(const LastTextSource &from) const
+{
+    // The pieces the run decoded, in the same sizes, through the same cut and upper-casing.
+    QString text;
+    glyphcensus::FileSource source(from.file);
+    if (from.units == 0 || !source.open())
+        return text;
+    text.reserve(from.units);
+    std::int64_t skip = from.cutAt >= 0 ? from.cutAt + 1 : 0;
+    QString carry;
+    (void)glyphcensus::DecodeText(
+        source, from.encoding, from.blockBytes, from.pieceBytes, [&](QStringView units) {
+            const qsizetype drop = qsizetype(std::min<std::int64_t>(skip, units.size()));
+            units = units.sliced(drop);
+            skip -= drop;
+            if (units.isEmpty())
+                return true;
+            if (from.caseInsensitive) {
+                QString piece = carry;
+                piece += units;
+                carry.clear();
+                if (isHigh(piece.back().unicode())) {
+                    carry = piece.back();
+                    piece.chop(1);
+                }
+                text += upperCased(piece);
+            } else {
+                text += units;
+            }
+            return text.size() < from.units;
+        });
+    text += carry;
+    text.truncate(from.units);
+    return text;
 }
 
 void CharCensus::ClassifyLastText()

@@ -109,8 +109,10 @@ public:
     std::int64_t CharacterCount(char16_t unit) const;
     std::int64_t PositionCount(int position, char16_t unit) const;
 
-    // The text of the last file (after cut and upper-casing), at most the last-text limit.
-    QString last_text;
+    // The text of the last file (after cut and upper-casing), at most the last-text limit. A
+    // text read from a file is decoded again from the file when first asked for (a run keeps
+    // no copy that nobody may look at); a text in memory is copied as it is counted.
+    const QString &last_text() const;
     std::int64_t unicode_texts = 0;
     std::int64_t unicode_reversed_texts = 0;
     std::int64_t UTF8_Texts = 0;
@@ -191,6 +193,21 @@ private:
     unsigned m_position = 0;      // word position of the last counted unit (0: no letter)
     std::int64_t m_skipUnits = 0; // decoded units still to drop (header cut)
     QString m_caseCarry;          // a high surrogate held back for upper-casing
+    // The last text: the copy (a text in memory), or how to decode it again (a file).
+    struct LastTextSource
+    {
+        QString file; // empty: the copy is the last text
+        glyphcensus::TextEncoding encoding;
+        std::int64_t cutAt = -1;
+        bool caseInsensitive = false;
+        qint64 blockBytes = 0;
+        qint64 pieceBytes = 0;
+        qsizetype units = 0; // the units it had, at most the limit
+    };
+    QString decodedAgain(const LastTextSource &from) const;
+    mutable QString m_lastText;
+    mutable LastTextSource m_lastSource;
+    QString m_sourceFile; // the file being analysed (empty: a text in memory)
     QString m_key;
     QByteArray m_readBuffer; // file blocks, reused from file to file
 

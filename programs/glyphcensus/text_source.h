@@ -19,9 +19,9 @@ namespace glyphcensus {
 // Files up to this size are read whole; larger ones in blocks of this size, into one buffer
 // that stays in the processor's cache (reading a large file whole costs more in copying and
 // page faults than reading it twice in small blocks: detecting UTF-8 reads it once first).
-inline constexpr qint64 kDefaultBlockBytes = qint64(1) << 20;
+inline constexpr qint64 kDefaultBlockBytes = qint64(1) << 18;
 // Decoded text is handled in pieces of this many bytes, so the working set stays in cache.
-inline constexpr qint64 kDefaultPieceBytes = 256 * 1024;
+inline constexpr qint64 kDefaultPieceBytes = 64 * 1024;
 
 class ByteSource
 {

@@ -45,8 +45,8 @@ struct Settings
     }
 };
 
-// The steps as written, on the whole text at once.
-std::string reference(QString text, const Settings &s)
+// The text after the header cut and upper-casing.
+QString prepared(QString text, const Settings &s)
 {
     if (!s.header.isEmpty()) {
         const qsizetype at = text.indexOf(s.header);
@@ -61,6 +61,13 @@ std::string reference(QString text, const Settings &s)
         upper.chop(1);
         text = upper;
     }
+    return text;
+}
+
+// The steps as written, on the whole text at once.
+std::string reference(QString text, const Settings &s)
+{
+    text = prepared(text, s);
     const qsizetype n = text.size();
     std::vector<std::uint16_t> k(std::size_t(n) + 2, 0);
     GetStringTypes(0x0409, text, k.data());
@@ -189,6 +196,10 @@ TEST(CensusReference, AgreesWhateverTheEncodingAndTheCuts)
         blocks[i].setBlockBytes(blockSizes[i]);
         blocks[i].setPieceBytes(2);
     }
+    // The text kept for display, whole or up to a limit.
+    const qsizetype shownUnits[3] = {1 << 20, 7, 1 << 20};
+    for (int i = 0; i < 3; ++i)
+        blocks[i].setLastTextLimit(shownUnits[i]);
     std::mt19937 rng(2024);
     for (int round = 0; round < 200; ++round) {
         const auto e = Encoding(rng() % 5);
@@ -212,6 +223,8 @@ TEST(CensusReference, AgreesWhateverTheEncodingAndTheCuts)
         s.apply(whole);
         ASSERT_TRUE(whole.AnalyseBuffer(bytes));
         ASSERT_EQ(countedBy(whole, s), expected);
+        const QString shown = prepared(seenText(text, e), s);
+        ASSERT_EQ(whole.last_text(), shown);
 
         for (int i = 0; i < 4; ++i) {
             s.apply(pieces[i]);
@@ -228,6 +241,9 @@ TEST(CensusReference, AgreesWhateverTheEncodingAndTheCuts)
             ASSERT_EQ(blocks[i].AnalyseFile(file), CharCensus::FileOutcome::Analysed);
             ASSERT_EQ(blocks[i].files_processed, 1);
             ASSERT_EQ(countedBy(blocks[i], s), expected) << "blocks of " << blockSizes[i];
+            // A file's text is decoded again when asked for.
+            ASSERT_EQ(blocks[i].last_text(), shown.left(shownUnits[i]))
+                << "blocks of " << blockSizes[i];
         }
     }
 }
@@ -284,7 +300,7 @@ TEST(CensusReference, ATextThatIsNotUtf8AfterAllIsCountedAgain)
             EXPECT_EQ(c->UTF8_Texts, t.utf8 ? 1 : 0) << t.name;
         }
         EXPECT_EQ(dumpCharacters(guessed), dumpCharacters(judgedWhole)) << t.name;
-        EXPECT_EQ(guessed.last_text, judgedWhole.last_text) << t.name;
+        EXPECT_EQ(guessed.last_text(), judgedWhole.last_text()) << t.name;
     }
 }
 
