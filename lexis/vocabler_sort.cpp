@@ -560,7 +560,7 @@ TGrid_data_rec TLXVocabler::DrawgridDataRec(int column, int &row, TGrid_alternat
     const TVocablerEntry *e = At(index);
     if (!e)
         return rec;
-    const TGrid_head32 h = GridHeadings().GetDatum(column);
+    const TGrid_head32 &h = GridHeadings().DatumRef(column);
     const bool lemmaRow = e->JoinCount() > 0;
 
     if (column == Word) {

@@ -88,7 +88,9 @@ bool TLantrovexholder::SaveListAsTXT(TLXBaseLemmaMatchCapableList *aList, const 
         ThrottledYield yield;
         const int rows = aList->TotalRowCount();
         for (int r = 0; r <= rows; ++r) {
-            yield();
+            // The clock is read every 64 rows.
+            if (r % 64 == 0)
+                yield();
             if (!aList->IsAnExportableGridRow(r) ||
                 !aList->EntryDetailsAsGridDataRecs(r, includeHidden, row))
                 continue;
@@ -169,7 +171,9 @@ bool TLantrovexholder::SaveListAsXML(TLXBaseLemmaMatchCapableList *aList, const 
         // A list without rows writes no heading row either.
         const int rows = aList->TotalRowCount();
         for (int r = 0; rows > 0 && r <= rows; ++r) {
-            yield();
+            // The clock is read every 64 rows.
+            if (r % 64 == 0)
+                yield();
             if (!aList->IsAnExportableGridRow(r))
                 continue;
             char digits[16];

@@ -117,9 +117,17 @@ bool TLantrovexholder::SaveListAsExcel(TLXBaseLemmaMatchCapableList *aList, cons
     ThrottledYield yield;
     const int rows = aList->TotalRowCount();
     for (int r = 0; rows > 0 && r <= rows; ++r) {
-        yield();
+        // The clock is read every 64 rows.
+        if (r % 64 == 0)
+            yield();
         if (!aList->IsAnExportableGridRow(r) || !aList->EntryDetailsAsGridDataRecs(r, false, row))
             continue;
+        if (exported == 1) {
+            // Room for the cells of the rows to come, as many to a row as this one gives.
+            const auto columns = std::count_if(row.cells.cbegin(), row.cells.cend(),
+                                               [](const TGrid_data_rec &c) { return c.exported; });
+            ReserveExcelCells(std::int64_t(rows) * (columns + (sections ? further : 0)));
+        }
         TColRowAndSheet cell = TLXBaseLemmaMatchCapableList::ExcelFileCell(start + exported, {});
         ++exported;
         int added = 0;
@@ -177,7 +185,9 @@ bool TLantrovexholder::SaveListAsRTF(TLXBaseLemmaMatchCapableList *aList, const 
     ThrottledYield yield;
     const int rows = aList->TotalRowCount();
     for (int r = 0; rows > 0 && r <= rows; ++r) {
-        yield();
+        // The clock is read every 64 rows.
+        if (r % 64 == 0)
+            yield();
         if (!aList->IsAnExportableGridRow(r) || !aList->EntryDetailsAsGridDataRecs(r, false, row))
             continue;
         for (TGrid_data_rec &rec : row.cells) {
@@ -187,7 +197,7 @@ bool TLantrovexholder::SaveListAsRTF(TLXBaseLemmaMatchCapableList *aList, const 
         rtf.lineBreak();
     }
     rtf.setPlainText(false);
-    if (rtf.lineCount() == 0)
+    if (rtf.isEmpty())
         return false;
     const auto &write = lx::InstalledDocumentWriters().writeRichText;
     QString error;

@@ -39,25 +39,33 @@ bool TLXBaseLemmaMatchCapableList::IsAnExportableGridRow(int row) const
 bool TLXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row, bool includeHidden,
                                                               TGridDataArrayRec &out)
 {
-    // The cells' list keeps its room from row to row.
-    out.cells.clear();
+    // The cells' list keeps its cells from row to row: each is filled again in place.
     out.deleted = false;
     out.lemma_variant = false;
-    if (!IsAnExportableGridRow(row))
+    if (!IsAnExportableGridRow(row)) {
+        out.cells.clear();
         return false;
+    }
     const TGridHeaderList &headings = GridHeadings();
     const TGrid_alternatives alt = GridAlternative();
     const TLXExportSettings *settings = Holder() ? &Holder()->export_settings : nullptr;
+    qsizetype used = 0;
     for (int c = 0; c < headings.Count(); ++c) {
-        const TGrid_head32 heading = headings.GetDatum(c);
+        const TGrid_head32 &heading = headings.DatumRef(c);
         if (!heading.visible && !includeHidden)
             continue;
         const bool exported =
             !settings || settings->export_all_columns || settings->columns_to_export.contains(c);
-        TGrid_data_rec &rec = out.cells.emplaceBack();
+        if (used == out.cells.size())
+            out.cells.emplaceBack();
+        TGrid_data_rec &rec = out.cells[used++];
+        // The heading the cell had in the row before is most often the same string.
+        QString headingText = std::move(rec.heading);
         if (!exported) {
             // A column that is not exported keeps its place but is not asked for its cell.
+            rec = TGrid_data_rec{};
         } else if (row == 0) {
+            rec = TGrid_data_rec{};
             rec.text = heading.text;
             if (heading.kind_code == kConcLineDataType)
                 rec.data_type = kConcLineDataType;
@@ -66,11 +74,14 @@ bool TLXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row, bool incl
             rec = DrawgridDataRec(c, r, alt);
             rec.numeric = !isTextHeading(heading.kind_code);
         }
-        rec.heading = heading.text;
+        rec.heading = std::move(headingText);
+        if (!rec.heading.isSharedWith(heading.text))
+            rec.heading = heading.text;
         rec.data_column = c;
         rec.hidden = !heading.visible;
         rec.exported = exported;
     }
+    out.cells.resize(used);
     if (row > 0) {
         const int index = Converted_Freq_Overall(ConvertedForOverallCount(row - 1, alt), alt);
         out.deleted = GetDeleted(index);

@@ -34,6 +34,19 @@ int flatRow(const TColRowAndSheet &cell)
     return (cell.sheet - 1) * lx::workbook::kMaxRows + cell.row;
 }
 
+// The text colour of a style (0x00BBGGRR); the styles' colours are fixed, so the last one
+// asked for is kept.
+std::int32_t styleTextColour(int style)
+{
+    thread_local int lastStyle = -1;
+    thread_local std::int32_t lastColour = 0;
+    if (style != lastStyle || lastStyle < 0) {
+        lastColour = ColourAsBGR(lx::StyleColoursOf(style).text);
+        lastStyle = style;
+    }
+    return lastColour;
+}
+
 } // namespace
 
 void TLXBaseLemmaMatchCapableList::DefineExcelFormats()
@@ -213,31 +226,39 @@ void TLXBaseLemmaMatchCapableList::ExportConcLineToRTF(const TGrid_data_rec &cel
                                                        lx::RichText &rtf) const
 {
     const int style = GetCurrentTMSStyle();
-    const std::int32_t text = ColourAsBGR(lx::StyleColoursOf(style).text);
+    const std::int32_t text = styleTextColour(style);
     const TThreeSectionsOFConcLine s = ConcLinein3Sections(cell);
     rtf.setColour(text);
     rtf.insert(TabDelimitedSafe(s.left));
     rtf.setColour(ColourAsBGR(GetABaseTMSTextColour_SEARCHWORD(style)));
     rtf.insert(TabDelimitedSafe(s.search_word));
     rtf.setColour(text);
-    rtf.insert(TabDelimitedSafe(s.right) + u'\t');
+    rtf.insert(TabDelimitedSafe(s.right));
+    rtf.insert(u"\t");
 }
 
 void TLXBaseLemmaMatchCapableList::DoExportaCellToRTF(TGrid_data_rec &cell, int column,
                                                       lx::RichText &rtf) const
 {
-    FormatDataAsString(cell);
     const int style = GetCurrentTMSStyle();
     if (column <= 0) {
         rtf.setSize(12);
         const std::int32_t c = styleColour(10, 0);
-        rtf.setColour(IsOKColour(c, true) ? c : ColourAsBGR(lx::StyleColoursOf(style).text));
+        rtf.setColour(IsOKColour(c, true) ? c : styleTextColour(style));
     } else {
         rtf.setSize(10);
-        rtf.setColour(ColourAsBGR(lx::StyleColoursOf(style).text));
+        rtf.setColour(styleTextColour(style));
     }
-    if (cell.data_type == kConcLineDataType)
+    if (cell.data_type == kConcLineDataType) {
         ExportConcLineToRTF(cell, rtf);
-    else
-        rtf.insert(TabDelimitedSafe(RelevantAffixesOfStringData(cell)) + u'\t');
+        return;
+    }
+    // The cell's text, written straight into the rich text.
+    rtf.insertBy([&cell](QString &text) {
+        if (cell.text.isEmpty())
+            AppendDataAsString(text, cell);
+        else
+            AppendTabDelimitedSafe(text, RelevantAffixesOfStringData(cell));
+        text += u'\t';
+    });
 }

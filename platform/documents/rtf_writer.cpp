@@ -4,7 +4,9 @@
 #include "platform/text/rich_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace lx::documents {
@@ -53,6 +55,22 @@ public:
     void text(QStringView text)
     {
         for (qsizetype i = 0; i < text.size() && m_ok; ++i) {
+            // Characters written as they are go out in one piece.
+            qsizetype plain = i;
+            while (plain < text.size() && isPlain(text[plain].unicode()))
+                ++plain;
+            if (plain > i) {
+                const qsizetype at = m_buf.size();
+                m_buf.resize(at + (plain - i));
+                char *out = m_buf.data() + at;
+                for (qsizetype k = i; k < plain; ++k)
+                    *out++ = char(text[k].unicode());
+                if (m_buf.size() >= kPiece)
+                    flush();
+                i = plain;
+                if (i == text.size())
+                    break;
+            }
             const char16_t u = text[i].unicode();
             if (u == u'\r') {
                 if (i + 1 < text.size() && text[i + 1] == u'\n')
@@ -70,12 +88,36 @@ public:
             } else if (u < 0x80) {
                 put(char(u));
             } else {
-                put("\\u" + QByteArray::number(static_cast<std::int16_t>(u)) + '?');
+                put("\\u");
+                number(static_cast<std::int16_t>(u));
+                put('?');
             }
         }
     }
 
+    // "{\fsN\cfM " opening a run of size points in colour index colour.
+    void runStart(int points, qsizetype colour)
+    {
+        put("{\\fs");
+        number(points * 2);
+        put("\\cf");
+        number(colour);
+        put(' ');
+    }
+
+    void number(qint64 n)
+    {
+        char digits[24];
+        put(QByteArrayView(digits, std::to_chars(std::begin(digits), std::end(digits), n).ptr));
+    }
+
 private:
+    // A character RTF text holds as it is.
+    static bool isPlain(char16_t u)
+    {
+        return u >= 0x20 && u < 0x80 && u != u'\\' && u != u'{' && u != u'}';
+    }
+
     static constexpr qsizetype kPiece = 64 * 1024;
     const std::function<bool(QByteArrayView)> &m_sink;
     QByteArray m_buf;
@@ -165,23 +207,26 @@ bool WriteRichTextAsRtf(const lx::RichText &text, const RtfLook &look,
     out.put(";}}\n{\\colortbl ;");
     // Colour n of the table is the n-th distinct colour of the runs, in order of first use.
     std::vector<std::int32_t> colours;
-    const auto colourIndex = [&colours](std::int32_t c) {
-        const auto it = std::find(colours.begin(), colours.end(), c & 0xFFFFFF);
-        return it - colours.begin() + 1;
+    std::int32_t lastColour = -1;
+    qsizetype lastIndex = 0;
+    const auto colourIndex = [&](std::int32_t c) {
+        if ((c & 0xFFFFFF) != lastColour) {
+            lastColour = c & 0xFFFFFF;
+            lastIndex = std::find(colours.begin(), colours.end(), lastColour) - colours.begin() + 1;
+        }
+        return lastIndex;
     };
-    for (const lx::RichText::Run &r : text.runs()) {
-        const std::int32_t c = r.colour & 0xFFFFFF;
+    for (qsizetype i = 0; i < text.runCount(); ++i) {
+        const std::int32_t c = text.runAt(i).colour & 0xFFFFFF;
         if (std::find(colours.begin(), colours.end(), c) == colours.end()) {
             colours.push_back(c);
             out.colour(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
         }
     }
     out.put("}\n\\pard\\plain\\f0\n");
-    for (const lx::RichText::Run &r : text.runs()) {
-        if (!out.ok())
-            break;
-        out.put("{\\fs" + QByteArray::number(std::max(1, r.size) * 2) + "\\cf" +
-                QByteArray::number(qsizetype(colourIndex(r.colour))) + ' ');
+    for (qsizetype i = 0; i < text.runCount() && out.ok(); ++i) {
+        const lx::RichText::RunView r = text.runAt(i);
+        out.runStart(std::max(1, r.size), qsizetype(colourIndex(r.colour)));
         out.text(r.text);
         out.put('}');
     }

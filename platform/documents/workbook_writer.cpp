@@ -265,6 +265,24 @@ bool WriteWorkbookFile(const lx::workbook::Workbook &book, const QString &fileNa
     if (QFileInfo(lx::ResolvedWriteTarget(fileName)).isDir())
         return fail(QStringLiteral("%1 is a folder").arg(fileName));
     const QString runDir = lx::SuiteRuntimeDir();
+    {
+        // The workbook is written straight into the temporary file beside the target, which
+        // libxlsxwriter opens again by its descriptor's name, and renamed once complete.
+        lx::AtomicFileWriter out;
+        if (!out.Open(fileName, &reason))
+            return fail(reason);
+        const QByteArray opened = "/proc/self/fd/" + QByteArray::number(out.Handle());
+        if (QFileInfo::exists(QString::fromLatin1(opened))) {
+            XlsxFile file(book, opened, QFile::encodeName(runDir));
+            if (!file.write(reason)) {
+                out.Cancel();
+                return fail(reason);
+            }
+            return out.Commit(&reason) || fail(reason);
+        }
+        out.Cancel();
+    }
+    // Without that name the workbook is made in a scratch file and copied into place.
     QTemporaryFile scratch((runDir.isEmpty() ? QStringLiteral("/tmp") : runDir) +
                            QStringLiteral("/workbook-XXXXXX.xlsx"));
     if (!scratch.open())

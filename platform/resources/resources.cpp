@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace lx::detail {
 // The text of platform/resources/strings.tsv, embedded at build time.
@@ -31,6 +32,12 @@ struct ResourceTable
     QList<ResourceRow> rows;
     QHash<QString, qsizetype> byId;
     QStringList problems;
+    // The rows again, found by views of their identifiers, so that a look-up makes no string.
+    struct ViewHash
+    {
+        std::size_t operator()(QStringView v) const noexcept { return qHash(v); }
+    };
+    std::unordered_map<QStringView, qsizetype, ViewHash> byView;
 };
 
 ResourceTable loadTable()
@@ -66,6 +73,10 @@ ResourceTable loadTable()
         table.byId.insert(row.id, table.rows.size());
         table.rows << row;
     }
+    // The rows are not changed after this: views of their identifiers stay valid.
+    table.byView.reserve(std::size_t(table.rows.size()));
+    for (qsizetype i = 0; i < table.rows.size(); ++i)
+        table.byView.emplace(QStringView(table.rows[i].id), i);
     return table;
 }
 
@@ -680,18 +691,18 @@ private:
 QString Res(QStringView id)
 {
     const ResourceTable &t = table();
-    const QString key = id.toString();
-    const auto it = t.byId.constFind(key);
-    if (it == t.byId.constEnd()) {
+    const auto it = t.byView.find(id);
+    if (it == t.byView.end()) {
+        const QString key = id.toString();
         logUnknownId(key);
         return key;
     }
-    return t.rows[*it].text;
+    return t.rows[it->second].text;
 }
 
 bool HasRes(QStringView id)
 {
-    return table().byId.contains(id.toString());
+    return table().byView.contains(id);
 }
 
 const QList<ResourceRow> &ResourceRows()

@@ -4,43 +4,55 @@ namespace lx {
 
 void RichText::clear()
 {
+    m_text.clear();
     m_runs.clear();
 }
 
-void RichText::insert(const QString &text)
+void RichText::insert(QStringView text)
 {
-    if (text.isEmpty())
+    insertBy([text](QString &all) { all += text; });
+}
+
+void RichText::inserted(qsizetype from)
+{
+    if (m_text.size() == from)
         return;
-    QString normal = text;
-    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normal.replace(u'\r', u'\n');
-    if (!m_runs.isEmpty() && m_runs.back().size == m_size && m_runs.back().colour == m_colour)
-        m_runs.back().text += normal;
-    else
-        m_runs << Run{normal, m_size, m_colour};
+    const qsizetype cr = m_text.indexOf(u'\r', from);
+    if (cr >= 0) {
+        QString tail = m_text.sliced(cr);
+        tail.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        tail.replace(u'\r', u'\n');
+        m_text.truncate(cr);
+        m_text += tail;
+    }
+    if (m_runs.isEmpty() || m_runs.back().size != m_size || m_runs.back().colour != m_colour)
+        m_runs.append(RunStart{from, m_size, m_colour});
+}
+
+RichText::RunView RichText::runAt(qsizetype i) const
+{
+    const RunStart &r = m_runs.at(i);
+    const qsizetype end = i + 1 < m_runs.size() ? m_runs.at(i + 1).start : m_text.size();
+    return {QStringView(m_text).sliced(r.start, end - r.start), r.size, r.colour};
+}
+
+QList<RichText::Run> RichText::runs() const
+{
+    QList<Run> out;
+    out.reserve(m_runs.size());
+    for (qsizetype i = 0; i < m_runs.size(); ++i) {
+        const RunView r = runAt(i);
+        out.append(Run{r.text.toString(), r.size, r.colour});
+    }
+    return out;
 }
 
 qsizetype RichText::lineCount() const
 {
-    qsizetype breaks = 0;
-    qsizetype units = 0;
-    bool endsInBreak = false;
-    for (const Run &r : m_runs) {
-        breaks += r.text.count(u'\n');
-        units += r.text.size();
-        endsInBreak = r.text.endsWith(u'\n');
-    }
-    if (units == 0)
+    if (m_text.isEmpty())
         return 0;
-    return endsInBreak ? breaks : breaks + 1;
-}
-
-QString RichText::text() const
-{
-    QString all;
-    for (const Run &r : m_runs)
-        all += r.text;
-    return all;
+    const qsizetype breaks = m_text.count(u'\n');
+    return m_text.endsWith(u'\n') ? breaks : breaks + 1;
 }
 
 } // namespace lx

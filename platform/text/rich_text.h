@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -22,6 +23,13 @@ public:
         int size = 10;
         std::int32_t colour = 0;
     };
+    // A run as it is kept: a view of the whole text, valid until the text changes.
+    struct RunView
+    {
+        QStringView text;
+        int size = 10;
+        std::int32_t colour = 0;
+    };
 
     // Empties the text; the selection's attributes stay.
     void clear();
@@ -31,8 +39,16 @@ public:
     int size() const { return m_size; }
     std::int32_t colour() const { return m_colour; }
     // Inserts text at the end; CR LF, CR and LF in it end lines.
-    void insert(const QString &text);
-    void lineBreak() { insert(QStringLiteral("\n")); }
+    void insert(QStringView text);
+    // Inserts what append adds to the end of the text it is given, as insert would; append
+    // only appends.
+    template <typename Append> void insertBy(Append &&append)
+    {
+        const qsizetype from = m_text.size();
+        append(m_text);
+        inserted(from);
+    }
+    void lineBreak() { insert(u"\n"); }
 
     void setPlainText(bool plain) { m_plain = plain; }
     bool isPlainText() const { return m_plain; }
@@ -40,12 +56,28 @@ public:
     // The number of lines, as a rich edit counts them: a last line ending in a break adds none,
     // an empty text has none.
     qsizetype lineCount() const;
+    bool isEmpty() const { return m_text.isEmpty(); }
     // The whole text, lines ended by "\n".
-    QString text() const;
-    const QList<Run> &runs() const { return m_runs; }
+    QString text() const { return m_text; }
+    qsizetype runCount() const { return m_runs.size(); }
+    RunView runAt(qsizetype i) const;
+    // The runs as copies.
+    QList<Run> runs() const;
 
 private:
-    QList<Run> m_runs;
+    // Where a run starts in the text, and its look.
+    struct RunStart
+    {
+        qsizetype start = 0;
+        int size = 10;
+        std::int32_t colour = 0;
+    };
+    // Ends the insertion of the text from from on: its CRs become line ends, and a run starts
+    // there unless the last run has the same look.
+    void inserted(qsizetype from);
+
+    QString m_text;
+    QList<RunStart> m_runs;
     int m_size = 10;
     std::int32_t m_colour = 0;
     bool m_plain = false;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -188,6 +189,14 @@ void SetAColumnWidthInChars(int col, double characters)
 {
     if (book())
         book()->setColumnWidth(state().active, col, characters);
+}
+
+void ReserveExcelCells(std::int64_t cells)
+{
+    // Room for 16 cells a row of a full sheet at most is made at once; more cells still fit.
+    constexpr std::int64_t most = std::int64_t(lx::workbook::kMaxRows) * 16;
+    if (book() && cells > 0)
+        book()->reserveCells(state().active, std::size_t(std::min(cells, most)));
 }
 
 void MergeCells(int firstRow, int firstCol, int lastRow, int lastCol, int /*mode*/)

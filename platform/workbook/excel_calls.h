@@ -44,6 +44,8 @@ void SetACellDouble(int row, int col, double value);
 void SetACellDoubleWithFormat(int row, int col, double value, int format);
 void FormatACellDefinedFormatNum(int format, int row, int col);
 void SetAColumnWidthInChars(int col, double characters);
+// Makes room for cells more cells on the active sheet (a list's rows times its columns).
+void ReserveExcelCells(std::int64_t cells);
 // Merges the range; a one-cell range is no merge. mode is not consulted.
 void MergeCells(int firstRow, int firstCol, int lastRow, int lastCol, int mode);
 

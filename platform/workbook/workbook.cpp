@@ -289,6 +289,14 @@ bool Workbook::setRich(int sheet, int row, int col, const QList<RichRun> &runs, 
     return true;
 }
 
+void Workbook::reserveCells(int sheet, std::size_t cells)
+{
+    if (sheet < 1 || sheet > sheetCount())
+        return;
+    std::vector<Sheet::Cell> &stored = m_sheets[std::size_t(sheet - 1)].cells;
+    stored.reserve(stored.size() + cells);
+}
+
 bool Workbook::setFormat(int sheet, int row, int col, int format)
 {
     Place p;

@@ -171,6 +171,10 @@ public:
     // The cell last written at an address (Blank kind when none).
     CellValue cellAt(int sheet, int row, int col) const;
 
+    // Makes room for cells more cells on sheet (1-based), so that a long list's cells are
+    // stored without moving the ones before them.
+    void reserveCells(int sheet, std::size_t cells);
+
     // Counts every change, so that a writer can tell an unchanged model.
     std::uint64_t changeCount() const { return m_changes; }
 

@@ -8,9 +8,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -209,16 +211,88 @@ void AppendDataAsString(QString &out, const TGrid_data_rec &rec)
     }
     if (!rec.numeric || rec.no_value || !std::isfinite(rec.value))
         return;
-    // Whole numbers are written here without a string of their own; numbers with decimals
-    // keep QString::number's digits, which std::to_chars does not give for ties and long
-    // numbers.
+    // Numbers are written here without a string of their own.
     if (rec.decimals != 0) {
-        out += QString::number(rec.value, 'f', rec.decimals);
+        AppendFixedNumber(out, rec.value, rec.decimals);
         return;
     }
     char digits[24];
     const auto r = std::to_chars(std::begin(digits), std::end(digits), qRound64(rec.value));
     out += QLatin1StringView(digits, r.ptr);
+}
+
+namespace {
+__extension__ using Unsigned128 = unsigned __int128;
+} // namespace
+
+void AppendFixedNumber(QString &out, double value, int decimals)
+{
+    // value * 10^decimals is rounded from value's exact binary digits, halves away from zero,
+    // as QString::number does: with value = m * 2^q, m * 10^decimals is exact in 128 bits and
+    // the bit below the last kept one says whether the rest is at least one half. Larger
+    // numbers and more decimals go through QString::number.
+    static constexpr std::uint64_t kPowersOfTen[] = {1,
+                                                     10,
+                                                     100,
+                                                     1000,
+                                                     10000,
+                                                     100000,
+                                                     1000000,
+                                                     10000000,
+                                                     100000000,
+                                                     1000000000,
+                                                     10000000000,
+                                                     100000000000,
+                                                     1000000000000,
+                                                     10000000000000,
+                                                     100000000000000,
+                                                     1000000000000000,
+                                                     10000000000000000,
+                                                     100000000000000000};
+    const auto fallBack = [&] { out += QString::number(value, 'f', decimals); };
+    if (decimals < 0 || decimals > 17 || !(std::fabs(value) < 0x1p53)) {
+        fallBack();
+        return;
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = int(bits >> 52) & 0x7FF;
+    std::uint64_t mantissa = bits & ((std::uint64_t(1) << 52) - 1);
+    int shift = 1074; // -q
+    if (biased != 0) {
+        mantissa |= std::uint64_t(1) << 52;
+        shift = 1075 - biased;
+    }
+    // Below 2^53 q is negative; m * 10^17 < 2^110, so a shift past 110 leaves less than a half.
+    const Unsigned128 scaled = Unsigned128(mantissa) * kPowersOfTen[decimals];
+    Unsigned128 rounded = 0;
+    if (shift <= 0) {
+        fallBack();
+        return;
+    }
+    if (shift <= 110)
+        rounded = (scaled >> shift) + ((scaled >> (shift - 1)) & 1);
+    if (rounded > std::numeric_limits<std::uint64_t>::max()) {
+        fallBack();
+        return;
+    }
+    const auto whole = std::uint64_t(rounded);
+    // A negative number keeps its sign even when it rounds to zero; a negative zero has none.
+    char digits[48];
+    char *p = digits;
+    if ((bits >> 63) != 0 && value != 0)
+        *p++ = '-';
+    const std::uint64_t unit = kPowersOfTen[decimals];
+    p = std::to_chars(p, std::end(digits), whole / unit).ptr;
+    if (decimals > 0) {
+        *p++ = '.';
+        std::uint64_t fraction = whole % unit;
+        for (int i = decimals - 1; i >= 0; --i) {
+            p[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        p += decimals;
+    }
+    out += QLatin1StringView(digits, p);
 }
 
 std::array<TDataStringSegment, 3> DataStringSegments(const QString &text, std::int32_t affixColour,

@@ -50,6 +50,8 @@ QString RelevantAffixesOfStringData(const TGrid_data_rec &rec);
 // Appends to out what FormatDataAsString and RelevantAffixesOfStringData make of the cell,
 // leaving the cell as it is.
 void AppendDataAsString(QString &out, const TGrid_data_rec &rec);
+// Appends value with decimals decimals, as QString::number(value, 'f', decimals) gives it.
+void AppendFixedNumber(QString &out, double value, int decimals);
 
 // A text cut into three coloured segments: what stands before its first letter or digit, the
 // word, and what follows its last (all of it is the word when it has no letter or digit).

@@ -20,6 +20,12 @@ TGrid_head32 TGridHeaderList::GetDatum(int i) const
     return i >= 0 && i < Count() ? m_headings.at(i) : TGrid_head32{};
 }
 
+const TGrid_head32 &TGridHeaderList::DatumRef(int i) const
+{
+    static const TGrid_head32 none;
+    return i >= 0 && i < Count() ? m_headings.at(i) : none;
+}
+
 TGridHeaderList CopyOfBaseHeadings(TLantrovexList kind, std::uint8_t timelineChoice)
 {
     TGridHeaderList out;

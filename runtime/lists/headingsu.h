@@ -57,6 +57,9 @@ public:
     // Set when exported headings are written in their output case.
     bool output_case_flag = false;
 
+    // Heading i without a copy; an empty heading outside 0..Count-1.
+    const TGrid_head32 &DatumRef(int i) const;
+
 private:
     TLantrovexList m_listType = lxlist::NoList;
     QList<TGrid_head32> m_headings;

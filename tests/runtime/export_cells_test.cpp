@@ -119,21 +119,63 @@ TEST(ExportValues, AppendedNumbersMatchTheCellsText)
         EXPECT_EQ(appended, u'x' + RelevantAffixesOfStringData(rec))
             << std::setprecision(17) << value << " with " << decimals << " decimals";
     };
-    const double edges[] = {0.125, 0.375, 2.5,    0.5,    1.005,      0.015,
-                            2.675, -0.0,  -1.25,  -0.001, 1e14 + 0.5, 123456789012345.67,
-                            1e15,  1e16,  5e-324, 1e-7,   99.995,     4.35,
-                            0.0,   1e300};
+    const double edges[] = {0.125,
+                            0.375,
+                            2.5,
+                            0.5,
+                            1.005,
+                            0.015,
+                            2.675,
+                            -0.0,
+                            -1.25,
+                            -0.001,
+                            1e14 + 0.5,
+                            123456789012345.67,
+                            1e15,
+                            1e16,
+                            5e-324,
+                            1e-7,
+                            99.995,
+                            4.35,
+                            0.0,
+                            1e300,
+                            -999999,
+                            0.25,
+                            -0.125,
+                            0.0625,
+                            1e-300,
+                            999999999999999.9,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
     for (const double v : edges) {
-        for (int d = 0; d <= 17; ++d)
+        for (int d = 0; d <= 20; ++d)
             check(v, d);
+    }
+    // Halfway values at every number of decimals, and their neighbours: k + 0.5 scaled down
+    // by a power of ten is halfway only where it is exact.
+    for (int d = 0; d <= 8; ++d) {
+        for (int k = -2000; k <= 2000; ++k) {
+            const double v = (k + 0.5) / std::pow(10.0, d);
+            check(v, d);
+            check(std::nextafter(v, 1e300), d);
+            check(std::nextafter(v, -1e300), d);
+            check(std::ldexp(k + 0.5, -d), d);
+        }
     }
     // Fixed seed: frequencies, percentages and ratios of many sizes.
     std::mt19937_64 random(36);
     std::uniform_real_distribution<double> mantissa(0, 10);
     std::uniform_int_distribution<int> exponent(-6, 16);
     std::uniform_int_distribution<int> decimals(0, 6);
-    for (int i = 0; i < 20000; ++i)
-        check(mantissa(random) * std::pow(10.0, exponent(random)), decimals(random));
+    std::uniform_int_distribution<int> bits(-60, 60);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = mantissa(random) * std::pow(10.0, exponent(random));
+        check(v, decimals(random));
+        check(-v, decimals(random));
+        // Values with few binary digits, which halve exactly at some decimals.
+        check(std::ldexp(std::round(v), bits(random)), decimals(random));
+    }
     // A cell with a text keeps it; one without a value adds nothing.
     TGrid_data_rec text;
     text.text = QStringLiteral("a\tb");
