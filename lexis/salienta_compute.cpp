@@ -441,13 +441,15 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
     TLXVocabler &studyList = *study.MainListOfKind(lxlist::WordList);
     TLXStatsList &studyStats = *study.StatsList();
     // The study list's frequency order is not read in a computation.
-    const bool studyInOrder = EnsureAlphabeticalOrder(studyList, false);
+    bool studyInOrder = EnsureAlphabeticalOrder(studyList, false);
     // Each side's own 64-bit running words: a 32-bit total at its maximum is recounted.
     const std::int64_t studyTokens = studyStats.TotalTokens() == TotalAtMaximum
                                          ? studyList.ComputedCurrentTokens()
                                          : std::int64_t(studyStats.TotalTokens());
     SLs.GetRunningWordsIntoSettings(studyStats, studyTokens, 0);
-    (void)SLMatchTextFormats(run, SLs, studyList, reference);
+    // Converted words are sorted again, so the order seen before no longer holds.
+    if (SLMatchTextFormats(run, SLs, studyList, reference))
+        studyInOrder = false;
 
     bool outcome = reference.TextFormatByte() != 0;
     const std::int32_t n = studyStats.Count();
