@@ -67,12 +67,17 @@ bool PlotRowsByTextInSettings()
     return current.plot_row_order != 0;
 }
 
+QString PlotSearchWordName(const TBaseSearchItems &items, int i)
+{
+    const QString plain = PlainSearchWord(items.TypedInWord(i));
+    return plain.isEmpty() ? items.TypedInWord(i) : plain;
+}
+
 QStringList PlotSearchWordNames(const TBaseSearchItems &items)
 {
-    QStringList names = items.ComputePlainSearchWords();
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].isEmpty())
-            names[i] = items.TypedInWord(i);
+    QStringList names;
+    for (int i = 0; i < items.Count(); ++i)
+        names.append(PlotSearchWordName(items, i));
     return names;
 }
 
@@ -249,7 +254,7 @@ QString TConcPlotList::FilenameWithSW(const TVersion21PlotEntryRec &rec) const
     // Rows saved before version 21 carry no search word of their own.
     if (holder && GetVersionNumber() < 21 && holder->SearchWords().Count() > 1 && n >= 0 &&
         n < holder->SearchWords().Count())
-        sw = PlotSearchWordNames(holder->SearchWords())[n];
+        sw = PlotSearchWordName(holder->SearchWords(), n);
     const bool textFirst = holder && holder->plot_options.text_order;
     return textFirst ? lx::Format(QStringLiteral("%s %s"), {f, sw})
                      : lx::Format(QStringLiteral("%s %s"), {sw, f});
@@ -387,12 +392,12 @@ TNumberDisplayAndSinglesRec TConcPlotList::NumericalData(int column, int row) co
         break;
     case kRelativeColumn:
         if (d.words_in_file > 0) {
-            const bool perMillion = GetDisplayWordsPerMillion();
             r.label = lx::Res(u"_LXTokens");
             r.total = d.words_in_file;
             r.number = d.hits;
             r.display_kind = relativeDisplayKind();
-            r.value = float(AsPercentOrPPMOfTotal(d.hits, d.words_in_file, perMillion));
+            r.value = float(AsPercentOrPPMOfTotal(d.hits, d.words_in_file,
+                                                  r.display_kind == lxcell::PerMillion));
         } else {
             r.value = lxcell::NotApplicable;
         }

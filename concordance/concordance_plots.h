@@ -88,6 +88,8 @@ bool PlotRowsByTextInSettings();
 // The names plot rows give the search words: their plain forms, and the typed word where the
 // plain form is empty (a word made only of wildcards).
 QStringList PlotSearchWordNames(const TBaseSearchItems &items);
+// The name of search word i (0 <= i < items.Count()).
+QString PlotSearchWordName(const TBaseSearchItems &items, int i);
 
 class TConcPlotList;
 
