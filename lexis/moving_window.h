@@ -20,7 +20,8 @@
 #include <memory_resource>
 #include <vector>
 
-// One window of a run.
+// One window of a run. A window made by a moving window takes the room of its words and shared
+// words from it, and its word list keeps that room alive; a copy takes the heap.
 struct TMovingWindowRec
 {
     TCardinalAndFreqList words; // (type number, frequency), sorted by type number

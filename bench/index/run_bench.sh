@@ -63,8 +63,9 @@ for ((r = 1; r <= rounds; r++)); do
         awk '{for (i = 1; i <= NF; i++) if ($i ~ /^ms=/) {sub(/ms=/, "", $i); print $i / 1e3}}' \
             "$work/$key.out" >> "$work/${key}_index"
     done
-    # The clusters in order, as a digest: equal in every round and across builds.
+    # The clusters in order and the windows, as digests: equal in every round and across builds.
     grep -o 'digest=[0-9a-f]*' "$work/clusters.out" >> "$work/clusters_digests"
+    grep -o 'digest=[0-9a-f]*' "$work/window.out" >> "$work/window_digests"
     timed "$work/clusters_peer" python3 "$here/computation_peers.py" ngrams kjv_x5.txt
     timed "$work/relationships_peer" python3 "$here/computation_peers.py" collocates kjv_x5.txt
     timed "$work/window_peer" python3 "$here/computation_peers.py" window 1000 4 kjv_x5.txt
@@ -92,4 +93,5 @@ grep_all=$(grep -o -w -i lord kjv_x5.txt | wc -l)
 grep_s=$(grep -o -w -i "lord's" kjv_x5.txt | wc -l)
 echo "LORD places: index $places, sqlite $rows, grep -w -i lord $grep_all less $grep_s LORD's = $((grep_all - grep_s))"
 echo "clusters: $(grep -o 'clusters=[0-9]*' "$work/clusters.out"), $(sort -u "$work/clusters_digests" | tr '\n' ' ')"
+echo "windows: $(grep -o 'windows=[0-9]*' "$work/window.out"), $(sort -u "$work/window_digests" | tr '\n' ' ')"
 rm -rf "$work"
