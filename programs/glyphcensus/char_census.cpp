@@ -213,7 +213,8 @@ void CharCensus::PrepareRun()
     m_stop = false;
     m_budgetExceeded = false;
     m_middle = MiddleCharsOf(li.middle_chars, li.hyphen_breaks);
-    buildFastKinds();
+    // Built when characters are first counted: a chargram run never reads it.
+    m_fastKindsBuilt = false;
 }
 
 void CharCensus::buildFastKinds()
@@ -672,6 +673,10 @@ std::uint16_t CharCensus::exactKind(qsizetype i) const
 
 void CharCensus::countCharacters(qsizetype from, qsizetype to)
 {
+    if (!m_fastKindsBuilt) {
+        buildFastKinds();
+        m_fastKindsBuilt = true;
+    }
     for (qsizetype chunk = from; chunk < to; chunk += kYieldUnits) {
         countChunk(chunk, std::min(to, chunk + kYieldUnits));
         yieldNow();

@@ -180,6 +180,7 @@ private:
     // The run's classification: the locale's table with two marks for the exact path
     // (0x8000 a middle character, 0x4000 a surrogate).
     std::vector<std::uint16_t> m_fastKinds;
+    bool m_fastKindsBuilt = false;
     // Units below 0x100 by the same table: letters, and those that take the exact path.
     std::array<std::uint8_t, 32> m_letterBits{};
     std::array<std::uint8_t, 32> m_markBits{};
