@@ -200,8 +200,13 @@ private:
         std::vector<lxw_rich_string_tuple> tuples;
         std::vector<lxw_rich_string_tuple *> pointers;
         std::vector<std::string> pieces;
-        for (std::size_t i : sheet.orderedCells()) {
-            const Sheet::Cell &c = sheet.cells[i];
+        // Most sheets are written in order: their cells are taken as they are.
+        const bool inOrder = sheet.cellsInOrder();
+        const std::vector<std::size_t> order =
+            inOrder ? std::vector<std::size_t>() : sheet.orderedCells();
+        const std::size_t count = inOrder ? sheet.cells.size() : order.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const Sheet::Cell &c = sheet.cells[inOrder ? k : order[k]];
             const lxw_row_t row = c.row - 1;
             const lxw_col_t col = c.col - 1;
             lxw_error err = LXW_NO_ERROR;

@@ -65,6 +65,17 @@ double Sheet::numberOf(const Cell &cell) const
     return v;
 }
 
+bool Sheet::cellsInOrder() const
+{
+    for (std::size_t i = 1; i < cells.size(); ++i) {
+        const Cell &x = cells[i - 1];
+        const Cell &y = cells[i];
+        if (x.row != y.row ? x.row > y.row : x.col >= y.col)
+            return false;
+    }
+    return true;
+}
+
 std::vector<std::size_t> Sheet::orderedCells() const
 {
     std::vector<std::size_t> order(cells.size());

@@ -131,6 +131,9 @@ public:
     }
     // The cells' indexes in row and column order, each address once (its last write).
     std::vector<std::size_t> orderedCells() const;
+    // Whether the cells were written in row and column order, each address once: then they
+    // are their own order.
+    bool cellsInOrder() const;
 };
 
 class Workbook

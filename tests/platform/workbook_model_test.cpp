@@ -349,6 +349,16 @@ TEST_F(FlatCalls, MergesWidthsAndRewrites)
         order << QStringLiteral("%1,%2").arg(s.cells[i].row).arg(s.cells[i].col);
     EXPECT_EQ(order.join(u' '), QStringLiteral("1,3 2,1 2,2"));
     EXPECT_EQ(book().cellAt(1, 2, 2).text, QStringLiteral("b2"));
+    EXPECT_FALSE(s.cellsInOrder());
+
+    // Cells written row by row are their own order until an address is written again.
+    StartAnExcelFile(1);
+    SetACellString(1, 1, QStringLiteral("a"));
+    SetACellInt(1, 2, 1);
+    SetACellString(2, 1, QStringLiteral("b"));
+    EXPECT_TRUE(book().sheet(1).cellsInOrder());
+    SetACellString(2, 1, QStringLiteral("c"));
+    EXPECT_FALSE(book().sheet(1).cellsInOrder());
 }
 
 TEST_F(FlatCalls, SavingGoesThroughTheInstalledWriter)
