@@ -447,7 +447,9 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
                                          ? studyList.ComputedCurrentTokens()
                                          : std::int64_t(studyStats.TotalTokens());
     SLs.GetRunningWordsIntoSettings(studyStats, studyTokens, 0);
-    (void)SLMatchTextFormats(run, SLs, studyList, reference);
+    // Lists of other text formats are converted and sorted again: the order seen above is
+    // then no longer the one to trust.
+    const bool converted = SLMatchTextFormats(run, SLs, studyList, reference);
 
     bool outcome = reference.TextFormatByte() != 0;
     const std::int32_t n = studyStats.Count();
@@ -512,7 +514,7 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
     p.minFreq = lxsal::GetInt16(SLs.SLSettings, lxsalsett::MinFreq);
     p.minTextPercent = lxsal::GetFloat(SLs.SLSettings, lxsalsett::MinTextPercent);
     p.negativesExcluded = lxsal::GetFlag(SLs.SLSettings, lxsalsett::NegativesExcluded);
-    p.studyInOrder = studyInOrder;
+    p.studyInOrder = studyInOrder && !converted;
     // The run keeps the look-up over its own reference list from one study list to the next.
     TMainWordFinder ownReferenceFinder;
     if (&reference == run.ReferenceList()) {
