@@ -441,15 +441,15 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
     TLXVocabler &studyList = *study.MainListOfKind(lxlist::WordList);
     TLXStatsList &studyStats = *study.StatsList();
     // The study list's frequency order is not read in a computation.
-    bool studyInOrder = EnsureAlphabeticalOrder(studyList, false);
+    const bool studyInOrder = EnsureAlphabeticalOrder(studyList, false);
     // Each side's own 64-bit running words: a 32-bit total at its maximum is recounted.
     const std::int64_t studyTokens = studyStats.TotalTokens() == TotalAtMaximum
                                          ? studyList.ComputedCurrentTokens()
                                          : std::int64_t(studyStats.TotalTokens());
     SLs.GetRunningWordsIntoSettings(studyStats, studyTokens, 0);
-    // Converted words are sorted again, so the order seen before no longer holds.
-    if (SLMatchTextFormats(run, SLs, studyList, reference))
-        studyInOrder = false;
+    // Lists of other text formats are converted and sorted again: the order seen above is
+    // then no longer the one to trust.
+    const bool converted = SLMatchTextFormats(run, SLs, studyList, reference);
 
     bool outcome = reference.TextFormatByte() != 0;
     const std::int32_t n = studyStats.Count();
@@ -514,7 +514,7 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
     p.minFreq = lxsal::GetInt16(SLs.SLSettings, lxsalsett::MinFreq);
     p.minTextPercent = lxsal::GetFloat(SLs.SLSettings, lxsalsett::MinTextPercent);
     p.negativesExcluded = lxsal::GetFlag(SLs.SLSettings, lxsalsett::NegativesExcluded);
-    p.studyInOrder = studyInOrder;
+    p.studyInOrder = studyInOrder && !converted;
     // The run keeps the look-up over its own reference list from one study list to the next.
     TMainWordFinder ownReferenceFinder;
     if (&reference == run.ReferenceList()) {
