@@ -7,8 +7,9 @@
 // end an in-order walk filters the words, passes them through the user's filter and makes the
 // entries of the main word list.
 //
-// Items are found through a hash of their key and kept in the balanced tree for the walk, so
-// that counting a token is one hash look-up and only a new word touches the tree.
+// Items are found through a hash of their key, so that counting a token is one hash look-up;
+// they are sorted for the walk (the balanced tree holds them only once tag numbers take part
+// in the comparison).
 
 #include "model/file_buf_handler.h"
 #include "model/general_trees.h"

@@ -617,11 +617,8 @@ std::int32_t TBufferProcessor::ConvertChunkToWorkingText(qsizetype from, qsizety
 bool TBufferProcessor::ComputeCharacterKinds()
 {
     const qsizetype n = ValidBufferCharacters;
-    // Every kind of the text is written below; only the two past its end are cleared here.
-    fwchar_kinds_store.resize(size_t(n + 2));
+    fwchar_kinds_store.assign(size_t(n + 2), 0);
     fwchar_kinds = fwchar_kinds_store.data();
-    fwchar_kinds[n] = 0;
-    fwchar_kinds[n + 1] = 0;
     if (Unicode()) {
         const auto *text = static_cast<const char16_t *>(StartOfText);
         lx::text::GetStringTypes(Lcid(), QStringView(text, n), fwchar_kinds);
