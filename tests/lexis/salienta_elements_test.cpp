@@ -7,6 +7,7 @@
 #include "model/general_trees.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
+#include "tests/lexis/one_text_word_list.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -43,22 +44,8 @@ protected:
                      bool unicode)
     {
         current_tool_var = 0;
-        T_WholeVocablerHolder h;
-        TLXVocabler &list = *h.MainListOfKind(0);
-        list.SetUnicode(unicode);
-        list.SetTextFormat(unicode ? lxformat::Unicode : 1);
-        std::int32_t sum = 0;
-        for (const auto &[w, n] : counts) {
-            list.AddEntry({1, n, 0, w, {}, {}});
-            sum += n;
-        }
-        TOne_text_stats_rec rec;
-        rec.file_name = QStringLiteral("/corpus/") + name + QStringLiteral(".txt");
-        rec.SetInt(lxstats::Tokens, sum);
-        h.StatsList()->AddText(rec);
-        h.StatsList()->ComputeTotalWordStats();
         const QString path = home.file(name + QStringLiteral(".lst"));
-        EXPECT_TRUE(h.SaveToFile(path, 0, 0, 0));
+        EXPECT_TRUE(lxtest::SaveOneTextWordList(path, name, counts, unicode, 1));
         current_tool_var = 2;
         return path;
     }

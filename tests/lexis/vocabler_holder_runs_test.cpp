@@ -11,6 +11,7 @@
 #include "platform/settings_library/settings_file.h"
 #include "platform/system/globals.h"
 #include "platform/testing/test_peer.h"
+#include "tests/lexis/one_text_word_list.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/suite_home.h"
 
@@ -49,22 +50,8 @@ protected:
     QString wordList(const QString &name, const QList<std::pair<QString, int>> &counts,
                      bool unicode = false)
     {
-        T_WholeVocablerHolder h;
-        TLXVocabler &list = *h.MainListOfKind(lxlist::WordList);
-        list.SetUnicode(unicode);
-        list.SetTextFormat(unicode ? lxformat::Unicode : lxformat::NotKnown);
-        std::int32_t sum = 0;
-        for (const auto &[w, n] : counts) {
-            list.AddEntry({1, n, 0, w, {}, {}});
-            sum += n;
-        }
-        TOne_text_stats_rec rec;
-        rec.file_name = QStringLiteral("/corpus/") + name + QStringLiteral(".txt");
-        rec.SetInt(lxstats::Tokens, sum);
-        h.StatsList()->AddText(rec);
-        h.StatsList()->ComputeTotalWordStats();
         const QString path = home.file(name + QStringLiteral(".lst"));
-        EXPECT_TRUE(h.SaveToFile(path, 0, 0, 0));
+        EXPECT_TRUE(lxtest::SaveOneTextWordList(path, name, counts, unicode));
         return path;
     }
 
