@@ -186,7 +186,6 @@ bool haveAvx512Utf8()
     return have;
 }
 
-// What counting straight from UTF-8 carries from block to block.
 // The bytes of v whose bits under andMask are value.
 __attribute__((target("avx512f,avx512bw"), always_inline)) inline __mmask64
 bytesWhere(__m512i v, int andMask, int value)
@@ -199,6 +198,7 @@ bytesWhere(__m512i v, int andMask, int value)
 // scripts (most of whose units are) goes to the window, which counts them faster.
 constexpr int kMostWide = 4;
 
+// What counting straight from UTF-8 carries from block to block.
 struct Utf8Carry
 {
     unsigned position = 0;  // word position of the last unit counted (0: not a letter), <= 11
@@ -210,14 +210,15 @@ struct Utf8Carry
 };
 
 // Counts UTF-8 from s straight into the table, 64 bytes at a time, while a block holds only
-// ASCII and whole two-byte sequences below U+0100 (C2 or C3 and a continuation byte; a lead in
-// the last place waits for the next block). The units of a block are packed together, their
-// kinds come from kinds (bit 0 a letter, bit 1 a middle character whose kind depends on its
-// neighbours, resolved from the masks as HandleMiddleChars does), each unit's word position
-// from the last non-letter before it by a running maximum, and each counter's place is the
-// unit times 16 plus its position. A block is taken only when at least one byte follows it
-// before end (the next unit decides the kind of a middle character in the last place).
-// Blocks start before limit. Returns the bytes counted (always whole characters).
+// ASCII, whole two-byte sequences below U+0100 (C2 or C3 and a continuation byte) and at most
+// kMostWide other two- and three-byte sequences (a sequence that the block's end cuts waits
+// for the next block). The units of a block are packed together, their kinds come from kinds
+// (bit 0 a letter, bit 1 a middle character whose kind depends on its neighbours, resolved
+// from the masks as HandleMiddleChars does; wideKinds for units from U+0100 on), each unit's
+// word position from the last non-letter before it by a running maximum, and each counter's
+// place is the unit times 16 plus its position. A block is taken only when at least one byte
+// follows it before end (the next unit decides the kind of a middle character in the last
+// place). Blocks start before limit. Returns the bytes counted (always whole characters).
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
 qsizetype
 countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std::uint8_t *kinds,
@@ -250,18 +251,24 @@ countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std
     const __m512i space = _mm512_set1_epi8(' ');
     std::int64_t spaces = 0;
     const __m512i before1 = _mm512_sub_epi8(iota, one);
+    const __m512i back1 = before1;
+    const __m512i back2 = _mm512_sub_epi8(iota, _mm512_set1_epi8(2));
+    const __m512i back4 = _mm512_sub_epi8(iota, _mm512_set1_epi8(4));
+    const __m512i back8 = _mm512_sub_epi8(iota, _mm512_set1_epi8(8));
     // The places of a batch of blocks, counted together after it: the increments then run
     // in a loop of their own, and the blocks' own work overlaps from block to block.
     constexpr int kBatch = 32;
     alignas(64) std::uint16_t places[kBatch * 64 + 32];
     std::uint16_t *slot = places;
-    alignas(64) std::uint8_t unitOf[64];
+    __m512i lastUnits = _mm512_setzero_si512(); // the units of the last block counted
+    int lastWide = -1;                          // its last unit, when from U+0100 on
     unsigned position = carry.position;
     bool letter = carry.letter;
     char16_t unit = carry.unit;
     bool counted = carry.counted;
     bool high = carry.high;
     std::int64_t units = 0;
+    int lastCount = 0;
     qsizetype i = 0;
     const auto countBatch = [&] {
         // The places are read back from memory (see countLatinBlocks).
@@ -371,16 +378,17 @@ countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std
                                  (atStart ? nextLetterMask : 0));
         }
         // Each unit's last non-letter at or before it, as its lane + 16 (the one before the
-        // block as a lane from 4 to 15), by a running maximum over 1, 2, 4, ... 32 lanes.
+        // block as a lane from 4 to 15), by a running maximum over the 15 lanes before it:
+        // a letter with none among them is beyond the tenth whatever lies further back.
         const __mmask64 breaks = lanes & ~letters;
         __m512i at = _mm512_maskz_mov_epi8(breaks, iota16);
-        for (int step = 1; step < 64; step *= 2)
-            at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(
-                                         ~__mmask64(0) << step,
-                                         _mm512_sub_epi8(iota, _mm512_set1_epi8(char(step))), at));
+        at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 1, back1, at));
+        at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 2, back2, at));
+        at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 4, back4, at));
+        at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 8, back8, at));
         at = _mm512_max_epu8(at, _mm512_set1_epi8(char(15 - position)));
         const __m512i pos = _mm512_min_epu8(_mm512_sub_epi8(iota16, at), eleven);
-        _mm512_store_si512(unitOf, u);
+        lastUnits = u;
         // Spaces, the most frequent unit by far, are counted here.
         const __mmask64 spaceLanes = _mm512_cmpeq_epi8_mask(u, space) & lanes;
         spaces += std::int64_t(_mm_popcnt_u64(spaceLanes));
@@ -405,7 +413,7 @@ countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std
         else
             position = std::min(position + unsigned(n), 11u);
         letter = (table >> (n - 1)) & 1;
-        unit = char16_t(unitOf[n - 1]);
+        lastWide = -1;
         if (bigCount > 0) [[unlikely]] {
             alignas(64) std::uint8_t positionOf[64];
             _mm512_store_si512(positionOf, pos);
@@ -414,14 +422,20 @@ countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std
                 seen[big[b].unit >> 8] = 1;
             }
             if ((bigLanes >> (n - 1)) & 1)
-                unit = big[bigCount - 1].unit;
+                lastWide = big[bigCount - 1].unit;
         }
         counted = true;
+        lastCount = n;
         units += n;
         i += bytes;
     }
     countBatch();
     counts[std::size_t(' ') * 16] += spaces * delta;
+    if (units > 0) {
+        alignas(64) std::uint8_t unitOf[64];
+        _mm512_store_si512(unitOf, lastUnits);
+        unit = lastWide >= 0 ? char16_t(lastWide) : char16_t(unitOf[lastCount - 1]);
+    }
     carry.position = position;
     carry.letter = letter;
     carry.unit = unit;
