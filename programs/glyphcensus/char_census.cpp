@@ -249,6 +249,7 @@ countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std
     const __m512i eleven = _mm512_set1_epi8(11);
     const __m512i fifteen = _mm512_set1_epi8(15);
     const __m512i space = _mm512_set1_epi8(' ');
+    const __mmask64 spaceBreaks = kinds[' '] == 0 ? ~__mmask64(0) : 0;
     std::int64_t spaces = 0;
     const __m512i before1 = _mm512_sub_epi8(iota, one);
     const __m512i back1 = before1;
@@ -257,7 +258,7 @@ countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std
     const __m512i back8 = _mm512_sub_epi8(iota, _mm512_set1_epi8(8));
     // The places of a batch of blocks, counted together after it: the increments then run
     // in a loop of their own, and the blocks' own work overlaps from block to block.
-    constexpr int kBatch = 32;
+    constexpr int kBatch = 64;
     alignas(64) std::uint16_t places[kBatch * 64 + 32];
     std::uint16_t *slot = places;
     __m512i lastUnits = _mm512_setzero_si512(); // the units of the last block counted
@@ -389,8 +390,9 @@ countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std
         at = _mm512_max_epu8(at, _mm512_set1_epi8(char(15 - position)));
         const __m512i pos = _mm512_min_epu8(_mm512_sub_epi8(iota16, at), eleven);
         lastUnits = u;
-        // Spaces, the most frequent unit by far, are counted here.
-        const __mmask64 spaceLanes = _mm512_cmpeq_epi8_mask(u, space) & lanes;
+        // Spaces, the most frequent unit by far, are counted here (unless they may be
+        // letters: a middle character).
+        const __mmask64 spaceLanes = _mm512_cmpeq_epi8_mask(u, space) & lanes & spaceBreaks;
         spaces += std::int64_t(_mm_popcnt_u64(spaceLanes));
         const __mmask64 countedLanes = lanes & ~spaceLanes & ~bigLanes;
         // Each place (unit * 16 + position) as its low and high bytes, put together in an

@@ -56,7 +56,10 @@ Outcome countFile(const QString &file, bool vector, qint64 block, qint64 piece, 
         c.setBlockBytes(block);
     if (piece > 0)
         c.setPieceBytes(piece);
-    c.li.middle_chars = round % 3 != 2 ? QStringLiteral("'") : QString();
+    // Round 6: a space may be a letter too (inside a word).
+    c.li.middle_chars = round == 6       ? QStringLiteral("' ")
+                        : round % 3 != 2 ? QStringLiteral("'")
+                                         : QString();
     c.li.hyphen_breaks = round % 2 == 0;
     c.li.allow_at_end = round % 4 == 1;
     c.li.allow_at_start = round % 4 == 3;
