@@ -332,37 +332,47 @@ std::uint64_t textHash(const char16_t *s, std::uint32_t n)
 
 void TPatternWordCounts::Table::grow()
 {
-    std::vector<std::uint32_t> old(std::max<size_t>(1024, 2 * slots.size()));
+    std::vector<std::uint64_t> old(std::max<size_t>(1024, 2 * slots.size()));
     old.swap(slots);
     const size_t mask = slots.size() - 1;
-    for (std::uint32_t id = 0; id < entries.size(); ++id) {
-        size_t i = entries[id].hash & mask;
-        while (slots[i] != 0)
-            i = (i + 1) & mask;
-        slots[i] = id + 1;
-    }
+    for (const std::uint64_t slot : old)
+        if (slot != 0) {
+            size_t i = entries[(slot & 0xffffffffU) - 1].hash & mask;
+            while (slots[i] != 0)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
 }
 
 void TPatternWordCounts::Table::count(int k, const char16_t *s, std::uint32_t n)
 {
     const std::uint64_t hash = textHash(s, n);
+    const std::uint64_t tag = hash >> 32 << 32;
     if (2 * (entries.size() + 1) > slots.size())
         grow();
     const size_t mask = slots.size() - 1;
     size_t i = hash & mask;
     for (; slots[i] != 0; i = (i + 1) & mask) {
-        Entry &e = entries[slots[i] - 1];
-        if (e.hash == hash && e.length == n &&
-            std::equal(s, s + n, text.begin() + std::ptrdiff_t(e.offset))) {
-            ++e.counts[size_t(k)];
-            return;
+        if ((slots[i] & ~std::uint64_t(0xffffffffU)) != tag)
+            continue;
+        Entry &e = entries[(slots[i] & 0xffffffffU) - 1];
+        if (e.hash == hash && e.length == n) {
+            // Words are short: a loop beats a call to memcmp.
+            const char16_t *t = text.data() + e.offset;
+            std::uint32_t j = 0;
+            while (j < n && t[j] == s[j])
+                ++j;
+            if (j == n) {
+                ++e.counts[size_t(k)];
+                return;
+            }
         }
     }
     Entry e{hash, std::uint32_t(text.size()), n, {}};
     e.counts[size_t(k)] = 1;
     text.insert(text.end(), s, s + n);
     entries.push_back(e);
-    slots[i] = std::uint32_t(entries.size());
+    slots[i] = tag | entries.size();
 }
 
 void TPatternWordCounts::Add(int k, QStringView line, qsizetype from, qsizetype to)

@@ -183,19 +183,22 @@ public:
     std::vector<TPatternCountedWord> TakeCounted();
 
 private:
-    struct Entry
+    // One cache line per text.
+    struct alignas(64) Entry
     {
         std::uint64_t hash;
-        std::uint32_t offset; // into m_text
+        std::uint32_t offset; // into text
         std::uint32_t length;
         std::array<std::int32_t, lxpattern::Positions> counts;
     };
-    // A table of distinct texts: m_slots holds entry index + 1, 0 when free.
+    // A table of distinct texts. A slot holds entry index + 1 in its low half (0 when free)
+    // and the high half of the text's hash in its high half, so that a slot of another text
+    // is mostly passed over without reading its entry.
     struct Table
     {
         std::vector<Entry> entries;
         std::vector<char16_t> text;
-        std::vector<std::uint32_t> slots;
+        std::vector<std::uint64_t> slots;
         void count(int k, const char16_t *s, std::uint32_t n);
         void grow();
     };
