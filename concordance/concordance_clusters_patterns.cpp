@@ -164,6 +164,9 @@ bool TConcordanceHolder::ComputePatterns()
             trees.back()->stopListed = [this](const QString &w) { return InStoplist(w); };
     }
     progressMessage(lx::Res(u"_LXPatterns"));
+    // The words are counted from the lines as they are; each distinct text is upper-cased
+    // once afterwards, as the line's working copy would have it.
+    TPatternWordCounts counts(fSettings.case_sensitive != 0);
     ThrottledYield yield;
     for (int i = 0; i < n && global_panic_state < 2; ++i) {
         const TConcordanceEntry *line = lines.Line(i);
@@ -171,18 +174,20 @@ bool TConcordanceHolder::ComputePatterns()
             continue;
         if (i % 256 == 0)
             progressPercent(i, n);
-        yield();
+        if (i % 16 == 0)
+            yield();
         const TKwickerEntryRec &rec = line->data();
-        const QString working = workingCopy(fSettings, rec.conc_line);
-        const int limit = int(working.size());
+        const int limit = int(rec.conc_line.size());
         for (int k = 0; k < kPositions; ++k)
             if (const std::optional<TWordAtSpan> at =
                     lines.WordAtSpan(rec, TConcordance_span(lxspan::L5 + k), limit))
-                trees[size_t(k)]->AddWord(QStringView(working).mid(at->start, at->end - at->start));
+                counts.Add(k, rec.conc_line, at->start, at->end);
     }
+    const std::vector<TPatternCountedWord> counted = counts.TakeCounted();
+    for (auto &tree : trees)
+        tree->TakeCounted(counted);
     int rows = 0;
     for (auto &tree : trees) {
-        tree->Traverse();
         tree->fFreqList.SortByFrequency();
         rows = std::max(rows, tree->fFreqList.Count());
     }

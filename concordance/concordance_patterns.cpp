@@ -3,8 +3,11 @@
 #include "platform/resources/resources.h"
 #include "platform/text/codepages.h"
 #include "runtime/lists/headingsu.h"
+#include "runtime/search/char_classes.h"
 #include "runtime/signatures.h"
 #include "runtime/streams.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <limits>
@@ -246,41 +249,31 @@ TPatternTree::~TPatternTree()
     Clear();
 }
 
-void TPatternTree::placeInIndex(size_t hash, TPatternTreeRec *rec)
+bool TPatternTree::Passes(const QString &w, std::int32_t freq) const
 {
-    const size_t mask = m_index.size() - 1;
-    size_t i = hash & mask;
-    while (m_index[i].rec)
-        i = (i + 1) & mask;
-    m_index[i] = Slot{hash, rec};
+    if (freq < fminimum_frequency || WordLength(w) <= fMinimum_length)
+        return false;
+    return !(stopListed && stopListed(w));
 }
 
 void TPatternTree::AddWord(QStringView word)
 {
-    const size_t hash = qHash(word);
-    if (!m_index.empty()) {
-        const size_t mask = m_index.size() - 1;
-        for (size_t i = hash & mask; m_index[i].rec; i = (i + 1) & mask)
-            if (m_index[i].hash == hash && QStringView(m_index[i].rec->w) == word) {
-                ++m_index[i].rec->freq;
-                return;
-            }
-    }
     auto *item = new TPatternTreeRec{word.toString(), 1};
-    if (!Add_One(item)) {
-        // A seed's text: the tree counted it.
-        delete item;
+    if (!Add_One(item))
+        delete item; // counted on the item already there
+}
+
+void TPatternTree::TakeCounted(const std::vector<TPatternCountedWord> &words)
+{
+    const auto k = size_t(fspan - lxspan::L5);
+    if (k >= size_t(lxpattern::Positions))
         return;
+    for (const TPatternCountedWord &word : words) {
+        const std::int32_t freq = word.freqs[k];
+        if (freq > 0 && Passes(word.w, freq))
+            fFreqList.AddItem(std::make_unique<TPatternTreeRecHolder>(
+                TPatternTreeRec{word.w, freq}, fspan, std::int32_t(fFreqList.Count())));
     }
-    if (2 * (m_indexed + 1) > m_index.size()) {
-        std::vector<Slot> old(std::max<size_t>(64, 2 * m_index.size()));
-        old.swap(m_index);
-        for (const Slot &s : old)
-            if (s.rec)
-                placeInIndex(s.hash, s.rec);
-    }
-    placeInIndex(hash, item);
-    ++m_indexed;
 }
 
 void TPatternTree::Do_Found_Match(anything_ptr &item)
@@ -290,15 +283,8 @@ void TPatternTree::Do_Found_Match(anything_ptr &item)
 
 void TPatternTree::Do_In_Order(anything_ptr &item)
 {
-    // The walk hands the words over: the index would point into moved texts.
-    if (!m_index.empty()) {
-        m_index.clear();
-        m_indexed = 0;
-    }
     auto *rec = static_cast<TPatternTreeRec *>(item->this_);
-    if (!rec || rec->freq < fminimum_frequency || WordLength(rec->w) <= fMinimum_length)
-        return;
-    if (stopListed && stopListed(rec->w))
+    if (!rec || !Passes(rec->w, rec->freq))
         return;
     fFreqList.AddItem(std::make_unique<TPatternTreeRecHolder>(std::move(*rec), fspan,
                                                               std::int32_t(fFreqList.Count())));
@@ -327,4 +313,117 @@ void TPatternTree::Seed_Tree(std::uint32_t locale)
         if (!Add_One(seed))
             delete seed;
     }
+}
+
+// --- counting the words of all lines ---
+
+namespace {
+std::uint64_t textHash(const char16_t *s, std::uint32_t n)
+{
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ n;
+    for (std::uint32_t i = 0; i < n; ++i)
+        h = (h ^ s[i]) * 0x100000001b3ULL;
+    // Mixes the high bits down: the slot is taken from the low ones.
+    h ^= h >> 32;
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 29);
+}
+} // namespace
+
+void TPatternWordCounts::Table::grow()
+{
+    std::vector<std::uint64_t> old(std::max<size_t>(1024, 2 * slots.size()));
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (const std::uint64_t slot : old)
+        if (slot != 0) {
+            size_t i = entries[(slot & 0xffffffffU) - 1].hash & mask;
+            while (slots[i] != 0)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+}
+
+void TPatternWordCounts::Table::count(int k, const char16_t *s, std::uint32_t n)
+{
+    const std::uint64_t hash = textHash(s, n);
+    const std::uint64_t tag = hash >> 32 << 32;
+    if (2 * (entries.size() + 1) > slots.size())
+        grow();
+    const size_t mask = slots.size() - 1;
+    size_t i = hash & mask;
+    for (; slots[i] != 0; i = (i + 1) & mask) {
+        if ((slots[i] & ~std::uint64_t(0xffffffffU)) != tag)
+            continue;
+        Entry &e = entries[(slots[i] & 0xffffffffU) - 1];
+        if (e.hash == hash && e.length == n) {
+            // Words are short: a loop beats a call to memcmp.
+            const char16_t *t = text.data() + e.offset;
+            std::uint32_t j = 0;
+            while (j < n && t[j] == s[j])
+                ++j;
+            if (j == n) {
+                ++e.counts[size_t(k)];
+                return;
+            }
+        }
+    }
+    Entry e{hash, std::uint32_t(text.size()), n, {}};
+    e.counts[size_t(k)] = 1;
+    text.insert(text.end(), s, s + n);
+    entries.push_back(e);
+    slots[i] = tag | entries.size();
+}
+
+void TPatternWordCounts::Add(int k, QStringView line, qsizetype from, qsizetype to)
+{
+    if (k < 0 || k >= lxpattern::Positions || from < 0 || to > line.size() || to <= from)
+        return;
+    const char16_t *s = line.utf16();
+    // The line is upper-cased as a whole: a pair of surrogates across an edge of the word is
+    // one character there, so such a word is upper-cased with its neighbours.
+    const bool splitsPair =
+        (from > 0 && QChar::isHighSurrogate(s[from - 1]) && QChar::isLowSurrogate(s[from])) ||
+        (to < line.size() && QChar::isHighSurrogate(s[to - 1]) && QChar::isLowSurrogate(s[to]));
+    if (m_caseSensitive || !splitsPair) {
+        m_found.count(k, s + from, std::uint32_t(to - from));
+        return;
+    }
+    const qsizetype first = from > 0 ? from - 1 : from;
+    const qsizetype last = to < line.size() ? to + 1 : to;
+    const QString upper = lxsearch::UpperKeepingPositions(line.mid(first, last - first));
+    m_upper.count(k, reinterpret_cast<const char16_t *>(upper.utf16()) + (from - first),
+                  std::uint32_t(to - from));
+}
+
+std::vector<TPatternCountedWord> TPatternWordCounts::TakeCounted()
+{
+    std::vector<TPatternCountedWord> out;
+    out.reserve(m_found.entries.size() + m_upper.entries.size());
+    QHash<QString, size_t> index;
+    const auto addAll = [&](const Table &table, bool upperCase) {
+        for (const Entry &e : table.entries) {
+            const QStringView found(table.text.data() + e.offset, qsizetype(e.length));
+            QString w = upperCase ? lxsearch::UpperKeepingPositions(found) : found.toString();
+            if (const auto at = index.constFind(w); at != index.constEnd()) {
+                for (size_t k = 0; k < e.counts.size(); ++k)
+                    out[at.value()].freqs[k] += e.counts[k];
+                continue;
+            }
+            index.insert(w, out.size());
+            out.push_back({std::move(w), e.counts});
+        }
+    };
+    addAll(m_found, !m_caseSensitive);
+    addAll(m_upper, false);
+    m_found = {};
+    m_upper = {};
+    // The order of the walk: the texts compared code unit by code unit as zero-ended texts.
+    std::sort(out.begin(), out.end(),
+              [](const TPatternCountedWord &a, const TPatternCountedWord &b) {
+                  const auto *x = reinterpret_cast<const char16_t *>(a.w.utf16());
+                  const auto *y = reinterpret_cast<const char16_t *>(b.w.utf16());
+                  return ComparePCharW(&x, &y) < 0;
+              });
+    return out;
 }

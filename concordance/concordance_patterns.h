@@ -122,6 +122,14 @@ private:
     const TPatternTreeRecHolder *m_base = nullptr;
 };
 
+// A word at every position, counted over all lines: its text (upper-cased unless the
+// concordance is case-sensitive) and its frequency at positions 45 to 55 (index 0 to 10).
+struct TPatternCountedWord
+{
+    QString w;
+    std::array<std::int32_t, lxpattern::Positions> freqs{};
+};
+
 // Counts the words at one position. A word passes the walk when at least fminimum_frequency
 // (a value below 1 counts as 1, so the 19 seeds never pass), longer than fMinimum_length
 // characters and not stop-listed.
@@ -142,8 +150,14 @@ public:
 
     // The characters of w; 0 for an empty word.
     int WordLength(const QString &w) const { return int(w.size()); }
+    // Whether an item of this text and frequency passes the walk.
+    bool Passes(const QString &w, std::int32_t freq) const;
     // Counts one more occurrence of word (a new item, or the item's freq grows by 1).
     void AddWord(QStringView word);
+    // Fills fFreqList as the walk would from words already counted: words holds every word
+    // in the walk's order (code unit by code unit); those found at the tree's position that
+    // pass are appended.
+    void TakeCounted(const std::vector<TPatternCountedWord> &words);
 
     void Do_Found_Match(anything_ptr &item) override;
     void Do_In_Order(anything_ptr &item) override;
@@ -151,17 +165,47 @@ public:
     int CompareItems(const void *a, const void *b) override;
     using TLXGeneralTree::Seed_Tree;
     void Seed_Tree(std::uint32_t locale);
+};
+
+// The words at positions 45 to 55 of every line, counted in one pass. Each distinct text is
+// kept once, with its counts by position beside it, in an open-addressed table shared by the
+// eleven positions: a word met again costs one hash look-up and no copy. Texts are compared
+// as found in the line and upper-cased once per distinct text when the counts are taken.
+class TPatternWordCounts
+{
+public:
+    explicit TPatternWordCounts(bool caseSensitive) : m_caseSensitive(caseSensitive) {}
+
+    // Counts the word at line[from, to) at position index k (0 to 10).
+    void Add(int k, QStringView line, qsizetype from, qsizetype to);
+    // Every word counted, upper-cased unless case-sensitive (spellings that upper-case alike
+    // become one word), in the order of the pattern trees' walk (code unit by code unit).
+    std::vector<TPatternCountedWord> TakeCounted();
 
 private:
-    struct Slot
+    // One cache line per text.
+    struct alignas(64) Entry
     {
-        size_t hash = 0;
-        TPatternTreeRec *rec = nullptr;
+        std::uint64_t hash;
+        std::uint32_t offset; // into text
+        std::uint32_t length;
+        std::array<std::int32_t, lxpattern::Positions> counts;
     };
-    // Places rec in the first free slot of its probe sequence.
-    void placeInIndex(size_t hash, TPatternTreeRec *rec);
-    // The words added so far, by their text, in an open-addressed table of hashes and items
-    // (at most half full), so that a word met again is counted without a walk down the tree.
-    std::vector<Slot> m_index;
-    size_t m_indexed = 0;
+    // A table of distinct texts. A slot holds entry index + 1 in its low half (0 when free)
+    // and the high half of the text's hash in its high half, so that a slot of another text
+    // is mostly passed over without reading its entry.
+    struct Table
+    {
+        std::vector<Entry> entries;
+        std::vector<char16_t> text;
+        std::vector<std::uint64_t> slots;
+        void count(int k, const char16_t *s, std::uint32_t n);
+        void grow();
+    };
+    bool m_caseSensitive;
+    // Texts as found in the lines.
+    Table m_found;
+    // Texts already upper-cased in their line: a word beginning or ending inside a surrogate
+    // pair, which the line's upper-casing treats as one character.
+    Table m_upper;
 };

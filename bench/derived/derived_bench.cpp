@@ -1,9 +1,10 @@
 // Makes a concordance of WORD over the texts named (headless, case-insensitive, whole words, 80
 // characters a line, no derived list computed during the run), then times each derived list
 // on it, one step after the other, and prints one line per step: "name ms=N" plus what the step
-// adds. With --words FILE, each line's words at positions 45 to 55 go to FILE for the peers.
+// adds. With --words FILE, each line's words at positions 45 to 55 go to FILE for the peers;
+// with --patterns FILE, the pattern rows go to FILE (to compare the list between builds).
 //
-//   derived_bench [--words FILE] [--pairwise] WORD PATH...
+//   derived_bench [--words FILE] [--patterns FILE] [--pairwise] WORD PATH...
 //
 // Steps: make (MakeConcordance), clusters (2 to 4 words, window 5 and 5), clusters_wide (2 to 5
 // words, window 8 and 8, for the samples), link5000 and link50000 (linking related clusters
@@ -36,7 +37,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: derived_bench [--words FILE] [--pairwise] WORD PATH...\n");
+    std::fprintf(
+        stderr,
+        "usage: derived_bench [--words FILE] [--patterns FILE] [--pairwise] WORD PATH...\n");
     return 2;
 }
 
@@ -96,6 +99,22 @@ QString linked(const std::vector<TClusterEntryRec> &clusters, bool pairwise)
         .arg(best, 0, 'f', 3);
 }
 
+// Each pattern row as one line: word TAB frequency for positions 45 to 55, tab-separated.
+bool writePatternRows(const TPatternsList &list, const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (int r = 0; r < list.Count(); ++r) {
+        const TPatternEntryRec row = list.PatternData(r);
+        QStringList cells;
+        for (int k = 0; k < lxpattern::Positions; ++k)
+            cells << row.ws[size_t(k)] << QString::number(row.freqs[size_t(k)]);
+        f.write((cells.join(u'\t') + u'\n').toUtf8());
+    }
+    return f.error() == QFileDevice::NoError;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,12 +127,15 @@ int main(int argc, char **argv)
     SetCurrentTool(1);
 
     QString wordsFile;
+    QString patternsFile;
     bool pairwise = false;
     QStringList rest;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--words" && i + 1 < args.size())
             wordsFile = args[++i];
+        else if (args[i] == u"--patterns" && i + 1 < args.size())
+            patternsFile = args[++i];
         else if (args[i] == u"--pairwise")
             pairwise = true;
         else
@@ -206,6 +228,10 @@ int main(int argc, char **argv)
     }
     if (!wordsFile.isEmpty() && !lxbench::WriteHitWordsFile(*holder.Concordance(), wordsFile)) {
         std::fprintf(stderr, "derived_bench: cannot write %s\n", qPrintable(wordsFile));
+        ok = false;
+    }
+    if (!patternsFile.isEmpty() && !writePatternRows(*holder.PatternList(), patternsFile)) {
+        std::fprintf(stderr, "derived_bench: cannot write %s\n", qPrintable(patternsFile));
         ok = false;
     }
     std::printf("peak_kib=%ld\n", lxbench::peakKiB());

@@ -5,6 +5,7 @@
 #include "concordance/concordance_holder.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
+#include "runtime/search/char_classes.h"
 #include "runtime/streams.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
@@ -795,6 +796,97 @@ TEST_F(ClustersAndPatterns, PatternsAgreeWithPlainCount)
                 got.emplace_back(-list.PatternData(r).freqs[size_t(k)],
                                  list.PatternData(r).ws[size_t(k)]);
         EXPECT_EQ(got, want) << "position " << 45 + k;
+    }
+}
+
+// Against eleven word trees fed one word at a time from each line's upper-cased copy, as
+// the counting once did: case folding, words that begin inside a surrogate pair (the line
+// upper-cases the pair as one character), limits of length and frequency.
+TEST_F(ClustersAndPatterns, PatternsAgreeWithWordTrees)
+{
+    struct Row
+    {
+        const char *name;
+        bool caseSensitive;
+        int minLength, minFrequency;
+    } const rows[] = {
+        {"folded", false, 0, 1},
+        {"sensitive", true, 0, 1},
+        {"folded_limits", false, 1, 3},
+    };
+    // U+10428 upper-cases to U+10400: the same high surrogate, another low one.
+    const QString deseret = QString::fromUcs4(U"\U00010428");
+    const QStringList vocab = {QStringLiteral("the"), QStringLiteral("The"),
+                               QStringLiteral("THE"), QStringLiteral("of"),
+                               QStringLiteral("x"),   QStringLiteral("\u00e9t\u00e9"),
+                               deseret + u'b',        u'b' + deseret + u'c'};
+    for (const Row &row : rows) {
+        setLibrary([&](TConcSettingsRec32 &r) {
+            r.min_collocate_length = std::uint8_t(row.minLength);
+            r.min_collocate_frequency = std::uint16_t(row.minFrequency);
+        });
+        auto h = holder();
+        h->fSettings.case_sensitive = row.caseSensitive ? 1 : 0;
+        QRandomGenerator rng(42);
+        for (int i = 0; i < 300; ++i) {
+            QStringList words;
+            const int hit = int(rng.bounded(6));
+            for (int w = 0; w < 12; ++w)
+                words << (w == hit ? QStringLiteral("*") : QString()) +
+                             vocab[rng.bounded(vocab.size())];
+            TKwickerEntryRec rec = lineOf(words.join(u' '));
+            // Now and then a word that begins with the pair starts at its low surrogate.
+            for (TSortInfoRec &at : rec.base.fixed_sort_positions) {
+                const int start = rec.base.midpoint + at.start_position;
+                if (at.coll_length > 2 && rec.conc_line[start].isHighSurrogate() &&
+                    rng.bounded(2) == 0) {
+                    ++at.start_position;
+                    --at.coll_length;
+                }
+            }
+            TConcordanceList &lines = *h->Concordance();
+            lines.Add(std::make_unique<TConcordanceEntry>(&lines, h.get(), rec));
+        }
+        std::vector<std::unique_ptr<TPatternTree>> trees;
+        for (int k = 0; k < 11; ++k)
+            trees.push_back(std::make_unique<TPatternTree>(
+                TConcordance_span(45 + k), h.get(), row.minLength, row.minFrequency, true, 1033));
+        const TConcordanceList &lines = *h->Concordance();
+        for (int i = 0; i < lines.Count(); ++i) {
+            const TKwickerEntryRec &rec = lines.Line(i)->data();
+            const QString working =
+                row.caseSensitive ? rec.conc_line : lxsearch::UpperKeepingPositions(rec.conc_line);
+            for (int k = 0; k < 11; ++k)
+                if (const auto at =
+                        lines.WordAtSpan(rec, TConcordance_span(45 + k), int(working.size())))
+                    trees[size_t(k)]->AddWord(
+                        QStringView(working).mid(at->start, at->end - at->start));
+        }
+        ASSERT_TRUE(h->ComputePatterns()) << row.name;
+        const TPatternsList &list = *h->PatternList();
+        int rowsWanted = 0;
+        for (int k = 0; k < 11; ++k) {
+            TPatternTree &tree = *trees[size_t(k)];
+            tree.Traverse();
+            tree.fFreqList.SortByFrequency();
+            rowsWanted = std::max(rowsWanted, tree.fFreqList.Count());
+            for (int r = 0; r < list.Count(); ++r) {
+                const TPatternEntryRec got = list.PatternData(r);
+                const bool has = r < tree.fFreqList.Count();
+                EXPECT_EQ(got.ws[size_t(k)], has ? tree.fFreqList.At(r).w : QString())
+                    << row.name << " position " << 45 + k << " row " << r;
+                EXPECT_EQ(got.freqs[size_t(k)], has ? tree.fFreqList.At(r).freq : 0)
+                    << row.name << " position " << 45 + k << " row " << r;
+            }
+        }
+        EXPECT_EQ(list.Count(), rowsWanted) << row.name;
+        if (!row.caseSensitive) {
+            bool lowSurrogateFirst = false;
+            for (int r = 0; r < list.Count(); ++r)
+                for (const QString &w : list.PatternData(r).ws)
+                    lowSurrogateFirst |= !w.isEmpty() && w[0].isLowSurrogate();
+            EXPECT_TRUE(lowSurrogateFirst) << row.name;
+        }
     }
 }
 
