@@ -102,9 +102,9 @@ int TLXBaseLemmaMatchCapableList::GetExtraColsAndDefineXLColWidthsAndColFormats(
             width = 1;
         else if (extra > 0)
             width = 12;
-        else if (concLine)
+        else if (concLine && GetConcCharactersForTextOnly() > 0)
             width = GetConcCharactersForTextOnly() * 11 / 10;
-        else
+        else // a line's whole text (characters setting 0) is as wide as its grid column
             width = AColumnWidthInChars(96, heading.pixel_size);
         SetAColumnWidthInChars(column, std::max(width, 1.0));
         if (concLine && extra > 0) {
