@@ -6,6 +6,7 @@
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/styles/styles.h"
+#include "platform/system/globals.h"
 #include "platform/system/logging.h"
 #include "platform/text/rich_text.h"
 #include "platform/workbook/excel_calls.h"
@@ -26,6 +27,13 @@ std::int32_t styleColour(int kind, int part)
 {
     return GetWordHandling4Colour(GetCurrentTMSStyle(), kind, part);
 }
+
+// Period k (from 0) of a timeline goes to column k + 4 of its worksheet; the sheet's last
+// column takes the last period written.
+constexpr int kFirstPeriodColumn = 4;
+constexpr int kMostTimelinePeriods = lx::workbook::kMaxColumns - kFirstPeriodColumn + 1;
+// The most periods the timeline's own limit lets through, before the sheet's.
+constexpr int kTimelinePeriodLimit = 16383;
 
 // A row of the flat calls: rows on a further sheet counted on from the first sheet's, which
 // the workbook carries on to that sheet.
@@ -94,9 +102,9 @@ int TLXBaseLemmaMatchCapableList::GetExtraColsAndDefineXLColWidthsAndColFormats(
             width = 1;
         else if (extra > 0)
             width = 12;
-        else if (concLine)
+        else if (concLine && GetConcCharactersForTextOnly() > 0)
             width = GetConcCharactersForTextOnly() * 11 / 10;
-        else
+        else // a line's whole text (characters setting 0) is as wide as its grid column
             width = AColumnWidthInChars(96, heading.pixel_size);
         SetAColumnWidthInChars(column, std::max(width, 1.0));
         if (concLine && extra > 0) {
@@ -151,6 +159,61 @@ void TLXBaseLemmaMatchCapableList::EnsureSecondWorksheet(const QString &name)
     }
 }
 
+void TLXBaseLemmaMatchCapableList::DoExportTimelineCellToExcel(const TColRowAndSheet &cell,
+                                                               const TGrid_data_rec &rec, int row)
+{
+    TLXExportSettings dummy;
+    TLXExportSettings &settings = Holder() ? Holder()->export_settings : dummy;
+    const std::vector<THitAndWordCountRec> &periods = rec.timeline.periods;
+    const int integer = excel_formats.integer;
+    const int text = excel_formats.text;
+    if (!settings.timeline_sheet_started) {
+        SetACellString(flatRow(cell), 7,
+                       lx::FormatRes(u"_LXPlotDetails", {lx::Res(u"_LXNextWorksheet")}));
+        // The key-words tool (2) names the sheet after its key-word timelines.
+        const TLantrovexList kind = current_tool_var == 2 ? 6 : 20;
+        EnsureSecondWorksheet(TitleCasedString(ListTypeAsString(kind), false));
+        SetAnActiveSheet(2);
+        SetACellStringWithFormat(2, 1, lx::Res(u"_LXN"), text);
+        SetACellStringWithFormat(2, 2, SearchWordTitle(), text);
+        SetACellStringWithFormat(2, 3, QStringLiteral(" "), text);
+        SetACellStringWithFormat(3, 3, lx::Res(u"_LXWords"), text);
+        SetACellStringWithFormat(4, 3, lx::Res(u"_LXHits"), text);
+        const QStringList headings = TimeLineDataDateHeaders();
+        const int wanted = std::min<qsizetype>(
+            {qsizetype(kTimelinePeriodLimit), qsizetype(periods.size()), headings.size()});
+        const int n = std::min(wanted, kMostTimelinePeriods);
+        if (n < wanted)
+            AddToLogFile(QStringLiteral("A timeline of %1 periods was cut to the %2 that fit in "
+                                        "a worksheet's columns")
+                             .arg(wanted)
+                             .arg(n));
+        const double width = AColumnWidthInChars(96, 50.0);
+        for (int k = 0; k < n; ++k) {
+            const int col = k + kFirstPeriodColumn;
+            SetAColumnWidthInChars(col, width);
+            SetACellStringWithFormat(2, col, headings[k], text);
+            SetACellIntWithFormat(3, col, periods[std::size_t(k)].words, integer);
+            SetACellIntWithFormat(4, col, periods[std::size_t(k)].hits, integer);
+        }
+        settings.timeline_sheet_started = true;
+    }
+    SetAnActiveSheet(2);
+    // Row 0's words go into the row below its hits, so later rows start one row further down.
+    const int at = row + 4 + (row > 0 ? 1 : 0);
+    SetACellInt(at, 1, row);
+    SetACellString(at, 2, rec.timeline.word);
+    const int format = excel_formats.columns.value(2, excel_formats.default_number);
+    const int n = std::min<std::size_t>(periods.size(), kMostTimelinePeriods);
+    for (int k = 0; k < n; ++k) {
+        const int col = k + kFirstPeriodColumn;
+        SetACellIntWithFormat(at, col, periods[std::size_t(k)].hits, format);
+        if (row == 0)
+            SetACellIntWithFormat(at + 1, col, periods[std::size_t(k)].words, format);
+    }
+    SetAnActiveSheet(1);
+}
+
 void TLXBaseLemmaMatchCapableList::DoExportaCellToExcel(TColRowAndSheet &cell, TGrid_data_rec &rec,
                                                         int row, int /*column*/)
 {
@@ -185,6 +248,10 @@ void TLXBaseLemmaMatchCapableList::DoExportaCellToExcel(TColRowAndSheet &cell, T
         for (int i = 0; i < n; ++i)
             SetACellInt(plotRow, 3 + i, rec.plot.positions[i].first);
         SetAnActiveSheet(1);
+        return;
+    }
+    if (rec.data_kind == 4) {
+        DoExportTimelineCellToExcel(cell, rec, row);
         return;
     }
     if (rec.data_type == kConcLineDataType) {

@@ -869,6 +869,10 @@ TGrid_data_rec TLXTimelineList::DrawgridDataRec(int column, int &row, TGrid_alte
         rec.value = MainSortAlternatives(*e);
         rec.display_kind = timeline_data_sort.timeline_sort < 2 ? lxcell::Percent : lxcell::Decimal;
         rec.no_value = e->data.fixed.display_state == lxtimeline::StateNotApplicable;
+        // A timeline cell: the workbook export writes its periods on a second worksheet.
+        rec.data_kind = 4;
+        rec.timeline.word = e->data.word;
+        rec.timeline.periods = e->data.periods;
     } else {
         const TNumberDisplayAndSinglesRec value = NumericalData(column, row);
         rec.value = value.value;

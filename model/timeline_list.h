@@ -235,7 +235,7 @@ public:
     // The five chosen segments.
     std::span<const std::int32_t> Segments() const { return timeline_data_sort.segments; }
     // The labels of the periods.
-    QStringList TimeLineDataDateHeaders() const;
+    QStringList TimeLineDataDateHeaders() const override;
     // The timeline column's heading: "%s (%d) (%s)" with the column's name, the number of
     // periods and the span of their labels; "%s (%s)" with the one period's label; the name
     // alone without periods. The grid takes it once the periods are known.

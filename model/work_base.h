@@ -251,6 +251,12 @@ public:
     void ExportConcLineToRTF(const TGrid_data_rec &cell, lx::RichText &rtf) const;
     // The word-handling colours of a text cell's affixes and word in the current style.
     static std::pair<std::int32_t, std::int32_t> CellTextColours();
+    // The labels of a timeline's periods (none in the base).
+    virtual QStringList TimeLineDataDateHeaders() const { return {}; }
+    // A timeline cell: its periods' labels, words and hits (once per export) and each row's
+    // hits on the second worksheet, period k in column k + 4 up to the sheet's last column.
+    void DoExportTimelineCellToExcel(const TColRowAndSheet &cell, const TGrid_data_rec &rec,
+                                     int row);
 
 private:
     struct FlatMainWords;

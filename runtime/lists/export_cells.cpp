@@ -186,9 +186,11 @@ void AppendTabDelimitedSafe(QString &out, QStringView text)
     }
 }
 
+// A timeline cell (kind 4) shows its sort value as a number; a plot cell keeps its text.
 void FormatDataAsString(TGrid_data_rec &rec)
 {
-    if (!rec.text.isEmpty() || rec.data_kind != 0 || rec.data_type == kConcLineDataType)
+    if (!rec.text.isEmpty() || (rec.data_kind != 0 && rec.data_kind != 4) ||
+        rec.data_type == kConcLineDataType)
         return;
     if (!rec.numeric || rec.no_value || !std::isfinite(rec.value))
         return;
@@ -205,7 +207,8 @@ QString RelevantAffixesOfStringData(const TGrid_data_rec &rec)
 
 void AppendDataAsString(QString &out, const TGrid_data_rec &rec)
 {
-    if (!rec.text.isEmpty() || rec.data_kind != 0 || rec.data_type == kConcLineDataType) {
+    if (!rec.text.isEmpty() || (rec.data_kind != 0 && rec.data_kind != 4) ||
+        rec.data_type == kConcLineDataType) {
         out += rec.text;
         return;
     }

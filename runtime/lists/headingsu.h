@@ -2,6 +2,7 @@
 
 // Column headings of a list kind, and the record of one grid cell.
 
+#include "runtime/julian_date_routines.h"
 #include "runtime/signatures.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 // One column heading.
 struct TGrid_head32
@@ -87,6 +89,14 @@ struct TGridPlotCell
     std::int32_t words_in_all_relevant_files = 0;
 };
 
+// What a timeline cell gives its exports: the row's word and its periods' hits and running
+// words.
+struct TGridTimelineCell
+{
+    QString word;
+    std::vector<THitAndWordCountRec> periods;
+};
+
 // The content of one grid cell as a list gives it.
 struct TGrid_data_rec
 {
@@ -126,4 +136,6 @@ struct TGrid_data_rec
     // The cell belongs to a lemma: a word cell whose word stands for its lemma's forms, or a
     // number cell that shows the totals of a head word and the forms joined to it.
     bool lemma_mark = false;
+    // A timeline cell (data kind 4): its word and periods.
+    TGridTimelineCell timeline;
 };

@@ -6,6 +6,7 @@
 #include "platform/zip/zip_archive.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/outside_tools.h"
 #include "tests/support/suite_home.h"
 
 #include <QDir>
@@ -234,14 +235,17 @@ TEST_F(WorkbookWriter, LargeListReadsBackEqual)
     const QString xlsx2csv = QStandardPaths::findExecutable(QStringLiteral("xlsx2csv"));
     if (!xlsx2csv.isEmpty()) {
         checked = true;
-        QProcess p;
-        p.start(xlsx2csv, {QStringLiteral("-d"), QStringLiteral("tab"), target});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        const QStringList csv =
-            QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const lxtest::OutsideRun run = lxtest::RunOutsideTool(
+            xlsx2csv, {QStringLiteral("-d"), QStringLiteral("tab"), target}, 120000);
+        ASSERT_TRUE(run.finished && run.exitCode == 0) << run.err.toStdString();
+        const QStringList csv = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
         ASSERT_EQ(csv.size(), expected.size());
-        for (qsizetype i = 0; i < csv.size(); ++i) // the plain string cells
-            ASSERT_EQ(csv[i].section(u'\t', 1, 1).trimmed(), expected[i].section(u'\t', 1, 1));
+        // The plain string cells: xlsx2csv reads only the first run of an inline rich string.
+        for (qsizetype i = 0; i < csv.size(); ++i) {
+            if ((i + 1) % 100 != 0) {
+                ASSERT_EQ(csv[i].section(u'\t', 1, 1).trimmed(), expected[i].section(u'\t', 1, 1));
+            }
+        }
     } else {
         std::printf("xlsx2csv is not installed: its read-back check is skipped\n");
     }
@@ -249,12 +253,11 @@ TEST_F(WorkbookWriter, LargeListReadsBackEqual)
     if (!soffice.isEmpty()) {
         checked = true;
         // Tab-separated UTF-8, cell values rather than as shown.
-        QProcess p;
-        p.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                          QStringLiteral("csv:Text - txt - csv (StarCalc):9,34,76,1,,0,false,"
-                                         "true,false,false"),
-                          QStringLiteral("--outdir"), home.path(), target});
-        ASSERT_TRUE(p.waitForFinished(300000));
+        const lxtest::OutsideRun run = lxtest::ConvertWithSoffice(
+            soffice, target,
+            QStringLiteral("csv:Text - txt - csv (StarCalc):9,34,76,1,,0,false,true,false,false"),
+            home.path(), home.file(QStringLiteral("soffice-profile")));
+        ASSERT_TRUE(run.finished && run.exitCode == 0) << run.err.toStdString();
         const QStringList csv =
             QString::fromUtf8(lxtest::FileBytes(home.file(QStringLiteral("large.csv"))))
                 .split(u'\n', Qt::SkipEmptyParts);
