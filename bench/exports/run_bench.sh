@@ -6,12 +6,15 @@
 #   text      exports_bench txt       peer: mawk printing the rows with CR LF | iconv -t UTF-16LE
 #   XML       exports_bench xml       peer: mawk printing the same XML elements
 #   rich text exports_bench rtf       against our own text export
-#   bench/exports/run_bench.sh [build-dir] [ROWS] [ROUNDS]
+#   bench/exports/run_bench.sh [build-dir] [ROWS] [ROUNDS] [ROWS_TO_TIME]
+# ROWS_TO_TIME names the exports to time, blank-separated (xlsx txt xml rtf; all by default):
+# "txt" times only the text export and its peer.
 #   (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
 set -euo pipefail
 build=${1:-build-release}
 rows=${2:-1000000}
 rounds=${3:-5}
+only=" ${4:-xlsx txt xml rtf} "
 bench="$build/bin/exports_bench"
 peer="$build/bin/exports_peer_xlsx"
 for tool in "$bench" "$peer"; do
@@ -53,13 +56,21 @@ measure() {
 }
 
 for ((round = 1; round <= rounds; round++)); do
-    measure peer_xlsx "$peer" "$work/peer.xlsx" "$rows"
-    measure ours_xlsx "$bench" xlsx "$work/ours.xlsx" "$rows"
-    measure peer_txt bash -c "$(declare -f mawk_text); work='$work'; mawk_text"
-    measure ours_txt "$bench" txt "$work/ours.txt" "$rows"
-    measure peer_xml bash -c "$(declare -f mawk_xml); work='$work'; mawk_xml"
-    measure ours_xml "$bench" xml "$work/ours.xml" "$rows"
-    measure ours_rtf "$bench" rtf "$work/ours.rtf" "$rows"
+    if [[ $only == *" xlsx "* ]]; then
+        measure peer_xlsx "$peer" "$work/peer.xlsx" "$rows"
+        measure ours_xlsx "$bench" xlsx "$work/ours.xlsx" "$rows"
+    fi
+    if [[ $only == *" txt "* || $only == *" rtf "* ]]; then
+        measure peer_txt bash -c "$(declare -f mawk_text); work='$work'; mawk_text"
+        measure ours_txt "$bench" txt "$work/ours.txt" "$rows"
+    fi
+    if [[ $only == *" xml "* ]]; then
+        measure peer_xml bash -c "$(declare -f mawk_xml); work='$work'; mawk_xml"
+        measure ours_xml "$bench" xml "$work/ours.xml" "$rows"
+    fi
+    if [[ $only == *" rtf "* ]]; then
+        measure ours_rtf "$bench" rtf "$work/ours.rtf" "$rows"
+    fi
 done
 
 echo "rows $rows, rounds $rounds"
