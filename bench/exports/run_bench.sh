@@ -47,12 +47,14 @@ mawk_xml() {
 measure() {
     local name=$1
     shift
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out"
-    read -r secs kib <"$work/time"
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/out"
+    read -r secs kib user sys <"$work/time"
+    cpu=$(mawk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
     if [[ $name == ours_* ]]; then
         secs=$(mawk '{ for (i = 1; i < NF; i++) if ($(i + 1) == "s,") print $i }' "$work/out")
+        cpu=$(mawk '{ for (i = 1; i < NF; i++) if ($i == "processor") print $(i + 1) }' "$work/out")
     fi
-    echo "$name $secs $((kib / 1024))" >>"$work/results"
+    echo "$name $secs $((kib / 1024)) ${cpu:-0}" >>"$work/results"
 }
 
 for ((round = 1; round <= rounds; round++)); do
@@ -73,9 +75,15 @@ for ((round = 1; round <= rounds; round++)); do
     fi
 done
 
+# The processor time (user and system; for our exports that of the export alone) moves less
+# than the wall time on a loaded machine; its median is given beside the wall times.
+sort -k1,1 -k4,4n "$work/results" | mawk '{ c[$1, ++n[$1]] = $4 }
+    END { for (k in n) print k, c[k, int((n[k] + 1) / 2)] }' >"$work/cpu"
 echo "rows $rows, rounds $rounds"
 sort -k1,1 -k2,2n "$work/results" | mawk '
+    FNR == NR { cpu[$1] = $2; next }
     { t[$1, ++n[$1]] = $2; m[$1] = ($3 > m[$1] ? $3 : m[$1]) }
     END { for (k in n) { mid = int((n[k] + 1) / 2)
-                         printf "%-10s best %7.2f s  median %7.2f s  peak %5d MiB\n", k, t[k, 1], t[k, mid], m[k] } }' |
+                         printf "%-10s best %7.2f s  median %7.2f s  processor %7.2f s  peak %5d MiB\n",
+                                k, t[k, 1], t[k, mid], cpu[k], m[k] } }' "$work/cpu" - |
     sort
