@@ -16,9 +16,11 @@
 #include <QtEndian>
 
 #include <array>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -343,7 +345,21 @@ qint64 TLXVocabler::BytesLeftToRead(const QIODevice &s) const
 
 T_WholeVocablerHolder *TLXVocabler::VocablerHolder() const
 {
-    return dynamic_cast<T_WholeVocablerHolder *>(Holder());
+    // Grid cells ask for the holder several times each, so the last holder type that is a
+    // word-list holder is remembered: a holder of that very type is cast without a search.
+    // Any other type (a holder being built or taken down among them) is cast as before.
+    static std::atomic<const std::type_info *> lastVocablerType{nullptr};
+    TLXBaseHolder *holder = Holder();
+    if (!holder)
+        return nullptr;
+    const std::type_info *type = &typeid(*holder);
+    if (type == lastVocablerType.load(std::memory_order_relaxed))
+        return static_cast<T_WholeVocablerHolder *>(holder);
+    auto *vocabler = dynamic_cast<T_WholeVocablerHolder *>(holder);
+    // Only a type whose word-list holder holds this very base can be cast statically.
+    if (vocabler && static_cast<TLXBaseHolder *>(vocabler) == holder)
+        lastVocablerType.store(type, std::memory_order_relaxed);
+    return vocabler;
 }
 
 void TLXVocabler::Clear()

@@ -8,6 +8,7 @@
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
 #include "platform/text/fixed_field_text.h"
+#include "runtime/lists/export_cells.h"
 #include "runtime/stats/maths_routines.h"
 
 #include <algorithm>
@@ -20,6 +21,22 @@ namespace {
 // Lists longer than this show what they sort and how far the frequency order is.
 constexpr int kProgressThreshold = 2048;
 constexpr int kProgressStep = 4096;
+
+// A resource text that every cell of a column copies. The resource table is fixed once loaded,
+// so the text is looked up once; its copies are raw data, which count no references.
+class FixedLabel
+{
+public:
+    explicit FixedLabel(QStringView id)
+        : m_text(lx::Res(id)), m_raw(QString::fromRawData(m_text.constData(), m_text.size()))
+    {
+    }
+    const QString &text() const { return m_raw; }
+
+private:
+    const QString m_text;
+    const QString m_raw;
+};
 
 template <typename T> int compareValues(T a, T b)
 {
@@ -463,7 +480,8 @@ TNumberDisplayAndSinglesRec TLXVocabler::frequencyPercent(std::int32_t freq) con
     if (total > 0) {
         const bool ppm = GetDisplayWordsPerMillion();
         r.display_kind = ppm ? PerMillion : Percent;
-        r.label = lx::Res(u"_LXTokens");
+        static const FixedLabel tokens(u"_LXTokens");
+        r.label = tokens.text();
         r.number = freq;
         r.total = total;
         r.value = float(AsPercentOrPPMOfTotal(freq, total, ppm));
@@ -503,7 +521,8 @@ TNumberDisplayAndSinglesRec TLXVocabler::valueOfEntry(int column, int row,
         } else if (stats && stats->Count() > 0) {
             r.value = float(PercentageOfTotal(texts, stats->Count()));
             r.display_kind = Percent;
-            r.label = lx::Res(u"_LXTextFiles");
+            static const FixedLabel textFiles(u"_LXTextFiles");
+            r.label = textFiles.text();
             r.number = texts;
             r.total = stats->Count();
         }
@@ -553,7 +572,7 @@ TGrid_data_rec TLXVocabler::DrawgridDataRec(int column, int &row, TGrid_alternat
 {
     using namespace lxvoccol;
     SetGridAlternative(alt);
-    TGrid_data_rec rec;
+    TGrid_data_rec rec = BlankGridDataRec();
     rec.column = column;
     rec.row = row;
     const int index = alt == FrequencyView ? Converted_Freq_Overall(row, alt) : row;

@@ -190,11 +190,21 @@ bool TLantrovexholder::SaveListAsRTF(TLXBaseLemmaMatchCapableList *aList, const 
             yield();
         if (!aList->IsAnExportableGridRow(r) || !aList->EntryDetailsAsGridDataRecs(r, false, row))
             continue;
+        const qsizetype unitsBefore = rtf.length();
+        const qsizetype runsBefore = rtf.runCount();
         for (TGrid_data_rec &rec : row.cells) {
             if (rec.exported)
                 aList->DoExportaCellToRTF(rec, rec.data_column, rtf);
         }
         rtf.lineBreak();
+        if (r == 1 && rows > 1) {
+            // Room for the rows to come, each up to twice as long as the first, so that the
+            // text is not copied again and again as it grows (room never written to takes no
+            // memory).
+            const qsizetype left = rows - 1;
+            rtf.reserve(rtf.length() + left * (rtf.length() - unitsBefore) * 2,
+                        rtf.runCount() + left * (rtf.runCount() - runsBefore));
+        }
     }
     rtf.setPlainText(false);
     if (rtf.isEmpty())

@@ -12,6 +12,9 @@
 #include "runtime/text_forms.h"
 
 #include <algorithm>
+#include <bit>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -27,6 +30,37 @@ std::int32_t wordColour(int kind, const QColor &own)
     const int style = GetCurrentTMSStyle();
     const std::int32_t c = GetWordHandling4Colour(style, kind, 0);
     return IsOKColour(c, true) ? c : ColourAsBGR(own);
+}
+
+// Makes rec again from what make returns, built in rec's own place rather than moved in
+// (placement new of the returned value builds it there; construct_at would move it).
+template <class Make> void remakeInPlace(TGrid_data_rec &rec, Make &&make)
+{
+    std::destroy_at(&rec);
+    try {
+        ::new (static_cast<void *>(&rec)) TGrid_data_rec(make());
+    } catch (...) {
+        ::new (static_cast<void *>(&rec)) TGrid_data_rec();
+        throw;
+    }
+}
+
+// Whether rec is the blank a column that is not exported gets, as the row before left it: such
+// a cell is kept rather than made again, which costs as much as a whole cell.
+bool isBlankOfColumn(const TGrid_data_rec &rec, int column)
+{
+    const TGridPlotCell &p = rec.plot;
+    return !rec.exported && rec.data_column == column && rec.column == 0 && rec.row == 0 &&
+           rec.text.isNull() && std::bit_cast<std::uint64_t>(rec.value) == 0 &&
+           rec.display_kind == 0 && !rec.is_main_word_column &&
+           std::bit_cast<std::uint64_t>(rec.julian_date) == 0 && rec.file_status == 0 &&
+           rec.decimals == 0 && !rec.no_value && rec.colour == -1 && rec.data_kind == 0 &&
+           p.positions.isEmpty() && p.words == 0 && p.divisions == 0 &&
+           std::all_of(p.segments.begin(), p.segments.end(), [](auto v) { return v == 0; }) &&
+           !p.percent && p.words_in_largest_file == 0 && p.words_in_all_relevant_files == 0 &&
+           !rec.is_overall_row && !rec.numeric && rec.data_type == 0 && !rec.angle_brackets &&
+           !rec.angle_brackets_in_text && rec.search_word_position == 0 &&
+           rec.search_word_length == 0 && rec.left_context_start == 0 && !rec.lemma_mark;
 }
 
 } // namespace
@@ -49,29 +83,32 @@ bool TLXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row, bool incl
     const TGridHeaderList &headings = GridHeadings();
     const TGrid_alternatives alt = GridAlternative();
     const TLXExportSettings *settings = Holder() ? &Holder()->export_settings : nullptr;
+    const bool all = !settings || settings->export_all_columns;
     qsizetype used = 0;
     for (int c = 0; c < headings.Count(); ++c) {
         const TGrid_head32 &heading = headings.DatumRef(c);
         if (!heading.visible && !includeHidden)
             continue;
-        const bool exported =
-            !settings || settings->export_all_columns || settings->columns_to_export.contains(c);
+        const bool exported = all || settings->columns_to_export.contains(c);
         if (used == out.cells.size())
             out.cells.emplaceBack();
         TGrid_data_rec &rec = out.cells[used++];
+        if (!exported && isBlankOfColumn(rec, c) && rec.hidden == !heading.visible &&
+            rec.heading.isSharedWith(heading.text))
+            continue;
         // The heading the cell had in the row before is most often the same string.
         QString headingText = std::move(rec.heading);
         if (!exported) {
             // A column that is not exported keeps its place but is not asked for its cell.
-            rec = TGrid_data_rec{};
+            remakeInPlace(rec, [] { return TGrid_data_rec(BlankGridDataRec()); });
         } else if (row == 0) {
-            rec = TGrid_data_rec{};
+            remakeInPlace(rec, [] { return TGrid_data_rec(BlankGridDataRec()); });
             rec.text = heading.text;
             if (heading.kind_code == kConcLineDataType)
                 rec.data_type = kConcLineDataType;
         } else {
             int r = row - 1;
-            rec = DrawgridDataRec(c, r, alt);
+            remakeInPlace(rec, [&] { return DrawgridDataRec(c, r, alt); });
             rec.numeric = !isTextHeading(heading.kind_code);
         }
         rec.heading = std::move(headingText);

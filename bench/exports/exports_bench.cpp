@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -102,6 +103,13 @@ int main(int argc, char **argv)
     holder.export_settings.columns_to_export = {0, 1, 2, 3, 4, 5};
     const long builtKiB = lxbench::peakKiB();
 
+    // Processor time beside the wall time: on a loaded machine it moves less.
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    const double cpuStart = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
@@ -119,7 +127,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("%s rows %ld: %.3f s, peak %ld MiB (%ld MiB with the list built)\n", argv[1], rows,
-                seconds, lxbench::peakKiB() / 1024, builtKiB / 1024);
+    const double cpu = cpuSeconds() - cpuStart;
+    std::printf(
+        "%s rows %ld: %.3f s, peak %ld MiB (%ld MiB with the list built), processor %.3f s\n",
+        argv[1], rows, seconds, lxbench::peakKiB() / 1024, builtKiB / 1024, cpu);
     return ok ? 0 : 1;
 }

@@ -6,40 +6,51 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace lx::documents {
 
 namespace {
 
-// The RTF as it is made, handed to the sink whenever a piece of kPiece bytes is ready.
+// The RTF as it is made, handed to the sink whenever a piece of kPiece bytes is ready. The
+// bytes are written straight into a buffer of fixed room, without a call per piece of text.
 class RtfOut
 {
 public:
-    explicit RtfOut(const std::function<bool(QByteArrayView)> &sink) : m_sink(sink)
+    explicit RtfOut(const std::function<bool(QByteArrayView)> &sink)
+        : m_sink(sink), m_buf(std::make_unique<char[]>(kRoom))
     {
-        m_buf.reserve(kPiece + 256);
     }
 
     bool ok() const { return m_ok; }
     void put(QByteArrayView bytes)
     {
-        m_buf += bytes;
-        if (m_buf.size() >= kPiece)
-            flush();
+        const char *from = bytes.data();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const qsizetype n = std::min(left, kRoom - m_len);
+            std::memcpy(m_buf.get() + m_len, from, std::size_t(n));
+            m_len += n;
+            from += n;
+            left -= n;
+            if (m_len >= kPiece)
+                flush();
+        }
     }
     void put(char c)
     {
-        m_buf += c;
-        if (m_buf.size() >= kPiece)
+        m_buf[m_len++] = c;
+        if (m_len >= kPiece)
             flush();
     }
     bool flush()
     {
-        if (m_ok && !m_buf.isEmpty())
-            m_ok = m_sink(m_buf);
-        m_buf.resize(0);
+        if (m_ok && m_len > 0)
+            m_ok = m_sink(QByteArrayView(m_buf.get(), m_len));
+        m_len = 0;
         return m_ok;
     }
 
@@ -59,18 +70,18 @@ public:
             qsizetype plain = i;
             while (plain < text.size() && isPlain(text[plain].unicode()))
                 ++plain;
-            if (plain > i) {
-                const qsizetype at = m_buf.size();
-                m_buf.resize(at + (plain - i));
-                char *out = m_buf.data() + at;
-                for (qsizetype k = i; k < plain; ++k)
+            while (i < plain) {
+                const qsizetype n = std::min(plain - i, kRoom - m_len);
+                char *out = m_buf.get() + m_len;
+                for (qsizetype k = i; k < i + n; ++k)
                     *out++ = char(text[k].unicode());
-                if (m_buf.size() >= kPiece)
+                m_len += n;
+                i += n;
+                if (m_len >= kPiece)
                     flush();
-                i = plain;
-                if (i == text.size())
-                    break;
             }
+            if (i == text.size())
+                break;
             const char16_t u = text[i].unicode();
             if (u == u'\r') {
                 if (i + 1 < text.size() && text[i + 1] == u'\n')
@@ -119,8 +130,11 @@ private:
     }
 
     static constexpr qsizetype kPiece = 64 * 1024;
+    // A piece is handed on once it reaches kPiece bytes, so a single character always fits.
+    static constexpr qsizetype kRoom = kPiece + 256;
     const std::function<bool(QByteArrayView)> &m_sink;
-    QByteArray m_buf;
+    std::unique_ptr<char[]> m_buf;
+    qsizetype m_len = 0;
     bool m_ok = true;
 };
 

@@ -8,6 +8,12 @@ void RichText::clear()
     m_runs.clear();
 }
 
+void RichText::reserve(qsizetype units, qsizetype runs)
+{
+    m_text.reserve(units);
+    m_runs.reserve(runs);
+}
+
 void RichText::insert(QStringView text)
 {
     insertBy([text](QString &all) { all += text; });
@@ -15,10 +21,16 @@ void RichText::insert(QStringView text)
 
 void RichText::inserted(qsizetype from)
 {
-    if (m_text.size() == from)
+    const qsizetype to = m_text.size();
+    if (to == from)
         return;
-    const qsizetype cr = m_text.indexOf(u'\r', from);
-    if (cr >= 0) {
+    // Inserts are mostly a cell's few characters: they are looked through here, without a
+    // search call each.
+    const QChar *units = m_text.constData();
+    qsizetype cr = from;
+    while (cr < to && units[cr] != u'\r')
+        ++cr;
+    if (cr < to) {
         QString tail = m_text.sliced(cr);
         tail.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         tail.replace(u'\r', u'\n');

@@ -49,6 +49,11 @@ public:
         inserted(from);
     }
     void lineBreak() { insert(u"\n"); }
+    // Makes room for a text of units characters in runs runs, so that a long text is not
+    // copied as it grows.
+    void reserve(qsizetype units, qsizetype runs);
+    // The number of characters in the text.
+    qsizetype length() const { return m_text.size(); }
 
     void setPlainText(bool plain) { m_plain = plain; }
     bool isPlainText() const { return m_plain; }

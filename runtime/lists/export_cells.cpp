@@ -57,6 +57,12 @@ bool isLetterOrDigit(QChar c)
 
 } // namespace
 
+const TGrid_data_rec &BlankGridDataRec()
+{
+    static const TGrid_data_rec blank;
+    return blank;
+}
+
 bool IsOKColour(std::int64_t colour, bool asText)
 {
     if (colour < 0 || colour > 0xFFFFFF)
@@ -205,6 +211,21 @@ QString RelevantAffixesOfStringData(const TGrid_data_rec &rec)
     return rec.text;
 }
 
+namespace {
+
+// Appends the ASCII characters from to to, widened straight into out's own buffer.
+void appendAscii(QString &out, const char *from, const char *to)
+{
+    const qsizetype at = out.size();
+    const auto n = qsizetype(to - from);
+    out.resize(at + n);
+    char16_t *p = reinterpret_cast<char16_t *>(out.data()) + at;
+    for (qsizetype i = 0; i < n; ++i)
+        p[i] = char16_t(static_cast<unsigned char>(from[i]));
+}
+
+} // namespace
+
 void AppendDataAsString(QString &out, const TGrid_data_rec &rec)
 {
     if (!rec.text.isEmpty() || (rec.data_kind != 0 && rec.data_kind != 4) ||
@@ -221,7 +242,7 @@ void AppendDataAsString(QString &out, const TGrid_data_rec &rec)
     }
     char digits[24];
     const auto r = std::to_chars(std::begin(digits), std::end(digits), qRound64(rec.value));
-    out += QLatin1StringView(digits, r.ptr);
+    appendAscii(out, digits, r.ptr);
 }
 
 namespace {
@@ -295,7 +316,7 @@ void AppendFixedNumber(QString &out, double value, int decimals)
         }
         p += decimals;
     }
-    out += QLatin1StringView(digits, p);
+    appendAscii(out, digits, p);
 }
 
 std::array<TDataStringSegment, 3> DataStringSegments(const QString &text, std::int32_t affixColour,

@@ -83,6 +83,51 @@ TEST_F(ListExports, SelectedColumnsAndValuesThatWouldBreakTheLines)
     EXPECT_TRUE(lines[2].isEmpty());
 }
 
+TEST_F(ListExports, CellsOfColumnsNotExportedAreBlankInEveryRow)
+{
+    TLXVocabler &list = threeWords();
+    holder.export_settings.export_all_columns = false;
+    holder.export_settings.columns_to_export = {1};
+    const auto cellOf = [](TGridDataArrayRec &row, int column) -> TGrid_data_rec & {
+        for (TGrid_data_rec &cell : row.cells)
+            if (cell.data_column == column)
+                return cell;
+        ADD_FAILURE() << "no cell of column " << column;
+        return row.cells.first();
+    };
+    const auto expectBlank = [&](TGridDataArrayRec &row, int column) {
+        const TGrid_data_rec &cell = cellOf(row, column);
+        EXPECT_FALSE(cell.exported) << column;
+        EXPECT_TRUE(cell.text.isNull()) << column;
+        EXPECT_FALSE(cell.numeric) << column;
+        EXPECT_EQ(cell.value, 0) << column;
+        EXPECT_EQ(cell.plot.segments[2], 0) << column;
+        EXPECT_EQ(cell.colour, -1) << column;
+        EXPECT_EQ(cell.heading, list.GridHeadings().DatumRef(column).text) << column;
+    };
+    TGridDataArrayRec row;
+    ASSERT_TRUE(list.EntryDetailsAsGridDataRecs(1, false, row));
+    expectBlank(row, 0);
+    expectBlank(row, 2);
+    // A caller that writes into cells it was not given to export gets them blank again.
+    cellOf(row, 0).text = QStringLiteral("stale");
+    cellOf(row, 2).numeric = true;
+    cellOf(row, 3).plot.segments[2] = 7;
+    cellOf(row, 4).colour = 0x123456;
+    ASSERT_TRUE(list.EntryDetailsAsGridDataRecs(2, false, row));
+    for (int column : {0, 2, 3, 4})
+        expectBlank(row, column);
+    EXPECT_TRUE(cellOf(row, 1).exported);
+    EXPECT_EQ(cellOf(row, 1).text, QStringLiteral("cat"));
+    // A column no longer exported is blank; one exported now has its value.
+    holder.export_settings.columns_to_export = {2};
+    ASSERT_TRUE(list.EntryDetailsAsGridDataRecs(3, false, row));
+    expectBlank(row, 1);
+    EXPECT_TRUE(cellOf(row, 2).exported);
+    EXPECT_TRUE(cellOf(row, 2).numeric);
+    EXPECT_EQ(cellOf(row, 2).value, 1);
+}
+
 TEST_F(ListExports, EmptyListGivesNoTextAndTheFourXMLElements)
 {
     TLXVocabler &list = *holder.MainListOfKind(lxlist::WordList);

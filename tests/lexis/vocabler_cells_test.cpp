@@ -151,6 +151,22 @@ TEST_P(VocablerTagTreatment, WordCellFollowsTheHoldersTreatment)
 INSTANTIATE_TEST_SUITE_P(Treatments, VocablerTagTreatment, ::testing::ValuesIn(kTagTreatments),
                          [](const auto &row) { return std::string(row.param.name); });
 
+TEST_F(VocablerCells, ListsFindTheirWordListHolderWhicheverListAskedBefore)
+{
+    T_WholeVocablerHolder words;
+    TLantrovexholder bare({}, {}, TTextsett_rec32{}, nullptr, nullptr);
+    TLXVocabler ofWords(&words);
+    TLXVocabler ofBare(&bare);
+    TLXVocabler ofNone(nullptr);
+    // Asked in turn, so that a holder type remembered from one list meets the other lists.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(ofBare.VocablerHolder(), nullptr);
+        EXPECT_EQ(ofWords.VocablerHolder(), &words);
+        EXPECT_EQ(ofBare.VocablerHolder(), nullptr);
+        EXPECT_EQ(ofNone.VocablerHolder(), nullptr);
+    }
+}
+
 TEST_F(VocablerCells, NumbersShowTheirHeadingsDecimalsAndNothingWithoutAValue)
 {
     T_WholeVocablerHolder h;

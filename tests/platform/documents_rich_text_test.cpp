@@ -103,6 +103,29 @@ TEST(RichTextRtf, SizesColoursTabsAndPairsAreWrittenAndReadBack)
     EXPECT_EQ(looks, (QStringList{QStringLiteral("#0000ff 12"), QStringLiteral("#ff0000 10")}));
 }
 
+TEST(RichTextRtf, LongTextsGoOutWholeInPieces)
+{
+    // Plain stretches longer than a piece of output, with escapes between and after them.
+    lx::RichText rt;
+    rt.setSize(10);
+    rt.setColour(0);
+    rt.insert(QString(150000, u'x') + u'{' + QString(65530, u'y') + QStringLiteral("\\\t}z"));
+    const QByteArray expected = "{\\fs20\\cf1 " + QByteArray(150000, 'x') + "\\{" +
+                                QByteArray(65530, 'y') + "\\\\\\tab \\}z}";
+    QByteArray pieces;
+    qsizetype count = 0;
+    ASSERT_TRUE(lx::documents::WriteRichTextAsRtf(rt, {}, [&](QByteArrayView piece) {
+        pieces += piece;
+        ++count;
+        return true;
+    }));
+    EXPECT_GT(count, 3);
+    const qsizetype at = pieces.indexOf("{\\fs20");
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(pieces.sliced(at).startsWith(expected));
+    EXPECT_EQ(pieces, lx::documents::RichTextToRtf(rt));
+}
+
 TEST(RichTextRtf, PlainTextModeWritesTheTextAlone)
 {
     lx::RichText rt = sampleText();
