@@ -107,21 +107,24 @@ struct Linking
     }
 };
 
-// Links the samples in turn, round after round: at least 10 rounds, and on until they took 2 s
-// of processor time together (at most 500 rounds). In turn, a change of load on the machine
-// falls on every sample alike; and the least time of many is steady even when other work on
-// the core evicts the linking's data from its caches now and then.
+// Links the samples in turn, three times each in a row, round after round: at least 5 rounds,
+// and on until they took 2 s of processor time together (at most 200 rounds). In turn, a
+// change of load on the machine falls on every sample alike; three in a row, a sample's later
+// linkings find its data in the caches, as a linking repeated on its own would; and the least
+// time of many is steady even when other work on the core evicts that data now and then.
 std::vector<Linking> linkedInTurn(const std::vector<std::vector<TClusterEntryRec>> &samples)
 {
     std::vector<Linking> out(samples.size());
     double spent = 0;
-    for (int round = 0; round < 500 && (round < 10 || spent < 2000); ++round) {
+    for (int round = 0; round < 200 && (round < 5 || spent < 2000); ++round) {
         for (size_t k = 0; k < samples.size(); ++k) {
             Linking &l = out[k];
-            const double ms = linkOnce(samples[k], false, l.links);
-            spent += ms;
-            l.bestMs = l.bestMs < 0 ? ms : std::min(l.bestMs, ms);
-            ++l.rounds;
+            for (int again = 0; again < 3; ++again) {
+                const double ms = linkOnce(samples[k], false, l.links);
+                spent += ms;
+                l.bestMs = l.bestMs < 0 ? ms : std::min(l.bestMs, ms);
+                ++l.rounds;
+            }
         }
     }
     return out;
