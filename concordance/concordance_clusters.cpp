@@ -458,120 +458,322 @@ private:
     std::vector<size_t> m_textLength;
 };
 
-// The cluster texts by a hash of their code units, to find every cluster text inside another
-// one: each run of characters of the other text, up to the longest cluster text, is hashed as
-// it grows and looked up, and a hit is compared in full. The table stays as small as the
-// number of clusters, so the time grows with the characters scanned.
+// The cluster texts as words: each text split at its blanks (a text without a blank is one
+// word; a word may be empty), every distinct word numbered once. A text with blanks occurs
+// inside another exactly where its blanks fall on blanks of the other: its first word ends a
+// word of the other, its middle words are whole words there and its last word begins the word
+// after. A text without blanks occurs inside one word of the other. So a scan looks up a few
+// word numbers for each word of the text scanned, not every run of its characters, and each
+// word's endings, beginnings and inner texts are found once for all the texts that hold it.
 class TextIndex
 {
 public:
-    explicit TextIndex(const ClusterPieces &pieces) : m_pieces(pieces)
+    explicit TextIndex(const ClusterPieces &pieces)
     {
-        // At most three quarters full, with slots of 8 bytes, so that the table of 50,000
-        // clusters stays within a core's cache.
-        size_t capacity = 16;
-        while (capacity * 3 < pieces.size() * 4)
-            capacity *= 2;
-        m_slots.assign(capacity, Slot{});
-        m_mask = capacity - 1;
-        // About sixteen filter bits a cluster: most runs looked up are no cluster text, and their
-        // bit, in a table small enough to stay in the cache, says so without a probe.
-        m_bitShift = 64 - 10;
-        while ((std::uint64_t(1) << (64 - m_bitShift)) < std::uint64_t(capacity) * 16)
-            --m_bitShift;
-        m_bits.assign(size_t(1) << (64 - m_bitShift - 6), 0);
-        // A filter of every run that begins a cluster text: a run that begins none ends the
-        // scan from its start. Two bits for each character of the texts keep it small enough
-        // for the cache while most runs that begin none still find their bit clear.
-        size_t characters = 0;
-        for (size_t k = 0; k < pieces.size(); ++k)
-            characters += pieces.text(k).size();
-        m_prefixShift = 64 - 12;
-        while ((std::uint64_t(1) << (64 - m_prefixShift)) < std::uint64_t(characters) * 2)
-            --m_prefixShift;
-        m_prefixBits.assign(size_t(1) << (64 - m_prefixShift - 6), 0);
-        for (int k = 0; k < int(pieces.size()); ++k) {
-            const std::u16string_view t = pieces.text(size_t(k));
+        const size_t n = pieces.size();
+        // The words of each text, by number.
+        m_wordsStart.resize(n + 1);
+        size_t segments = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const std::u16string_view t = pieces.text(k);
+            if (!t.empty())
+                segments += 1 + size_t(std::count(t.begin(), t.end(), u' '));
+        }
+        m_words.reserve(segments);
+        for (size_t k = 0; k < n; ++k) {
+            m_wordsStart[k] = m_words.size();
+            const std::u16string_view t = pieces.text(k);
             if (t.empty())
                 continue;
-            m_longest = std::max(m_longest, t.size());
-            std::uint64_t h = 0;
-            for (char16_t c : t) {
-                h = step(h, c);
-                const std::uint64_t b = prefixBit(mixed(h));
-                m_prefixBits[size_t(b >> 6)] |= std::uint64_t(1) << (b & 63);
-            }
-            size_t i = slot(h);
-            bool known = false;
-            for (; m_slots[i].cluster >= 0; i = (i + 1) & m_mask)
-                known = known ||
-                        (m_slots[i].tag == tag(h) && pieces.text(size_t(m_slots[i].cluster)) == t);
-            if (!known) {
-                m_slots[i] = Slot{tag(h), k};
-                const std::uint64_t b = bit(mixed(h));
-                m_bits[size_t(b >> 6)] |= std::uint64_t(1) << (b & 63);
+            size_t from = 0;
+            for (;;) {
+                const size_t blank = t.find(u' ', from);
+                const size_t to = blank == std::u16string_view::npos ? t.size() : blank;
+                m_words.push_back(m_vocabulary.add(t.substr(from, to - from)));
+                if (to == t.size())
+                    break;
+                from = to + 1;
             }
         }
+        m_wordsStart[n] = m_words.size();
+        // Which words begin or end a text of several words, and the text each word is alone.
+        const size_t v = m_vocabulary.size();
+        m_wordRole.assign(v, 0);
+        m_alone.assign(v, -1);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t first = m_wordsStart[k], last = m_wordsStart[k + 1];
+            if (first == last)
+                continue;
+            if (last - first == 1) {
+                int &alone = m_alone[size_t(m_words[first])];
+                if (alone < 0)
+                    alone = int(k);
+                m_anyAlone = true;
+                continue;
+            }
+            m_wordRole[size_t(m_words[first])] |= kBegins;
+            m_wordRole[size_t(m_words[last - 1])] |= kEnds;
+        }
+        // The texts of several words in a tree of their words, a node for each run of words
+        // that begins one; a node that ends a text keeps the first cluster with that text.
+        // While the tree grows, a table at most two thirds full finds a node by its parent and
+        // last word. Then each node's children are laid out together, by word, so that a scan
+        // reads one short list for all it asks of a node.
+        std::vector<std::uint32_t> parentOf, wordOf;
+        std::vector<int> clusterOf;
+        std::vector<std::uint32_t> table(16, kRoot);
+        const auto place = [&](std::uint32_t parent, std::uint32_t word) {
+            const std::uint64_t key = std::uint64_t(parent) << 32 | word;
+            return size_t((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull >> 24) & (table.size() - 1);
+        };
+        const auto put = [&](std::uint32_t node) {
+            size_t i = place(parentOf[node], wordOf[node]);
+            while (table[i] != kRoot)
+                i = (i + 1) & (table.size() - 1);
+            table[i] = node;
+        };
+        for (size_t k = 0; k < n; ++k) {
+            const size_t first = m_wordsStart[k], last = m_wordsStart[k + 1];
+            if (last - first < 2)
+                continue;
+            std::uint32_t node = kRoot;
+            for (size_t w = first; w < last; ++w) {
+                const auto word = std::uint32_t(m_words[w]);
+                size_t i = place(node, word);
+                for (; table[i] != kRoot; i = (i + 1) & (table.size() - 1))
+                    if (parentOf[table[i]] == node && wordOf[table[i]] == word)
+                        break;
+                if (table[i] != kRoot) {
+                    node = table[i];
+                    continue;
+                }
+                const auto added = std::uint32_t(parentOf.size());
+                parentOf.push_back(node);
+                wordOf.push_back(word);
+                clusterOf.push_back(-1);
+                if (parentOf.size() * 3 > table.size() * 2) {
+                    table.assign(table.size() * 2, kRoot);
+                    for (std::uint32_t m = 0; m <= added; ++m)
+                        put(m);
+                } else {
+                    table[i] = added;
+                }
+                node = added;
+            }
+            if (clusterOf[node] < 0)
+                clusterOf[node] = int(k);
+        }
+        table = {};
+        const size_t nodes = parentOf.size();
+        m_rootChild.assign(v, kRoot);
+        m_childStart.assign(nodes + 1, 0);
+        for (size_t m = 0; m < nodes; ++m) {
+            if (parentOf[m] == kRoot)
+                m_rootChild[wordOf[m]] = std::uint32_t(m);
+            else
+                ++m_childStart[parentOf[m] + 1];
+        }
+        for (size_t m = 0; m < nodes; ++m)
+            m_childStart[m + 1] += m_childStart[m];
+        m_children.resize(m_childStart[nodes]);
+        {
+            std::vector<std::uint32_t> next(m_childStart.begin(), m_childStart.end() - 1);
+            for (size_t m = 0; m < nodes; ++m)
+                if (parentOf[m] != kRoot)
+                    m_children[next[parentOf[m]]++] =
+                        Child{wordOf[m], std::uint32_t(m), clusterOf[m]};
+        }
+        for (size_t m = 0; m < nodes; ++m)
+            if (m_childStart[m + 1] - m_childStart[m] > 1)
+                std::sort(m_children.begin() + std::ptrdiff_t(m_childStart[m]),
+                          m_children.begin() + std::ptrdiff_t(m_childStart[m + 1]),
+                          [](const Child &x, const Child &y) { return x.word < y.word; });
+        // For each word: the words that end it and begin a text, the words that begin it and
+        // end a text, and the one-word texts inside it.
+        m_endingsStart.resize(v + 1);
+        m_beginningsStart.resize(v + 1);
+        m_insideStart.resize(v + 1);
+        for (size_t id = 0; id < v; ++id) {
+            m_endingsStart[id] = m_endings.size();
+            m_beginningsStart[id] = m_beginnings.size();
+            m_insideStart[id] = m_inside.size();
+            const std::u16string_view word = m_vocabulary.text(id);
+            for (size_t a = 0; a <= word.size(); ++a) {
+                std::uint64_t h = 0;
+                if (a == 0)
+                    noteRun(word, 0, 0, h);
+                for (size_t b = a; b < word.size(); ++b) {
+                    h = Vocabulary::step(h, word[b]);
+                    if (a == 0 || b + 1 == word.size() || m_anyAlone)
+                        noteRun(word, a, b + 1, h);
+                }
+                if (a == word.size() && a != 0)
+                    noteRun(word, a, a, 0);
+            }
+        }
+        m_endingsStart[v] = m_endings.size();
+        m_beginningsStart[v] = m_beginnings.size();
+        m_insideStart[v] = m_inside.size();
     }
 
     // Calls found(i) for each occurrence of a cluster text i inside cluster k's text (k's own
     // included).
     template <typename F> void scan(int k, F &&found) const
     {
-        const std::u16string_view text = m_pieces.text(size_t(k));
-        for (size_t p = 0; p < text.size(); ++p) {
-            std::uint64_t h = 0;
-            const size_t end = std::min(text.size(), p + m_longest);
-            for (size_t q = p; q < end; ++q) {
-                h = step(h, text[q]);
-                const std::uint64_t m = mixed(h);
-                const std::uint64_t pb = prefixBit(m);
-                if (!(m_prefixBits[size_t(pb >> 6)] >> (pb & 63) & 1))
-                    break;
-                const std::uint64_t b = bit(m);
-                if (!(m_bits[size_t(b >> 6)] >> (b & 63) & 1))
-                    continue;
-                for (size_t i = slot(h); m_slots[i].cluster >= 0; i = (i + 1) & m_mask) {
-                    const Slot &s = m_slots[i];
-                    if (s.tag == tag(h) &&
-                        text.substr(p, q - p + 1) == m_pieces.text(size_t(s.cluster)))
-                        found(s.cluster);
+        const int *const words = m_words.data() + m_wordsStart[size_t(k)];
+        const size_t count = m_wordsStart[size_t(k) + 1] - m_wordsStart[size_t(k)];
+        if (m_anyAlone)
+            for (size_t g = 0; g < count; ++g)
+                for (size_t i = m_insideStart[size_t(words[g])];
+                     i < m_insideStart[size_t(words[g]) + 1]; ++i)
+                    found(m_inside[i]);
+        for (size_t g = 0; g + 1 < count; ++g) {
+            const auto endingsFrom = size_t(words[g]);
+            for (size_t e = m_endingsStart[endingsFrom]; e < m_endingsStart[endingsFrom + 1]; ++e) {
+                std::uint32_t node = m_rootChild[size_t(m_endings[e])];
+                for (size_t r = g + 1; r < count && node != kRoot; ++r) {
+                    const Child *first = m_children.data() + m_childStart[node];
+                    const Child *last = m_children.data() + m_childStart[node + 1];
+                    const auto next = size_t(words[r]);
+                    for (size_t b = m_beginningsStart[next]; b < m_beginningsStart[next + 1]; ++b) {
+                        const Child *end = childOf(first, last, m_beginnings[b]);
+                        if (end && end->cluster >= 0)
+                            found(end->cluster);
+                    }
+                    const Child *further =
+                        r + 1 < count ? childOf(first, last, int(next)) : nullptr;
+                    node = further ? further->node : kRoot;
                 }
             }
         }
     }
 
 private:
-    struct Slot
+    // The distinct words, each numbered in the order first met, their characters in one
+    // buffer; a table at most half full finds a word's number, growing as words come.
+    class Vocabulary
     {
-        std::uint32_t tag = 0;
-        int cluster = -1;
+    public:
+        static std::uint64_t step(std::uint64_t h, char16_t c)
+        {
+            return (h + c + 1) * 0x100000001B3ull;
+        }
+        size_t size() const { return m_start.size(); }
+        std::u16string_view text(size_t id) const
+        {
+            return {m_text.data() + m_start[id], m_length[id]};
+        }
+        // The word's number, -1 for a word not met.
+        int find(std::u16string_view word, std::uint64_t h) const
+        {
+            for (size_t i = place(h); m_slots[i].id >= 0; i = (i + 1) & (m_slots.size() - 1))
+                if (m_slots[i].tag == std::uint32_t(h >> 32) && text(size_t(m_slots[i].id)) == word)
+                    return m_slots[i].id;
+            return -1;
+        }
+        // The word's number, given one when first met.
+        int add(std::u16string_view word)
+        {
+            std::uint64_t h = 0;
+            for (char16_t c : word)
+                h = step(h, c);
+            const int known = find(word, h);
+            if (known >= 0)
+                return known;
+            const int id = int(m_start.size());
+            m_start.push_back(m_text.size());
+            m_length.push_back(word.size());
+            m_text.append(word);
+            m_hash.push_back(h);
+            if (m_start.size() * 2 > m_slots.size())
+                rehash(m_slots.size() * 2);
+            else
+                put(h, id);
+            return id;
+        }
+
+    private:
+        struct Slot
+        {
+            std::uint32_t tag = 0;
+            int id = -1;
+        };
+        size_t place(std::uint64_t h) const
+        {
+            return size_t((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull >> 24) & (m_slots.size() - 1);
+        }
+        void put(std::uint64_t h, int id)
+        {
+            size_t i = place(h);
+            while (m_slots[i].id >= 0)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = Slot{std::uint32_t(h >> 32), id};
+        }
+        void rehash(size_t capacity)
+        {
+            m_slots.assign(capacity, Slot{});
+            for (size_t id = 0; id < m_hash.size(); ++id)
+                put(m_hash[id], int(id));
+        }
+
+        std::u16string m_text;
+        std::vector<size_t> m_start;
+        std::vector<size_t> m_length;
+        std::vector<std::uint64_t> m_hash;
+        std::vector<Slot> m_slots = std::vector<Slot>(64);
     };
-    static std::uint64_t step(std::uint64_t h, char16_t c)
+
+    // A child in a node's list: its last word, its node and the cluster whose text ends there.
+    struct Child
     {
-        return (h + c + 1) * 0x100000001B3ull;
+        std::uint32_t word;
+        std::uint32_t node;
+        int cluster;
+    };
+    static constexpr std::uint32_t kRoot = 0xFFFFFFFFu;
+    static constexpr std::uint8_t kBegins = 1;
+    static constexpr std::uint8_t kEnds = 2;
+
+    // Notes the run word[a, b), of hash h, where it is a word: as an ending of the word (b at
+    // its end) that begins a text, a beginning (a at 0) that ends one, a one-word text inside.
+    void noteRun(std::u16string_view word, size_t a, size_t b, std::uint64_t h)
+    {
+        const int id = m_vocabulary.find(word.substr(a, b - a), h);
+        if (id < 0)
+            return;
+        if (b == word.size() && (m_wordRole[size_t(id)] & kBegins))
+            m_endings.push_back(id);
+        if (a == 0 && (m_wordRole[size_t(id)] & kEnds))
+            m_beginnings.push_back(id);
+        if (b > a && m_alone[size_t(id)] >= 0)
+            m_inside.push_back(m_alone[size_t(id)]);
     }
-    size_t slot(std::uint64_t h) const
+    // The child with the word in a list ordered by word; null when there is none.
+    static const Child *childOf(const Child *first, const Child *last, int word)
     {
-        return size_t((h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull >> 24) & m_mask;
+        const auto w = std::uint32_t(word);
+        if (last - first > 8) {
+            first = std::lower_bound(first, last, w,
+                                     [](const Child &c, std::uint32_t x) { return c.word < x; });
+            return first != last && first->word == w ? first : nullptr;
+        }
+        for (; first != last; ++first)
+            if (first->word == w)
+                return first;
+        return nullptr;
     }
 
-    // The hash's high half, kept in the slot to tell most other texts without reading them.
-    static std::uint32_t tag(std::uint64_t h) { return std::uint32_t(h >> 32); }
-    // One mix of the hash gives both filters' bits: the texts' filter takes its top bits, the
-    // beginnings' filter the 40 bits below the top 24.
-    static std::uint64_t mixed(std::uint64_t h) { return (h ^ (h >> 31)) * 0xC2B2AE3D27D4EB4Full; }
-    std::uint64_t bit(std::uint64_t m) const { return m >> m_bitShift; }
-    std::uint64_t prefixBit(std::uint64_t m) const { return (m << 24) >> m_prefixShift; }
-
-    const ClusterPieces &m_pieces;
-    std::vector<Slot> m_slots;
-    std::vector<std::uint64_t> m_bits;
-    int m_bitShift = 0;
-    std::vector<std::uint64_t> m_prefixBits;
-    int m_prefixShift = 0;
-    size_t m_mask = 0;
-    size_t m_longest = 0;
+    Vocabulary m_vocabulary;
+    std::vector<int> m_words;
+    std::vector<size_t> m_wordsStart;
+    std::vector<std::uint8_t> m_wordRole;
+    std::vector<int> m_alone;
+    bool m_anyAlone = false;
+    std::vector<std::uint32_t> m_rootChild;
+    std::vector<size_t> m_childStart;
+    std::vector<Child> m_children;
+    std::vector<int> m_endings, m_beginnings, m_inside;
+    std::vector<size_t> m_endingsStart, m_beginningsStart, m_insideStart;
 };
 
 // Whether the text can be found in a related_line only inside another cluster's text: it
@@ -590,33 +792,47 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
     const ClusterPieces pieces(clusters);
     const TextIndex index(pieces);
     const auto count = static_cast<size_t>(n);
-    // What the links read of each cluster, in flat arrays: its length and whether its text can
-    // be found in a related_line only inside another cluster's text.
+    // What a link reads of the related cluster y, in one record, so that each entry added
+    // looks far away once rather than in several arrays: its "text<TAB>frequency", where the
+    // clusters whose texts occur in y's begin in inside (y's own excluded; they end where
+    // y + 1's begin), whether y's text can be found in a related_line only inside another
+    // cluster's text, and covered == x when y's text is inside a text already in x's
+    // related_line.
+    struct Related
+    {
+        const char16_t *piece = nullptr;
+        size_t insideFrom = 0;
+        std::uint32_t pieceLength = 0;
+        std::uint32_t textLength = 0;
+        int covered = -1;
+        bool onlyInside = false;
+    };
+    std::vector<Related> rel(count + 1);
     std::vector<std::int32_t> length(count);
-    std::vector<std::uint8_t> onlyInside(count);
     for (size_t k = 0; k < count; ++k) {
         length[k] = clusters[k]->cluster_length;
-        onlyInside[k] = onlyInsideTexts(clusters[k]->line) ? 1 : 0;
+        rel[k].piece = pieces.piece(k).data();
+        rel[k].pieceLength = std::uint32_t(pieces.piece(k).size());
+        rel[k].textLength = std::uint32_t(pieces.text(k).size());
+        rel[k].onlyInside = onlyInsideTexts(clusters[k]->line);
     }
-    // inside: the clusters whose text occurs in j's (j excluded), from insideStart[j]; pairs:
-    // each link {i, j} once, gathered into related under both of its clusters.
-    std::vector<int> insideAll;
-    std::vector<size_t> insideStart(count + 1, 0);
+    // pairs: each link {i, j} once, gathered into related under both of its clusters.
+    std::vector<int> inside;
     std::vector<std::pair<int, int>> pairs;
     std::vector<int> stamp(count, -1);
     for (int j = 0; j < n; ++j) {
-        insideStart[size_t(j)] = insideAll.size();
+        rel[size_t(j)].insideFrom = inside.size();
         const std::int32_t lengthJ = length[size_t(j)];
         index.scan(j, [&](int i) {
             if (i == j || stamp[size_t(i)] == j)
                 return;
             stamp[size_t(i)] = j;
-            insideAll.push_back(i);
+            inside.push_back(i);
             if (lengthJ > length[size_t(i)])
                 pairs.emplace_back(i, j);
         });
     }
-    insideStart[count] = insideAll.size();
+    rel[count].insideFrom = inside.size();
     std::vector<size_t> relatedStart(count + 1, 0);
     for (const auto &[x, y] : pairs) {
         ++relatedStart[size_t(x) + 1];
@@ -633,9 +849,7 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
         }
     }
     pairs = {};
-    // covered[i] == x: cluster i's text is inside a text already in x's related_line.
-    std::vector<int> &covered = stamp;
-    std::fill(covered.begin(), covered.end(), -1);
+    stamp = {};
     // x's related_line while it grows: one buffer for all, each line made once from it.
     std::u16string line;
     for (int x = 0; x < n; ++x) {
@@ -652,18 +866,19 @@ void LinkRelatedClusters(std::vector<TClusterEntryRec *> &clusters,
                     size_t(cx.related_line.size()));
         bool added = false;
         for (auto it = first; it != last; ++it) {
-            const auto y = size_t(*it);
-            const bool present = startedEmpty && onlyInside[y]
-                                     ? covered[y] == x
-                                     : line.find(pieces.text(y)) != std::u16string::npos;
+            const Related &y = rel[size_t(*it)];
+            const bool present =
+                startedEmpty && y.onlyInside
+                    ? y.covered == x
+                    : line.find(std::u16string_view(y.piece, y.textLength)) != std::u16string::npos;
             if (present)
                 continue;
             if (!line.empty())
                 line += u',';
-            line += pieces.piece(y);
+            line.append(y.piece, y.pieceLength);
             added = true;
-            for (size_t k = insideStart[y]; k < insideStart[y + 1]; ++k)
-                covered[size_t(insideAll[k])] = x;
+            for (size_t k = y.insideFrom; k < (&y + 1)->insideFrom; ++k)
+                rel[size_t(inside[k])].covered = x;
         }
         if (added)
             cx.related_line = QString::fromUtf16(line.data(), qsizetype(line.size()));

@@ -8,9 +8,9 @@
 //
 // Steps: make (MakeConcordance), clusters (2 to 4 words, window 5 and 5), clusters_wide (2 to 5
 // words, window 8 and 8, for the samples), link5000 and link50000 (linking related clusters
-// among the 5,000 and the 50,000 most frequent of them; link_ms is the least processor time of
-// three linkings; with --pairwise also the pairwise way over the 5,000), patterns. A further
-// derived list is one more entry of the steps table.
+// among the 5,000 and the 50,000 most frequent of them, the two in turn, many times; link_ms
+// is the least processor time of a linking; with --pairwise also the pairwise way over the
+// 5,000), patterns. A further derived list is one more entry of the steps table.
 
 #include "bench/bench_support.h"
 #include "bench/hit_words.h"
@@ -71,32 +71,66 @@ double cpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Links copies of the clusters three times (the pairwise way once); link_ms is the least
-// processor time of a linking.
-QString linked(const std::vector<TClusterEntryRec> &clusters, bool pairwise)
+// One linking of a copy of the clusters (the pairwise way when asked): its processor time in
+// ms; links gets the number of related entries made.
+double linkOnce(const std::vector<TClusterEntryRec> &clusters, bool pairwise, qint64 &links)
 {
-    double best = -1;
+    std::vector<TClusterEntryRec> copy = clusters;
+    std::vector<TClusterEntryRec *> p;
+    p.reserve(copy.size());
+    for (TClusterEntryRec &c : copy)
+        p.push_back(&c);
+    const double start = cpuMs();
+    if (pairwise)
+        LinkRelatedClustersPairwise(p);
+    else
+        LinkRelatedClusters(p);
+    const double ms = cpuMs() - start;
+    links = 0;
+    for (const TClusterEntryRec &c : copy)
+        links += c.related_line.isEmpty() ? 0 : 1 + c.related_line.count(u',');
+    return ms;
+}
+
+// What the linkings of one sample gave: its related entries, the least processor time of a
+// linking and how many linkings there were.
+struct Linking
+{
     qint64 links = 0;
-    for (int round = 0; round < (pairwise ? 1 : 3); ++round) {
-        std::vector<TClusterEntryRec> copy = clusters;
-        std::vector<TClusterEntryRec *> p;
-        for (TClusterEntryRec &c : copy)
-            p.push_back(&c);
-        const double start = cpuMs();
-        if (pairwise)
-            LinkRelatedClustersPairwise(p);
-        else
-            LinkRelatedClusters(p);
-        const double ms = cpuMs() - start;
-        best = best < 0 ? ms : std::min(best, ms);
-        links = 0;
-        for (const TClusterEntryRec &c : copy)
-            links += c.related_line.isEmpty() ? 0 : 1 + c.related_line.count(u',');
+    double bestMs = -1;
+    int rounds = 0;
+
+    QString line(size_t clusters) const
+    {
+        return QStringLiteral("clusters=%1 links=%2 link_ms=%3 rounds=%4")
+            .arg(clusters)
+            .arg(links)
+            .arg(bestMs, 0, 'f', 3)
+            .arg(rounds);
     }
-    return QStringLiteral("clusters=%1 links=%2 link_ms=%3")
-        .arg(clusters.size())
-        .arg(links)
-        .arg(best, 0, 'f', 3);
+};
+
+// Links the samples in turn, three times each in a row, round after round: at least 5 rounds,
+// and on until they took 2 s of processor time together (at most 200 rounds). In turn, a
+// change of load on the machine falls on every sample alike; three in a row, a sample's later
+// linkings find its data in the caches, as a linking repeated on its own would; and the least
+// time of many is steady even when other work on the core evicts that data now and then.
+std::vector<Linking> linkedInTurn(const std::vector<std::vector<TClusterEntryRec>> &samples)
+{
+    std::vector<Linking> out(samples.size());
+    double spent = 0;
+    for (int round = 0; round < 200 && (round < 5 || spent < 2000); ++round) {
+        for (size_t k = 0; k < samples.size(); ++k) {
+            Linking &l = out[k];
+            for (int again = 0; again < 3; ++again) {
+                const double ms = linkOnce(samples[k], false, l.links);
+                spent += ms;
+                l.bestMs = l.bestMs < 0 ? ms : std::min(l.bestMs, ms);
+                ++l.rounds;
+            }
+        }
+    }
+    return out;
 }
 
 // Each pattern row as one line: word TAB frequency for positions 45 to 55, tab-separated.
@@ -174,6 +208,9 @@ int main(int argc, char **argv)
     std::int32_t converted = 0;
     bool ok = true;
 
+    // The linking samples: the 5,000 and the 50,000 most frequent clusters, linked in turn.
+    std::vector<std::vector<TClusterEntryRec>> samples;
+    std::vector<Linking> linkings;
     const std::vector<Step> steps = {
         {"make",
          [&] {
@@ -196,12 +233,22 @@ int main(int argc, char **argv)
              holder.ComputeClusters(true);
              return QStringLiteral("clusters=%1").arg(holder.ClusterList()->Count());
          }},
-        {"link5000", [&] { return linked(firstClusters(*holder.ClusterList(), 5000), false); }},
-        {"link50000", [&] { return linked(firstClusters(*holder.ClusterList(), 50000), false); }},
+        {"link5000",
+         [&] {
+             samples = {firstClusters(*holder.ClusterList(), 5000),
+                        firstClusters(*holder.ClusterList(), 50000)};
+             linkings = linkedInTurn(samples);
+             return linkings[0].line(samples[0].size());
+         }},
+        {"link50000", [&] { return linkings[1].line(samples[1].size()); }},
         {"pairwise5000",
          [&] {
-             return pairwise ? linked(firstClusters(*holder.ClusterList(), 5000), true)
-                             : QStringLiteral("skipped");
+             if (!pairwise)
+                 return QStringLiteral("skipped");
+             Linking l;
+             l.bestMs = linkOnce(samples[0], true, l.links);
+             l.rounds = 1;
+             return l.line(samples[0].size());
          }},
         {"patterns",
          [&] {

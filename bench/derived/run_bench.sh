@@ -4,7 +4,8 @@
 # Prints best and median of each step and the checks:
 #   clusters (2 to 4 words, window 5 and 5) against mawk counting the same word runs of the
 #   hit-words file (positions 45 to 55) into a hash: at most 1.5 times;
-#   linking 50,000 clusters against 5,000: at most 15 times;
+#   linking 50,000 clusters against 5,000: at most 15 times (derived_bench links the two in
+#   turn, many times, and gives each one's least processor time);
 #   patterns and the plot each against a tenth of MakeConcordance's time in the same run: at
 #   most 1.
 # A further derived list: add its step to derived_bench and its name to "steps" below.
@@ -27,8 +28,9 @@ time_of() { # seconds of one run of the command
     e=$(date +%s.%N)
     echo "$e - $s" | bc -l
 }
-stats() { # best and median of the numbers on stdin
-    sort -g | awk '{ a[NR] = $1 } END { printf "%.4f %.4f\n", a[1], a[int((NR + 1) / 2)] }'
+stats() { # best and median of the numbers on stdin, to the microsecond (a linking of 5,000
+    # clusters takes a few milliseconds: tenths of one would move its ratio by a few percent)
+    sort -g | awk '{ a[NR] = $1 } END { printf "%.6f %.6f\n", a[1], a[int((NR + 1) / 2)] }'
 }
 # The same runs the clusters count: from each field with a word, 2 to 4 words without a gap,
 # the last one at most at field 10 (position 54), upper-cased.

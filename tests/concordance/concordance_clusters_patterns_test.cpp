@@ -643,17 +643,19 @@ TEST_F(ClustersAndPatterns, ClustersAgreeWithPlainCount)
 // --- related clusters ---
 
 namespace {
-std::vector<TClusterEntryRec> generatedClusters(quint32 seed, int n)
+// Clusters of 1 to 4 words drawn from vocab, each text once.
+std::vector<TClusterEntryRec> generatedClusters(quint32 seed, int n,
+                                                const std::vector<const char *> &vocab = {
+                                                    "A", "AB", "B", "BA", "C", "1", ",", "AB,1"})
 {
     QRandomGenerator rng(seed);
-    static const char *vocab[] = {"A", "AB", "B", "BA", "C", "1", ",", "AB,1"};
     std::map<QString, int> seen;
     std::vector<TClusterEntryRec> out;
     while (int(out.size()) < n) {
         const int words = 1 + int(rng.bounded(4));
         QStringList w;
         for (int i = 0; i < words; ++i)
-            w << QString::fromUtf8(vocab[rng.bounded(8)]);
+            w << QString::fromUtf8(vocab[rng.bounded(quint32(vocab.size()))]);
         const QString text = w.join(u' ');
         if (seen[text]++)
             continue;
@@ -673,8 +675,12 @@ std::vector<TClusterEntryRec *> pointers(std::vector<TClusterEntryRec> &v)
 
 TEST_F(ClustersAndPatterns, LinkingAgreesWithPairwise)
 {
-    for (quint32 seed : {7u, 8u, 9u}) {
-        std::vector<TClusterEntryRec> fast = generatedClusters(seed, 400);
+    // The second vocabulary adds empty words (texts with blanks at an end or two together),
+    // words that end or begin others, and a blank inside a word's place.
+    const std::vector<const char *> words = {"A", "AB", "BAB", "B", "", "BA", "ABA", "A B", "1"};
+    for (quint32 seed : {7u, 8u, 9u, 10u, 11u}) {
+        std::vector<TClusterEntryRec> fast =
+            seed < 10 ? generatedClusters(seed, 400) : generatedClusters(seed, 400, words);
         std::vector<TClusterEntryRec> slow = fast;
         auto pf = pointers(fast);
         auto ps = pointers(slow);
