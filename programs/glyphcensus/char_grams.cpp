@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -23,14 +24,9 @@ std::uint64_t hashOf(QStringView s, TInitialMedialFinal position)
     return h != 0 ? h : 1;          // 0 marks an empty slot
 }
 
-// An index from this size on is given huge pages (smaller ones would mostly leave them empty).
-constexpr std::size_t kHugeIndexBytes = std::size_t(2) << 20;
-
-// Bytes a new record takes: the record, its string, a node, a share of the index.
-std::int64_t recordBytes(qsizetype units)
-{
-    return std::int64_t(sizeof(TCharGramRec) + sizeof(anything) + 2 * 16 + 32 + 2 * units + 32);
-}
+// Slots of a new index: 1 MiB, which holds 32,768 chargrams before it first grows (more than
+// the 3-grams of most texts). It is given huge pages, so a first run costs a fault or two.
+constexpr std::size_t kFirstSlots = std::size_t(1) << 16;
 
 } // namespace
 
@@ -113,6 +109,8 @@ int TCharGramList::CompareWithBase(const TChargramHolder &item, int level) const
     }
 }
 
+TCharGramTree::Slot TCharGramTree::s_noSlot;
+
 TCharGramTree::TCharGramTree(void *owner) : TLXGeneralTree(owner)
 {
     SetTreeInUnicode(true);
@@ -120,7 +118,7 @@ TCharGramTree::TCharGramTree(void *owner) : TLXGeneralTree(owner)
 
 TCharGramTree::~TCharGramTree()
 {
-    Clear();
+    TBase_Tree::Clear();
 }
 
 void TCharGramTree::Do_Found_Match(anything_ptr &item)
@@ -153,39 +151,42 @@ int TCharGramTree::CompareItems(const void *a, const void *b)
     return CompareValues(int(x->word_position), int(y->word_position));
 }
 
-void TCharGramTree::Traverse()
+void TCharGramTree::Clear()
 {
-    // A cleared tree has freed the records the index still names.
-    if (Count() == 0 && m_used != 0)
-        resetIndex();
-    for (std::size_t at = 0; at < m_index.size(); ++at)
-        if (m_index[at].key)
-            m_records[at]->freq = m_index[at].freq;
-    TBase_Tree::Traverse();
-}
-
-void TCharGramTree::resetIndex()
-{
-    m_index.assign(1024, Slot{});
-    m_records.assign(1024, nullptr);
+    TBase_Tree::Clear();
+    if (m_index.size() > kFirstSlots) {
+        // A grown index goes; the next run starts small again.
+        m_index = {};
+        m_slots = &s_noSlot;
+        m_mask = 0;
+    } else if (m_used != 0) {
+        std::fill(m_index.begin(), m_index.end(), Slot{});
+    }
+    m_longOf = {};
+    m_long = {};
+    m_text = {};
     m_used = 0;
     m_bytes = 0;
 }
 
+void TCharGramTree::allocateIndex(std::size_t size)
+{
+    // A new index is written whole at once: on huge pages that is a fault per 2 MiB instead
+    // of one per 4 KiB.
+    m_index = {};
+    lx::ReserveHugePages(m_index, size);
+    m_index.assign(size, Slot{});
+    m_slots = m_index.data();
+    m_mask = size - 1;
+}
+
 void TCharGramTree::growIndex()
 {
-    std::vector<Slot> old = std::move(m_index);
-    std::vector<TCharGramRec *> oldRecords = std::move(m_records);
-    const std::size_t size = old.size() * 2;
-    // A large index gets whole huge pages: each doubling is new memory, which page by page
-    // would cost a fault per 4 KiB.
-    if (size * sizeof(Slot) >= kHugeIndexBytes) {
-        lx::ReserveHugePages(m_index, size);
-        lx::ReserveHugePages(m_records, size);
-    }
-    m_index.assign(size, Slot{});
-    m_records.assign(size, nullptr);
-    const std::size_t mask = m_index.size() - 1;
+    const std::vector<Slot> old = std::move(m_index);
+    const std::vector<std::uint32_t> oldLongOf = std::move(m_longOf);
+    allocateIndex(old.size() * 2);
+    if (!oldLongOf.empty())
+        m_longOf.assign(m_index.size(), 0);
     std::size_t moved = 0;
     for (std::size_t from = 0; from < old.size(); ++from) {
         const Slot &s = old[from];
@@ -193,11 +194,12 @@ void TCharGramTree::growIndex()
             continue;
         if ((++moved & 0xFFFF) == 0)
             m_yield(); // a large index takes a while
-        std::size_t at = slotOf(s.key) & mask;
-        while (m_index[at].key)
-            at = (at + 1) & mask;
-        m_index[at] = s;
-        m_records[at] = oldRecords[from];
+        std::size_t at = slotOf(s.key) & m_mask;
+        while (m_slots[at].key)
+            at = (at + 1) & m_mask;
+        m_slots[at] = s;
+        if (!oldLongOf.empty())
+            m_longOf[at] = oldLongOf[from];
     }
 }
 
@@ -206,63 +208,112 @@ bool TCharGramTree::CountChargram(QStringView chargram, TInitialMedialFinal posi
     if (!chargram.isEmpty() && chargram.size() <= kPackedUnits)
         return CountPacked(PackedKey(reinterpret_cast<const char16_t *>(chargram.data()),
                                      chargram.size(), position));
-    // The tree was cleared (or never filled): the index must start afresh.
-    if (Count() == 0 && m_used != 0)
-        resetIndex();
     if (m_index.empty())
-        resetIndex();
+        allocateIndex(kFirstSlots);
+    if (m_longOf.size() != m_index.size())
+        m_longOf.assign(m_index.size(), 0);
     const std::uint64_t h = hashOf(chargram, position);
-    const std::size_t mask = m_index.size() - 1;
-    std::size_t at = slotOf(h) & mask;
-    while (m_index[at].key) {
-        const TCharGramRec *rec = m_records[at];
-        if (m_index[at].key == h && rec->word_position == position && rec->chargram == chargram) {
-            ++m_index[at].freq;
+    std::size_t at = slotOf(h) & m_mask;
+    for (; m_slots[at].key; at = (at + 1) & m_mask) {
+        if (m_slots[at].key != h)
+            continue;
+        const std::uint32_t rec = m_longOf[at];
+        if (m_long[rec].position == position && longText(rec) == chargram) {
+            ++m_slots[at].freq;
             return false;
         }
-        at = (at + 1) & mask;
     }
-    return addRecord(chargram, position, h, at);
+    m_longOf[at] = std::uint32_t(m_long.size());
+    m_long.push_back(LongGram{m_text.size(), std::size_t(chargram.size()), position});
+    const auto *units = reinterpret_cast<const char16_t *>(chargram.data());
+    m_text.insert(m_text.end(), units, units + chargram.size());
+    addEntry(at, h, chargram.size());
+    return true;
 }
 
 bool TCharGramTree::addPacked(std::uint64_t key)
 {
-    if (Count() == 0 && m_used != 0)
-        resetIndex();
     if (m_index.empty())
-        resetIndex();
-    const std::size_t mask = m_index.size() - 1;
-    std::size_t at = slotOf(key) & mask;
-    while (m_index[at].key) {
-        if (m_index[at].key == key) {
-            ++m_index[at].freq;
+        allocateIndex(kFirstSlots);
+    std::size_t at = slotOf(key) & m_mask;
+    for (; m_slots[at].key; at = (at + 1) & m_mask) {
+        if (m_slots[at].key == key) {
+            ++m_slots[at].freq;
             return false;
         }
-        at = (at + 1) & mask;
     }
-    const auto n = qsizetype((key >> 50) & 3);
-    char16_t units[kPackedUnits];
-    for (qsizetype j = 0; j < n; ++j)
-        units[j] = char16_t(key >> (16 * (n - 1 - j)));
-    return addRecord(QStringView(units, n), TInitialMedialFinal((key >> 48) & 3), key, at);
+    addEntry(at, key, qsizetype((key >> 50) & 3));
+    return true;
 }
 
-bool TCharGramTree::addRecord(QStringView chargram, TInitialMedialFinal position, std::uint64_t key,
-                              std::size_t at)
+void TCharGramTree::addEntry(std::size_t at, std::uint64_t key, qsizetype units)
 {
-    auto *rec = new TCharGramRec{chargram.toString(), 1, position};
-    if (!Add_One(rec)) {
-        // Cannot happen while the index mirrors the tree; the tree has counted it.
-        delete rec;
-        return false;
-    }
-    m_index[at] = Slot{key, 1};
-    m_records[at] = rec;
+    m_slots[at] = Slot{key, 1};
     ++m_used;
-    m_bytes += recordBytes(chargram.size());
+    // The row it will become (holder, string and their allocation headers), its share of the
+    // index and, for a longer chargram, its text and record here.
+    m_bytes += std::int64_t(sizeof(TChargramHolder) + 16 + 2 * (units + 1) + 32 + 4 * sizeof(Slot));
+    if (units > kPackedUnits)
+        m_bytes += std::int64_t(2 * units + sizeof(LongGram) + 4 * sizeof(std::uint32_t));
     if (m_used * 2 > m_index.size())
         growIndex();
-    return true;
+}
+
+void TCharGramTree::Traverse()
+{
+    if (!CharGramList || m_used == 0)
+        return;
+    // The used slots' places, sorted into the tree's order.
+    std::vector<std::uint32_t> order;
+    order.reserve(m_used);
+    for (std::size_t at = 0; at < m_index.size(); ++at)
+        if (m_slots[at].key)
+            order.push_back(std::uint32_t(at));
+
+    auto textOf = [this](std::uint32_t at, char16_t *units) {
+        const std::uint64_t key = m_slots[at].key;
+        if (!(key & kPackedMark))
+            return longText(m_longOf[at]);
+        const auto n = qsizetype((key >> 50) & 3);
+        for (qsizetype j = 0; j < n; ++j)
+            units[j] = char16_t(key >> (16 * (n - 1 - j)));
+        return QStringView(units, n);
+    };
+    auto positionOf = [this](std::uint32_t at) {
+        const std::uint64_t key = m_slots[at].key;
+        return key & kPackedMark ? TInitialMedialFinal((key >> 48) & 3)
+                                 : m_long[m_longOf[at]].position;
+    };
+    // The tree's order (CompareItems): chargram by UTF-16 unit, then position. Packed keys of
+    // one length hold their units first unit highest, so they compare as numbers.
+    constexpr std::uint64_t kUnitBits = (std::uint64_t(1) << 48) - 1;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t ka = m_slots[a].key;
+        const std::uint64_t kb = m_slots[b].key;
+        if ((ka & kb & kPackedMark) && (ka >> 50) == (kb >> 50))
+            return ((ka & kUnitBits) << 2 | (ka >> 48 & 3)) <
+                   ((kb & kUnitBits) << 2 | (kb >> 48 & 3));
+        char16_t ua[kPackedUnits];
+        char16_t ub[kPackedUnits];
+        const int c = textOf(a, ua).compare(textOf(b, ub));
+        return c != 0 ? c < 0 : positionOf(a) < positionOf(b);
+    });
+
+    CharGramList->ReserveRows(qsizetype(order.size()));
+    std::int64_t total = 0;
+    TCharGramRec rec;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if ((i & 0xFFFF) == 0xFFFF)
+            m_yield();
+        const std::uint32_t at = order[i];
+        char16_t units[kPackedUnits];
+        rec.chargram = textOf(at, units).toString();
+        rec.freq = m_slots[at].freq;
+        rec.word_position = positionOf(at);
+        CharGramList->AddRow(rec);
+        total += rec.freq;
+    }
+    CharGramList->total_chargrams += total;
 }
 
 QString ChargramPercentText(std::int64_t freq, std::int64_t total)

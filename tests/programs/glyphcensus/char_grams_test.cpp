@@ -1,0 +1,84 @@
+// The chargram index against a plain ordered map: counts, the tree's order, growth past the
+// first index and reuse after a clear.
+
+#include "programs/glyphcensus/char_grams.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+
+namespace {
+
+using Reference = std::map<std::pair<std::u16string, int>, std::int64_t>;
+
+// Counts random chargrams of 1 to 5 units, drawn from units that sit at the ends of the
+// UTF-16 range, into the tree and into a map whose order is the tree's (unit by unit, then
+// position). The longer draws give some 50,000 distinct chargrams, so the index grows.
+Reference countRandom(TCharGramTree &tree, unsigned seed, int draws)
+{
+    static const char16_t alphabet[] = {u'_',   u'a',   u'b',   u'z',  0x00E9,
+                                        0x0100, 0x2019, 0xD83D, 0xFFFF};
+    std::mt19937 rng(seed);
+    Reference reference;
+    for (int i = 0; i < draws; ++i) {
+        std::u16string gram(1 + rng() % 5, u'a');
+        for (char16_t &unit : gram)
+            unit = alphabet[rng() % std::size(alphabet)];
+        const auto position = TInitialMedialFinal(rng() % 3);
+        const bool added =
+            tree.CountChargram(QStringView(gram.data(), qsizetype(gram.size())), position);
+        const bool isNew = ++reference[{gram, int(position)}] == 1;
+        EXPECT_EQ(added, isNew) << i;
+    }
+    return reference;
+}
+
+std::string rowsMismatch(TCharGramTree &tree, const Reference &reference)
+{
+    TCharGramList list;
+    tree.CharGramList = &list;
+    tree.Traverse();
+    if (list.Count() != int(reference.size()))
+        return "rows " + std::to_string(list.Count()) + " for " + std::to_string(reference.size());
+    std::int64_t total = 0;
+    int i = 0;
+    for (const auto &[key, freq] : reference) {
+        const TCharGramRec &r = list.Row(i);
+        const std::u16string text(reinterpret_cast<const char16_t *>(r.chargram.utf16()),
+                                  std::size_t(r.chargram.size()));
+        if (text != key.first || int(r.word_position) != key.second || r.freq != freq)
+            return "row " + std::to_string(i);
+        total += freq;
+        ++i;
+    }
+    if (list.total_chargrams != total)
+        return "total " + std::to_string(list.total_chargrams);
+    return {};
+}
+
+} // namespace
+
+TEST(ChargramIndex, AgreesWithAnOrderedMapThroughGrowthAndClears)
+{
+    TCharGramTree tree;
+    const struct
+    {
+        unsigned seed;
+        int draws;
+        bool grows; // past the 32,768 chargrams of a first index
+    } runs[] = {{1, 200000, true}, {2, 300, false}, {3, 150000, true}, {4, 5000, false}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.seed);
+        tree.Clear();
+        EXPECT_EQ(tree.Count(), 0);
+        const Reference reference = countRandom(tree, run.seed, run.draws);
+        EXPECT_EQ(tree.Count(), std::int64_t(reference.size()));
+        EXPECT_EQ(reference.size() > 32768, run.grows);
+        EXPECT_GT(tree.BytesUsed(), 0);
+        EXPECT_EQ(rowsMismatch(tree, reference), "");
+        // A second walk sees the same counts.
+        EXPECT_EQ(rowsMismatch(tree, reference), "");
+    }
+}
