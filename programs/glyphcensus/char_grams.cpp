@@ -8,6 +8,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstddef>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -28,7 +30,90 @@ std::uint64_t hashOf(QStringView s, TInitialMedialFinal position)
 // the 3-grams of most texts). It is given huge pages, so a first run costs a fault or two.
 constexpr std::size_t kFirstSlots = std::size_t(1) << 16;
 
+// Fixed-size places for list rows, carved from blocks of 2 MiB on huge pages. A freed place
+// is reused; when the last row goes, every block but the first is given back and the first
+// is carved afresh.
+class HolderPool
+{
+public:
+    static constexpr std::size_t kPlace =
+        (sizeof(TChargramHolder) + alignof(std::max_align_t) - 1) &
+        ~(alignof(std::max_align_t) - 1);
+
+    void *take()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_live;
+        if (m_free) {
+            void *p = m_free;
+            m_free = *static_cast<void **>(p);
+            return p;
+        }
+        if (m_next == m_end)
+            newBlock();
+        void *p = m_next;
+        m_next += kPlace;
+        return p;
+    }
+
+    void give(void *p) noexcept
+    {
+        const std::lock_guard lock(m_mutex);
+        *static_cast<void **>(p) = m_free;
+        m_free = p;
+        if (--m_live == 0) {
+            m_blocks.resize(1);
+            m_free = nullptr;
+            m_next = m_blocks.front().data();
+            m_end = m_next + m_blocks.front().capacity() / kPlace * kPlace;
+        }
+    }
+
+private:
+    void newBlock()
+    {
+        // Whole huge pages: 2 MiB less the allocator's header (see ReserveHugePages).
+        std::vector<std::byte> block;
+        lx::ReserveHugePages(block, (std::size_t(2) << 20) - 4096);
+        m_next = block.data();
+        m_end = m_next + block.capacity() / kPlace * kPlace;
+        m_blocks.push_back(std::move(block)); // the buffer stays where it is
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::vector<std::byte>> m_blocks;
+    void *m_free = nullptr;
+    std::byte *m_next = nullptr;
+    std::byte *m_end = nullptr;
+    std::size_t m_live = 0;
+};
+
+// Never destroyed: rows of lists in static objects may be freed after it would be.
+HolderPool &holderPool()
+{
+    static auto *pool = new HolderPool;
+    return *pool;
+}
+
 } // namespace
+
+void *TChargramHolder::operator new(std::size_t size)
+{
+    if (size != sizeof(TChargramHolder))
+        return ::operator new(size);
+    return holderPool().take();
+}
+
+void TChargramHolder::operator delete(void *p, std::size_t size) noexcept
+{
+    if (!p)
+        return;
+    if (size != sizeof(TChargramHolder)) {
+        ::operator delete(p);
+        return;
+    }
+    holderPool().give(p);
+}
 
 void TCharGramList::Clear()
 {

@@ -34,6 +34,11 @@ public:
 
     TCharGramRec data;
     TCharGramList *fPatrao;
+
+    // A list holds one per row: they come from shared blocks of huge pages, which cost a page
+    // fault per 2 MiB instead of one per 4 KiB of rows.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size) noexcept;
 };
 
 enum TCharGramSortKey : int { gsChargram = 0, gsFreq = 1, gsPosition = 2 };

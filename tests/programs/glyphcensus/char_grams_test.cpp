@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -81,4 +82,41 @@ TEST(ChargramIndex, AgreesWithAnOrderedMapThroughGrowthAndClears)
         // A second walk sees the same counts.
         EXPECT_EQ(rowsMismatch(tree, reference), "");
     }
+}
+
+// Rows share blocks of places: lists filled, cleared and refilled in turn, past one block,
+// and a row taken out of its list, keep their own contents.
+TEST(ChargramIndex, RowsOfSeveralListsKeepTheirContents)
+{
+    auto fill = [](TCharGramList &list, int rows, std::int64_t tag) {
+        for (int i = 0; i < rows; ++i)
+            list.AddRow(TCharGramRec{QString::number(i), tag * 1000000 + i, word_medial});
+    };
+    auto intact = [](const TCharGramList &list, int rows, std::int64_t tag) {
+        if (list.Count() != rows)
+            return false;
+        for (int i = 0; i < rows; ++i) {
+            const TChargramHolder *row = list.Get(i);
+            if (row &&
+                (row->data.freq != tag * 1000000 + i || row->data.chargram != QString::number(i)))
+                return false;
+        }
+        return true;
+    };
+    TCharGramList a;
+    TCharGramList b;
+    fill(a, 100000, 1); // more rows than one block holds
+    fill(b, 3000, 2);
+    std::unique_ptr<TChargramHolder> kept = b.Extract(7);
+    a.Clear();
+    EXPECT_EQ(b.Get(7), nullptr);
+    EXPECT_TRUE(intact(b, 3000, 2));
+    b.Clear();
+    fill(a, 50000, 3);
+    fill(b, 70000, 4);
+    EXPECT_TRUE(intact(a, 50000, 3));
+    EXPECT_TRUE(intact(b, 70000, 4));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->data.freq, 2000007);
+    EXPECT_EQ(kept->data.chargram, QStringLiteral("7"));
 }
