@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <mutex>
 #include <stdexcept>
@@ -194,7 +195,7 @@ int TCharGramList::CompareWithBase(const TChargramHolder &item, int level) const
     }
 }
 
-TCharGramTree::Slot TCharGramTree::s_noSlot;
+TCharGramTree::Slot TCharGramTree::s_noSlots[2];
 
 TCharGramTree::TCharGramTree(void *owner) : TLXGeneralTree(owner)
 {
@@ -242,8 +243,9 @@ void TCharGramTree::Clear()
     if (m_index.size() > kFirstSlots) {
         // A grown index goes; the next run starts small again.
         m_index = {};
-        m_slots = &s_noSlot;
-        m_mask = 0;
+        m_slots = s_noSlots;
+        m_mask = 1;
+        m_shift = 63;
     } else if (m_used != 0) {
         std::fill(m_index.begin(), m_index.end(), Slot{});
     }
@@ -263,6 +265,7 @@ void TCharGramTree::allocateIndex(std::size_t size)
     m_index.assign(size, Slot{});
     m_slots = m_index.data();
     m_mask = size - 1;
+    m_shift = 64 - std::countr_zero(size);
 }
 
 void TCharGramTree::growIndex()
@@ -279,7 +282,7 @@ void TCharGramTree::growIndex()
             continue;
         if ((++moved & 0xFFFF) == 0)
             m_yield(); // a large index takes a while
-        std::size_t at = slotOf(s.key) & m_mask;
+        std::size_t at = slotOf(s.key);
         while (m_slots[at].key)
             at = (at + 1) & m_mask;
         m_slots[at] = s;
@@ -298,7 +301,7 @@ bool TCharGramTree::CountChargram(QStringView chargram, TInitialMedialFinal posi
     if (m_longOf.size() != m_index.size())
         m_longOf.assign(m_index.size(), 0);
     const std::uint64_t h = hashOf(chargram, position);
-    std::size_t at = slotOf(h) & m_mask;
+    std::size_t at = slotOf(h);
     for (; m_slots[at].key; at = (at + 1) & m_mask) {
         if (m_slots[at].key != h)
             continue;
@@ -320,7 +323,7 @@ bool TCharGramTree::addPacked(std::uint64_t key)
 {
     if (m_index.empty())
         allocateIndex(kFirstSlots);
-    std::size_t at = slotOf(key) & m_mask;
+    std::size_t at = slotOf(key);
     for (; m_slots[at].key; at = (at + 1) & m_mask) {
         if (m_slots[at].key == key) {
             ++m_slots[at].freq;

@@ -109,10 +109,10 @@ public:
         return key;
     }
     // Counts the chargram of a packed key, as CountChargram does. Before the first count the
-    // index is one empty slot that is never written, so the loop needs no other test.
+    // index is two empty slots that are never written, so the loop needs no other test.
     bool CountPacked(std::uint64_t key)
     {
-        for (std::size_t at = slotOf(key) & m_mask; m_slots[at].key; at = (at + 1) & m_mask) {
+        for (std::size_t at = slotOf(key); m_slots[at].key; at = (at + 1) & m_mask) {
             if (m_slots[at].key == key) [[likely]] {
                 ++m_slots[at].freq;
                 return false;
@@ -147,11 +147,11 @@ private:
         TInitialMedialFinal position = word_initial;
     };
     static constexpr std::uint64_t kPackedMark = std::uint64_t(1) << 63;
-    static std::size_t slotOf(std::uint64_t key)
+    // The slot a probe starts at: the top bits of the key times 2^64 / golden ratio, which
+    // every bit of the key reaches.
+    std::size_t slotOf(std::uint64_t key) const
     {
-        // Every bit of the key reaches the low bits that pick the slot.
-        const std::uint64_t h = (key ^ (key >> 31)) * 0x9E3779B97F4A7C15ull;
-        return std::size_t(h ^ (h >> 29));
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift);
     }
     QStringView longText(std::uint32_t rec) const
     {
@@ -171,10 +171,11 @@ private:
     std::vector<std::uint32_t> m_longOf;
     std::vector<LongGram> m_long;
     std::vector<char16_t> m_text;
-    // What probes of an index not yet allocated read: one empty slot, never written.
-    static Slot s_noSlot;
-    Slot *m_slots = &s_noSlot;
-    std::size_t m_mask = 0;
+    // What probes of an index not yet allocated read: empty slots, never written.
+    static Slot s_noSlots[2];
+    Slot *m_slots = s_noSlots;
+    std::size_t m_mask = 1;
+    int m_shift = 63; // 64 - log2 of the number of slots
     std::size_t m_used = 0;
     std::int64_t m_bytes = 0;
 };
