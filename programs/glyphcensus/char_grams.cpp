@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -28,7 +29,7 @@ std::uint64_t hashOf(QStringView s, TInitialMedialFinal position)
 }
 
 // Slots of a new index: 1 MiB, which holds 32,768 chargrams before it first grows (more than
-// the 3-grams of most texts). It is given huge pages, so a first run costs a fault or two.
+// the 3-grams of most texts). It is given huge pages, so a run costs a fault or so for it.
 constexpr std::size_t kFirstSlots = std::size_t(1) << 16;
 
 // Fixed-size places for list rows, carved from blocks of 2 MiB on huge pages. A freed place
@@ -65,24 +66,24 @@ public:
         if (--m_live == 0) {
             m_blocks.resize(1);
             m_free = nullptr;
-            m_next = m_blocks.front().data();
-            m_end = m_next + m_blocks.front().capacity() / kPlace * kPlace;
+            carve(m_blocks.front());
         }
     }
 
 private:
     void newBlock()
     {
-        // Whole huge pages: 2 MiB less the allocator's header (see ReserveHugePages).
-        std::vector<std::byte> block;
-        lx::ReserveHugePages(block, (std::size_t(2) << 20) - 4096);
-        m_next = block.data();
-        m_end = m_next + block.capacity() / kPlace * kPlace;
-        m_blocks.push_back(std::move(block)); // the buffer stays where it is
+        m_blocks.emplace_back(std::size_t(2) << 20);
+        carve(m_blocks.back());
+    }
+    void carve(const lx::HugePageBlock &block)
+    {
+        m_next = static_cast<std::byte *>(block.data());
+        m_end = m_next + block.size() / kPlace * kPlace;
     }
 
     std::mutex m_mutex;
-    std::vector<std::vector<std::byte>> m_blocks;
+    std::vector<lx::HugePageBlock> m_blocks;
     void *m_free = nullptr;
     std::byte *m_next = nullptr;
     std::byte *m_end = nullptr;
@@ -240,14 +241,15 @@ int TCharGramTree::CompareItems(const void *a, const void *b)
 void TCharGramTree::Clear()
 {
     TBase_Tree::Clear();
-    if (m_index.size() > kFirstSlots) {
+    if (m_slotCount > kFirstSlots) {
         // A grown index goes; the next run starts small again.
         m_index = {};
+        m_slotCount = 0;
         m_slots = s_noSlots;
         m_mask = 1;
         m_shift = 63;
     } else if (m_used != 0) {
-        std::fill(m_index.begin(), m_index.end(), Slot{});
+        std::fill(m_slots, m_slots + m_slotCount, Slot{});
     }
     m_longOf = {};
     m_long = {};
@@ -258,25 +260,26 @@ void TCharGramTree::Clear()
 
 void TCharGramTree::allocateIndex(std::size_t size)
 {
-    // A new index is written whole at once: on huge pages that is a fault per 2 MiB instead
-    // of one per 4 KiB.
-    m_index = {};
-    lx::ReserveHugePages(m_index, size);
-    m_index.assign(size, Slot{});
-    m_slots = m_index.data();
+    // Fresh memory reads as zero, which marks empty slots.
+    static_assert(std::is_trivially_copyable_v<Slot>);
+    m_index = lx::HugePageBlock(size * sizeof(Slot));
+    m_slots = static_cast<Slot *>(m_index.data());
+    m_slotCount = size;
     m_mask = size - 1;
     m_shift = 64 - std::countr_zero(size);
 }
 
 void TCharGramTree::growIndex()
 {
-    const std::vector<Slot> old = std::move(m_index);
+    const lx::HugePageBlock oldIndex = std::move(m_index);
+    const Slot *old = m_slots;
+    const std::size_t oldCount = m_slotCount;
     const std::vector<std::uint32_t> oldLongOf = std::move(m_longOf);
-    allocateIndex(old.size() * 2);
+    allocateIndex(oldCount * 2);
     if (!oldLongOf.empty())
-        m_longOf.assign(m_index.size(), 0);
+        m_longOf.assign(m_slotCount, 0);
     std::size_t moved = 0;
-    for (std::size_t from = 0; from < old.size(); ++from) {
+    for (std::size_t from = 0; from < oldCount; ++from) {
         const Slot &s = old[from];
         if (!s.key)
             continue;
@@ -296,10 +299,10 @@ bool TCharGramTree::CountChargram(QStringView chargram, TInitialMedialFinal posi
     if (!chargram.isEmpty() && chargram.size() <= kPackedUnits)
         return CountPacked(PackedKey(reinterpret_cast<const char16_t *>(chargram.data()),
                                      chargram.size(), position));
-    if (m_index.empty())
+    if (m_slotCount == 0)
         allocateIndex(kFirstSlots);
-    if (m_longOf.size() != m_index.size())
-        m_longOf.assign(m_index.size(), 0);
+    if (m_longOf.size() != m_slotCount)
+        m_longOf.assign(m_slotCount, 0);
     const std::uint64_t h = hashOf(chargram, position);
     std::size_t at = slotOf(h);
     for (; m_slots[at].key; at = (at + 1) & m_mask) {
@@ -321,7 +324,7 @@ bool TCharGramTree::CountChargram(QStringView chargram, TInitialMedialFinal posi
 
 bool TCharGramTree::addPacked(std::uint64_t key)
 {
-    if (m_index.empty())
+    if (m_slotCount == 0)
         allocateIndex(kFirstSlots);
     std::size_t at = slotOf(key);
     for (; m_slots[at].key; at = (at + 1) & m_mask) {
@@ -343,7 +346,7 @@ void TCharGramTree::addEntry(std::size_t at, std::uint64_t key, qsizetype units)
     m_bytes += std::int64_t(sizeof(TChargramHolder) + 16 + 2 * (units + 1) + 32 + 4 * sizeof(Slot));
     if (units > kPackedUnits)
         m_bytes += std::int64_t(2 * units + sizeof(LongGram) + 4 * sizeof(std::uint32_t));
-    if (m_used * 2 > m_index.size())
+    if (m_used * 2 > m_slotCount)
         growIndex();
 }
 
@@ -354,7 +357,7 @@ void TCharGramTree::Traverse()
     // The used slots' places, sorted into the tree's order.
     std::vector<std::uint32_t> order;
     order.reserve(m_used);
-    for (std::size_t at = 0; at < m_index.size(); ++at)
+    for (std::size_t at = 0; at < m_slotCount; ++at)
         if (m_slots[at].key)
             order.push_back(std::uint32_t(at));
 

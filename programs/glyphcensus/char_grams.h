@@ -5,6 +5,7 @@
 // after it.
 
 #include "model/general_trees.h"
+#include "platform/system/large_buffers.h"
 #include "runtime/lists/sort_yielding_list.h"
 
 #include <QString>
@@ -165,7 +166,8 @@ private:
     void addEntry(std::size_t at, std::uint64_t key, qsizetype units);
 
     ThrottledYield m_yield;
-    std::vector<Slot> m_index;
+    lx::HugePageBlock m_index; // m_slotCount slots
+    std::size_t m_slotCount = 0;
     // For each slot of a longer chargram, its place in m_long (sized with the index once the
     // first longer chargram comes).
     std::vector<std::uint32_t> m_longOf;
