@@ -390,6 +390,20 @@ void TCharGramTree::Traverse()
         return c != 0 ? c < 0 : positionOf(a) < positionOf(b);
     });
 
+    // The rows' texts are slices of one shared string, each followed by a 0 as a string's
+    // text is: one allocation instead of one a row. A slice holds a reference to the whole, so
+    // the string lives as long as any row; changing a row's text copies it first, as for any
+    // shared string.
+    qsizetype units = 0;
+    for (const std::uint32_t at : order) {
+        const std::uint64_t key = m_slots[at].key;
+        units += 1 + (key & kPackedMark ? qsizetype((key >> 50) & 3)
+                                        : qsizetype(m_long[m_longOf[at]].units));
+    }
+    QString texts(units, Qt::Uninitialized);
+    QString::DataPointer &shared = texts.data_ptr();
+    char16_t *next = shared.data();
+
     CharGramList->ReserveRows(qsizetype(order.size()));
     std::int64_t total = 0;
     TCharGramRec rec;
@@ -397,8 +411,13 @@ void TCharGramTree::Traverse()
         if ((i & 0xFFFF) == 0xFFFF)
             m_yield();
         const std::uint32_t at = order[i];
-        char16_t units[kPackedUnits];
-        rec.chargram = textOf(at, units).toString();
+        char16_t packed[kPackedUnits];
+        const QStringView text = textOf(at, packed);
+        std::copy(text.utf16(), text.utf16() + text.size(), next);
+        next[text.size()] = 0;
+        shared.d_ptr()->ref();
+        rec.chargram = QString(QString::DataPointer(shared.d_ptr(), next, text.size()));
+        next += text.size() + 1;
         rec.freq = m_slots[at].freq;
         rec.word_position = positionOf(at);
         CharGramList->AddRow(rec);

@@ -49,7 +49,8 @@ std::string rowsMismatch(TCharGramTree &tree, const Reference &reference)
         const TCharGramRec &r = list.Row(i);
         const std::u16string text(reinterpret_cast<const char16_t *>(r.chargram.utf16()),
                                   std::size_t(r.chargram.size()));
-        if (text != key.first || int(r.word_position) != key.second || r.freq != freq)
+        if (text != key.first || int(r.word_position) != key.second || r.freq != freq ||
+            r.chargram.utf16()[r.chargram.size()] != 0)
             return "row " + std::to_string(i);
         total += freq;
         ++i;
@@ -119,4 +120,29 @@ TEST(ChargramIndex, RowsOfSeveralListsKeepTheirContents)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->data.freq, 2000007);
     EXPECT_EQ(kept->data.chargram, QStringLiteral("7"));
+}
+
+// Rows made together share one text buffer: a row changed in place, or outliving the list
+// and the tree, leaves the others as they were.
+TEST(ChargramIndex, RowTextsStayTheirOwn)
+{
+    auto tree = std::make_unique<TCharGramTree>();
+    for (const char16_t *gram : {u"abc", u"abd", u"abcdef", u"xyz"})
+        tree->CountChargram(QStringView(gram), word_medial);
+    auto list = std::make_unique<TCharGramList>();
+    tree->CharGramList = list.get();
+    tree->Traverse();
+    ASSERT_EQ(list->Count(), 4);
+    list->Get(0)->data.chargram += u'!';
+    list->Get(1)->data.chargram[0] = u'Q';
+    list->Get(2)->data.chargram.truncate(1);
+    std::unique_ptr<TChargramHolder> last = list->Extract(3);
+    EXPECT_EQ(list->Row(0).chargram, QStringLiteral("abc!"));
+    EXPECT_EQ(list->Row(1).chargram, QStringLiteral("Qbcdef"));
+    EXPECT_EQ(list->Row(2).chargram, QStringLiteral("a"));
+    tree.reset();
+    list.reset();
+    EXPECT_EQ(last->data.chargram, QStringLiteral("xyz"));
+    last->data.chargram += QStringLiteral(" and more than the buffer held");
+    EXPECT_EQ(last->data.chargram, QStringLiteral("xyz and more than the buffer held"));
 }
