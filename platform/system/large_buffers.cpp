@@ -1,8 +1,10 @@
 #include "platform/system/large_buffers.h"
 
 #include <cstdint>
+#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace lx {
 
@@ -101,6 +103,51 @@ void ReserveHugePages(QString &s, qsizetype n)
 void ReserveHugePages(QByteArray &s, qsizetype n)
 {
     reserveHuge(s, n, 1);
+}
+
+HugePageBlock::HugePageBlock(std::size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    // Mapped with a 2 MiB margin, then cut to a 2 MiB boundary at both ends.
+    void *p = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > begin)
+        ::munmap(p, aligned - begin);
+    if (const std::uintptr_t end = begin + size + kHugePage; end > aligned + size)
+        ::munmap(reinterpret_cast<void *>(aligned + size), end - aligned - size);
+    m_data = reinterpret_cast<void *>(aligned);
+    m_size = size;
+#ifdef MADV_HUGEPAGE
+    (void)::madvise(m_data, m_size, MADV_HUGEPAGE);
+#endif
+}
+
+HugePageBlock::~HugePageBlock()
+{
+    if (m_data)
+        ::munmap(m_data, m_size);
+}
+
+HugePageBlock::HugePageBlock(HugePageBlock &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0))
+{
+}
+
+HugePageBlock &HugePageBlock::operator=(HugePageBlock &&other) noexcept
+{
+    if (this != &other) {
+        if (m_data)
+            ::munmap(m_data, m_size);
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
 }
 
 } // namespace lx

@@ -39,4 +39,26 @@ template <typename T> void ReserveHugePages(std::vector<T> &v, std::size_t n)
     AdviseWholeBuffer(v.data(), v.capacity() * sizeof(T));
 }
 
+// Zero-filled memory of whole 2 MiB pages on a 2 MiB boundary, advised as huge pages before
+// it is first touched: each 2 MiB then costs one page fault where the system allows huge pages
+// (no collapse of small pages, which stops every processor). Throws std::bad_alloc.
+class HugePageBlock
+{
+public:
+    HugePageBlock() = default;
+    explicit HugePageBlock(std::size_t bytes);
+    ~HugePageBlock();
+    HugePageBlock(HugePageBlock &&other) noexcept;
+    HugePageBlock &operator=(HugePageBlock &&other) noexcept;
+    HugePageBlock(const HugePageBlock &) = delete;
+    HugePageBlock &operator=(const HugePageBlock &) = delete;
+
+    void *data() const { return m_data; }
+    std::size_t size() const { return m_size; } // bytes, a multiple of 2 MiB
+
+private:
+    void *m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 } // namespace lx

@@ -7,7 +7,12 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -23,16 +28,94 @@ std::uint64_t hashOf(QStringView s, TInitialMedialFinal position)
     return h != 0 ? h : 1;          // 0 marks an empty slot
 }
 
-// An index from this size on is given huge pages (smaller ones would mostly leave them empty).
-constexpr std::size_t kHugeIndexBytes = std::size_t(2) << 20;
+// Slots of a new index: 1 MiB, which holds 32,768 chargrams before it first grows (more than
+// the 3-grams of most texts). It is given huge pages, so a run costs a fault or so for it.
+constexpr std::size_t kFirstSlots = std::size_t(1) << 16;
 
-// Bytes a new record takes: the record, its string, a node, a share of the index.
-std::int64_t recordBytes(qsizetype units)
+// Fixed-size places for list rows, carved from blocks of 2 MiB on huge pages. A freed place
+// is reused; when the last row goes, every block but the first is given back and the first
+// is carved afresh.
+class HolderPool
 {
-    return std::int64_t(sizeof(TCharGramRec) + sizeof(anything) + 2 * 16 + 32 + 2 * units + 32);
+public:
+    static constexpr std::size_t kPlace =
+        (sizeof(TChargramHolder) + alignof(std::max_align_t) - 1) &
+        ~(alignof(std::max_align_t) - 1);
+
+    void *take()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_live;
+        if (m_free) {
+            void *p = m_free;
+            m_free = *static_cast<void **>(p);
+            return p;
+        }
+        if (m_next == m_end)
+            newBlock();
+        void *p = m_next;
+        m_next += kPlace;
+        return p;
+    }
+
+    void give(void *p) noexcept
+    {
+        const std::lock_guard lock(m_mutex);
+        *static_cast<void **>(p) = m_free;
+        m_free = p;
+        if (--m_live == 0) {
+            m_blocks.resize(1);
+            m_free = nullptr;
+            carve(m_blocks.front());
+        }
+    }
+
+private:
+    void newBlock()
+    {
+        m_blocks.emplace_back(std::size_t(2) << 20);
+        carve(m_blocks.back());
+    }
+    void carve(const lx::HugePageBlock &block)
+    {
+        m_next = static_cast<std::byte *>(block.data());
+        m_end = m_next + block.size() / kPlace * kPlace;
+    }
+
+    std::mutex m_mutex;
+    std::vector<lx::HugePageBlock> m_blocks;
+    void *m_free = nullptr;
+    std::byte *m_next = nullptr;
+    std::byte *m_end = nullptr;
+    std::size_t m_live = 0;
+};
+
+// Never destroyed: rows of lists in static objects may be freed after it would be.
+HolderPool &holderPool()
+{
+    static auto *pool = new HolderPool;
+    return *pool;
 }
 
 } // namespace
+
+void *TChargramHolder::operator new(std::size_t size)
+{
+    if (size != sizeof(TChargramHolder))
+        return ::operator new(size);
+    return holderPool().take();
+}
+
+void TChargramHolder::operator delete(void *p, std::size_t size) noexcept
+{
+    if (!p)
+        return;
+    if (size != sizeof(TChargramHolder)) {
+        ::operator delete(p);
+        return;
+    }
+    holderPool().give(p);
+}
 
 void TCharGramList::Clear()
 {
@@ -113,6 +196,8 @@ int TCharGramList::CompareWithBase(const TChargramHolder &item, int level) const
     }
 }
 
+TCharGramTree::Slot TCharGramTree::s_noSlots[2];
+
 TCharGramTree::TCharGramTree(void *owner) : TLXGeneralTree(owner)
 {
     SetTreeInUnicode(true);
@@ -120,7 +205,7 @@ TCharGramTree::TCharGramTree(void *owner) : TLXGeneralTree(owner)
 
 TCharGramTree::~TCharGramTree()
 {
-    Clear();
+    TBase_Tree::Clear();
 }
 
 void TCharGramTree::Do_Found_Match(anything_ptr &item)
@@ -153,51 +238,59 @@ int TCharGramTree::CompareItems(const void *a, const void *b)
     return CompareValues(int(x->word_position), int(y->word_position));
 }
 
-void TCharGramTree::Traverse()
+void TCharGramTree::Clear()
 {
-    // A cleared tree has freed the records the index still names.
-    if (Count() == 0 && m_used != 0)
-        resetIndex();
-    for (std::size_t at = 0; at < m_index.size(); ++at)
-        if (m_index[at].key)
-            m_records[at]->freq = m_index[at].freq;
-    TBase_Tree::Traverse();
-}
-
-void TCharGramTree::resetIndex()
-{
-    m_index.assign(1024, Slot{});
-    m_records.assign(1024, nullptr);
+    TBase_Tree::Clear();
+    if (m_slotCount > kFirstSlots) {
+        // A grown index goes; the next run starts small again.
+        m_index = {};
+        m_slotCount = 0;
+        m_slots = s_noSlots;
+        m_mask = 1;
+        m_shift = 63;
+    } else if (m_used != 0) {
+        std::fill(m_slots, m_slots + m_slotCount, Slot{});
+    }
+    m_longOf = {};
+    m_long = {};
+    m_text = {};
     m_used = 0;
     m_bytes = 0;
 }
 
+void TCharGramTree::allocateIndex(std::size_t size)
+{
+    // Fresh memory reads as zero, which marks empty slots.
+    static_assert(std::is_trivially_copyable_v<Slot>);
+    m_index = lx::HugePageBlock(size * sizeof(Slot));
+    m_slots = static_cast<Slot *>(m_index.data());
+    m_slotCount = size;
+    m_mask = size - 1;
+    m_shift = 64 - std::countr_zero(size);
+}
+
 void TCharGramTree::growIndex()
 {
-    std::vector<Slot> old = std::move(m_index);
-    std::vector<TCharGramRec *> oldRecords = std::move(m_records);
-    const std::size_t size = old.size() * 2;
-    // A large index gets whole huge pages: each doubling is new memory, which page by page
-    // would cost a fault per 4 KiB.
-    if (size * sizeof(Slot) >= kHugeIndexBytes) {
-        lx::ReserveHugePages(m_index, size);
-        lx::ReserveHugePages(m_records, size);
-    }
-    m_index.assign(size, Slot{});
-    m_records.assign(size, nullptr);
-    const std::size_t mask = m_index.size() - 1;
+    const lx::HugePageBlock oldIndex = std::move(m_index);
+    const Slot *old = m_slots;
+    const std::size_t oldCount = m_slotCount;
+    const std::vector<std::uint32_t> oldLongOf = std::move(m_longOf);
+    allocateIndex(oldCount * 2);
+    if (!oldLongOf.empty())
+        m_longOf.assign(m_slotCount, 0);
     std::size_t moved = 0;
-    for (std::size_t from = 0; from < old.size(); ++from) {
+    for (std::size_t from = 0; from < oldCount; ++from) {
         const Slot &s = old[from];
         if (!s.key)
             continue;
         if ((++moved & 0xFFFF) == 0)
             m_yield(); // a large index takes a while
-        std::size_t at = slotOf(s.key) & mask;
-        while (m_index[at].key)
-            at = (at + 1) & mask;
-        m_index[at] = s;
-        m_records[at] = oldRecords[from];
+        std::size_t at = slotOf(s.key);
+        while (m_slots[at].key)
+            at = (at + 1) & m_mask;
+        m_slots[at] = s;
+        if (!oldLongOf.empty())
+            m_longOf[at] = oldLongOf[from];
     }
 }
 
@@ -206,63 +299,131 @@ bool TCharGramTree::CountChargram(QStringView chargram, TInitialMedialFinal posi
     if (!chargram.isEmpty() && chargram.size() <= kPackedUnits)
         return CountPacked(PackedKey(reinterpret_cast<const char16_t *>(chargram.data()),
                                      chargram.size(), position));
-    // The tree was cleared (or never filled): the index must start afresh.
-    if (Count() == 0 && m_used != 0)
-        resetIndex();
-    if (m_index.empty())
-        resetIndex();
+    if (m_slotCount == 0)
+        allocateIndex(kFirstSlots);
+    if (m_longOf.size() != m_slotCount)
+        m_longOf.assign(m_slotCount, 0);
     const std::uint64_t h = hashOf(chargram, position);
-    const std::size_t mask = m_index.size() - 1;
-    std::size_t at = slotOf(h) & mask;
-    while (m_index[at].key) {
-        const TCharGramRec *rec = m_records[at];
-        if (m_index[at].key == h && rec->word_position == position && rec->chargram == chargram) {
-            ++m_index[at].freq;
+    std::size_t at = slotOf(h);
+    for (; m_slots[at].key; at = (at + 1) & m_mask) {
+        if (m_slots[at].key != h)
+            continue;
+        const std::uint32_t rec = m_longOf[at];
+        if (m_long[rec].position == position && longText(rec) == chargram) {
+            ++m_slots[at].freq;
             return false;
         }
-        at = (at + 1) & mask;
     }
-    return addRecord(chargram, position, h, at);
+    m_longOf[at] = std::uint32_t(m_long.size());
+    m_long.push_back(LongGram{m_text.size(), std::size_t(chargram.size()), position});
+    const auto *units = reinterpret_cast<const char16_t *>(chargram.data());
+    m_text.insert(m_text.end(), units, units + chargram.size());
+    addEntry(at, h, chargram.size());
+    return true;
 }
 
 bool TCharGramTree::addPacked(std::uint64_t key)
 {
-    if (Count() == 0 && m_used != 0)
-        resetIndex();
-    if (m_index.empty())
-        resetIndex();
-    const std::size_t mask = m_index.size() - 1;
-    std::size_t at = slotOf(key) & mask;
-    while (m_index[at].key) {
-        if (m_index[at].key == key) {
-            ++m_index[at].freq;
+    if (m_slotCount == 0)
+        allocateIndex(kFirstSlots);
+    std::size_t at = slotOf(key);
+    for (; m_slots[at].key; at = (at + 1) & m_mask) {
+        if (m_slots[at].key == key) {
+            ++m_slots[at].freq;
             return false;
         }
-        at = (at + 1) & mask;
     }
-    const auto n = qsizetype((key >> 50) & 3);
-    char16_t units[kPackedUnits];
-    for (qsizetype j = 0; j < n; ++j)
-        units[j] = char16_t(key >> (16 * (n - 1 - j)));
-    return addRecord(QStringView(units, n), TInitialMedialFinal((key >> 48) & 3), key, at);
+    addEntry(at, key, qsizetype((key >> 50) & 3));
+    return true;
 }
 
-bool TCharGramTree::addRecord(QStringView chargram, TInitialMedialFinal position, std::uint64_t key,
-                              std::size_t at)
+void TCharGramTree::addEntry(std::size_t at, std::uint64_t key, qsizetype units)
 {
-    auto *rec = new TCharGramRec{chargram.toString(), 1, position};
-    if (!Add_One(rec)) {
-        // Cannot happen while the index mirrors the tree; the tree has counted it.
-        delete rec;
-        return false;
-    }
-    m_index[at] = Slot{key, 1};
-    m_records[at] = rec;
+    m_slots[at] = Slot{key, 1};
     ++m_used;
-    m_bytes += recordBytes(chargram.size());
-    if (m_used * 2 > m_index.size())
+    // The row it will become (holder, string and their allocation headers), its share of the
+    // index and, for a longer chargram, its text and record here.
+    m_bytes += std::int64_t(sizeof(TChargramHolder) + 16 + 2 * (units + 1) + 32 + 4 * sizeof(Slot));
+    if (units > kPackedUnits)
+        m_bytes += std::int64_t(2 * units + sizeof(LongGram) + 4 * sizeof(std::uint32_t));
+    if (m_used * 2 > m_slotCount)
         growIndex();
-    return true;
+}
+
+void TCharGramTree::Traverse()
+{
+    if (!CharGramList || m_used == 0)
+        return;
+    // The used slots' places, sorted into the tree's order.
+    std::vector<std::uint32_t> order;
+    order.reserve(m_used);
+    for (std::size_t at = 0; at < m_slotCount; ++at)
+        if (m_slots[at].key)
+            order.push_back(std::uint32_t(at));
+
+    auto textOf = [this](std::uint32_t at, char16_t *units) {
+        const std::uint64_t key = m_slots[at].key;
+        if (!(key & kPackedMark))
+            return longText(m_longOf[at]);
+        const auto n = qsizetype((key >> 50) & 3);
+        for (qsizetype j = 0; j < n; ++j)
+            units[j] = char16_t(key >> (16 * (n - 1 - j)));
+        return QStringView(units, n);
+    };
+    auto positionOf = [this](std::uint32_t at) {
+        const std::uint64_t key = m_slots[at].key;
+        return key & kPackedMark ? TInitialMedialFinal((key >> 48) & 3)
+                                 : m_long[m_longOf[at]].position;
+    };
+    // The tree's order (CompareItems): chargram by UTF-16 unit, then position. Packed keys of
+    // one length hold their units first unit highest, so they compare as numbers.
+    constexpr std::uint64_t kUnitBits = (std::uint64_t(1) << 48) - 1;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t ka = m_slots[a].key;
+        const std::uint64_t kb = m_slots[b].key;
+        if ((ka & kb & kPackedMark) && (ka >> 50) == (kb >> 50))
+            return ((ka & kUnitBits) << 2 | (ka >> 48 & 3)) <
+                   ((kb & kUnitBits) << 2 | (kb >> 48 & 3));
+        char16_t ua[kPackedUnits];
+        char16_t ub[kPackedUnits];
+        const int c = textOf(a, ua).compare(textOf(b, ub));
+        return c != 0 ? c < 0 : positionOf(a) < positionOf(b);
+    });
+
+    // The rows' texts are slices of one shared string, each followed by a 0 as a string's
+    // text is: one allocation instead of one a row. A slice holds a reference to the whole, so
+    // the string lives as long as any row; changing a row's text copies it first, as for any
+    // shared string.
+    qsizetype units = 0;
+    for (const std::uint32_t at : order) {
+        const std::uint64_t key = m_slots[at].key;
+        units += 1 + (key & kPackedMark ? qsizetype((key >> 50) & 3)
+                                        : qsizetype(m_long[m_longOf[at]].units));
+    }
+    QString texts(units, Qt::Uninitialized);
+    QString::DataPointer &shared = texts.data_ptr();
+    char16_t *next = shared.data();
+
+    CharGramList->ReserveRows(qsizetype(order.size()));
+    std::int64_t total = 0;
+    TCharGramRec rec;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if ((i & 0xFFFF) == 0xFFFF)
+            m_yield();
+        const std::uint32_t at = order[i];
+        char16_t packed[kPackedUnits];
+        const QStringView text = textOf(at, packed);
+        std::copy(text.utf16(), text.utf16() + text.size(), next);
+        next[text.size()] = 0;
+        shared.d_ptr()->ref();
+        rec.chargram = QString(QString::DataPointer(shared.d_ptr(), next, text.size()));
+        next += text.size() + 1;
+        rec.freq = m_slots[at].freq;
+        rec.word_position = positionOf(at);
+        CharGramList->AddRow(rec);
+        total += rec.freq;
+    }
+    CharGramList->total_chargrams += total;
 }
 
 QString ChargramPercentText(std::int64_t freq, std::int64_t total)

@@ -5,6 +5,7 @@
 // after it.
 
 #include "model/general_trees.h"
+#include "platform/system/large_buffers.h"
 #include "runtime/lists/sort_yielding_list.h"
 
 #include <QString>
@@ -34,6 +35,11 @@ public:
 
     TCharGramRec data;
     TCharGramList *fPatrao;
+
+    // A list holds one per row: they come from shared blocks of huge pages, which cost a page
+    // fault per 2 MiB instead of one per 4 KiB of rows.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size) noexcept;
 };
 
 enum TCharGramSortKey : int { gsChargram = 0, gsFreq = 1, gsPosition = 2 };
@@ -43,6 +49,8 @@ class TCharGramList : public T3SortYieldingList<TChargramHolder>
 public:
     void Clear() override;
     void AddRow(const TCharGramRec &rec);
+    // Room for n more rows, so that appending them moves no row pointer.
+    void ReserveRows(qsizetype n) { m_items.reserve(m_items.size() + std::size_t(n)); }
     const TCharGramRec &Row(int i) const { return Get(i)->data; }
     // Writes every row's text, one a line, as UTF-16 LE with a byte-order mark. Throws when
     // the file cannot be written.
@@ -68,10 +76,10 @@ private:
 };
 
 // The tree of a run's chargrams, keyed by chargram (ordinal UTF-16 order) and then by word
-// position. Its items are TCharGramRec records that the tree owns. A hash index over the same
-// records finds a repeated chargram without a descent, so counting costs one probe. A chargram
-// of up to kPackedUnits units is looked up by its packed key (its units, length and position in
-// one integer), so that counting it needs no string at all.
+// position. A run counts into a hash index alone: a chargram of up to kPackedUnits units is
+// found by its packed key (its units, length and position in one integer), a longer one by a
+// hash of its text, which is kept once in a shared store. Nothing is allocated per chargram
+// while counting; the in-order walk sorts the index and makes one row per entry.
 class TCharGramTree : public TLXGeneralTree
 {
 public:
@@ -83,8 +91,13 @@ public:
     void Do_Deleting(anything_ptr &item) override;
     int CompareItems(const void *a, const void *b) override;
 
-    // Counts one chargram (blanks already written "_"): a new record with freq 1, or the
-    // existing record's freq + 1. True when a record was added.
+    // Forgets every chargram. The index keeps its memory for the next run unless it grew.
+    void Clear();
+    // The number of distinct chargrams (chargram and position) counted.
+    std::int64_t Count() const { return std::int64_t(m_used); }
+
+    // Counts one chargram (blanks already written "_"): a new entry with freq 1, or the
+    // existing entry's freq + 1. True when an entry was added.
     bool CountChargram(QStringView chargram, TInitialMedialFinal position);
 
     // The packed key of a chargram of 1 to kPackedUnits units (blanks already written "_").
@@ -96,59 +109,75 @@ public:
             key |= std::uint64_t(units[j]) << (16 * (n - 1 - j));
         return key;
     }
-    // Counts the chargram of a packed key, as CountChargram does.
+    // Counts the chargram of a packed key, as CountChargram does. Before the first count the
+    // index is two empty slots that are never written, so the loop needs no other test.
     bool CountPacked(std::uint64_t key)
     {
-        if (m_used != 0 && Count() != 0) [[likely]] {
-            const std::size_t mask = m_index.size() - 1;
-            for (std::size_t at = slotOf(key) & mask; m_index[at].key; at = (at + 1) & mask) {
-                if (m_index[at].key == key) {
-                    ++m_index[at].freq;
-                    return false;
-                }
+        for (std::size_t at = slotOf(key); m_slots[at].key; at = (at + 1) & m_mask) {
+            if (m_slots[at].key == key) [[likely]] {
+                ++m_slots[at].freq;
+                return false;
             }
         }
         return addPacked(key);
     }
 
-    // The in-order walk, with every record's freq brought up to date from the index first.
-    using TBase_Tree::Traverse;
+    // The in-order walk: appends a row for each chargram to CharGramList, in the tree's order,
+    // and adds its freq to the list's total_chargrams.
     void Traverse();
 
-    // The in-order walk appends a copy of each record to this list and adds its freq to the
-    // list's total_chargrams.
     TCharGramList *CharGramList = nullptr;
 
-    // An estimate of the memory the tree's records, nodes and index take, in bytes.
-    std::int64_t BytesUsed() const { return Count() == 0 ? 0 : m_bytes; }
+    // An estimate of the memory the run's chargrams take, their rows included, in bytes.
+    std::int64_t BytesUsed() const { return m_bytes; }
 
 private:
     // A slot's key: a packed key (top bit set), or the hash of a longer chargram (top bit
-    // clear, never 0); 0 marks an empty slot. The counts are kept in the index, beside the
-    // keys, so that counting a chargram reads one place; the records' freq follow them when the
-    // tree is walked. The records are in m_records, at the same places.
+    // clear, never 0); 0 marks an empty slot. The count sits beside the key, so that counting
+    // a chargram reads one place.
     struct Slot
     {
         std::uint64_t key = 0;
         std::int64_t freq = 0;
     };
-    static constexpr std::uint64_t kPackedMark = std::uint64_t(1) << 63;
-    static std::size_t slotOf(std::uint64_t key)
+    // A chargram longer than kPackedUnits: its units in m_text and its position.
+    struct LongGram
     {
-        // Every bit of the key reaches the low bits that pick the slot.
-        const std::uint64_t h = (key ^ (key >> 31)) * 0x9E3779B97F4A7C15ull;
-        return std::size_t(h ^ (h >> 29));
+        std::size_t from = 0;
+        std::size_t units = 0;
+        TInitialMedialFinal position = word_initial;
+    };
+    static constexpr std::uint64_t kPackedMark = std::uint64_t(1) << 63;
+    // The slot a probe starts at: the top bits of the key times 2^64 / golden ratio, which
+    // every bit of the key reaches.
+    std::size_t slotOf(std::uint64_t key) const
+    {
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift);
     }
-    void resetIndex();
+    QStringView longText(std::uint32_t rec) const
+    {
+        const LongGram &g = m_long[rec];
+        return QStringView(m_text.data() + g.from, qsizetype(g.units));
+    }
+    void allocateIndex(std::size_t size);
     void growIndex();
     bool addPacked(std::uint64_t key);
-    // Adds a record for a chargram not in the index; at is the empty slot its probe ended on.
-    bool addRecord(QStringView chargram, TInitialMedialFinal position, std::uint64_t key,
-                   std::size_t at);
+    // Takes the empty slot at for a new chargram; grows the index when it is half full.
+    void addEntry(std::size_t at, std::uint64_t key, qsizetype units);
 
     ThrottledYield m_yield;
-    std::vector<Slot> m_index;
-    std::vector<TCharGramRec *> m_records;
+    lx::HugePageBlock m_index; // m_slotCount slots
+    std::size_t m_slotCount = 0;
+    // For each slot of a longer chargram, its place in m_long (sized with the index once the
+    // first longer chargram comes).
+    std::vector<std::uint32_t> m_longOf;
+    std::vector<LongGram> m_long;
+    std::vector<char16_t> m_text;
+    // What probes of an index not yet allocated read: empty slots, never written.
+    static Slot s_noSlots[2];
+    Slot *m_slots = s_noSlots;
+    std::size_t m_mask = 1;
+    int m_shift = 63; // 64 - log2 of the number of slots
     std::size_t m_used = 0;
     std::int64_t m_bytes = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 TEST(LargeBuffers, HugePageRoomKeepsTheContentAndIsAtLeastWhatWasAsked)
@@ -37,4 +38,35 @@ TEST(LargeBuffers, HugePageRoomKeepsTheContentAndIsAtLeastWhatWasAsked)
     const QChar *before = s.constData();
     lx::ReserveHugePages(s, 50);
     EXPECT_EQ(s.constData(), before);
+}
+
+TEST(LargeBuffers, HugePageBlocksAreWholeAlignedZeroedAndMoveTheirMemory)
+{
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    const struct
+    {
+        std::size_t asked, size;
+    } cases[] = {{0, 0}, {1, huge}, {huge, huge}, {huge + 1, 2 * huge}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        lx::HugePageBlock block(c.asked);
+        EXPECT_EQ(block.size(), c.size);
+        EXPECT_EQ(block.data() == nullptr, c.size == 0);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % huge, 0u);
+        auto *bytes = static_cast<unsigned char *>(block.data());
+        for (std::size_t i = 0; i < c.size; i += 4096) {
+            EXPECT_EQ(bytes[i], 0);
+            bytes[i] = 7;
+        }
+        lx::HugePageBlock moved(std::move(block));
+        EXPECT_EQ(block.data(), nullptr);
+        EXPECT_EQ(moved.data(), bytes);
+        lx::HugePageBlock other(1);
+        other = std::move(moved);
+        EXPECT_EQ(other.data(), bytes);
+        EXPECT_EQ(other.size(), c.size);
+        if (c.size != 0) {
+            EXPECT_EQ(bytes[c.size - 4096], 7);
+        }
+    }
 }
