@@ -240,6 +240,9 @@ void T_WholeSalientaHolder::ComputeSLs(const QStringList &fnames, const QString 
     counters = {};
     failed_sources.clear();
     Global_FailureMessage.clear();
+    // Each study list reads the same settings again (its holder's headings, its notes): they
+    // are taken once for the whole run instead of checked for outside changes at every read.
+    const PinnedSettings pinned;
     CheckWhetherLMSRListNeeded();
     StartTiming(lxlist::KeyWords);
     global_panic_state = 0;

@@ -53,7 +53,10 @@ void TSLExcelTree::Seed_Tree(bool unicode, std::uint32_t lcid, int codePage)
 
 void TSLExcelTree::Add(const QString &word, std::int32_t freq, std::int32_t listNumber)
 {
-    Item &item = m_items[word];
+    Item *&known = m_itemOf[word];
+    if (!known)
+        known = &m_items[word];
+    Item &item = *known;
     if (IsASeed(item)) {
         item = Item{};
         --m_seeds;
