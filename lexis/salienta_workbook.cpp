@@ -143,6 +143,7 @@ void ExportSalientaListToWorkbook(T_WholeSalientaHolder &run, TSalientaList &SLs
         SetACellStringWithFormat(2, c + 1, h.text, title);
     }
     const TSalientaList::CellSettingsHeld held(SLs);
+    ReserveExcelCells(std::int64_t(SLs.Count()) * columns);
     for (int r = 0; r < SLs.Count(); ++r) {
         for (int c = 0; c < columns; ++c) {
             int row = r;
