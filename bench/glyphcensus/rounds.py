@@ -8,7 +8,8 @@ a process of its own pinned to the core. For each it takes the wall-clock time, 
 time (user + system, which leaves out what other programs on a shared machine take), the peak
 resident memory and the work time the program reports itself ("work S s": from its start, so
 without the loading of its libraries); then it prints the best and median of each and the
-ratio peer / ours (above 1: ours is faster). The two must print the same first line (what they
+ratio peer / ours (above 1: ours is faster), with the machine's load average before and after
+the rounds. The two must print the same first line (what they
 counted); otherwise the script fails.
 """
 import argparse
@@ -61,6 +62,7 @@ def main():
         job, file, ours, peer = args.jobs[j:j + 4]
         mb = os.path.getsize(file) / 1e6
         runs = {"ours": [], "peer": []}
+        load = os.getloadavg()  # other programs on the machine skew the times
         commands = {"ours": [ours, "--job", job, file], "peer": [peer, file]}
         for r in range(args.rounds):
             order = ("ours", "peer") if r % 2 == 0 else ("peer", "ours")
@@ -68,7 +70,8 @@ def main():
                 runs[who].append(run(commands[who]))
         what = {who: runs[who][0]["what"] for who in runs}
         print(f"== {job}: {os.path.basename(file)} ({mb:.1f} MB), {args.rounds} rounds on core "
-              f"{args.core}; best / median")
+              f"{args.core}, load {load[0]:.1f} before, {os.getloadavg()[0]:.1f} after; "
+              f"best / median")
         print(f"   {'':5} {'whole process':>17} {'processor time':>17} {'work (in process)':>19}"
               f" {'MB/s (work)':>12} {'peak MB':>8}")
         for who in ("ours", "peer"):

@@ -63,6 +63,8 @@ public:
     // ended without the first is well-formed, and without the second plain ASCII.
     bool utf8IllFormed() const { return m_illFormed; }
     bool utf8BeyondAscii() const { return m_beyondAscii; }
+    // UTF-8: a multi-byte sequence is open (its next byte is a continuation byte still due).
+    bool utf8SequenceOpen() const { return m_need > 0; }
 
 private:
     struct Icu;

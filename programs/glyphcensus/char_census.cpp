@@ -173,6 +173,279 @@ countLatinBlocks(const char16_t *w, qsizetype i, qsizetype to, const std::uint8_
     lastBreakOut = lastBreak;
     return i;
 }
+
+#define LX_CENSUS_UTF8 1
+
+bool haveAvx512Utf8()
+{
+    static const bool have =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+        __builtin_cpu_supports("popcnt");
+    return have;
+}
+
+// The bytes of v whose bits under andMask are value.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __mmask64
+bytesWhere(__m512i v, int andMask, int value)
+{
+    return _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(char(andMask))),
+                                  _mm512_set1_epi8(char(value)));
+}
+
+// Units from U+0100 on that a block counted straight from UTF-8 may hold: a text of other
+// scripts (most of whose units are) goes to the window, which counts them faster.
+constexpr int kMostWide = 4;
+
+// What counting straight from UTF-8 carries from block to block.
+struct Utf8Carry
+{
+    unsigned position = 0;  // word position of the last unit counted (0: not a letter), <= 11
+    bool letter = false;    // that unit is a letter by the table (before the middle rules)
+    char16_t unit = 0;      // that unit
+    bool counted = false;   // a unit has been counted
+    bool high = false;      // a byte from 0x80 on was counted
+    std::int64_t units = 0; // units counted
+};
+
+// Counts UTF-8 from s straight into the table, 64 bytes at a time, while a block holds only
+// ASCII, whole two-byte sequences below U+0100 (C2 or C3 and a continuation byte) and at most
+// kMostWide other two- and three-byte sequences (a sequence that the block's end cuts waits
+// for the next block). The units of a block are packed together, their kinds come from kinds
+// (bit 0 a letter, bit 1 a middle character whose kind depends on its neighbours, resolved
+// from the masks as HandleMiddleChars does; wideKinds for units from U+0100 on), each unit's
+// word position from the last non-letter before it by a running maximum, and each counter's
+// place is the unit times 16 plus its position. A block is taken only when at least one byte
+// follows it before end (the next unit decides the kind of a middle character in the last
+// place). Blocks start before limit. Returns the bytes counted (always whole characters).
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
+qsizetype
+countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std::uint8_t *kinds,
+                const std::uint16_t *wideKinds, bool atEnd, bool atStart, std::int64_t *counts,
+                std::uint8_t *seen, std::int64_t delta, Utf8Carry &carry)
+{
+    struct Big
+    {
+        int lane;
+        char16_t unit;
+        bool letter;
+    };
+    Big big[kMostWide];
+    alignas(64) static constexpr std::array<std::uint8_t, 64> kIota = [] {
+        std::array<std::uint8_t, 64> a{};
+        for (int j = 0; j < 64; ++j)
+            a[std::size_t(j)] = std::uint8_t(j);
+        return a;
+    }();
+    const __m512i iota = _mm512_load_si512(kIota.data());
+    const __m512i iota16 = _mm512_add_epi8(iota, _mm512_set1_epi8(16));
+    const __m512i k0 = _mm512_loadu_si512(kinds);
+    const __m512i k1 = _mm512_loadu_si512(kinds + 64);
+    const __m512i k2 = _mm512_loadu_si512(kinds + 128);
+    const __m512i k3 = _mm512_loadu_si512(kinds + 192);
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i two = _mm512_set1_epi8(2);
+    const __m512i eleven = _mm512_set1_epi8(11);
+    const __m512i fifteen = _mm512_set1_epi8(15);
+    const __m512i space = _mm512_set1_epi8(' ');
+    const __mmask64 spaceBreaks = kinds[' '] == 0 ? ~__mmask64(0) : 0;
+    std::int64_t spaces = 0;
+    const __m512i before1 = _mm512_sub_epi8(iota, one);
+    const __m512i back1 = before1;
+    const __m512i back2 = _mm512_sub_epi8(iota, _mm512_set1_epi8(2));
+    const __m512i back4 = _mm512_sub_epi8(iota, _mm512_set1_epi8(4));
+    const __m512i back8 = _mm512_sub_epi8(iota, _mm512_set1_epi8(8));
+    // The places of a batch of blocks, counted together after it: the increments then run
+    // in a loop of their own, and the blocks' own work overlaps from block to block.
+    constexpr int kBatch = 64;
+    alignas(64) std::uint16_t places[kBatch * 64 + 32];
+    std::uint16_t *slot = places;
+    __m512i lastUnits = _mm512_setzero_si512(); // the units of the last block counted
+    int lastWide = -1;                          // its last unit, when from U+0100 on
+    unsigned position = carry.position;
+    bool letter = carry.letter;
+    char16_t unit = carry.unit;
+    bool counted = carry.counted;
+    bool high = carry.high;
+    std::int64_t units = 0;
+    int lastCount = 0;
+    qsizetype i = 0;
+    const auto countBatch = [&] {
+        // The places are read back from memory (see countLatinBlocks).
+        asm volatile("" : : "r"(places) : "memory");
+        const std::uint16_t *p = places;
+        for (; p + 8 <= slot; p += 8) {
+#pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j)
+                counts[p[j]] += delta;
+        }
+        for (; p != slot; ++p)
+            counts[*p] += delta;
+        slot = places;
+    };
+    while (i < limit && i + 65 <= end) {
+        if (slot > places + (kBatch - 1) * 64)
+            countBatch();
+        const __m512i v = _mm512_loadu_si512(s + i);
+        const __mmask64 highBytes = _mm512_movepi8_mask(v);
+        __m512i u = v;
+        qsizetype bytes = 64;
+        int n = 64;
+        __mmask64 bigLanes = 0; // packed lanes of units from U+0100 on
+        int bigCount = 0;
+        if (highBytes != 0) {
+            __mmask64 lead2 = bytesWhere(v, 0xE0, 0xC0); // two-byte leads
+            __mmask64 lead3 = bytesWhere(v, 0xF0, 0xE0); // three-byte leads
+            const __mmask64 cont = bytesWhere(v, 0xC0, 0x80);
+            const __mmask64 latin = bytesWhere(v, 0xFE, 0xC2); // leads of U+0080 to U+00FF
+            // Overlong leads (C0, C1), four-byte sequences and bytes above: the window's.
+            if ((bytesWhere(v, 0xFE, 0xC0) | (highBytes & ~lead2 & ~lead3 & ~cont)) != 0)
+                break;
+            // A sequence the block's end cuts waits for the next block.
+            int cut = 0;
+            if ((lead2 | lead3) >> 63)
+                cut = 1;
+            else if ((lead3 >> 62) & 1)
+                cut = 2;
+            const __mmask64 valid = ~__mmask64(0) >> cut;
+            bytes = 64 - cut;
+            lead2 &= valid;
+            lead3 &= valid;
+            if ((cont & valid) != ((lead2 << 1) | (lead3 << 1) | (lead3 << 2)))
+                break;
+            const __mmask64 kept = valid & ~(lead2 | lead3 | (lead3 << 1));
+            // A two-byte sequence below U+0100: the lead's low two bits, then six of its own.
+            const __m512i prev = _mm512_mask_permutexvar_epi8(v, ~__mmask64(0), before1, v);
+            const __m512i decoded =
+                _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(prev, _mm512_set1_epi8(3)), 6),
+                                _mm512_and_si512(v, _mm512_set1_epi8(0x3F)));
+            u = _mm512_maskz_compress_epi8(kept, _mm512_mask_mov_epi8(v, latin << 1, decoded));
+            n = int(_mm_popcnt_u64(kept));
+            high = true;
+            // Units from U+0100 on (two bytes from C4, three bytes), decoded one by one: they
+            // are rare, and their kinds come from the whole table. A middle character among
+            // them, and the leads E0 and ED (whose second bytes have narrower ranges), are the
+            // window's.
+            if (const __mmask64 bigLast = ((lead2 & ~latin) << 1) | (lead3 << 2)) [[unlikely]] {
+                if ((lead3 & (bytesWhere(v, 0xFF, 0xE0) | bytesWhere(v, 0xFF, 0xED))) != 0 ||
+                    _mm_popcnt_u64(bigLast) > kMostWide)
+                    break;
+                bigLanes = _pext_u64(bigLast, kept);
+                bool middle = false;
+                for (__mmask64 m = bigLast, q = bigLanes; m != 0; m &= m - 1, q &= q - 1) {
+                    const int b = int(_tzcnt_u64(m));
+                    const std::uint8_t *at = s + i + b;
+                    const char16_t c = b >= 2 && ((lead3 >> (b - 2)) & 1)
+                                           ? char16_t(((at[-2] & 0x0F) << 12) |
+                                                      ((at[-1] & 0x3F) << 6) | (at[0] & 0x3F))
+                                           : char16_t(((at[-1] & 0x1F) << 6) | (at[0] & 0x3F));
+                    const std::uint16_t k = wideKinds[c];
+                    middle = middle || (k & (kMiddleMark | kSurrogateMark)) != 0;
+                    big[bigCount].lane = int(_tzcnt_u64(q));
+                    big[bigCount].unit = c;
+                    big[bigCount].letter = (k & C1_ALPHA) != 0;
+                    ++bigCount;
+                }
+                if (middle)
+                    break;
+            }
+        }
+        const __mmask64 lanes = _bzhi_u64(~std::uint64_t(0), unsigned(n));
+        const __m512i kind =
+            _mm512_mask_blend_epi8(_mm512_movepi8_mask(u), _mm512_permutex2var_epi8(k0, u, k1),
+                                   _mm512_permutex2var_epi8(k2, u, k3));
+        __mmask64 table = _mm512_test_epi8_mask(kind, one) & lanes & ~bigLanes;
+        for (int b = 0; b < bigCount; ++b)
+            table |= __mmask64(big[b].letter) << big[b].lane;
+        __mmask64 letters = table;
+        if (const __mmask64 middle = _mm512_test_epi8_mask(kind, two) & lanes & ~bigLanes)
+            [[unlikely]] {
+            bool nextLetter = false;
+            if ((middle >> (n - 1)) & 1) {
+                // The unit after the block: ASCII, or a two-byte sequence below U+0100.
+                const std::uint8_t b = s[i + bytes];
+                if (b < 0x80)
+                    nextLetter = kinds[b] & 1;
+                else if ((b & 0xFE) == 0xC2 && i + bytes + 1 < end &&
+                         (s[i + bytes + 1] & 0xC0) == 0x80)
+                    nextLetter = kinds[((b & 3) << 6) | (s[i + bytes + 1] & 0x3F)] & 1;
+                else
+                    break;
+            }
+            const __mmask64 prevLetter = (table << 1) | __mmask64(letter);
+            const __mmask64 nextLetterMask = (table >> 1) | (__mmask64(nextLetter) << (n - 1));
+            letters |= middle & ((prevLetter & nextLetterMask) | (atEnd ? prevLetter : 0) |
+                                 (atStart ? nextLetterMask : 0));
+        }
+        // Each unit's last non-letter at or before it, as its lane + 16 (the one before the
+        // block as a lane from 4 to 15), by a running maximum over the 15 lanes before it:
+        // a letter with none among them is beyond the tenth whatever lies further back.
+        const __mmask64 breaks = lanes & ~letters;
+        __m512i at = _mm512_maskz_mov_epi8(breaks, iota16);
+        at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 1, back1, at));
+        at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 2, back2, at));
+        at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 4, back4, at));
+        at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 8, back8, at));
+        at = _mm512_max_epu8(at, _mm512_set1_epi8(char(15 - position)));
+        const __m512i pos = _mm512_min_epu8(_mm512_sub_epi8(iota16, at), eleven);
+        lastUnits = u;
+        // Spaces, the most frequent unit by far, are counted here (unless they may be
+        // letters: a middle character).
+        const __mmask64 spaceLanes = _mm512_cmpeq_epi8_mask(u, space) & lanes & spaceBreaks;
+        spaces += std::int64_t(_mm_popcnt_u64(spaceLanes));
+        const __mmask64 countedLanes = lanes & ~spaceLanes & ~bigLanes;
+        // Each place (unit * 16 + position) as its low and high bytes, put together in an
+        // order of their own (the order of the increments does not matter): the 16-bit lanes
+        // of the first half hold the bytes 0-7, 16-23, 32-39 and 48-55, those of the second
+        // the rest. Only the places to count are kept.
+        const __m512i low = _mm512_or_si512(
+            _mm512_and_si512(_mm512_slli_epi16(u, 4), _mm512_set1_epi8(char(0xF0))), pos);
+        const __m512i highPart = _mm512_and_si512(_mm512_srli_epi16(u, 4), fifteen);
+        const auto keepFirst = __mmask32(_pext_u64(countedLanes, 0x00FF00FF00FF00FFull));
+        const auto keepSecond = __mmask32(_pext_u64(countedLanes, 0xFF00FF00FF00FF00ull));
+        _mm512_storeu_si512(
+            slot, _mm512_maskz_compress_epi16(keepFirst, _mm512_unpacklo_epi8(low, highPart)));
+        slot += _mm_popcnt_u32(keepFirst);
+        _mm512_storeu_si512(
+            slot, _mm512_maskz_compress_epi16(keepSecond, _mm512_unpackhi_epi8(low, highPart)));
+        slot += _mm_popcnt_u32(keepSecond);
+        if (breaks != 0)
+            position = std::min(unsigned(n - 1 - (63 - int(_lzcnt_u64(breaks)))), 11u);
+        else
+            position = std::min(position + unsigned(n), 11u);
+        letter = (table >> (n - 1)) & 1;
+        lastWide = -1;
+        if (bigCount > 0) [[unlikely]] {
+            alignas(64) std::uint8_t positionOf[64];
+            _mm512_store_si512(positionOf, pos);
+            for (int b = 0; b < bigCount; ++b) {
+                counts[std::size_t(big[b].unit) * 16 + positionOf[big[b].lane]] += delta;
+                seen[big[b].unit >> 8] = 1;
+            }
+            if ((bigLanes >> (n - 1)) & 1)
+                lastWide = big[bigCount - 1].unit;
+        }
+        counted = true;
+        lastCount = n;
+        units += n;
+        i += bytes;
+    }
+    countBatch();
+    counts[std::size_t(' ') * 16] += spaces * delta;
+    if (units > 0) {
+        alignas(64) std::uint8_t unitOf[64];
+        _mm512_store_si512(unitOf, lastUnits);
+        unit = lastWide >= 0 ? char16_t(lastWide) : char16_t(unitOf[lastCount - 1]);
+    }
+    carry.position = position;
+    carry.letter = letter;
+    carry.unit = unit;
+    carry.counted = counted;
+    carry.high = high;
+    carry.units += units;
+    return i;
+}
 #endif
 
 std::int64_t halfPhysicalMemory()
@@ -230,10 +503,14 @@ void CharCensus::buildFastKinds()
     m_markBits.fill(0);
     for (unsigned c = 0; c < 256; ++c) {
         const std::uint8_t bit = std::uint8_t(1u << (c & 7));
-        if (m_fastKinds[c] & (kMiddleMark | kSurrogateMark))
+        m_byteKinds[c] = 0;
+        if (m_fastKinds[c] & (kMiddleMark | kSurrogateMark)) {
             m_markBits[c >> 3] |= bit;
-        else if (m_fastKinds[c] & C1_ALPHA)
+            m_byteKinds[c] = 2;
+        } else if (m_fastKinds[c] & C1_ALPHA) {
             m_letterBits[c >> 3] |= bit;
+            m_byteKinds[c] = 1;
+        }
     }
 }
 
@@ -415,11 +692,22 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
     const lx::text::StreamDecoder &decoder = reader.decoder();
     QString piece;
     bool ended = false;
+    const bool direct = countsUtf8Directly(encoding);
     for (;;) {
         m_ignoreStop = ignoring || firm < 0 || run.pieces < firm;
         if (stopping() || (pieces >= 0 && run.pieces == pieces))
             break;
-        if (m_skipUnits == 0 && !case_insensitive) {
+        if (direct) {
+            // A piece counts as one once it gave units, as TextReader::next hands them out.
+            QByteArrayView bytes;
+            bool last = false;
+            if (!reader.nextBytes(bytes, last)) {
+                ended = true;
+                break;
+            }
+            if (countUtf8Piece(reader.decoder(), bytes, last) > 0)
+                ++run.pieces;
+        } else if (m_skipUnits == 0 && !case_insensitive) {
             // Decoded straight into the window.
             const qsizetype before = m_window.size();
             if (!reader.next(m_window)) {
@@ -442,7 +730,7 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
     }
     run.completed = ended && !reader.failed() && !stopping();
     run.wellFormed = !decoder.utf8IllFormed();
-    run.beyondAscii = decoder.utf8BeyondAscii();
+    run.beyondAscii = decoder.utf8BeyondAscii() || m_directHigh;
     if (run.completed || (pieces < 0 && !verify)) {
         if (!m_caseCarry.isEmpty()) {
             const QString rest = m_caseCarry;
@@ -458,6 +746,126 @@ CharCensus::TextRun CharCensus::countText(ByteSource &source, const TextEncoding
     m_delta = 1;
     run.result = !reader.failed() || m_stop ? SourceResult::Counted : SourceResult::ReadError;
     return run;
+}
+
+bool CharCensus::countsUtf8Directly(const TextEncoding &encoding) const
+{
+#if defined(LX_CENSUS_UTF8)
+    return encoding.kind == lx::text::StreamDecoder::Kind::Utf8 &&
+           analysis == TMyAnalysis::characters && m_skipUnits == 0 && !case_insensitive &&
+           m_vectorCounting && haveAvx512Utf8();
+#else
+    (void)encoding;
+    return false;
+#endif
+}
+
+qsizetype CharCensus::countUtf8Piece(lx::text::StreamDecoder &decoder, QByteArrayView bytes,
+                                     bool last)
+{
+    if (!m_fastKindsBuilt) {
+        buildFastKinds();
+        m_fastKindsBuilt = true;
+    }
+    const auto *s = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype units = 0;
+    qsizetype i = 0;
+    // The text in memory keeps a copy of its first units, which only the window makes.
+    const auto copyDone = [this] {
+        return !m_lastSource.file.isEmpty() || m_lastText.size() >= m_lastTextLimit;
+    };
+    if (n == 0) {
+        // The end of the text: an open sequence becomes U+FFFD.
+        const qsizetype before = m_window.size();
+        decoder.decode(bytes, last, m_window);
+        units = m_window.size() - before;
+        if (units > 0)
+            unitsAdded(before);
+        return units;
+    }
+    while (i < n) {
+        if (!m_direct) {
+            // Through the window, to a character boundary at least m_windowBytes on (the
+            // whole piece while the copy of the text is being made).
+            qsizetype j = copyDone() ? std::min(n, i + m_windowBytes) : n;
+            while (j < n && (s[j] & 0xC0) == 0x80)
+                ++j;
+            const qsizetype before = m_window.size();
+            decoder.decode(bytes.sliced(i, j - i), last && j == n, m_window);
+            units += m_window.size() - before;
+            unitsAdded(before);
+            i = j;
+            if (stopping())
+                break;
+            // Back to counting directly once the window's units can all be counted: at a
+            // character boundary, with a block and a byte after it still to come, and a last
+            // unit whose kind does not wait for the next one.
+            if (i + 65 > n || decoder.utf8SequenceOpen() || !copyDone())
+                continue;
+            const qsizetype w = m_window.size();
+            if (w > 0) {
+                const char16_t c = m_window.at(w - 1).unicode();
+                if (m_fastKinds[c] & (kMiddleMark | kSurrogateMark))
+                    continue;
+                if (w > m_done) {
+                    countCharacters(m_done, w);
+                    if (stopping())
+                        break;
+                    m_done = w;
+                }
+                m_directUnit = c;
+                m_directLetter = (m_fastKinds[c] & C1_ALPHA) != 0;
+            }
+            m_directCounted = w > 0;
+            m_direct = true;
+            continue;
+        }
+#if defined(LX_CENSUS_UTF8)
+        Utf8Carry carry;
+        carry.position = m_position;
+        carry.letter = m_directLetter;
+        carry.unit = m_directUnit;
+        carry.counted = m_directCounted;
+        const qsizetype limit = std::min<qsizetype>(n - i, kYieldUnits);
+        m_countsTouched = true;
+        m_blockSeen[0] = 1;
+        const qsizetype taken = countUtf8Blocks(
+            s + i, limit, n - i, m_byteKinds.data(), m_fastKinds.data(), li.allow_at_end,
+            li.allow_at_start, m_counts.get(), m_blockSeen.data(), m_delta, carry);
+        i += taken;
+        m_position = carry.position;
+        m_directLetter = carry.letter;
+        m_directUnit = carry.unit;
+        m_directCounted = carry.counted;
+        m_directHigh = m_directHigh || carry.high;
+        units += qsizetype(carry.units);
+        if (!m_lastSource.file.isEmpty())
+            m_lastSource.units =
+                std::min(m_lastTextLimit, m_lastSource.units + qsizetype(carry.units));
+        yieldNow();
+        if (stopping())
+            break;
+        if (taken >= limit)
+            continue;
+        // A text whose blocks it cannot take one after the other goes through the window in
+        // longer and longer stretches.
+        m_windowBytes = taken == 0
+                            ? std::min<qsizetype>(2 * m_windowBytes, kDefaultWindowBytes << 10)
+                            : kDefaultWindowBytes;
+#endif
+        // A block it cannot take: back to the window, with the last unit counted as its
+        // context.
+        m_direct = false;
+        m_window.clear();
+        m_done = 0;
+        if (m_directCounted) {
+            m_window.append(QChar(m_directUnit));
+            m_done = 1;
+            m_atTextStart = false;
+        }
+    }
+    return units;
 }
 
 bool CharCensus::asciiTransparent(int codePage)
@@ -509,6 +917,11 @@ void CharCensus::beginText()
     m_position = 0;
     m_skipUnits = 0;
     m_caseCarry.clear();
+    m_direct = false;
+    m_directHigh = false;
+    m_directCounted = false;
+    m_directLetter = false;
+    m_windowBytes = kDefaultWindowBytes;
 }
 
 bool CharCensus::takeDecoded(QStringView units)

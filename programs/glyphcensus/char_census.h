@@ -160,6 +160,11 @@ private:
     template <int FixedLength> void countChargramsOf(qsizetype from, qsizetype to);
     bool isMiddle(char16_t c) const;
     void yieldNow();
+    // UTF-8 counted straight from its bytes where it can (see countUtf8Blocks), through the
+    // window elsewhere; returns the units of the piece. Only for characters, without header
+    // cut or upper-casing, and where the processor can.
+    bool countsUtf8Directly(const glyphcensus::TextEncoding &encoding) const;
+    qsizetype countUtf8Piece(lx::text::StreamDecoder &decoder, QByteArrayView bytes, bool last);
 
     // The two count tables in one, sixteen counters per code unit (two cache lines), so that
     // counting a unit is one increment: [0] not a letter, [1] to [10] word positions 1 to 10,
@@ -186,6 +191,18 @@ private:
     std::array<std::uint8_t, 32> m_markBits{};
     bool m_vectorCounting = true;
     QString m_middle;
+    // Bytes below 0x100 for counting UTF-8 directly: bit 0 a letter, bit 1 a middle character.
+    std::array<std::uint8_t, 256> m_byteKinds{};
+    // Counting UTF-8 directly: the window's units are all counted, and what the direct count
+    // carries (the last unit, as the window's context when the text goes back to it).
+    bool m_direct = false;
+    bool m_directHigh = false; // a byte from 0x80 on was counted directly
+    bool m_directCounted = false;
+    bool m_directLetter = false;
+    char16_t m_directUnit = 0;
+    // The bytes the window takes before direct counting is tried again.
+    static constexpr qsizetype kDefaultWindowBytes = 64;
+    qsizetype m_windowBytes = kDefaultWindowBytes;
 
     // The current text.
     QString m_window;

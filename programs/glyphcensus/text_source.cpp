@@ -133,41 +133,49 @@ TextReader::TextReader(ByteSource &source, const TextEncoding &encoding, qint64 
 
 bool TextReader::next(QString &out)
 {
-    while (!m_done) {
-        if (m_pieceAt >= m_block.size() && !m_lastBlock) {
-            // The next block.
-            m_blockAt += m_blockBytes;
-            if (m_blockAt >= m_source.size()) {
-                m_lastBlock = true;
-                m_block = {};
-            } else {
-                if (!m_source.read(m_blockAt, m_blockBytes, m_block)) {
-                    m_failed = m_done = true;
-                    return false;
-                }
-                m_lastBlock = m_blockAt + m_block.size() >= m_source.size();
-                if (m_encoding.stopAtZero) {
-                    if (const void *zero =
-                            std::memchr(m_block.data(), 0, std::size_t(m_block.size()))) {
-                        m_block = m_block.first(static_cast<const char *>(zero) - m_block.data());
-                        m_lastBlock = true;
-                    }
-                }
-            }
-            m_pieceAt = 0;
-        }
-        const QByteArrayView piece =
-            m_block.sliced(m_pieceAt, std::min(m_pieceBytes, m_block.size() - m_pieceAt));
-        m_pieceAt += piece.size();
-        const bool last = m_lastBlock && m_pieceAt >= m_block.size();
+    QByteArrayView piece;
+    bool last = false;
+    while (nextBytes(piece, last)) {
         const qsizetype before = out.size();
         m_decoder.decode(piece, last, out);
-        if (last)
-            m_done = true;
         if (out.size() > before)
             return true;
     }
     return false;
+}
+
+bool TextReader::nextBytes(QByteArrayView &piece, bool &last)
+{
+    if (m_done)
+        return false;
+    if (m_pieceAt >= m_block.size() && !m_lastBlock) {
+        // The next block.
+        m_blockAt += m_blockBytes;
+        if (m_blockAt >= m_source.size()) {
+            m_lastBlock = true;
+            m_block = {};
+        } else {
+            if (!m_source.read(m_blockAt, m_blockBytes, m_block)) {
+                m_failed = m_done = true;
+                return false;
+            }
+            m_lastBlock = m_blockAt + m_block.size() >= m_source.size();
+            if (m_encoding.stopAtZero) {
+                if (const void *zero =
+                        std::memchr(m_block.data(), 0, std::size_t(m_block.size()))) {
+                    m_block = m_block.first(static_cast<const char *>(zero) - m_block.data());
+                    m_lastBlock = true;
+                }
+            }
+        }
+        m_pieceAt = 0;
+    }
+    piece = m_block.sliced(m_pieceAt, std::min(m_pieceBytes, m_block.size() - m_pieceAt));
+    m_pieceAt += piece.size();
+    last = m_lastBlock && m_pieceAt >= m_block.size();
+    if (last)
+        m_done = true;
+    return true;
 }
 
 bool DecodeText(ByteSource &source, const TextEncoding &encoding, qint64 blockBytes,

@@ -109,9 +109,13 @@ public:
     // Appends the next piece's code units to out. False at the end of the text, or on a read
     // error (then failed() is true).
     bool next(QString &out);
+    // The next piece's bytes, not decoded (the caller decodes them through decoder(), in
+    // order); last: no bytes follow. False at the end of the text, or on a read error.
+    bool nextBytes(QByteArrayView &piece, bool &last);
     bool failed() const { return m_failed; }
     // What the decoder met so far (for UTF-8, whether the bytes were well-formed).
     const lx::text::StreamDecoder &decoder() const { return m_decoder; }
+    lx::text::StreamDecoder &decoder() { return m_decoder; }
 
 private:
     ByteSource &m_source;

@@ -249,3 +249,26 @@ TEST(StreamDecoder, Utf8VerdictAgreesWithTheChecker)
         }
     }
 }
+
+// Whether a UTF-8 sequence is left open after a piece: its continuation bytes still to come.
+TEST(StreamDecoder, Utf8SequenceOpenAfterAPiece)
+{
+    struct Case
+    {
+        const char *bytes;
+        bool last;
+        bool open;
+    };
+    const Case cases[] = {
+        {"abc", false, false},          {"ab\xC3", false, true},       {"\xE2\x82", false, true},
+        {"\xE2\x82\xAC", false, false}, {"\xF0\x9F\x98", false, true}, {"ab\xC3", true, false},
+        {"\xC3x", false, false},        {"\xFF", false, false},
+    };
+    for (const Case &c : cases) {
+        StreamDecoder decoder(Kind::Utf8);
+        QString out;
+        decoder.decode(QByteArrayView(c.bytes), c.last, out);
+        EXPECT_EQ(decoder.utf8SequenceOpen(), c.open)
+            << QByteArray(c.bytes).toHex().constData() << (c.last ? " (last)" : "");
+    }
+}
