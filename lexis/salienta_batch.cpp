@@ -66,7 +66,7 @@ bool T_WholeSalientaHolder::LoadReferenceVocabler(const QString &fname,
                                                   const QStringList &studyNames)
 {
     fReference.reset();
-    fReferenceFinder.reset();
+    ForgetReferenceFinder();
     counters.reference_lcid = 0;
     counters.reference_tokens = 0;
     slLongMessage(fname);
@@ -113,9 +113,28 @@ const TMainWordFinder &T_WholeSalientaHolder::ReferenceFinder()
     if (!fReferenceFinder)
         fReferenceFinder = std::make_unique<TMainWordFinder>();
     TLXVocabler *list = ReferenceList();
-    if (list && fReferenceFinder->List() != list)
+    if (list && fReferenceFinder->List() != list) {
         fReferenceFinder->Build(*list, false);
+        fReferenceRows.clear();
+    }
     return *fReferenceFinder;
+}
+
+const std::vector<TSLReferenceRow> &T_WholeSalientaHolder::ReferenceRows(bool withJoined)
+{
+    (void)ReferenceFinder();
+    const TLXVocabler *list = ReferenceList();
+    if (!list) {
+        fReferenceRows.clear();
+        return fReferenceRows;
+    }
+    if (fReferenceRows.size() != size_t(list->Count()) || fReferenceRowsJoined != withJoined) {
+        fReferenceRows.resize(size_t(list->Count()));
+        for (int i = 0; i < list->Count(); ++i)
+            fReferenceRows[size_t(i)] = SLRowOfPlace(*list, i, withJoined);
+        fReferenceRowsJoined = withJoined;
+    }
+    return fReferenceRows;
 }
 
 bool T_WholeSalientaHolder::computeOneStudyHolder(
@@ -193,7 +212,8 @@ bool T_WholeSalientaHolder::computeSLsForZipArchive(const QString &archiveName,
             continue;
         }
         QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
+        // Unbuffered: the device's own read-ahead copy would only repeat the bytes in memory.
+        buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         T_WholeVocablerHolder study(nullptr, nullptr, TextTagHandler(), TextTranslateTagHandler);
         TCheckSignature header{};
         if (!ReadCheckSignature(buffer, header) || header.signature != CurrentSignature(0)) {
@@ -220,6 +240,9 @@ void T_WholeSalientaHolder::ComputeSLs(const QStringList &fnames, const QString 
     counters = {};
     failed_sources.clear();
     Global_FailureMessage.clear();
+    // Each study list reads the same settings again (its holder's headings, its notes): they
+    // are taken once for the whole run instead of checked for outside changes at every read.
+    const PinnedSettings pinned;
     CheckWhetherLMSRListNeeded();
     StartTiming(lxlist::KeyWords);
     global_panic_state = 0;

@@ -53,6 +53,8 @@ struct SLPasses
     QSet<QString> firstPass;
     // Look-ups of a word in the other list: the reference's, the study's.
     const TMainWordFinder *referenceFinder = nullptr;
+    // The reference's rows kept by the run (none: read from the list).
+    const std::vector<TSLReferenceRow> *referenceRows = nullptr;
     TMainWordFinder studyFinder;
     // Each study place's reference place (-1: none), looked up once for both passes.
     std::vector<int> referenceOf;
@@ -142,6 +144,19 @@ bool slCarriesAffixes(const TLXVocabler &list)
     return list.StoredListInfo().Has(lxstored::HasAffixes);
 }
 
+} // namespace
+
+TSLReferenceRow SLRowOfPlace(const TLXVocabler &list, int i, bool withJoined)
+{
+    const TVocablerEntry *e = list.At(i);
+    if (!e)
+        return {};
+    return {list.CorrectFreq(i, withJoined), e->data.n_texts,
+            std::uint8_t(e->JoinedTo() != nullptr ? 1 : 2)};
+}
+
+namespace {
+
 // One walk over a list, looking each word up in the other. secondPass: the reference list is
 // walked. The study count and total always come first, so a word's values never depend on
 // the pass.
@@ -156,6 +171,12 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
             return p.studyFinder.Find(word);
         const int first = p.referenceFinder->FirstPlaceOf(i);
         return first < 0 ? -1 : p.studyAt[size_t(first)];
+    };
+    const std::vector<TSLReferenceRow> *walkedRows = secondPass ? p.referenceRows : nullptr;
+    const std::vector<TSLReferenceRow> *otherRows = secondPass ? nullptr : p.referenceRows;
+    const auto rowOf = [&](const TLXVocabler &list, const std::vector<TSLReferenceRow> *rows,
+                           int i) {
+        return rows ? (*rows)[size_t(i)] : SLRowOfPlace(list, i, p.fullLemma);
     };
     TSalientaRunCounters &c = p.run.counters;
     c.found = 0;
@@ -172,23 +193,24 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
         // Asking the clock for every word costs more than the word's own work.
         if (i % 256 == 0)
             yield();
-        const TVocablerEntry *e = walked.At(i);
-        if (!e)
+        const TSLReferenceRow row = rowOf(walked, walkedRows, i);
+        if (row.kind == 0)
             continue;
-        if (walked.GetJoinedElsewhere(i) && !p.fullLemma) {
+        if (row.kind == 1 && !p.fullLemma) {
             lxsal::PutFlag(p.SLs.SLSettings, lxsalsett::LemmaFormSkipped, true);
             continue;
         }
-        const TVocabler_entry_rec &rec = e->data;
         ++c.words_considered;
-        if (rec.n_texts < minTexts) {
+        if (row.texts < minTexts) {
             ++c.too_few_texts;
             continue;
         }
-        const std::int32_t count = walked.CorrectFreq(i, p.fullLemma);
-        const std::int32_t texts = rec.n_texts;
+        const std::int32_t count = row.count;
+        const std::int32_t texts = row.texts;
         if ((p.byTexts ? texts : count) < p.minFreq)
             continue;
+        // The entry itself is read only where its words are needed.
+        const TVocabler_entry_rec &rec = walked.At(i)->data;
         int j = otherPlace(i, rec.word);
         if (j >= 0 && p.affixMatching)
             j = slAffixMatchingNeighbour(other, j, rec);
@@ -198,8 +220,9 @@ void slComputeOnePass(SLPasses &p, bool secondPass)
         std::int32_t otherTexts = 0;
         if (j >= 0) {
             ++c.found;
-            otherCount = other.CorrectFreq(j, p.fullLemma);
-            otherTexts = other.At(j)->data.n_texts;
+            const TSLReferenceRow found = rowOf(other, otherRows, j);
+            otherCount = found.count;
+            otherTexts = found.texts;
         } else {
             ++c.not_found;
         }
@@ -519,6 +542,7 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
     TMainWordFinder ownReferenceFinder;
     if (&reference == run.ReferenceList()) {
         p.referenceFinder = &run.ReferenceFinder();
+        p.referenceRows = &run.ReferenceRows(p.fullLemma);
     } else {
         ownReferenceFinder.Build(reference, false);
         p.referenceFinder = &ownReferenceFinder;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class T_WholeVocablerHolder;
 class TSLDBList;
@@ -64,6 +65,16 @@ struct TSalientaRunCounters
     std::int32_t format_mismatches = 0;
     std::array<std::int32_t, lxformat::count> study_formats{};
     std::array<std::int32_t, lxformat::count> reference_formats{};
+};
+
+// What the keyness passes take from one place of a word list.
+struct TSLReferenceRow
+{
+    // The place's count (CorrectFreq) and number of texts.
+    std::int32_t count = 0;
+    std::int32_t texts = 0;
+    // 0: an empty place; 1: a form joined under another entry; 2: a word of its own.
+    std::uint8_t kind = 0;
 };
 
 namespace lxsalrun {
@@ -157,8 +168,16 @@ public:
     TLXVocabler *ReferenceList() const;
     // The look-up over ReferenceList(), built at its first use after the list is loaded.
     const TMainWordFinder &ReferenceFinder();
-    // Drops that look-up, to be built again (the reference list's words changed).
-    void ForgetReferenceFinder() { fReferenceFinder.reset(); }
+    // Drops that look-up and the rows below, to be built again (the reference list's words
+    // changed).
+    void ForgetReferenceFinder()
+    {
+        fReferenceFinder.reset();
+        fReferenceRows.clear();
+    }
+    // What a pass takes from each place of ReferenceList(), the same for every study list:
+    // built with the look-up (its counts with joined forms added when withJoined).
+    const std::vector<TSLReferenceRow> &ReferenceRows(bool withJoined);
 
 private:
     bool computeSLsForZipArchive(const QString &archiveName, std::uint8_t ABatchMode,
@@ -179,6 +198,8 @@ private:
     std::unique_ptr<T_WholeVocablerHolder> fReference;
     std::unique_ptr<TSLDBList> fSLDB;
     std::unique_ptr<TMainWordFinder> fReferenceFinder;
+    std::vector<TSLReferenceRow> fReferenceRows;
+    bool fReferenceRowsJoined = false;
     bool addPlainSalientaFile(const QString &fname, TSLDBBuildState &run);
     void addZippedSalientaFiles(const QString &archiveName, TSLDBBuildState &run);
     void addSalientaFileToDatabase(T_WholeSalientaHolder &file, TSLDBBuildState &run);
@@ -193,6 +214,9 @@ bool ComputeOneSalientaList(const QString &sourceName, std::int32_t listsRead, T
                             const QDateTime &fileDate, bool secondPass,
                             bool canWarnAboutConsistency, const TPerListStep &perListStep,
                             std::int32_t &mismatches, std::int32_t &textTotal, bool &stopFlag);
+// What the passes take from place i of list: its count with joined forms added when
+// withJoined, its texts and whether it holds a word of its own.
+TSLReferenceRow SLRowOfPlace(const TLXVocabler &list, int i, bool withJoined);
 // Sorts the list alphabetically ascending unless its first level already does so and its
 // words carry no affixes or it was saved at version 11 or later. A word list whose words are
 // found to be in strictly ascending order already is marked sorted without moving them; true

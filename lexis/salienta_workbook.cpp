@@ -53,7 +53,10 @@ void TSLExcelTree::Seed_Tree(bool unicode, std::uint32_t lcid, int codePage)
 
 void TSLExcelTree::Add(const QString &word, std::int32_t freq, std::int32_t listNumber)
 {
-    Item &item = m_items[word];
+    Item *&known = m_itemOf[word];
+    if (!known)
+        known = &m_items[word];
+    Item &item = *known;
     if (IsASeed(item)) {
         item = Item{};
         --m_seeds;
@@ -140,6 +143,7 @@ void ExportSalientaListToWorkbook(T_WholeSalientaHolder &run, TSalientaList &SLs
         SetACellStringWithFormat(2, c + 1, h.text, title);
     }
     const TSalientaList::CellSettingsHeld held(SLs);
+    ReserveExcelCells(std::int64_t(SLs.Count()) * columns);
     for (int r = 0; r < SLs.Count(); ++r) {
         for (int c = 0; c < columns; ++c) {
             int row = r;

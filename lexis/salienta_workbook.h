@@ -3,6 +3,7 @@
 // The workbook of a batch key-words run: the summary of every key-word list's words, and the
 // sheet each key-word list gets.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,9 @@ private:
         bool operator()(const QString &a, const QString &b) const;
     };
     std::map<QString, Item, Less> m_items;
+    // The item each word added so far went to: a word seen before is found without the
+    // locale comparisons of the map (its nodes never move).
+    QHash<QString, Item *> m_itemOf;
     bool m_seeded = false;
     int m_seeds = 0;
 };

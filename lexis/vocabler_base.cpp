@@ -8,6 +8,7 @@
 #include "platform/system/globals.h"
 #include "platform/text/codepages.h"
 #include "platform/text/fixed_field_text.h"
+#include "runtime/byte_cursor.h"
 #include "runtime/stats/saturated_sum.h"
 #include "runtime/streams.h"
 
@@ -248,15 +249,27 @@ bool TVocablerEntry::SaveToStream(QIODevice &s) const
     return lx::writeBytes(s, out, size);
 }
 
-bool TVocablerEntry::ReadFromStream(QIODevice &s)
+namespace {
+
+// The fields of a record read through a stream, each length checked against what is left.
+struct StreamFields
+{
+    QIODevice &s;
+    const TLXVocabler *list;
+    template <typename T> bool readLE(T &value) { return lx::readLE(s, value); }
+    bool readCountedText(QString &text, bool unicode) { return readText(s, text, unicode, list); }
+};
+
+} // namespace
+
+template <typename Fields> bool TVocablerEntry::readFields(Fields &in, TLXVocabler *list)
 {
     ZeroTheDataRec();
-    TLXVocabler *list = List();
     const int version = list ? list->GetVersionNumber() : lxvocversion::Current;
     const bool unicode = !list || list->StringKind() == 4;
-    if (!lx::readLE(s, data.n_texts) || !lx::readLE(s, data.freq))
+    if (!in.readLE(data.n_texts) || !in.readLE(data.freq))
         return false;
-    if (version >= lxvocversion::Dispersion && !lx::readLE(s, data.dispersion))
+    if (version >= lxvocversion::Dispersion && !in.readLE(data.dispersion))
         return false;
     if (list) {
         if (data.dispersion != 0)
@@ -264,11 +277,23 @@ bool TVocablerEntry::ReadFromStream(QIODevice &s)
         list->smallest_freq = std::min(list->smallest_freq, data.freq);
         list->largest_freq = std::max(list->largest_freq, data.freq);
     }
-    if (!readText(s, data.word, unicode, list))
+    if (!in.readCountedText(data.word, unicode))
         return false;
     if (version >= lxvocversion::Affixes)
-        return readText(s, data.prefix, unicode, list) && readText(s, data.suffix, unicode, list);
+        return in.readCountedText(data.prefix, unicode) && in.readCountedText(data.suffix, unicode);
     return true;
+}
+
+bool TVocablerEntry::ReadFromStream(QIODevice &s)
+{
+    TLXVocabler *list = List();
+    if (list && list->m_readInMemory) {
+        lx::ByteCursor in(list->m_readBytes, s.pos());
+        const bool ok = readFields(in, list);
+        return s.seek(in.pos()) && ok;
+    }
+    StreamFields in{s, list};
+    return readFields(in, list);
 }
 
 int TVocablerEntry::MainWordLength() const
@@ -583,11 +608,15 @@ bool TLXVocabler::ReadFromStream(QIODevice &s)
             }
         }
         m_readEnd = s.isSequential() ? -1 : s.size();
+        m_readBytes = lx::bytesInMemory(s);
+        m_readInMemory = !m_readBytes.isNull();
         ok = ok && TLXEldestSister::ReadFromStream(s);
     } catch (const std::bad_alloc &) {
         ok = false;
     }
     m_readEnd = -1;
+    m_readBytes = {};
+    m_readInMemory = false;
     if (StringKind() == 4)
         SetTextFormat(lxformat::Unicode);
     // Entries that carry a dispersion tell whether the list has dispersion data.

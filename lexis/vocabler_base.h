@@ -152,6 +152,8 @@ private:
     TLXVocabler *List() const;
     // The text as the list's string width holds it.
     QString InListWidth(const QString &text) const;
+    // The record's fields from in (the stream, or the bytes of a list read from memory).
+    template <typename Fields> bool readFields(Fields &in, TLXVocabler *list);
 };
 
 // The word list. Its frequency order (fFreqNums) lists the entry indices from the most
@@ -352,6 +354,9 @@ private:
     int m_cloudCursor = 0;
     bool m_sawDispersion = false;
     qint64 m_readEnd = -1;
+    // While a list is read from a buffer in memory: its bytes, which the entries read directly.
+    QByteArrayView m_readBytes;
+    bool m_readInMemory = false;
 
     friend class TVocablerEntry;
 };

@@ -176,7 +176,9 @@ bool TLXBaseLemmaMatchCapableList::ReadFromStream(QIODevice &s)
             }
             if (i % 1024 == 0 && n > 1023 && !hidden)
                 ReportProgressPercent(int(qint64(i) * 100 / n));
-            yield();
+            // A yield reads the clock: once every 256 entries is often enough.
+            if (i % 256 == 0)
+                yield();
             index_being_read = i;
             std::unique_ptr<TLXBaseListObject> e = NewEntry();
             ok = e->ReadFromStream(s);

@@ -56,6 +56,22 @@ void appendUtf8(std::string &out, QStringView text)
     }
 }
 
+// Whether a sheet other than except (0-based; -1: none) has the name, ignoring case, compared
+// as QStringList::contains compares; no list of the names is made for each look.
+std::function<bool(const QString &)> nameOfAnotherSheet(const std::vector<Sheet> &sheets,
+                                                        int except)
+{
+    return [&sheets, except](const QString &candidate) {
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            const QString &name = sheets[i].name;
+            if (int(i) != except && name.size() == candidate.size() &&
+                name.compare(candidate, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+}
+
 } // namespace
 
 double Sheet::numberOf(const Cell &cell) const
@@ -119,7 +135,8 @@ QStringList Workbook::sheetNames() const
 int Workbook::addSheet()
 {
     Sheet s;
-    s.name = SafeSheetName(QStringLiteral("Sheet%1").arg(m_sheets.size() + 1), sheetNames());
+    s.name = SafeSheetName(QStringLiteral("Sheet%1").arg(m_sheets.size() + 1),
+                           nameOfAnotherSheet(m_sheets, -1));
     m_sheets.push_back(std::move(s));
     ++m_changes;
     return sheetCount();
@@ -129,9 +146,8 @@ bool Workbook::renameSheet(int sheet, const QString &name)
 {
     if (sheet < 1 || sheet > sheetCount())
         return false;
-    QStringList others = sheetNames();
-    others.removeAt(sheet - 1);
-    m_sheets[std::size_t(sheet - 1)].name = SafeSheetName(name, others);
+    m_sheets[std::size_t(sheet - 1)].name =
+        SafeSheetName(name, nameOfAnotherSheet(m_sheets, sheet - 1));
     ++m_changes;
     return true;
 }
@@ -414,6 +430,13 @@ CellValue Workbook::cellAt(int sheet, int row, int col) const
 
 QString SafeSheetName(const QString &name, const QStringList &taken)
 {
+    return SafeSheetName(name, [&taken](const QString &candidate) {
+        return taken.contains(candidate, Qt::CaseInsensitive);
+    });
+}
+
+QString SafeSheetName(const QString &name, const std::function<bool(const QString &)> &taken)
+{
     QString s = name;
     for (QChar &c : s) {
         if (QStringView(u"[]:*?/\\").contains(c))
@@ -438,8 +461,7 @@ QString SafeSheetName(const QString &name, const QStringList &taken)
     s = fit(s, kMaxSheetNameLength);
     // "History" is kept by the spreadsheet programs for themselves.
     const auto used = [&taken](const QString &candidate) {
-        return taken.contains(candidate, Qt::CaseInsensitive) ||
-               candidate.compare(u"History", Qt::CaseInsensitive) == 0;
+        return taken(candidate) || candidate.compare(u"History", Qt::CaseInsensitive) == 0;
     };
     if (!used(s))
         return s;

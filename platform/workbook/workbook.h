@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -204,6 +205,8 @@ private:
 // "_", apostrophes at either end go, an empty result is "Sheet", the name keeps to 31 units; a
 // name already in taken (ignoring case) gets " (2)", " (3)" ... (cut so that it still fits).
 QString SafeSheetName(const QString &name, const QStringList &taken);
+// The same, with taken telling whether a candidate name is in use (ignoring case).
+QString SafeSheetName(const QString &name, const std::function<bool(const QString &)> &taken);
 
 } // namespace lx::workbook
 

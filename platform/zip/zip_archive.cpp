@@ -391,7 +391,8 @@ bool EntryReader::skip(qint64 n)
 
 bool ZipArchive::extract(qint64 index, QByteArray &out, qint64 maxSize) const
 {
-    out = QByteArray();
+    // Emptied, keeping its room: a caller extracting entry after entry reuses one block.
+    out.resize(0);
     EntryReader reader;
     if (!reader.open(*this, index, maxSize))
         return false;

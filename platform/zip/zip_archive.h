@@ -68,10 +68,10 @@ public:
     qint64 uncompressedSize(qint64 index) const;
 
     // Extracts one entry into memory; memory grows as the bytes arrive, whatever size the
-    // record claims. False (out emptied, errorString() set) when the entry is damaged (its bytes
-    // do not match the record's size and CRC), larger than maxSize or inflating beyond
-    // kMaxCompressionRatio (by its record or while reading), out of range, or when memory runs
-    // out.
+    // record claims (out's own room is used first). False (out emptied, errorString() set) when the
+    // entry is damaged (its bytes do not match the record's size and CRC), larger than maxSize or
+    // inflating beyond kMaxCompressionRatio (by its record or while reading), out of range, or when
+    // memory runs out.
     [[nodiscard]] bool extract(qint64 index, QByteArray &out,
                                qint64 maxSize = kDefaultMaxEntrySize) const;
 

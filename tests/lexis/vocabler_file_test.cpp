@@ -5,6 +5,7 @@
 #include "platform/resources/resources.h"
 #include "platform/settings_library/pivotlib.h"
 #include "platform/system/globals.h"
+#include "runtime/signatures.h"
 #include "runtime/streams.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/recording_dialogs.h"
@@ -32,6 +33,19 @@ QStringList entriesOf(const TLXVocabler &list)
                      : QStringLiteral("<none>"));
     }
     return out;
+}
+
+// A saved list read as a batch reads a zipped one: from its bytes in a buffer.
+bool readFromMemory(QByteArray bytes, T_WholeVocablerHolder &h)
+{
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    TCheckSignature header{};
+    if (!ReadCheckSignature(buffer, header) || header.signature != CurrentSignature(0))
+        return false;
+    h.SetCheck(header);
+    return h.ReadWholeFromStream(buffer);
 }
 
 class VocablerFile : public ::testing::Test
@@ -170,6 +184,46 @@ TEST_F(VocablerFile, RoundTripKeepsEntriesOrderAndSettings)
     EXPECT_EQ(lxtest::FileBytes(thirdPath), lxtest::FileBytes(again));
 }
 
+// The entries of a list in memory are taken straight from its bytes: the same list as from the
+// file, in either string width.
+TEST_F(VocablerFile, ListReadFromMemoryEqualsTheFilesList)
+{
+    for (const bool unicode : {true, false}) {
+        SCOPED_TRACE(unicode ? "UTF-16" : "8-bit");
+        T_WholeVocablerHolder h;
+        fill(h);
+        TLXVocabler &saved = *h.MainListOfKind(0);
+        if (!unicode) {
+            saved.SetUnicode(false);
+            saved.SetTextFormat(1);
+            saved.At(0)->data.word = QStringLiteral("c\u009cur");
+        }
+        const QString path = home.file(QStringLiteral("words.lst"));
+        ASSERT_TRUE(h.SaveToFile(path, 500, 700, 96));
+        T_WholeVocablerHolder fromFile;
+        ASSERT_TRUE(fromFile.ReadWholeFromFile(path, 0).ok);
+        T_WholeVocablerHolder fromMemory;
+        ASSERT_TRUE(readFromMemory(lxtest::FileBytes(path), fromMemory));
+
+        const TLXVocabler &a = *fromFile.MainListOfKind(0);
+        const TLXVocabler &b = *fromMemory.MainListOfKind(0);
+        EXPECT_EQ(entriesOf(b), entriesOf(a));
+        EXPECT_EQ(b.StringKind(), unicode ? 4 : 0);
+        EXPECT_EQ(b.fFreqNums, a.fFreqNums);
+        EXPECT_EQ(b.smallest_freq, a.smallest_freq);
+        EXPECT_EQ(b.largest_freq, a.largest_freq);
+        EXPECT_EQ(b.StoredListInfo().Has(lxstored::HasDispersion),
+                  a.StoredListInfo().Has(lxstored::HasDispersion));
+        ASSERT_EQ(b.GetJoinListAndDetails(1).size(), 1u);
+        EXPECT_EQ(fromMemory.KeyWordList()->Count(), 1);
+        const QString first = home.file(QStringLiteral("file.lst"));
+        const QString second = home.file(QStringLiteral("memory.lst"));
+        ASSERT_TRUE(fromFile.SaveToFile(first, 500, 700, 96));
+        ASSERT_TRUE(fromMemory.SaveToFile(second, 500, 700, 96));
+        EXPECT_EQ(lxtest::FileBytes(second), lxtest::FileBytes(first));
+    }
+}
+
 // A damaged file whose language name fills its 51 characters without a closing zero: the name
 // ends with its field and never takes in the characters of the fields after it.
 TEST_F(VocablerFile, LanguageNameWithoutItsZeroEndsWithItsField)
@@ -259,6 +313,8 @@ TEST_F(VocablerFile, EveryTruncationFailsCleanly)
         ASSERT_TRUE(lxtest::WriteFileBytes(cut, whole.left(n)));
         T_WholeVocablerHolder back;
         EXPECT_FALSE(back.ReadWholeFromFile(cut, 0).ok) << "cut at " << n;
+        T_WholeVocablerHolder inMemory;
+        EXPECT_FALSE(readFromMemory(whole.left(n), inMemory)) << "cut at " << n;
     }
 }
 
@@ -306,6 +362,8 @@ TEST_P(VocablerDamagedFile, FailsCleanly)
     T_WholeVocablerHolder back;
     EXPECT_FALSE(back.ReadWholeFromFile(path, 0).ok);
     EXPECT_TRUE(back.OpenedFilename.isEmpty());
+    T_WholeVocablerHolder inMemory;
+    EXPECT_FALSE(readFromMemory(bytes, inMemory));
 }
 
 const DamageRow kDamage[] = {

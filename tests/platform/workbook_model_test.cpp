@@ -163,6 +163,9 @@ TEST_F(FlatCalls, SheetsAreAddedNamedAndActivated)
     SetAnActiveSheetname(2, QStringLiteral("LANTROVEX LIST_ WORD_LIST"));
     EXPECT_EQ(book().sheetNames(), (QStringList{QStringLiteral("Lantrovex list_ word_list"),
                                                 QStringLiteral("LANTROVEX LIST_ WORD_LIST (2)")}));
+    // A sheet's own name is no other sheet's: in another case it is taken as it is.
+    SetAnActiveSheetname(2, QStringLiteral("lantrovex list_ word_list (2)"));
+    EXPECT_EQ(book().sheetNames()[1], QStringLiteral("lantrovex list_ word_list (2)"));
     SetAnActiveSheet(2);
     SetACellString(1, 1, QStringLiteral("second"));
     SetAnActiveSheet(7); // no such sheet: the second stays active

@@ -122,8 +122,9 @@ TEST_F(ZipFixture, EntriesOfEveryLevelReadBack)
         ZipArchive r;
         ASSERT_TRUE(r.open(name));
         ASSERT_EQ(r.entryCount(), 3) << level;
+        // One array for every entry, longer at first than any: each gives exactly its bytes.
+        QByteArray bytes(2 * text.size(), 'x');
         for (qint64 i = 0; i < 3; ++i) {
-            QByteArray bytes;
             ASSERT_TRUE(r.extract(i, bytes)) << level;
             EXPECT_EQ(bytes, text) << level;
         }
