@@ -700,7 +700,11 @@ std::int32_t TVocablerTree::CorrectDivision(std::int64_t position)
 
 void TVocablerTree::Do_Found_Match(anything_ptr &node)
 {
-    auto *item = static_cast<TVocablerItem *>(node->this_);
+    countFound(static_cast<TVocablerItem *>(node->this_));
+}
+
+inline void TVocablerTree::countFound(TVocablerItem *item)
+{
     TVocablerTextCounters &c = counters;
     if (item->seed) {
         // A word equal to a seed key: the seed becomes the word's item.
@@ -740,10 +744,7 @@ void TVocablerTree::addWord(const void *word, int units, const void *tag, int ta
         moveItemsIntoTree();
     else {
         if (TVocablerItem *found = findIndexed(hash, word, units, tag, tagUnits)) {
-            anything node;
-            node.this_ = found;
-            anything_ptr p = &node;
-            Do_Found_Match(p);
+            countFound(found);
             return;
         }
     }
