@@ -89,6 +89,10 @@ public:
         const size_t start = keys.size();
         if (!collator.AppendSortKey(word, keys))
             return false;
+        // A full cache keeps the words it has (the frequent ones come first) and takes no
+        // more, so that a large list does not hold its keys twice for the rest of the run.
+        if (fUsed >= kMaxWords)
+            return true;
         if ((fUsed + 1) * 2 > fSlots.size()) {
             grow();
             at = hash & (fSlots.size() - 1);
@@ -130,6 +134,7 @@ private:
         std::uint32_t keyBytes = 0;
     };
     static constexpr size_t kMaxBytes = size_t(64) << 20;
+    static constexpr size_t kMaxWords = 32768;
     void grow()
     {
         std::vector<Slot> old(fSlots.size() * 2);
