@@ -66,6 +66,120 @@ void showLongMessage(const QString &text)
         global_progress->ProgressLongMessage(text);
 }
 
+// The sort keys already made, by word, for one locale and case setting: a batch sorts a list
+// per text, and most words come back in every list. The collator makes each key once; the
+// words are found through an open-addressing table of their hashes.
+class TSortKeyCache
+{
+public:
+    // Forgets the keys of another locale or case setting, or when the cache grew too large.
+    void Use(std::int32_t lcid, bool ignoreCase)
+    {
+        if (lcid != fLcid || ignoreCase != fIgnoreCase || fBytes.size() > kMaxBytes ||
+            fWords.size() > kMaxBytes / 2) {
+            fSlots.assign(1024, Slot{});
+            fUsed = 0;
+            fWords.clear();
+            fBytes.clear();
+            fLcid = lcid;
+            fIgnoreCase = ignoreCase;
+        }
+    }
+    // Appends word's key to keys: a known one, or one the collator makes; false when the
+    // collator cannot make it.
+    bool Append(const TLocaleCollator &collator, const QString &word, std::uint64_t hash,
+                std::vector<std::uint8_t> &keys)
+    {
+        const auto units = std::uint32_t(word.size());
+        std::size_t at = hash & (fSlots.size() - 1);
+        for (;; at = (at + 1) & (fSlots.size() - 1)) {
+            const Slot &slot = fSlots[at];
+            if (slot.hash == 0)
+                break;
+            if (slot.hash == hash && slot.units == units &&
+                std::memcmp(fWords.data() + slot.word, word.utf16(), units * 2) == 0) {
+                const auto *from = fBytes.data() + slot.key;
+                keys.insert(keys.end(), from, from + slot.keyBytes);
+                return true;
+            }
+        }
+        const size_t start = keys.size();
+        if (!collator.AppendSortKey(word, keys))
+            return false;
+        // A full cache keeps the words it has (the frequent ones come first) and takes no
+        // more, so that a large list does not hold its keys twice for the rest of the run.
+        if (fUsed >= kMaxWords)
+            return true;
+        if ((fUsed + 1) * 2 > fSlots.size()) {
+            grow();
+            at = hash & (fSlots.size() - 1);
+            while (fSlots[at].hash != 0)
+                at = (at + 1) & (fSlots.size() - 1);
+        }
+        fSlots[at] = {hash, std::uint32_t(fWords.size()), units, std::uint32_t(fBytes.size()),
+                      std::uint32_t(keys.size() - start)};
+        ++fUsed;
+        const auto *text = reinterpret_cast<const char16_t *>(word.utf16());
+        fWords.insert(fWords.end(), text, text + units);
+        fBytes.insert(fBytes.end(), keys.begin() + std::ptrdiff_t(start), keys.end());
+        return true;
+    }
+
+    // Starts fetching the table slot of a hash, to be looked up a little later.
+    void Prefetch(std::uint64_t hash) const
+    {
+        __builtin_prefetch(&fSlots[hash & (fSlots.size() - 1)]);
+    }
+    static std::uint64_t hashOf(const QString &word)
+    {
+        constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+        std::uint64_t h = 0x243F6A8885A308D3ull ^ std::uint64_t(word.size());
+        for (const QChar c : word) {
+            h = (h ^ c.unicode()) * k;
+            h ^= h >> 29;
+        }
+        return h | 1;
+    }
+
+private:
+    struct Slot
+    {
+        std::uint64_t hash = 0; // 0: empty
+        std::uint32_t word = 0; // where in fWords
+        std::uint32_t units = 0;
+        std::uint32_t key = 0; // where in fBytes
+        std::uint32_t keyBytes = 0;
+    };
+    static constexpr size_t kMaxBytes = size_t(64) << 20;
+    static constexpr size_t kMaxWords = 32768;
+    void grow()
+    {
+        std::vector<Slot> old(fSlots.size() * 2);
+        old.swap(fSlots);
+        for (const Slot &slot : old) {
+            if (slot.hash == 0)
+                continue;
+            std::size_t at = slot.hash & (fSlots.size() - 1);
+            while (fSlots[at].hash != 0)
+                at = (at + 1) & (fSlots.size() - 1);
+            fSlots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> fSlots;
+    std::size_t fUsed = 0;
+    std::vector<char16_t> fWords;
+    std::vector<std::uint8_t> fBytes;
+    std::int32_t fLcid = std::numeric_limits<std::int32_t>::min();
+    bool fIgnoreCase = false;
+};
+
+TSortKeyCache &sortKeyCache()
+{
+    static thread_local TSortKeyCache cache;
+    return cache;
+}
+
 } // namespace
 
 std::int32_t TLXVocabler::holderLCID() const
@@ -97,10 +211,24 @@ void TLXVocabler::prepareSortKeys(int from, int to)
     if (to - from < 16)
         return;
     const TLocaleCollator &c = collator();
+    TSortKeyCache &cache = sortKeyCache();
+    cache.Use(holderLCID(), m_ignoreCase);
     try {
         m_keys.reserve(size_t(to - from + 1) * 24);
         m_keyAt.reserve(size_t(to - from + 1));
+        // The words' hashes first, so that each table slot is fetched a few words ahead of
+        // its look-up.
+        std::vector<std::uint64_t> hashes(size_t(to - from + 1), 0);
         for (int i = from; i <= to; ++i) {
+            if (const TVocablerEntry *e = At(i))
+                hashes[size_t(i - from)] = TSortKeyCache::hashOf(e->data.word);
+        }
+        constexpr int kAhead = 8;
+        for (int i = from; i <= to && i < from + kAhead; ++i)
+            cache.Prefetch(hashes[size_t(i - from)]);
+        for (int i = from; i <= to; ++i) {
+            if (i + kAhead <= to)
+                cache.Prefetch(hashes[size_t(i + kAhead - from)]);
             TVocablerEntry *e = At(i);
             if (!e)
                 continue;
@@ -109,7 +237,7 @@ void TLXVocabler::prepareSortKeys(int from, int to)
             const size_t at = m_keys.size();
             e->sort_slot = int(m_keyAt.size());
             m_keyAt.push_back(std::uint32_t(at));
-            if (!c.AppendSortKey(e->data.word, m_keys))
+            if (!cache.Append(c, e->data.word, hashes[size_t(i - from)], m_keys))
                 throw std::bad_alloc();
             // Big-endian, so that the prefixes compare as the keys' first bytes do.
             std::uint64_t prefix = 0;

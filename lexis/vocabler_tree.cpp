@@ -276,8 +276,7 @@ TVocablerItem *TVocablerTree::newItem(const void *word, int units, const void *t
     const std::size_t unit = fTreeInUnicode ? 2 : 1;
     tagUnits = tag ? std::max(0, tagUnits) : 0;
     units = std::max(0, units);
-    const std::size_t divisionBytes = fDivisions.size() * sizeof(std::int32_t);
-    const std::size_t wordAt = (sizeof(TVocablerItem) + divisionBytes + 1) & ~std::size_t(1);
+    const std::size_t wordAt = inlineWordAt();
     const std::size_t tagAt = wordAt + (size_t(units) + 1) * unit;
     const std::size_t bytes = tagAt + (tagUnits > 0 ? (size_t(tagUnits) + 1) * unit : 0);
     auto *block = static_cast<std::byte *>(fArena.Take(bytes));
@@ -345,16 +344,28 @@ TVocablerItem *TVocablerTree::findIndexed(std::uint64_t hash, const void *word, 
         return nullptr;
     const std::size_t unit = fTreeInUnicode ? 2 : 1;
     const std::size_t mask = fSlots.size() - 1;
+    const std::size_t wordAt = inlineWordAt();
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const IndexSlot &slot = fSlots[at];
         if (!slot.item)
             return nullptr;
+        if ((slot.hash ^ hash) > 1)
+            continue;
         TVocablerItem *item = slot.item;
-        if (slot.hash == hash && item->word_units == units && item->prefix_units == tagUnits &&
-            sameBytes(item->word, word, size_t(units) * unit) &&
+        // A word kept in the item's own block is read there, so that reading it need not
+        // wait for the item.
+        const void *itemWord =
+            slot.hash & 1 ? reinterpret_cast<const std::byte *>(item) + wordAt : item->word;
+        if (item->word_units == units && item->prefix_units == tagUnits &&
+            sameBytes(itemWord, word, size_t(units) * unit) &&
             (tagUnits == 0 || sameBytes(item->prefix, tag, size_t(tagUnits) * unit)))
             return item;
     }
+}
+
+std::size_t TVocablerTree::inlineWordAt() const
+{
+    return (sizeof(TVocablerItem) + fDivisions.size() * sizeof(std::int32_t) + 1) & ~std::size_t(1);
 }
 
 void TVocablerTree::insertIndexed(TVocablerItem *item)
@@ -371,7 +382,9 @@ void TVocablerTree::insertIndexed(TVocablerItem *item)
     std::size_t at = item->hash & mask;
     while (fSlots[at].item)
         at = (at + 1) & mask;
-    fSlots[at] = {item->hash, item};
+    // The hash's lowest bit marks a word in the item's own block.
+    const bool inlineWord = item->word == reinterpret_cast<std::byte *>(item) + inlineWordAt();
+    fSlots[at] = {(item->hash & ~std::uint64_t(1)) | (inlineWord ? 1 : 0), item};
     ++fUsedSlots;
 }
 
@@ -687,7 +700,11 @@ std::int32_t TVocablerTree::CorrectDivision(std::int64_t position)
 
 void TVocablerTree::Do_Found_Match(anything_ptr &node)
 {
-    auto *item = static_cast<TVocablerItem *>(node->this_);
+    countFound(static_cast<TVocablerItem *>(node->this_));
+}
+
+inline void TVocablerTree::countFound(TVocablerItem *item)
+{
     TVocablerTextCounters &c = counters;
     if (item->seed) {
         // A word equal to a seed key: the seed becomes the word's item.
@@ -727,10 +744,7 @@ void TVocablerTree::addWord(const void *word, int units, const void *tag, int ta
         moveItemsIntoTree();
     else {
         if (TVocablerItem *found = findIndexed(hash, word, units, tag, tagUnits)) {
-            anything node;
-            node.this_ = found;
-            anything_ptr p = &node;
-            Do_Found_Match(p);
+            countFound(found);
             return;
         }
     }

@@ -279,6 +279,10 @@ private:
     // Words per length (0 to 50) counted in the current chunk, added to the text's record at
     // the chunk's end.
     std::array<std::int64_t, 51> fLengthCounts{};
+    // Where a new item's word lies in its block.
+    std::size_t inlineWordAt() const;
+    // Counts a token of a word already met (Do_Found_Match without the tree's node).
+    void countFound(TVocablerItem *item);
 };
 
 class TVocablerBufferProcessor : public TBufferProcessor

@@ -33,7 +33,27 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
+
+// Growing a store of this allocator leaves the new elements uninitialised: a chunk's character
+// kinds are all written before they are read, and clearing 4 MB per chunk would cost more than
+// finding them.
+template <typename T> struct TUninitialisedAllocator : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = TUninitialisedAllocator<U>;
+    };
+    TUninitialisedAllocator() = default;
+    template <typename U> TUninitialisedAllocator(const TUninitialisedAllocator<U> &) noexcept {}
+    template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... A> void construct(U *p, A &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(args)...);
+    }
+};
+using TKindsStore = std::vector<std::uint16_t, TUninitialisedAllocator<std::uint16_t>>;
 
 // The result of one load: bytes of text now in the block, and the block's size.
 struct TBytesLoadedRec
@@ -219,7 +239,11 @@ public:
     void SetFullFilename(const QString &name);
     const QString &FullFilename() const { return fFullFilename; }
     TLantrovexList ThisList() const { return fThis_List; }
-    const std::vector<std::uint16_t> &Wchar_Kinds() const { return fwchar_kinds_store; }
+    // A copy of the current chunk's kinds.
+    std::vector<std::uint16_t> Wchar_Kinds() const
+    {
+        return {fwchar_kinds_store.begin(), fwchar_kinds_store.end()};
+    }
     std::uint16_t *WChar_Kinds_End() const { return fWCharKindsEnd; }
     // The working text of the current chunk as UTF-16 (empty when it is 8-bit).
     QStringView WorkingTextW() const;
@@ -287,7 +311,7 @@ protected:
     bool fReadTheWholeFile = true;
     QString fFullFilename;
     TUpdateAllFileHandledInfoEvent fOnUpdateAllFileHandledInfo;
-    std::vector<std::uint16_t> fwchar_kinds_store;
+    TKindsStore fwchar_kinds_store;
     std::uint16_t *fWCharKindsEnd = nullptr;
     std::unique_ptr<TMyMemoryStream> fLoader;
 

@@ -110,9 +110,9 @@ QString TryToCopyFileToTEMP(const QString &fullFilename)
 namespace {
 // The character-kinds store of the thread's last processor: a run makes a processor per text,
 // and taking over its memory spares each text the faulting-in of fresh pages.
-std::vector<std::uint16_t> &spareKindsStore()
+TKindsStore &spareKindsStore()
 {
-    static thread_local std::vector<std::uint16_t> spare;
+    static thread_local TKindsStore spare;
     return spare;
 }
 } // namespace
@@ -617,8 +617,12 @@ std::int32_t TBufferProcessor::ConvertChunkToWorkingText(qsizetype from, qsizety
 bool TBufferProcessor::ComputeCharacterKinds()
 {
     const qsizetype n = ValidBufferCharacters;
-    fwchar_kinds_store.assign(size_t(n + 2), 0);
+    // Every kind of the chunk is written below: only the two closing zeros need setting, and
+    // the store keeps its memory from chunk to chunk without being cleared.
+    fwchar_kinds_store.resize(size_t(n + 2));
     fwchar_kinds = fwchar_kinds_store.data();
+    fwchar_kinds[n] = 0;
+    fwchar_kinds[n + 1] = 0;
     if (Unicode()) {
         const auto *text = static_cast<const char16_t *>(StartOfText);
         lx::text::GetStringTypes(Lcid(), QStringView(text, n), fwchar_kinds);

@@ -320,3 +320,46 @@ TEST(VocablerSort, DirectSortHasTheListBasesEffects)
 }
 
 } // namespace
+
+// Sort keys are made once per word and kept between lists: lists of the same words sorted in
+// turn for locales whose orders differ (Swedish puts Å, Ä and Ö after Z) each take their own
+// locale's order, however often the words came before.
+TEST(VocablerSort, KeptSortKeysFollowEachListsLocale)
+{
+    const QStringList words = {
+        QStringLiteral("zebra"),    QStringLiteral("\u00e4pple"), QStringLiteral("apple"),
+        QStringLiteral("Apple"),    QStringLiteral("\u00f6l"),    QStringLiteral("ox"),
+        QStringLiteral("\u00e5r"),  QStringLiteral("ar"),         QStringLiteral("az"),
+        QStringLiteral("v\u00e5g"), QStringLiteral("wag"),        QStringLiteral("vag"),
+        QStringLiteral("\u00c4ra"), QStringLiteral("era"),        QStringLiteral("\u00e9ra"),
+        QStringLiteral("o"),        QStringLiteral("\u00d6"),     QStringLiteral("z"),
+        QStringLiteral("zz"),       QStringLiteral("a"),          QStringLiteral("\u00e5")};
+    const struct
+    {
+        std::int32_t lcid;
+        const char *locale;
+    } runs[] = {{1053, "sv_SE"}, {1033, "en_US"}, {1053, "sv_SE"}, {1033, "en_US"}};
+    for (const auto &run : runs) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator *reference = ucol_open(run.locale, &status);
+        ASSERT_TRUE(U_SUCCESS(status)) << run.locale;
+        QStringList expected = words;
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+            return ucol_strcoll(reference, reinterpret_cast<const UChar *>(a.utf16()),
+                                int32_t(a.size()), reinterpret_cast<const UChar *>(b.utf16()),
+                                int32_t(b.size())) == UCOL_LESS;
+        });
+        ucol_close(reference);
+
+        TLXVocabler list(nullptr);
+        list.SetLCID(run.lcid);
+        for (const QString &w : words)
+            list.AddEntry({1, 1, 0, w, {}, {}});
+        list.SetSortAlphAscending();
+        list.DoASort(-1, 0, list.Count() - 1);
+        QStringList sorted;
+        for (int i = 0; i < list.Count(); ++i)
+            sorted << list.At(i)->data.word;
+        EXPECT_EQ(sorted, expected) << run.locale;
+    }
+}

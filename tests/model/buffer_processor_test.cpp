@@ -658,7 +658,7 @@ TEST_F(BufferProcessor, ProcessedBufferFileRoundTripsAndRefusesDamage)
             buffer.open(QIODevice::WriteOnly);
             const bool ok = SaveBufferFile(buffer, c, last);
             buffer.close();
-            kinds = fwchar_kinds_store;
+            kinds = Wchar_Kinds();
             text = WorkingTextW().toString();
             return ok;
         }
