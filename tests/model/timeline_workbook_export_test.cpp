@@ -21,31 +21,12 @@
 
 #include <gtest/gtest.h>
 
-#include "test_lists.h"
+#include "dated_source.h"
 
 namespace timeline_workbook_test {
 
-double jd(int y, int m = 1, int d = 1)
-{
-    return double(QDate(y, m, d).toJulianDay());
-}
-
-// Dated lines of search words, and dated texts with their running words.
-class DatedSource : public lxtest::TestEldest
-{
-public:
-    explicit DatedSource(TLXBaseHolder *holder) : lxtest::TestEldest(holder) {}
-
-    QList<double> dates;
-    void AddDated(const QString &word, double date, std::int32_t words = 0)
-    {
-        dates.append(date);
-        AddWord(word, words);
-    }
-    double TextualDateAndTime(int i) const override { return dates.value(i); }
-    int TimelineWordCount(int i) const override { return At(i) ? At(i)->freq : 0; }
-    QString TimelineSearchword(int i) const override { return At(i) ? At(i)->word : QString(); }
-};
+using lxtest::DatedSource;
+using lxtest::jd;
 
 class TimelineWorkbook : public ::testing::Test
 {
