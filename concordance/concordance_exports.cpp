@@ -143,5 +143,5 @@ void TConcordanceList::ExportConcLineToExcel(const TGrid_data_rec &rec, TColRowA
                                  left + QStringLiteral(" <b><font color = \"#") +
                                      BGRAsHTMLHex(hitColour) + QStringLiteral("\">") + hit +
                                      QStringLiteral("</font></b> ") + right,
-                                 format);
+                                 WrappingFormatOf(format));
 }

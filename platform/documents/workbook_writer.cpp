@@ -64,6 +64,8 @@ lxw_format *makeFormat(lxw_workbook *wb, const CellFormat &f)
         format_set_font_size(format, f.fontHeight / 20.0);
     if (f.bold)
         format_set_bold(format);
+    if (f.wrap)
+        format_set_text_wrap(format);
     return format;
 }
 

@@ -225,6 +225,11 @@ int DefinedFormatNum0Based(int base, const QString &numberFormat, int alignment,
     return book()->defineFormat(f);
 }
 
+int WrappingFormatOf(int format)
+{
+    return book() ? book()->wrapFormat(format) : -1;
+}
+
 QString ExcelTargetName(const QString &fileName)
 {
     if (fileName.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))

@@ -55,6 +55,10 @@ int DefinedFormatNum0Based(int base, const QString &numberFormat, int alignment,
                            std::int32_t background, std::int32_t fontColour,
                            std::int32_t borderColour, int fontHeight, int bold, int defaultColours);
 
+// The format that is format (-1: the defaults) with its text wrapping within the column; -1
+// with no workbook.
+int WrappingFormatOf(int format);
+
 // Writes the workbook through the installed workbook writer (lx::DocumentWriters). The file
 // format is Office Open XML whatever the name: a name ending in ".xls" is written as
 // "<name>.xlsx" (logged; LastSavedExcelFileName gives the name written). A workbook unchanged

@@ -180,6 +180,14 @@ int Workbook::runFormat(int base, std::int32_t fontColour, bool bold)
     return made;
 }
 
+int Workbook::wrapFormat(int base)
+{
+    CellFormat f =
+        base >= 0 && base < int(m_formats.size()) ? m_formats[std::size_t(base)] : CellFormat{};
+    f.wrap = 1;
+    return defineFormat(f);
+}
+
 void Workbook::logOnce(int which, const QString &line)
 {
     if (m_logged & unsigned(which))

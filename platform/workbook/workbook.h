@@ -49,7 +49,9 @@ inline std::uint32_t BgrToRgb(std::int32_t bgr)
 //   fontHeight    twentieths of a point; -1 (or any value not above 0): the default size;
 //   bold          1 bold, 0 regular;
 //   defaultColours 1 when the colours are the style's defaults rather than the column's own;
-//                 it is kept with the format and changes nothing in the file.
+//                 it is kept with the format and changes nothing in the file;
+//   wrap          1: the cell's text wraps within its column (no argument sets it; see
+//                 WrappingFormatOf).
 struct CellFormat
 {
     int base = 0;
@@ -62,6 +64,7 @@ struct CellFormat
     int fontHeight = -1;
     int bold = 0;
     int defaultColours = 0;
+    int wrap = 0;
 
     friend bool operator==(const CellFormat &, const CellFormat &) = default;
 };
@@ -156,6 +159,8 @@ public:
     const std::vector<CellFormat> &formats() const { return m_formats; }
     // The format of a run: base (or the defaults for -1) with the run's font colour and bold.
     int runFormat(int base, std::int32_t fontColour, bool bold);
+    // The format of base (or the defaults for -1) whose text wraps within its column.
+    int wrapFormat(int base);
 
     // Cell writers; sheet, row and column 1-based. A row past kMaxRows goes on to the sheet
     // kMaxRows rows further (added, named after this one, when missing); a column past

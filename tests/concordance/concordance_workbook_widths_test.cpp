@@ -1,5 +1,5 @@
 // The width of a concordance-line column in a workbook export: the characters setting when one
-// is set, else the grid column's own width, never a sliver.
+// is set, else the grid column's own width, never a sliver. The line's cell wraps in it.
 
 #include "concordance/concordance_holder.h"
 #include "concordance/concordance_list.h"
@@ -50,6 +50,17 @@ TEST(ConcordanceWorkbookWidths, LineColumnFollowsTheCharactersSettingOrTheGrid)
         for (const auto &[col, width] : writers.workbook->sheet(1).widths)
             widths.insert(col, width);
         EXPECT_DOUBLE_EQ(widths.value(2), c.width);
+        int wrapped = 0;
+        const lx::workbook::Workbook &book = *writers.workbook;
+        for (int row = 1; row <= 10; ++row) {
+            const lx::workbook::CellValue cell = book.cellAt(1, row, 2);
+            if (cell.kind != lx::workbook::CellKind::Blank &&
+                cell.text != QStringLiteral("Concordance")) {
+                ASSERT_GE(cell.format, 0);
+                wrapped += book.formats()[std::size_t(cell.format)].wrap;
+            }
+        }
+        EXPECT_EQ(wrapped, 1);
         CloseAnExcelFile();
     }
     SetConcCharactersForTextOnly(0);

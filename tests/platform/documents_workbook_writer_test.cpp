@@ -76,7 +76,7 @@ TEST_F(WorkbookWriter, CellsSheetsMergesAndFormatsReadBack)
         QStringLiteral("<font color = \"red\">a&amp;b</font><font color = \"#0000FF\">😀é</font>"));
     SetACellInt(5, 1, 1);
     SetACellInt(5, 1, 2);
-    SetACellString(6, 4, QString::fromUtf16(u"tab\there"));
+    SetACellStringWithFormat(6, 4, QString::fromUtf16(u"tab\there"), WrappingFormatOf(-1));
     AddASheet();
     SetAnActiveSheet(2);
     SetAnActiveSheetname(2, QStringLiteral("LANTROVEX LIST_ WORDS__1_"));
@@ -104,6 +104,7 @@ TEST_F(WorkbookWriter, CellsSheetsMergesAndFormatsReadBack)
     EXPECT_TRUE(styles.contains("rgb=\"FFFF0000\"")); // 0x000000FF is red
     EXPECT_TRUE(styles.contains("rgb=\"FFFFFF00\"")); // 0x0000FFFF is yellow
     EXPECT_TRUE(styles.contains("<sz val=\"15\"/>")); // 300 twentieths of a point
+    EXPECT_TRUE(styles.contains("wrapText=\"1\""));
 }
 
 TEST_F(WorkbookWriter, ControlCharactersLeaveTheSheetWellFormed)
