@@ -287,7 +287,7 @@ template <typename Fields> bool TVocablerEntry::readFields(Fields &in, TLXVocabl
 bool TVocablerEntry::ReadFromStream(QIODevice &s)
 {
     TLXVocabler *list = List();
-    if (list && list->m_readInMemory) {
+    if (list && !list->m_readBytes.isNull()) {
         lx::ByteCursor in(list->m_readBytes, s.pos());
         const bool ok = readFields(in, list);
         return s.seek(in.pos()) && ok;
@@ -609,14 +609,12 @@ bool TLXVocabler::ReadFromStream(QIODevice &s)
         }
         m_readEnd = s.isSequential() ? -1 : s.size();
         m_readBytes = lx::bytesInMemory(s);
-        m_readInMemory = !m_readBytes.isNull();
         ok = ok && TLXEldestSister::ReadFromStream(s);
     } catch (const std::bad_alloc &) {
         ok = false;
     }
     m_readEnd = -1;
     m_readBytes = {};
-    m_readInMemory = false;
     if (StringKind() == 4)
         SetTextFormat(lxformat::Unicode);
     // Entries that carry a dispersion tell whether the list has dispersion data.

@@ -354,9 +354,9 @@ private:
     int m_cloudCursor = 0;
     bool m_sawDispersion = false;
     qint64 m_readEnd = -1;
-    // While a list is read from a buffer in memory: its bytes, which the entries read directly.
+    // While a list is read from a buffer in memory: its bytes, which the entries read directly;
+    // null otherwise.
     QByteArrayView m_readBytes;
-    bool m_readInMemory = false;
 
     friend class TVocablerEntry;
 };

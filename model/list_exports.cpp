@@ -46,7 +46,11 @@ template <class Make> void remakeInPlace(TGrid_data_rec &rec, Make &&make)
 }
 
 // Whether rec is the blank a column that is not exported gets, as the row before left it: such
-// a cell is kept rather than made again, which costs as much as a whole cell.
+// a cell is kept rather than made again, which costs as much as a whole cell. Every field of the
+// record is looked at; the size check below fails when a field is added, so that it is looked at
+// here too.
+static_assert(sizeof(void *) != 8 || sizeof(TGrid_data_rec) == 248,
+              "a field of the cell record is not checked by isBlankOfColumn");
 bool isBlankOfColumn(const TGrid_data_rec &rec, int column)
 {
     const TGridPlotCell &p = rec.plot;
@@ -60,7 +64,8 @@ bool isBlankOfColumn(const TGrid_data_rec &rec, int column)
            !p.percent && p.words_in_largest_file == 0 && p.words_in_all_relevant_files == 0 &&
            !rec.is_overall_row && !rec.numeric && rec.data_type == 0 && !rec.angle_brackets &&
            !rec.angle_brackets_in_text && rec.search_word_position == 0 &&
-           rec.search_word_length == 0 && rec.left_context_start == 0 && !rec.lemma_mark;
+           rec.search_word_length == 0 && rec.left_context_start == 0 && !rec.lemma_mark &&
+           rec.timeline.word.isNull() && rec.timeline.periods.empty();
 }
 
 } // namespace

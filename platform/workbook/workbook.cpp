@@ -182,10 +182,15 @@ int Workbook::runFormat(int base, std::int32_t fontColour, bool bold)
 
 int Workbook::wrapFormat(int base)
 {
+    const auto known = m_wrapFormats.find(base);
+    if (known != m_wrapFormats.end())
+        return known->second;
     CellFormat f =
         base >= 0 && base < int(m_formats.size()) ? m_formats[std::size_t(base)] : CellFormat{};
     f.wrap = 1;
-    return defineFormat(f);
+    const int made = defineFormat(f);
+    m_wrapFormats.emplace(base, made);
+    return made;
 }
 
 void Workbook::logOnce(int which, const QString &line)

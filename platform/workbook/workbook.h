@@ -202,6 +202,8 @@ private:
     std::vector<CellFormat> m_formats;
     // The run formats already made, by base, colour and bold.
     std::unordered_map<std::uint64_t, int> m_runFormats;
+    // The wrapping formats already made, by base.
+    std::unordered_map<int, int> m_wrapFormats;
     std::uint64_t m_changes = 0;
     unsigned m_logged = 0;
 };

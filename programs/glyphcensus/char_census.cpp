@@ -182,6 +182,7 @@ bool haveAvx512Utf8()
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("lzcnt") &&
         __builtin_cpu_supports("popcnt");
     return have;
 }
@@ -252,7 +253,6 @@ countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std
     const __mmask64 spaceBreaks = kinds[' '] == 0 ? ~__mmask64(0) : 0;
     std::int64_t spaces = 0;
     const __m512i before1 = _mm512_sub_epi8(iota, one);
-    const __m512i back1 = before1;
     const __m512i back2 = _mm512_sub_epi8(iota, _mm512_set1_epi8(2));
     const __m512i back4 = _mm512_sub_epi8(iota, _mm512_set1_epi8(4));
     const __m512i back8 = _mm512_sub_epi8(iota, _mm512_set1_epi8(8));
@@ -383,7 +383,7 @@ countUtf8Blocks(const std::uint8_t *s, qsizetype limit, qsizetype end, const std
         // a letter with none among them is beyond the tenth whatever lies further back.
         const __mmask64 breaks = lanes & ~letters;
         __m512i at = _mm512_maskz_mov_epi8(breaks, iota16);
-        at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 1, back1, at));
+        at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 1, before1, at));
         at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 2, back2, at));
         at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 4, back4, at));
         at = _mm512_max_epu8(at, _mm512_maskz_permutexvar_epi8(~__mmask64(0) << 8, back8, at));
@@ -763,10 +763,7 @@ bool CharCensus::countsUtf8Directly(const TextEncoding &encoding) const
 qsizetype CharCensus::countUtf8Piece(lx::text::StreamDecoder &decoder, QByteArrayView bytes,
                                      bool last)
 {
-    if (!m_fastKindsBuilt) {
-        buildFastKinds();
-        m_fastKindsBuilt = true;
-    }
+    ensureFastKinds();
     const auto *s = reinterpret_cast<const std::uint8_t *>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype units = 0;
@@ -1086,10 +1083,7 @@ std::uint16_t CharCensus::exactKind(qsizetype i) const
 
 void CharCensus::countCharacters(qsizetype from, qsizetype to)
 {
-    if (!m_fastKindsBuilt) {
-        buildFastKinds();
-        m_fastKindsBuilt = true;
-    }
+    ensureFastKinds();
     for (qsizetype chunk = from; chunk < to; chunk += kYieldUnits) {
         countChunk(chunk, std::min(to, chunk + kYieldUnits));
         yieldNow();

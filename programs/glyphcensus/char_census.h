@@ -151,6 +151,14 @@ private:
     void pushUnits(QStringView units);
     void unitsAdded(qsizetype from);
     void buildFastKinds();
+    // Builds the fast kinds table on first use.
+    void ensureFastKinds()
+    {
+        if (!m_fastKindsBuilt) {
+            buildFastKinds();
+            m_fastKindsBuilt = true;
+        }
+    }
     std::uint16_t exactKind(qsizetype i) const;
     std::uint16_t originalKind(qsizetype i) const;
     void countCharacters(qsizetype from, qsizetype to);

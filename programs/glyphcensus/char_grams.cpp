@@ -198,49 +198,10 @@ int TCharGramList::CompareWithBase(const TChargramHolder &item, int level) const
 
 TCharGramTree::Slot TCharGramTree::s_noSlots[2];
 
-TCharGramTree::TCharGramTree(void *owner) : TLXGeneralTree(owner)
-{
-    SetTreeInUnicode(true);
-}
-
-TCharGramTree::~TCharGramTree()
-{
-    TBase_Tree::Clear();
-}
-
-void TCharGramTree::Do_Found_Match(anything_ptr &item)
-{
-    ++static_cast<TCharGramRec *>(item->this_)->freq;
-}
-
-void TCharGramTree::Do_In_Order(anything_ptr &item)
-{
-    const auto *rec = static_cast<const TCharGramRec *>(item->this_);
-    if (CharGramList) {
-        CharGramList->AddRow(*rec);
-        CharGramList->total_chargrams += rec->freq;
-    }
-}
-
-void TCharGramTree::Do_Deleting(anything_ptr &item)
-{
-    delete static_cast<TCharGramRec *>(item->this_);
-    item->this_ = nullptr;
-}
-
-int TCharGramTree::CompareItems(const void *a, const void *b)
-{
-    const auto *x = static_cast<const TCharGramRec *>(a);
-    const auto *y = static_cast<const TCharGramRec *>(b);
-    const int c = QStringView(x->chargram).compare(QStringView(y->chargram));
-    if (c != 0)
-        return c < 0 ? -1 : 1;
-    return CompareValues(int(x->word_position), int(y->word_position));
-}
+TCharGramTree::TCharGramTree(void * /*owner*/) {}
 
 void TCharGramTree::Clear()
 {
-    TBase_Tree::Clear();
     if (m_slotCount > kFirstSlots) {
         // A grown index goes; the next run starts small again.
         m_index = {};
@@ -375,7 +336,7 @@ void TCharGramTree::Traverse()
         return key & kPackedMark ? TInitialMedialFinal((key >> 48) & 3)
                                  : m_long[m_longOf[at]].position;
     };
-    // The tree's order (CompareItems): chargram by UTF-16 unit, then position. Packed keys of
+    // The order of the rows: chargram by UTF-16 unit, then position. Packed keys of
     // one length hold their units first unit highest, so they compare as numbers.
     constexpr std::uint64_t kUnitBits = (std::uint64_t(1) << 48) - 1;
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {

@@ -80,16 +80,11 @@ private:
 // found by its packed key (its units, length and position in one integer), a longer one by a
 // hash of its text, which is kept once in a shared store. Nothing is allocated per chargram
 // while counting; the in-order walk sorts the index and makes one row per entry.
-class TCharGramTree : public TLXGeneralTree
+class TCharGramTree
 {
 public:
+    // owner is not consulted.
     explicit TCharGramTree(void *owner = nullptr);
-    ~TCharGramTree() override;
-
-    void Do_Found_Match(anything_ptr &item) override;
-    void Do_In_Order(anything_ptr &item) override;
-    void Do_Deleting(anything_ptr &item) override;
-    int CompareItems(const void *a, const void *b) override;
 
     // Forgets every chargram. The index keeps its memory for the next run unless it grew.
     void Clear();
